@@ -1,0 +1,24 @@
+#pragma once
+
+#include "../model/QORModuleDefinition.h"
+
+/*  One function per module type, each defined in the type's own file under
+    src/catalogue/<family>/ and returning that type's record, built on first call.
+    Named by the three-digit type id, since short names repeat and hold
+    characters that names cannot.
+*/
+
+// In | Out and Oscillators
+// (end In | Out and Oscillators)
+
+
+// LFO, Envelope and Sequencer
+// (end LFO, Envelope and Sequencer)
+
+
+// Filter and Audio
+// (end Filter and Audio)
+
+
+// Mixer, Control and Logic
+// (end Mixer, Control and Logic)

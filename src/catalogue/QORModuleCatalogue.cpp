@@ -1,0 +1,50 @@
+#include "QORModuleCatalogue.h"
+#include "QORCatalogueTypes.h"
+
+namespace
+{
+struct Registration
+{
+    int typeId;
+    const QORModuleDefinition& (*define)();
+};
+
+// The one list of all catalogue types, by family group.
+const Registration registrations[] = {
+    // In | Out and Oscillators
+    // (end In | Out and Oscillators)
+
+
+    // LFO, Envelope and Sequencer
+    // (end LFO, Envelope and Sequencer)
+
+
+    // Filter and Audio
+    // (end Filter and Audio)
+
+
+    // Mixer, Control and Logic
+    // (end Mixer, Control and Logic)
+    { -1, nullptr }
+};
+} // namespace
+
+void buildModuleCatalogue()
+{
+    resetModuleTable();
+
+    for (auto& r : registrations)
+        if (r.define != nullptr)
+            moduleDefinitions.install (r.typeId, r.define());
+}
+
+juce::Array<int> getCatalogueTypeIds()
+{
+    juce::Array<int> ids;
+
+    for (auto& r : registrations)
+        if (r.define != nullptr)
+            ids.addUsingDefaultSort (r.typeId);
+
+    return ids;
+}
