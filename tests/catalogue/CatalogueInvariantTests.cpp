@@ -33,8 +33,21 @@ struct Exception
 };
 
 const Exception deliberateExceptions[] = {
-    // { type, Check::..., "reason" },
-    { -1, Check::defaultInRange, "" },
+    // In | Out and Oscillators
+    // (end In | Out and Oscillators)
+
+
+    // LFO, Envelope and Sequencer
+    // (end LFO, Envelope and Sequencer)
+
+
+    // Filter and Audio
+    // (end Filter and Audio)
+
+
+    // Mixer, Control and Logic
+    // (end Mixer, Control and Logic)
+    { -1, Check::defaultInRange, "no type: ends the list" },
 };
 
 bool isExempt (int type, Check check)
