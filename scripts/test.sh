@@ -15,3 +15,10 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+# Fuzzing
+# (end Fuzzing)
+
+
+# Thread sanitizer
+# (end Thread sanitizer)
