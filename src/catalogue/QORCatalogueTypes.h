@@ -17,6 +17,17 @@
 
 
 // Filter and Audio
+const QORModuleDefinition& moduleType032();
+const QORModuleDefinition& moduleType045();
+const QORModuleDefinition& moduleType049();
+const QORModuleDefinition& moduleType050();
+const QORModuleDefinition& moduleType051();
+const QORModuleDefinition& moduleType086();
+const QORModuleDefinition& moduleType087();
+const QORModuleDefinition& moduleType092();
+const QORModuleDefinition& moduleType103();
+const QORModuleDefinition& moduleType104();
+const QORModuleDefinition& moduleType108();
 // (end Filter and Audio)
 
 

@@ -20,6 +20,17 @@ const Registration registrations[] = {
 
 
     // Filter and Audio
+    { 32, moduleType032 },
+    { 45, moduleType045 },
+    { 49, moduleType049 },
+    { 50, moduleType050 },
+    { 51, moduleType051 },
+    { 86, moduleType086 },
+    { 87, moduleType087 },
+    { 92, moduleType092 },
+    { 103, moduleType103 },
+    { 104, moduleType104 },
+    { 108, moduleType108 },
     // (end Filter and Audio)
 
 
