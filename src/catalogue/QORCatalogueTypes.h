@@ -17,6 +17,32 @@
 
 
 // Filter and Audio
+const QORModuleDefinition& moduleType021();
+const QORModuleDefinition& moduleType032();
+const QORModuleDefinition& moduleType045();
+const QORModuleDefinition& moduleType049();
+const QORModuleDefinition& moduleType050();
+const QORModuleDefinition& moduleType051();
+const QORModuleDefinition& moduleType053();
+const QORModuleDefinition& moduleType054();
+const QORModuleDefinition& moduleType057();
+const QORModuleDefinition& moduleType061();
+const QORModuleDefinition& moduleType062();
+const QORModuleDefinition& moduleType074();
+const QORModuleDefinition& moduleType078();
+const QORModuleDefinition& moduleType082();
+const QORModuleDefinition& moduleType083();
+const QORModuleDefinition& moduleType086();
+const QORModuleDefinition& moduleType087();
+const QORModuleDefinition& moduleType092();
+const QORModuleDefinition& moduleType094();
+const QORModuleDefinition& moduleType102();
+const QORModuleDefinition& moduleType103();
+const QORModuleDefinition& moduleType104();
+const QORModuleDefinition& moduleType105();
+const QORModuleDefinition& moduleType108();
+const QORModuleDefinition& moduleType117();
+const QORModuleDefinition& moduleType118();
 // (end Filter and Audio)
 
 

@@ -20,6 +20,32 @@ const Registration registrations[] = {
 
 
     // Filter and Audio
+    { 21, moduleType021 },
+    { 32, moduleType032 },
+    { 45, moduleType045 },
+    { 49, moduleType049 },
+    { 50, moduleType050 },
+    { 51, moduleType051 },
+    { 53, moduleType053 },
+    { 54, moduleType054 },
+    { 57, moduleType057 },
+    { 61, moduleType061 },
+    { 62, moduleType062 },
+    { 74, moduleType074 },
+    { 78, moduleType078 },
+    { 82, moduleType082 },
+    { 83, moduleType083 },
+    { 86, moduleType086 },
+    { 87, moduleType087 },
+    { 92, moduleType092 },
+    { 94, moduleType094 },
+    { 102, moduleType102 },
+    { 103, moduleType103 },
+    { 104, moduleType104 },
+    { 105, moduleType105 },
+    { 108, moduleType108 },
+    { 117, moduleType117 },
+    { 118, moduleType118 },
     // (end Filter and Audio)
 
 
