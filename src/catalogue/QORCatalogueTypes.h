@@ -13,6 +13,30 @@
 
 
 // LFO, Envelope and Sequencer
+const QORModuleDefinition& moduleType015();
+const QORModuleDefinition& moduleType017();
+const QORModuleDefinition& moduleType020();
+const QORModuleDefinition& moduleType023();
+const QORModuleDefinition& moduleType024();
+const QORModuleDefinition& moduleType025();
+const QORModuleDefinition& moduleType026();
+const QORModuleDefinition& moduleType027();
+const QORModuleDefinition& moduleType028();
+const QORModuleDefinition& moduleType029();
+const QORModuleDefinition& moduleType030();
+const QORModuleDefinition& moduleType033();
+const QORModuleDefinition& moduleType034();
+const QORModuleDefinition& moduleType035();
+const QORModuleDefinition& moduleType046();
+const QORModuleDefinition& moduleType052();
+const QORModuleDefinition& moduleType068();
+const QORModuleDefinition& moduleType071();
+const QORModuleDefinition& moduleType080();
+const QORModuleDefinition& moduleType084();
+const QORModuleDefinition& moduleType090();
+const QORModuleDefinition& moduleType091();
+const QORModuleDefinition& moduleType099();
+const QORModuleDefinition& moduleType110();
 // (end LFO, Envelope and Sequencer)
 
 

@@ -16,6 +16,30 @@ const Registration registrations[] = {
 
 
     // LFO, Envelope and Sequencer
+    { 15, moduleType015 },
+    { 17, moduleType017 },
+    { 20, moduleType020 },
+    { 23, moduleType023 },
+    { 24, moduleType024 },
+    { 25, moduleType025 },
+    { 26, moduleType026 },
+    { 27, moduleType027 },
+    { 28, moduleType028 },
+    { 29, moduleType029 },
+    { 30, moduleType030 },
+    { 33, moduleType033 },
+    { 34, moduleType034 },
+    { 35, moduleType035 },
+    { 46, moduleType046 },
+    { 52, moduleType052 },
+    { 68, moduleType068 },
+    { 71, moduleType071 },
+    { 80, moduleType080 },
+    { 84, moduleType084 },
+    { 90, moduleType090 },
+    { 91, moduleType091 },
+    { 99, moduleType099 },
+    { 110, moduleType110 },
     // (end LFO, Envelope and Sequencer)
 
 
