@@ -9,6 +9,32 @@
 */
 
 // In | Out and Oscillators
+const QORModuleDefinition& moduleType001();
+const QORModuleDefinition& moduleType002();
+const QORModuleDefinition& moduleType003();
+const QORModuleDefinition& moduleType004();
+const QORModuleDefinition& moduleType005();
+const QORModuleDefinition& moduleType007();
+const QORModuleDefinition& moduleType008();
+const QORModuleDefinition& moduleType009();
+const QORModuleDefinition& moduleType010();
+const QORModuleDefinition& moduleType011();
+const QORModuleDefinition& moduleType012();
+const QORModuleDefinition& moduleType013();
+const QORModuleDefinition& moduleType014();
+const QORModuleDefinition& moduleType031();
+const QORModuleDefinition& moduleType058();
+const QORModuleDefinition& moduleType063();
+const QORModuleDefinition& moduleType065();
+const QORModuleDefinition& moduleType067();
+const QORModuleDefinition& moduleType085();
+const QORModuleDefinition& moduleType095();
+const QORModuleDefinition& moduleType096();
+const QORModuleDefinition& moduleType097();
+const QORModuleDefinition& moduleType100();
+const QORModuleDefinition& moduleType106();
+const QORModuleDefinition& moduleType107();
+const QORModuleDefinition& moduleType127();
 // (end In | Out and Oscillators)
 
 

@@ -35,6 +35,7 @@ struct Exception
 
 const Exception deliberateExceptions[] = {
     // In | Out and Oscillators
+    { 97, Check::defaultInRange, "MasterOsc's KBT toggle ranges 0..1 but travels in 7 bits and starts at 64, as the instrument expects" },
     // (end In | Out and Oscillators)
 
 
