@@ -21,4 +21,6 @@
 
 
 // Mixer, Control and Logic
+const QORModuleDefinition& moduleType019();
+const QORModuleDefinition& moduleType040();
 // (end Mixer, Control and Logic)

@@ -24,6 +24,8 @@ const Registration registrations[] = {
 
 
     // Mixer, Control and Logic
+    { 19, moduleType019 },
+    { 40, moduleType040 },
     // (end Mixer, Control and Logic)
     { -1, nullptr }
 };
