@@ -21,6 +21,10 @@
 
 
 // Mixer, Control and Logic
+const QORModuleDefinition& moduleType018();
 const QORModuleDefinition& moduleType019();
 const QORModuleDefinition& moduleType040();
+const QORModuleDefinition& moduleType044();
+const QORModuleDefinition& moduleType047();
+const QORModuleDefinition& moduleType081();
 // (end Mixer, Control and Logic)

@@ -24,8 +24,12 @@ const Registration registrations[] = {
 
 
     // Mixer, Control and Logic
+    { 18, moduleType018 },
     { 19, moduleType019 },
     { 40, moduleType040 },
+    { 44, moduleType044 },
+    { 47, moduleType047 },
+    { 81, moduleType081 },
     // (end Mixer, Control and Logic)
     { -1, nullptr }
 };
