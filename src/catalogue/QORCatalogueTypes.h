@@ -26,5 +26,8 @@ const QORModuleDefinition& moduleType019();
 const QORModuleDefinition& moduleType040();
 const QORModuleDefinition& moduleType044();
 const QORModuleDefinition& moduleType047();
+const QORModuleDefinition& moduleType076();
+const QORModuleDefinition& moduleType079();
 const QORModuleDefinition& moduleType081();
+const QORModuleDefinition& moduleType088();
 // (end Mixer, Control and Logic)

@@ -29,7 +29,10 @@ const Registration registrations[] = {
     { 40, moduleType040 },
     { 44, moduleType044 },
     { 47, moduleType047 },
+    { 76, moduleType076 },
+    { 79, moduleType079 },
     { 81, moduleType081 },
+    { 88, moduleType088 },
     // (end Mixer, Control and Logic)
     { -1, nullptr }
 };
