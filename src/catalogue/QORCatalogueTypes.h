@@ -30,4 +30,8 @@ const QORModuleDefinition& moduleType076();
 const QORModuleDefinition& moduleType079();
 const QORModuleDefinition& moduleType081();
 const QORModuleDefinition& moduleType088();
+const QORModuleDefinition& moduleType111();
+const QORModuleDefinition& moduleType112();
+const QORModuleDefinition& moduleType113();
+const QORModuleDefinition& moduleType114();
 // (end Mixer, Control and Logic)

@@ -33,6 +33,10 @@ const Registration registrations[] = {
     { 79, moduleType079 },
     { 81, moduleType081 },
     { 88, moduleType088 },
+    { 111, moduleType111 },
+    { 112, moduleType112 },
+    { 113, moduleType113 },
+    { 114, moduleType114 },
     // (end Mixer, Control and Logic)
     { -1, nullptr }
 };
