@@ -21,11 +21,15 @@
 
 
 // Mixer, Control and Logic
+const QORModuleDefinition& moduleType016();
 const QORModuleDefinition& moduleType018();
 const QORModuleDefinition& moduleType019();
+const QORModuleDefinition& moduleType039();
 const QORModuleDefinition& moduleType040();
+const QORModuleDefinition& moduleType043();
 const QORModuleDefinition& moduleType044();
 const QORModuleDefinition& moduleType047();
+const QORModuleDefinition& moduleType048();
 const QORModuleDefinition& moduleType076();
 const QORModuleDefinition& moduleType079();
 const QORModuleDefinition& moduleType081();

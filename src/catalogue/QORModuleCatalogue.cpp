@@ -24,11 +24,15 @@ const Registration registrations[] = {
 
 
     // Mixer, Control and Logic
+    { 16, moduleType016 },
     { 18, moduleType018 },
     { 19, moduleType019 },
+    { 39, moduleType039 },
     { 40, moduleType040 },
+    { 43, moduleType043 },
     { 44, moduleType044 },
     { 47, moduleType047 },
+    { 48, moduleType048 },
     { 76, moduleType076 },
     { 79, moduleType079 },
     { 81, moduleType081 },
