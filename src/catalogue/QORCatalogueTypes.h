@@ -31,6 +31,7 @@ const QORModuleDefinition& moduleType043();
 const QORModuleDefinition& moduleType044();
 const QORModuleDefinition& moduleType047();
 const QORModuleDefinition& moduleType048();
+const QORModuleDefinition& moduleType066();
 const QORModuleDefinition& moduleType072();
 const QORModuleDefinition& moduleType075();
 const QORModuleDefinition& moduleType076();
@@ -42,4 +43,5 @@ const QORModuleDefinition& moduleType111();
 const QORModuleDefinition& moduleType112();
 const QORModuleDefinition& moduleType113();
 const QORModuleDefinition& moduleType114();
+const QORModuleDefinition& moduleType115();
 // (end Mixer, Control and Logic)

@@ -34,6 +34,7 @@ const Registration registrations[] = {
     { 44, moduleType044 },
     { 47, moduleType047 },
     { 48, moduleType048 },
+    { 66, moduleType066 },
     { 72, moduleType072 },
     { 75, moduleType075 },
     { 76, moduleType076 },
@@ -45,6 +46,7 @@ const Registration registrations[] = {
     { 112, moduleType112 },
     { 113, moduleType113 },
     { 114, moduleType114 },
+    { 115, moduleType115 },
     // (end Mixer, Control and Logic)
     { -1, nullptr }
 };
