@@ -97,4 +97,37 @@ const QORModuleDefinition& moduleType118();
 
 
 // Mixer, Control and Logic
+const QORModuleDefinition& moduleType016();
+const QORModuleDefinition& moduleType018();
+const QORModuleDefinition& moduleType019();
+const QORModuleDefinition& moduleType022();
+const QORModuleDefinition& moduleType036();
+const QORModuleDefinition& moduleType037();
+const QORModuleDefinition& moduleType038();
+const QORModuleDefinition& moduleType039();
+const QORModuleDefinition& moduleType040();
+const QORModuleDefinition& moduleType043();
+const QORModuleDefinition& moduleType044();
+const QORModuleDefinition& moduleType047();
+const QORModuleDefinition& moduleType048();
+const QORModuleDefinition& moduleType059();
+const QORModuleDefinition& moduleType064();
+const QORModuleDefinition& moduleType066();
+const QORModuleDefinition& moduleType069();
+const QORModuleDefinition& moduleType070();
+const QORModuleDefinition& moduleType072();
+const QORModuleDefinition& moduleType073();
+const QORModuleDefinition& moduleType075();
+const QORModuleDefinition& moduleType076();
+const QORModuleDefinition& moduleType077();
+const QORModuleDefinition& moduleType079();
+const QORModuleDefinition& moduleType081();
+const QORModuleDefinition& moduleType088();
+const QORModuleDefinition& moduleType089();
+const QORModuleDefinition& moduleType098();
+const QORModuleDefinition& moduleType111();
+const QORModuleDefinition& moduleType112();
+const QORModuleDefinition& moduleType113();
+const QORModuleDefinition& moduleType114();
+const QORModuleDefinition& moduleType115();
 // (end Mixer, Control and Logic)
