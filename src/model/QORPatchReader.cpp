@@ -174,6 +174,17 @@ private:
         return held;
     }
 
+    /** Holds a value to what its field in the instrument's patch data carries.
+        Values inside that but outside a parameter's listed range are the
+        instrument's own (stored patches hold them) and are kept as they are.
+    */
+    int holdToBits (int value, int bits)
+    {
+        return clamp (value, 0, (1 << juce::jlimit (0, 30, bits)) - 1);
+    }
+
+    static constexpr int customValueBits = 8;
+
     /** Moves to the next line of the section; false (and the file refused) when
         the file ends first.
     */
@@ -336,8 +347,10 @@ private:
         if (! hasFields (f, 7))
             return;
 
-        // The colour (field 1) is the graph's to give.
-        if (! patch->getSection (location)->addCable (f[1], f[2], f[3], f[4], f[5], f[6]))
+        // The colour (field 1) is the graph's to give. The line holds the cable's
+        // "to" end first; joining the ends in the order from, to keeps which end
+        // is which, so that a cable between two inputs reads back as it was written.
+        if (! patch->getSection (location)->addCable (f[4], f[5], f[6], f[1], f[2], f[3]))
             warn ("a cable between missing connectors or against the rules of patching is skipped");
     }
 
@@ -356,7 +369,7 @@ private:
         for (int i = 0; i < count; ++i)
         {
             auto* p = module->parameters[i];
-            p->value = clamp (f[(size_t) (3 + i)], p->minimum, p->maximum);
+            p->value = holdToBits (f[(size_t) (3 + i)], p->bits);
         }
     }
 
@@ -374,10 +387,7 @@ private:
         std::array<int, 2> values = module->customValues;
 
         for (int i = 0; i < n; ++i)
-        {
-            const auto& d = module->definition.customValues[(size_t) i];
-            values[(size_t) i] = clamp (f[(size_t) (2 + i)], d.minimum, d.maximum);
-        }
+            values[(size_t) i] = holdToBits (f[(size_t) (2 + i)], customValueBits);
 
         if (n > 0)
             patch->setCustomValues (location, module->index, n, values);
