@@ -189,7 +189,7 @@ bool QORConnectionManager::canConnect (const QORConnector* a, const QORConnector
     }
 }
 
-QORCable* QORConnectionManager::connect (QORConnector* a, QORConnector* b)
+QORCable* QORConnectionManager::connect (QORConnector* a, QORConnector* b, QORCableModifications* records)
 {
     if (a == nullptr || b == nullptr)
         return nullptr;
@@ -200,20 +200,28 @@ QORCable* QORConnectionManager::connect (QORConnector* a, QORConnector* b)
     if (touched.isEmpty())
     {
         auto* net = nets.add (new QORNet (section.location));
+        auto made = net->connect (pair.first, pair.second);
 
-        if (net->connect (pair.first, pair.second).empty())
+        if (made.empty())
         {
             nets.removeObject (net); // refused: leave no empty net behind
             return nullptr;
         }
 
+        if (records != nullptr)
+            *records = std::move (made);
+
         return net->cables.getLast();
     }
 
     auto* target = touched[0];
+    auto made = target->connect (pair.first, pair.second);
 
-    if (target->connect (pair.first, pair.second).empty())
+    if (made.empty())
         return nullptr;
+
+    if (records != nullptr)
+        *records = std::move (made);
 
     auto* cable = target->cables.getLast();
 

@@ -146,9 +146,10 @@ public:
     bool canConnect (const QORConnector* a, const QORConnector* b) const;
 
     /** Makes a cable between a and b and returns it, or nullptr when the net
-        refused (then nothing has changed). The change records are dropped.
+        refused (then nothing has changed). When records is given, it receives
+        what the net that took the cable reports (a merge reports nothing more).
     */
-    QORCable* connect (QORConnector* a, QORConnector* b);
+    QORCable* connect (QORConnector* a, QORConnector* b, QORCableModifications* records = nullptr);
 
     /** Re-creates other's cables in target and removes other. */
     void mergeNets (QORNet* target, QORNet* other);
