@@ -314,6 +314,13 @@ std::vector<QORSysExFrame> QORPatchEncoder::encodePatch()
 //==============================================================================
 void QORPatchEncoder::splitIntoPackets (std::vector<QORSysExFrame>& packets)
 {
+    for (auto& packet : cutIntoPackets (stream, sectionEnds))
+        packets.push_back (std::move (packet));
+}
+
+std::vector<QORSysExFrame> QORPatchEncoder::cutIntoPackets (const QORBitStream& stream, const SectionEnds& sectionEnds)
+{
+    std::vector<QORSysExFrame> packets;
     const auto valueCount = sectionEnds[valueCountEntry];
     const auto packetCount = valueCount / valuesPerPacket + (valueCount % valuesPerPacket != 0 ? 1 : 0);
     int sectionsCounted = 0;
@@ -358,6 +365,8 @@ void QORPatchEncoder::splitIntoPackets (std::vector<QORSysExFrame>& packets)
         b.push_back (QORFrame::end);
         packets.push_back (std::move (frame));
     }
+
+    return packets;
 }
 
 //==============================================================================

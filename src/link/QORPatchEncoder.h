@@ -50,7 +50,18 @@ public:
     /** Cuts the stream into packets, using the section ends and the value count. */
     void splitIntoPackets (std::vector<QORSysExFrame>& packets);
 
+    /** Entries 0-15: the stream's bit count after each section and its padding
+        (0 for sections not written); entry 16: the number of 7-bit values to send.
+    */
+    using SectionEnds = std::array<int, 17>;
+
+    /** Cuts a stream into upload packets: packet n carries the values
+        190n onward, taken from stream bit 1328n on.
+    */
+    static std::vector<QORSysExFrame> cutIntoPackets (const QORBitStream& stream, const SectionEnds& sectionEnds);
+
     QORBitStream& getStream() noexcept { return stream; }
+    const SectionEnds& getSectionEnds() const noexcept { return sectionEnds; }
 
     //==============================================================================
     /** A name field: at most 16 characters of 8 bits, then a 0 byte when shorter.
@@ -68,6 +79,6 @@ private:
 
     const QORPatch& patch;
     QORBitStream stream;
-    std::array<int, 17> sectionEnds {};
+    SectionEnds sectionEnds {};
     int sectionsEnded = 0;
 };
