@@ -30,6 +30,11 @@ struct MessageCase
     const char* printed;
 };
 
+void PrintTo (const MessageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ParsedMessages : public ::testing::TestWithParam<MessageCase>
 {
 };
@@ -175,6 +180,11 @@ struct RejectCase
     std::vector<juce::uint8> frame;
     const char* printed;
 };
+
+void PrintTo (const RejectCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RejectedFrames : public ::testing::TestWithParam<RejectCase>
 {

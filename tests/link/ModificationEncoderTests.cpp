@@ -41,6 +41,11 @@ struct CableRecordCase
     const char* bytes;
 };
 
+void PrintTo (const CableRecordCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CableRecords : public ::testing::TestWithParam<CableRecordCase>
 {
 };

@@ -292,6 +292,11 @@ struct TruncatedCase
     std::function<Section()> build;
 };
 
+void PrintTo (const TruncatedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TruncatedSections : public WithTestModuleTypes,
                           public ::testing::WithParamInterface<TruncatedCase>
 {
@@ -342,6 +347,11 @@ struct PageCase
     std::vector<std::tuple<int, int, const char*>> entries; // bank, position, name
     int nextBank, nextPosition, moreCode, memoryUsed;
 };
+
+void PrintTo (const PageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PatchListPages : public ::testing::TestWithParam<PageCase>
 {

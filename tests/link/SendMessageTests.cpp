@@ -26,6 +26,11 @@ struct TemplateCase
     bool awaitsReply;
 };
 
+void PrintTo (const TemplateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 template <typename M, typename Setup>
 std::function<QORSendMessage::Ptr()> make (Setup setup)
 {
