@@ -5,6 +5,9 @@
     once more behind an F0 33 header with an F7 at the end, so that the fuzzer
     reaches every command code. Nothing may read outside the frame.
 */
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     buildModuleCatalogue();

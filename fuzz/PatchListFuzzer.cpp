@@ -4,6 +4,8 @@
     inside a code-22 frame with sub-command 0x13. Nothing may read outside the
     frame, and no page may keep the parser waiting.
 */
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     std::vector<juce::uint8> frame { 0xF0, 0x33, 0x58, 0x06, 0x41, 0x13 };

@@ -4,6 +4,9 @@
 /*  Feeds arbitrary section data (7-bit bytes) to the section decoder inside a
     command-code-30 frame. Nothing may read outside the frame.
 */
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     buildModuleCatalogue();
