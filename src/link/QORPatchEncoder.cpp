@@ -15,11 +15,6 @@ constexpr int uploadBase = 0x70, firstFlag = 4, lastFlag = 8;
 constexpr int sectionCountBase = 0x40;
 
 constexpr int maxNotes = 32;
-
-const QORSection* findSection (const QORPatch& patch, int location)
-{
-    return patch.getSection (location);
-}
 } // namespace
 
 constexpr std::array<int, 12> QORPatchEncoder::sectionIds;
@@ -76,14 +71,19 @@ void QORPatchEncoder::writeHeaderSection()
     s.appendBits (7, 0);
 }
 
+const QORSection* QORPatchEncoder::beginModuleListSection (int id, int location)
+{
+    const auto* section = patch.getSection (location);
+    stream.appendBits (8, id);
+    stream.appendBits (1, location);
+    stream.appendBits (7, section != nullptr ? section->modules.size() : 0);
+    return section;
+}
+
 void QORPatchEncoder::writeModuleSection (int location)
 {
-    const auto* section = findSection (patch, location);
+    const auto* section = beginModuleListSection (idModules, location);
     const auto count = section != nullptr ? section->modules.size() : 0;
-
-    stream.appendBits (8, idModules);
-    stream.appendBits (1, location);
-    stream.appendBits (7, count);
 
     for (int i = 0; i < count; ++i)
     {
@@ -97,7 +97,7 @@ void QORPatchEncoder::writeModuleSection (int location)
 
 void QORPatchEncoder::writeCableSection (int location)
 {
-    const auto* section = findSection (patch, location);
+    const auto* section = patch.getSection (location);
     const auto cables = section != nullptr ? section->connections.getCables() : juce::Array<QORCable*>();
 
     stream.appendBits (8, idCables);
@@ -117,7 +117,7 @@ void QORPatchEncoder::writeCableSection (int location)
 
 void QORPatchEncoder::writeParameterSection (int location)
 {
-    const auto* section = findSection (patch, location);
+    const auto* section = patch.getSection (location);
     juce::Array<const QORModule*> withParameters;
 
     if (section != nullptr)
@@ -164,12 +164,8 @@ void QORPatchEncoder::writeCustomValueSection (int location)
 
 void QORPatchEncoder::writeModuleNameSection (int location)
 {
-    const auto* section = findSection (patch, location);
+    const auto* section = beginModuleListSection (idModuleNames, location);
     const auto count = section != nullptr ? section->modules.size() : 0;
-
-    stream.appendBits (8, idModuleNames);
-    stream.appendBits (1, location);
-    stream.appendBits (7, count);
 
     for (int i = 0; i < count; ++i)
     {
@@ -370,40 +366,31 @@ std::vector<QORSysExFrame> QORPatchEncoder::cutIntoPackets (const QORBitStream& 
 }
 
 //==============================================================================
+std::vector<QORSysExFrame> QORPatchEncoder::cutSingleSection()
+{
+    stream.padToByte();
+
+    const auto bits = stream.getNumBits();
+    sectionEnds[0] = bits;
+    sectionEnds[valueCountEntry] = bits / 7 + (bits % 7 != 0 ? 1 : 0);
+    stream.appendBits (8, 0);
+
+    return cutIntoPackets (stream, sectionEnds);
+}
+
 std::vector<QORSysExFrame> QORPatchEncoder::encodePatchName (const juce::String& name)
 {
+    // The name section reads nothing of a patch.
     QORPatch unused;
     QORPatchEncoder encoder (unused);
-    auto& s = encoder.stream;
-
-    s.appendBits (8, idPatchName);
-    writeName (s, name);
-    s.padToByte();
-
-    const auto bits = s.getNumBits();
-    encoder.sectionEnds[0] = bits;
-    encoder.sectionEnds[valueCountEntry] = bits / 7 + (bits % 7 != 0 ? 1 : 0);
-    s.appendBits (8, 0);
-
-    std::vector<QORSysExFrame> packets;
-    encoder.splitIntoPackets (packets);
-    return packets;
+    encoder.stream.appendBits (8, idPatchName);
+    writeName (encoder.stream, name);
+    return encoder.cutSingleSection();
 }
 
 std::vector<QORSysExFrame> QORPatchEncoder::encodePatchSettings (const QORPatch& patch)
 {
     QORPatchEncoder encoder (patch);
-    auto& s = encoder.stream;
-
     encoder.writeHeaderSection();
-    s.padToByte();
-
-    const auto bits = s.getNumBits();
-    encoder.sectionEnds[0] = bits;
-    encoder.sectionEnds[valueCountEntry] = bits / 7 + (bits % 7 != 0 ? 1 : 0);
-    s.appendBits (8, 0);
-
-    std::vector<QORSysExFrame> packets;
-    encoder.splitIntoPackets (packets);
-    return packets;
+    return encoder.cutSingleSection();
 }

@@ -77,6 +77,12 @@ private:
     /** Pads to a byte and stores the bit count as the next section end. */
     void endSection();
 
+    /** Writes the id, the location bit and the section's module count; returns the section. */
+    const QORSection* beginModuleListSection (int id, int location);
+
+    /** Pads the one section written and cuts it into its packet. */
+    std::vector<QORSysExFrame> cutSingleSection();
+
     const QORPatch& patch;
     QORBitStream stream;
     SectionEnds sectionEnds {};

@@ -211,3 +211,36 @@ TEST (RealPatchUploads, DecodeBackToThePatch)
     EXPECT_GT (checked + waiting, 0);
 }
 } // namespace
+
+namespace
+{
+using namespace linktest;
+
+TEST_F (PatchEncoder, SingleSectionPacketsForNameAndSettings)
+{
+    const auto name = QORPatchEncoder::encodePatchName ("Bright pad");
+    ASSERT_EQ (name.size(), 1u);
+    const auto& b = name[0].bytes;
+    EXPECT_EQ (b[2], 0x7C);
+    EXPECT_TRUE (QORFrame::isSendable (b.data(), (int) b.size()));
+    // id 39 and 11 bytes of name: 96 bits in 14 values.
+    EXPECT_EQ (b.size(), 14u + 7u);
+    EXPECT_EQ (b[5], 39 >> 1);
+
+    QORPatch patch;
+    patch.requestedVoices = 6;
+    const auto settings = QORPatchEncoder::encodePatchSettings (patch);
+    ASSERT_EQ (settings.size(), 1u);
+    EXPECT_EQ (settings[0].bytes.size(), 13u + 7u); // 88 bits in 13 values
+
+    // The packet carries the header the decoder reads.
+    QORBitStream s;
+    const auto bytes = toBytes (settings[0].bytes);
+    s.appendBytes (bytes.data() + 5, 13, 7);
+    EXPECT_EQ (s.readBits (8), 33);
+    QORPatchHeaderMessage h;
+    QORSectionReader::readHeader (s, h, true);
+    EXPECT_EQ (h.voices, 6);
+    EXPECT_EQ (h.separatorPosition, 600);
+}
+} // namespace
