@@ -1,4 +1,5 @@
 #include "catalogue/QORModuleCatalogue.h"
+#include "helpers/RealPatches.h"
 #include "model/QORPatchFile.h"
 
 #include <benchmark/benchmark.h>
@@ -19,26 +20,6 @@ struct PatchText
     juce::int64 bytes = 0;
 };
 
-/** A file's characters: UTF-8, or Latin-1 where its bytes are not UTF-8 (as the reader takes them). */
-juce::String loadText (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto size = (int) bytes.getSize();
-
-    if (juce::CharPointer_UTF8::isValidString (data, size))
-        return juce::String::fromUTF8 (data, size);
-
-    juce::String latin1;
-    latin1.preallocateBytes ((size_t) size * 2);
-
-    for (int i = 0; i < size; ++i)
-        latin1 += juce::String::charToString ((juce::juce_wchar) (unsigned char) data[i]);
-
-    return latin1;
-}
-
 /** The current-format real patches, loaded once; every one must read. */
 const std::vector<PatchText>& realPatchTexts()
 {
@@ -46,17 +27,10 @@ const std::vector<PatchText>& realPatchTexts()
     {
         buildModuleCatalogue();
         std::vector<PatchText> loaded;
-        juce::Array<juce::File> files;
 
-        for (auto& entry : juce::RangedDirectoryIterator (juce::File (QOR_REALPATCHES_DIR), true, "*.pch"))
-            if (! entry.getFile().getFullPathName().contains ("/_not-v3.0/"))
-                files.add (entry.getFile());
-
-        files.sort();
-
-        for (auto& file : files)
+        for (auto& file : realpatches::files())
         {
-            PatchText t { patchNameFromPath (file.getFileName()), loadText (file), file.getSize() };
+            PatchText t { patchNameFromPath (file.getFileName()), realpatches::textOf (file), file.getSize() };
 
             if (! readPatchText (t.text, t.name).wasOk())
                 throw std::runtime_error ("a real patch does not read: " + file.getFullPathName().toStdString());

@@ -2,8 +2,6 @@
 
 #include "CommandFiles.h"
 #include "JsonLayout.h"
-#include "catalogue/QORModuleCatalogue.h"
-#include "model/QORPatchFile.h"
 
 #include <ostream>
 
@@ -161,18 +159,11 @@ int runDumpCommand (const juce::StringArray& args, std::ostream& out, std::ostre
         return 1;
     }
 
-    buildModuleCatalogue();
-    const auto result = readPatchFile (fileFromArgument (args[0]));
+    const auto patch = readPatchArgument (args[0], err);
 
-    if (! result.wasOk())
-    {
-        err << result.error << "\n";
+    if (patch == nullptr)
         return 1;
-    }
 
-    for (auto& warning : result.warnings)
-        err << warning << "\n";
-
-    writeJsonLayout (out, patchToVar (*result.patch));
+    writeJsonLayout (out, patchToVar (*patch));
     return 0;
 }

@@ -1,8 +1,6 @@
 #include "RoundtripCommand.h"
 
 #include "CommandFiles.h"
-#include "catalogue/QORModuleCatalogue.h"
-#include "model/QORPatchFile.h"
 
 #include <ostream>
 
@@ -14,19 +12,12 @@ int runRoundtripCommand (const juce::StringArray& args, std::ostream&, std::ostr
         return 1;
     }
 
-    buildModuleCatalogue();
-    const auto result = readPatchFile (fileFromArgument (args[0]));
+    const auto patch = readPatchArgument (args[0], err);
 
-    if (! result.wasOk())
-    {
-        err << result.error << "\n";
+    if (patch == nullptr)
         return 1;
-    }
 
-    for (auto& warning : result.warnings)
-        err << warning << "\n";
-
-    const auto failure = savePatchFile (*result.patch, fileFromArgument (args[1]));
+    const auto failure = savePatchFile (*patch, fileFromArgument (args[1]));
 
     if (failure.isNotEmpty())
     {
