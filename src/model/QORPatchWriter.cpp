@@ -1,200 +1,255 @@
 #include "QORPatchFile.h"
 
+#include <algorithm>
+#include <charconv>
+#include <string>
+
+/*  The text is built in one std::string and turned into a juce::String once at
+    the end: appending to a juce::String piece by piece reallocates it for
+    almost every number, which made writing a patch cost far more than reading
+    it.
+*/
 namespace
 {
 constexpr const char* versionLine = "Version=Nord Modular patch 3.0";
 
-juce::String flag (bool b) { return b ? "1" : "0"; }
-
-/** Opening tag, location line, the item lines, closing tag. */
-juce::String areaSection (const char* tag, int location, const juce::String& items)
+/** UTF-8 text under construction; numbers are written in plain decimal. */
+struct Text
 {
-    return juce::String ("[") + tag + "]\n" + juce::String (location) + "\n" + items + "[/" + tag + "]\n";
-}
+    Text& operator<< (int v)
+    {
+        char digits[16];
+        const auto end = std::to_chars (digits, digits + sizeof (digits), v).ptr;
+        bytes.append (digits, end);
+        return *this;
+    }
 
-const QORSection* areaOf (const QORPatch& patch, int location)
-{
-    return patch.getSection (location);
-}
+    Text& operator<< (const char* s)
+    {
+        bytes += s;
+        return *this;
+    }
+
+    Text& operator<< (const juce::String& s)
+    {
+        bytes.append (s.toRawUTF8(), s.getNumBytesAsUTF8());
+        return *this;
+    }
+
+    juce::String toString() const { return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()); }
+
+    std::string bytes;
+};
+
+const char* flag (bool b) { return b ? "1" : "0"; }
 
 // A name is one line of the file: a line break inside it would end the line early.
 juce::String oneLine (const juce::String& s)
 {
-    return s.replaceCharacters ("\r\n", "  ");
+    return s.containsAnyOf ("\r\n") ? s.replaceCharacters ("\r\n", "  ") : s;
+}
+
+/** An area section: opening tag, location line, the item lines, closing tag. */
+template <typename WriteItems>
+void appendArea (Text& t, const char* tag, int location, WriteItems writeItems)
+{
+    t << "[" << tag << "]\n" << location << "\n";
+    writeItems();
+    t << "[/" << tag << "]\n";
+}
+
+void appendModuleDump (Text& t, const QORPatch& patch, int location)
+{
+    appendArea (t, "ModuleDump", location, [&]
+    {
+        if (auto* s = patch.getSection (location))
+            for (auto* m : s->modules)
+                t << m->index << " " << m->type << " " << m->column << " " << m->row << "\n";
+    });
+}
+
+void appendCableDump (Text& t, const QORPatch& patch, int location)
+{
+    appendArea (t, "CableDump", location, [&]
+    {
+        if (auto* s = patch.getSection (location))
+            for (auto* c : s->connections.getCables())
+                t << c->colour << " "
+                  << c->to->moduleIndex << " " << c->to->index << " " << c->to->direction << " "
+                  << c->from->moduleIndex << " " << c->from->index << " " << c->from->direction << "\n";
+    });
+}
+
+void appendParameterDump (Text& t, const QORPatch& patch, int location)
+{
+    appendArea (t, "ParameterDump", location, [&]
+    {
+        if (auto* s = patch.getSection (location))
+            for (auto* m : s->modules)
+            {
+                if (m->parameters.isEmpty())
+                    continue;
+
+                t << m->index << " " << m->type << " " << m->parameters.size() << " ";
+
+                for (auto* p : m->parameters)
+                    t << p->value << " ";
+
+                t << "\n";
+            }
+    });
+}
+
+void appendCustomDump (Text& t, const QORPatch& patch, int location)
+{
+    appendArea (t, "CustomDump", location, [&]
+    {
+        for (auto& entry : patch.customValues)
+        {
+            if (entry.location != location)
+                continue;
+
+            t << entry.moduleIndex << " " << entry.count << " ";
+
+            for (int i = 0; i < juce::jlimit (0, 2, entry.count); ++i)
+                t << entry.values[(size_t) i] << " ";
+
+            t << "\n";
+        }
+    });
+}
+
+void appendNameDump (Text& t, const QORPatch& patch, int location)
+{
+    appendArea (t, "NameDump", location, [&]
+    {
+        if (auto* s = patch.getSection (location))
+            for (auto* m : s->modules)
+                t << m->index << " " << oneLine (m->name) << "\n";
+    });
+}
+
+template <typename Append>
+juce::String textOf (Append append, const QORPatch& patch, int location)
+{
+    Text t;
+    append (t, patch, location);
+    return t.toString();
+}
+
+/** The notes, written so that no line of them reads as the closing tag. */
+juce::String guardedNotes (const juce::String& text)
+{
+    auto lines = juce::StringArray::fromLines (text);
+
+    if (! lines.contains ("[/Notes]"))
+        return text;
+
+    for (auto& l : lines)
+        if (l == "[/Notes]")
+            l = "[/Notes] ";
+
+    // Notes ending with a line break split into a last, empty line, so joining
+    // them gives that line break back.
+    return lines.joinIntoString ("\n");
 }
 } // namespace
 
-juce::String writeModuleDump (const QORPatch& patch, int location)
-{
-    juce::String items;
-
-    if (auto* s = areaOf (patch, location))
-        for (auto* m : s->modules)
-            items << m->index << " " << m->type << " " << m->column << " " << m->row << "\n";
-
-    return areaSection ("ModuleDump", location, items);
-}
-
-juce::String writeCableDump (const QORPatch& patch, int location)
-{
-    juce::String items;
-
-    if (auto* s = areaOf (patch, location))
-        for (auto* c : s->connections.getCables())
-            items << c->colour << " "
-                  << c->to->moduleIndex << " " << c->to->index << " " << c->to->direction << " "
-                  << c->from->moduleIndex << " " << c->from->index << " " << c->from->direction << "\n";
-
-    return areaSection ("CableDump", location, items);
-}
-
-juce::String writeParameterDump (const QORPatch& patch, int location)
-{
-    juce::String items;
-
-    if (auto* s = areaOf (patch, location))
-        for (auto* m : s->modules)
-        {
-            if (m->parameters.isEmpty())
-                continue;
-
-            items << m->index << " " << m->type << " " << m->parameters.size() << " ";
-
-            for (auto* p : m->parameters)
-                items << p->value << " ";
-
-            items << "\n";
-        }
-
-    return areaSection ("ParameterDump", location, items);
-}
-
-juce::String writeCustomDump (const QORPatch& patch, int location)
-{
-    juce::String items;
-
-    for (auto& entry : patch.customValues)
-    {
-        if (entry.location != location)
-            continue;
-
-        items << entry.moduleIndex << " " << entry.count << " ";
-
-        for (int i = 0; i < juce::jlimit (0, 2, entry.count); ++i)
-            items << entry.values[(size_t) i] << " ";
-
-        items << "\n";
-    }
-
-    return areaSection ("CustomDump", location, items);
-}
-
-juce::String writeNameDump (const QORPatch& patch, int location)
-{
-    juce::String items;
-
-    if (auto* s = areaOf (patch, location))
-        for (auto* m : s->modules)
-            items << m->index << " " << oneLine (m->name) << "\n";
-
-    return areaSection ("NameDump", location, items);
-}
+juce::String writeModuleDump (const QORPatch& patch, int location) { return textOf (appendModuleDump, patch, location); }
+juce::String writeCableDump (const QORPatch& patch, int location) { return textOf (appendCableDump, patch, location); }
+juce::String writeParameterDump (const QORPatch& patch, int location) { return textOf (appendParameterDump, patch, location); }
+juce::String writeCustomDump (const QORPatch& patch, int location) { return textOf (appendCustomDump, patch, location); }
+juce::String writeNameDump (const QORPatch& patch, int location) { return textOf (appendNameDump, patch, location); }
 
 juce::String writePatchText (const QORPatch& patch)
 {
-    juce::String text;
-    text.preallocateBytes (8192);
+    Text t;
+    t.bytes.reserve (16384);
 
-    text << "[Header]\n" << versionLine << "\n";
+    t << "[Header]\n" << versionLine << "\n";
 
     for (auto n : { patch.keyboardRangeMin, patch.keyboardRangeMax, patch.velocityRangeMin, patch.velocityRangeMax,
                     patch.bendRange, patch.portamentoTime })
-        text << n << " ";
+        t << n << " ";
 
-    text << flag (patch.portamentoAuto) << " " << patch.requestedVoices << " " << patch.separatorPosition << " "
-         << patch.octaveShift << " " << flag (patch.voiceRetriggerPoly) << " " << flag (patch.voiceRetriggerCommon) << " "
-         << flag (patch.pedalMode) << " 1 1 1 ";
+    t << flag (patch.portamentoAuto) << " " << patch.requestedVoices << " " << patch.separatorPosition << " "
+      << patch.octaveShift << " " << flag (patch.voiceRetriggerPoly) << " " << flag (patch.voiceRetriggerCommon) << " "
+      << flag (patch.pedalMode) << " 1 1 1 ";
 
     for (auto visible : patch.cableVisible)
-        text << flag (visible) << " ";
+        t << flag (visible) << " ";
 
-    text << "\n[/Header]\n";
+    t << "\n[/Header]\n";
 
-    text << writeModuleDump (patch, 1) << writeModuleDump (patch, 0);
+    appendModuleDump (t, patch, 1);
+    appendModuleDump (t, patch, 0);
 
-    text << "[CurrentNoteDump]\n";
+    t << "[CurrentNoteDump]\n";
 
     for (auto& n : patch.currentNotes)
-        text << n.note << " " << n.attackVelocity << " " << n.releaseVelocity << " ";
+        t << n.note << " " << n.attackVelocity << " " << n.releaseVelocity << " ";
 
-    text << "\n[/CurrentNoteDump]\n";
+    t << "\n[/CurrentNoteDump]\n";
 
-    text << writeCableDump (patch, 1) << writeCableDump (patch, 0)
-         << writeParameterDump (patch, 1) << writeParameterDump (patch, 0);
+    appendCableDump (t, patch, 1);
+    appendCableDump (t, patch, 0);
+    appendParameterDump (t, patch, 1);
+    appendParameterDump (t, patch, 0);
 
     const auto& morph = patch.morphMap;
-    text << "[MorphMapDump]\n"
-         << morph.morphValue[0] << " " << morph.morphValue[1] << " " << morph.morphValue[2] << " " << morph.morphValue[3] << "\n";
+    t << "[MorphMapDump]\n"
+      << morph.morphValue[0] << " " << morph.morphValue[1] << " " << morph.morphValue[2] << " " << morph.morphValue[3] << "\n";
 
     for (auto& a : morph.assignments)
-        text << a.location << " " << a.moduleIndex << " " << a.parameterNumber << " " << a.morphGroup << " " << a.range << "\n";
+        t << a.location << " " << a.moduleIndex << " " << a.parameterNumber << " " << a.morphGroup << " " << a.range << "\n";
 
-    text << "[/MorphMapDump]\n";
+    t << "[/MorphMapDump]\n";
 
     const auto& keys = morph.keyboardAssignment;
 
     if (std::any_of (keys.begin(), keys.end(), [] (int v) { return v != 0; }))
-        text << "[KeyboardAssignment]\n" << keys[0] << " " << keys[1] << " " << keys[2] << " " << keys[3] << "\n[/KeyboardAssignment]\n";
+        t << "[KeyboardAssignment]\n" << keys[0] << " " << keys[1] << " " << keys[2] << " " << keys[3] << "\n[/KeyboardAssignment]\n";
 
     // Record 22 is never written: the file holds knobs 0..21 only.
-    juce::String knobLines;
+    auto isBound = [] (const QORKnobAssignment& k) { return k.moduleIndex >= 0 && k.parameterNumber >= 0; };
 
-    for (int j = 0; j < 22; ++j)
+    if (std::any_of (patch.knobMap.begin(), patch.knobMap.begin() + 22, isBound))
     {
-        const auto& k = patch.knobMap[(size_t) j];
+        t << "[KnobMapDump]\n";
 
-        if (k.moduleIndex >= 0 && k.parameterNumber >= 0)
-            knobLines << k.location << " " << k.moduleIndex << " " << k.parameterNumber << " " << j << "\n";
+        for (int j = 0; j < 22; ++j)
+        {
+            const auto& k = patch.knobMap[(size_t) j];
+
+            if (isBound (k))
+                t << k.location << " " << k.moduleIndex << " " << k.parameterNumber << " " << j << "\n";
+        }
+
+        t << "[/KnobMapDump]\n";
     }
-
-    if (knobLines.isNotEmpty())
-        text << "[KnobMapDump]\n" << knobLines << "[/KnobMapDump]\n";
 
     if (! patch.midiControllerMap.assigned.isEmpty())
     {
-        text << "[CtrlMapDump]\n";
+        t << "[CtrlMapDump]\n";
 
         for (auto& c : patch.midiControllerMap.assigned)
-            text << c.location << " " << c.moduleIndex << " " << c.parameterNumber << " " << c.controller << "\n";
+            t << c.location << " " << c.moduleIndex << " " << c.parameterNumber << " " << c.controller << "\n";
 
-        text << "[/CtrlMapDump]\n";
+        t << "[/CtrlMapDump]\n";
     }
 
-    text << writeCustomDump (patch, 1) << writeCustomDump (patch, 0)
-         << writeNameDump (patch, 1) << writeNameDump (patch, 0);
+    appendCustomDump (t, patch, 1);
+    appendCustomDump (t, patch, 0);
+    appendNameDump (t, patch, 1);
+    appendNameDump (t, patch, 0);
 
     if (patch.notes.isNotEmpty())
     {
-        // A notes line equal to the closing tag would end the notes early on reading.
-        auto lines = juce::StringArray::fromLines (patch.notes);
-        auto notes = patch.notes;
-
-        if (lines.contains ("[/Notes]"))
-        {
-            for (auto& l : lines)
-                if (l == "[/Notes]")
-                    l = "[/Notes] ";
-
-            notes = lines.joinIntoString ("\n");
-
-            if (patch.notes.endsWithChar ('\n'))
-                notes << "\n";
-        }
-
-        text << "[Notes]\n" << notes << (notes.endsWithChar ('\n') ? "" : "\n") << "[/Notes]\n";
+        const auto notes = guardedNotes (patch.notes);
+        t << "[Notes]\n" << notes << (notes.endsWithChar ('\n') ? "" : "\n") << "[/Notes]\n";
     }
 
-    return text;
+    return t.toString();
 }
 
 //==============================================================================

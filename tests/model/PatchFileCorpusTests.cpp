@@ -1,4 +1,5 @@
 #include "catalogue/QORModuleCatalogue.h"
+#include "helpers/RealPatches.h"
 #include "model/QORPatchFile.h"
 
 #include <gtest/gtest.h>
@@ -29,24 +30,6 @@
 */
 namespace
 {
-juce::File realPatchesFolder() { return juce::File (QOR_REALPATCHES_DIR); }
-
-juce::Array<juce::File> realPatchFiles (bool currentFormat)
-{
-    juce::Array<juce::File> files;
-
-    for (auto& entry : juce::RangedDirectoryIterator (realPatchesFolder(), true, "*.pch"))
-    {
-        const bool old = entry.getFile().getFullPathName().contains ("/_not-v3.0/");
-
-        if (old != currentFormat)
-            files.add (entry.getFile());
-    }
-
-    files.sort();
-    return files;
-}
-
 bool usesUndefinedTypes (const QORPatch& patch)
 {
     for (auto* section : { &patch.polySection, &patch.commonSection })
@@ -55,25 +38,6 @@ bool usesUndefinedTypes (const QORPatch& patch)
                 return true;
 
     return false;
-}
-
-/** The file's characters: UTF-8, or Latin-1 where the bytes are not UTF-8. */
-juce::String fileText (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto size = (int) bytes.getSize();
-
-    if (juce::CharPointer_UTF8::isValidString (data, size))
-        return juce::String::fromUTF8 (data, size);
-
-    juce::String latin1;
-
-    for (int i = 0; i < size; ++i)
-        latin1 += juce::String::charToString ((juce::juce_wchar) (unsigned char) data[i]);
-
-    return latin1;
 }
 
 juce::StringArray linesOf (const juce::String& text)
@@ -232,7 +196,7 @@ juce::String firstDifference (const juce::String& a, const juce::String& b, bool
 TEST (RealPatches, ReadWriteReadKeepsEveryPatch)
 {
     buildModuleCatalogue();
-    const auto files = realPatchFiles (true);
+    const auto files = realpatches::files (true);
     ASSERT_EQ (files.size(), 200) << "the real patch collection is beside the project";
 
     int complete = 0;
@@ -257,7 +221,7 @@ TEST (RealPatches, ReadWriteReadKeepsEveryPatch)
             continue;
         }
 
-        EXPECT_EQ (firstDifference (fileText (file), written, false), juce::String());
+        EXPECT_EQ (firstDifference (realpatches::textOf (file), written, false), juce::String());
         EXPECT_TRUE (first.warnings.isEmpty()) << first.warnings.joinIntoString ("\n");
         ++complete;
     }
@@ -268,7 +232,7 @@ TEST (RealPatches, ReadWriteReadKeepsEveryPatch)
 
 TEST (RealPatches, OlderFormatsAreRefusedWithAReason)
 {
-    const auto files = realPatchFiles (false);
+    const auto files = realpatches::files (false);
     ASSERT_EQ (files.size(), 7);
 
     for (auto& file : files)

@@ -1,29 +1,17 @@
 #include "CatalogueCommand.h"
+#include "CommandRun.h"
 #include "model/QORModuleDefinition.h"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 /*  `patchtool catalogue` run in-process: its output must parse back as JSON and
     carry the record's fields faithfully, texts and counts included.
 */
 namespace
 {
-struct CatalogueOutput
+CommandOutput runCatalogue (const juce::StringArray& args = {})
 {
-    int status = -1;
-    std::string out, err;
-};
-
-CatalogueOutput runCatalogue (const juce::StringArray& args = {})
-{
-    std::ostringstream out, err;
-    CatalogueOutput result;
-    result.status = runCatalogueCommand (args, out, err);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
+    return runCommand (runCatalogueCommand, args);
 }
 
 struct PatchtoolCatalogue : ::testing::Test
@@ -31,14 +19,14 @@ struct PatchtoolCatalogue : ::testing::Test
     static void SetUpTestSuite()
     {
         output = runCatalogue();
-        parsed = juce::JSON::parse (juce::String::fromUTF8 (output.out.data(), (int) output.out.size()));
+        parsed = output.json();
     }
 
     static juce::var type (int id) { return parsed[id]; }
 
     static juce::var row (int id, const char* table, int index) { return parsed[id][table][index]; }
 
-    static inline CatalogueOutput output;
+    static inline CommandOutput output;
     static inline juce::var parsed;
 };
 } // namespace

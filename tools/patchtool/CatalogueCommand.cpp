@@ -1,5 +1,6 @@
 #include "CatalogueCommand.h"
 
+#include "JsonLayout.h"
 #include "catalogue/QORModuleCatalogue.h"
 
 #include <ostream>
@@ -124,45 +125,6 @@ juce::var definitionToVar (const QORModuleDefinition& d)
     o->setProperty ("elements", rowsToVar (d.elements, 0, d.elementCount, elementToVar));
     return o;
 }
-
-bool isArrayOfRows (const juce::var& v)
-{
-    auto* a = v.getArray();
-    return a != nullptr && ! a->isEmpty() && a->getFirst().isObject();
-}
-
-/** Writes one type's object: its fields one a line, rows one a line. */
-void writeDefinition (std::ostream& out, const juce::var& definition)
-{
-    const auto& properties = definition.getDynamicObject()->getProperties();
-
-    out << "  {\n";
-
-    for (int i = 0; i < properties.size(); ++i)
-    {
-        const auto& value = properties.getValueAt (i);
-        out << "    \"" << properties.getName (i).toString() << "\": ";
-
-        if (isArrayOfRows (value))
-        {
-            const auto& rows = *value.getArray();
-            out << "[\n";
-
-            for (int r = 0; r < rows.size(); ++r)
-                out << "      " << juce::JSON::toString (rows[r], true) << (r + 1 < rows.size() ? ",\n" : "\n");
-
-            out << "    ]";
-        }
-        else
-        {
-            out << juce::JSON::toString (value, true);
-        }
-
-        out << (i + 1 < properties.size() ? ",\n" : "\n");
-    }
-
-    out << "  }";
-}
 } // namespace
 
 int runCatalogueCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err)
@@ -175,14 +137,11 @@ int runCatalogueCommand (const juce::StringArray& args, std::ostream& out, std::
 
     buildModuleCatalogue();
 
-    out << "[\n";
+    juce::Array<juce::var> types;
 
     for (int type = 0; type < QORModuleDefinitionTable::numTypes; ++type)
-    {
-        writeDefinition (out, definitionToVar (moduleDefinitions[type]));
-        out << (type + 1 < QORModuleDefinitionTable::numTypes ? ",\n" : "\n");
-    }
+        types.add (definitionToVar (moduleDefinitions[type]));
 
-    out << "]\n";
+    writeJsonLayout (out, types);
     return 0;
 }

@@ -1,4 +1,6 @@
 #include "CatalogueCommand.h"
+#include "DumpCommand.h"
+#include "RoundtripCommand.h"
 
 #include <iostream>
 
@@ -19,6 +21,8 @@ struct CommandEntry
 
 const CommandEntry commands[] = {
     { "catalogue", "catalogue              print the module-type table as JSON", runCatalogueCommand },
+    { "dump", "dump FILE.pch          print the patch as read, as JSON", runDumpCommand },
+    { "roundtrip", "roundtrip IN.pch OUT.pch  read IN and write it to OUT", runRoundtripCommand },
 };
 
 int printUsage (std::ostream& err)

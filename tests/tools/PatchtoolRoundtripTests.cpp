@@ -1,0 +1,145 @@
+#include "CommandRun.h"
+#include "DumpCommand.h"
+#include "RoundtripCommand.h"
+#include "helpers/RealPatches.h"
+
+#include <gtest/gtest.h>
+
+/*  `patchtool roundtrip` run in-process: what it writes must read back to the
+    same patch (the same dump), and a refused read or write must leave the
+    target as it was.
+*/
+namespace
+{
+CommandOutput roundtrip (const juce::File& in, const juce::File& out)
+{
+    return runCommand (runRoundtripCommand, { in.getFullPathName(), out.getFullPathName() });
+}
+
+CommandOutput dump (const juce::File& file) { return runCommand (runDumpCommand, { file.getFullPathName() }); }
+
+/** Sets the working directory for one scope and puts the old one back. */
+struct WorkingDirectory
+{
+    explicit WorkingDirectory (const juce::File& folder) { folder.setAsCurrentWorkingDirectory(); }
+    ~WorkingDirectory() { previous.setAsCurrentWorkingDirectory(); }
+
+    const juce::File previous = juce::File::getCurrentWorkingDirectory();
+};
+} // namespace
+
+TEST (PatchtoolRoundtrip, EveryRealPatchReadsBackToTheSameDump)
+{
+    const auto files = realpatches::files();
+    ASSERT_EQ (files.size(), 200) << "the real patch collection is beside the project";
+    ScratchFolder scratch;
+
+    for (auto& in : files)
+    {
+        SCOPED_TRACE (in.getFullPathName());
+
+        // The same file name, so that the patch read back has the same name.
+        const auto out = scratch.folder.getChildFile (in.getFileName());
+        const auto written = roundtrip (in, out);
+        ASSERT_EQ (written.status, 0) << written.err;
+        EXPECT_EQ (written.out, "");
+        EXPECT_EQ (written.err, "");
+
+        const auto original = dump (in), readBack = dump (out);
+        ASSERT_EQ (original.status, 0) << original.err;
+        EXPECT_EQ (original.json()["name"].toString(), in.getFileNameWithoutExtension());
+        EXPECT_EQ (readBack.out, original.out);
+
+        out.deleteFile();
+    }
+
+    EXPECT_TRUE (scratch.contents().isEmpty()) << scratch.contents().joinIntoString (", ");
+}
+
+TEST (PatchtoolRoundtrip, RelativePathsAreTakenFromTheWorkingDirectoryAndATargetIsReplaced)
+{
+    ScratchFolder scratch;
+    const auto in = realpatches::file ("nordmicromodular/pwm.pch");
+    (scratch / "pwm.pch").replaceWithText ("an older file in its place\n");
+
+    {
+        WorkingDirectory here (scratch.folder);
+        const auto written = runCommand (runRoundtripCommand, { in.getFullPathName(), "pwm.pch" });
+        EXPECT_EQ (written.status, 0) << written.err;
+
+        const auto readBack = runCommand (runDumpCommand, { "pwm.pch" });
+        EXPECT_EQ (readBack.status, 0) << readBack.err;
+        EXPECT_EQ (readBack.out, dump (in).out);
+    }
+
+    EXPECT_EQ (scratch.contents(), juce::StringArray ({ "pwm.pch" }));
+}
+
+TEST (PatchtoolRoundtrip, RefusalsExitOneAndLeaveTheTargetAsItWas)
+{
+    const auto good = realpatches::file ("nord-modular-book/6db_filter.pch");
+    const auto older = realpatches::files (false).getFirst();
+
+    enum Source
+    {
+        goodSource,
+        olderSource,
+        missingSource
+    };
+
+    struct Case
+    {
+        const char* what;
+        Source source;
+        const char* target; // below the scratch folder
+        const char* reason; // besides the path it names
+    };
+
+    const Case cases[] = {
+        { "target in a missing folder", goodSource, "missing/out.pch", "cannot write in this folder" },
+        { "target is a folder", goodSource, "folder", "is a folder" },
+        { "source in an older format", olderSource, "out.pch", "not a Nord Modular patch 3.0 file" },
+        { "missing source", missingSource, "out.pch", "no such file" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScratchFolder scratch;
+
+        // What stands there before: a file with its own text, and a folder holding one.
+        (scratch / "out.pch").replaceWithText ("keep me\n", false, false, "\n");
+        (scratch / "folder").createDirectory();
+        (scratch / "folder").getChildFile ("inside.pch").replaceWithText ("keep me too\n", false, false, "\n");
+        const auto before = scratch.contents();
+
+        const auto in = c.source == goodSource ? good : c.source == olderSource ? older : scratch / "absent.pch";
+        const auto target = scratch / c.target;
+        const auto result = roundtrip (in, target);
+
+        EXPECT_EQ (result.status, 1);
+        EXPECT_EQ (result.out, "");
+        EXPECT_TRUE (result.errText().startsWith ((c.source == goodSource ? target : in).getFullPathName())) << result.err;
+        EXPECT_TRUE (result.errText().contains (c.reason)) << result.err;
+
+        // No temporary file is left behind, and nothing that was there has changed.
+        EXPECT_EQ (scratch.contents(), before);
+        EXPECT_FALSE ((scratch / "missing").exists());
+        EXPECT_EQ ((scratch / "out.pch").loadFileAsString(), "keep me\n");
+        EXPECT_TRUE ((scratch / "folder").isDirectory());
+        EXPECT_EQ ((scratch / "folder").getChildFile ("inside.pch").loadFileAsString(), "keep me too\n");
+        EXPECT_EQ ((scratch / "folder").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
+}
+
+TEST (PatchtoolRoundtrip, WrongArgumentsExitOneWithTheUsage)
+{
+    for (auto& args : { juce::StringArray(), juce::StringArray ({ "in.pch" }), juce::StringArray ({ "in.pch", "" }),
+                        juce::StringArray ({ "in.pch", "out.pch", "more.pch" }) })
+    {
+        SCOPED_TRACE (args.joinIntoString (" ").toStdString());
+        const auto result = runCommand (runRoundtripCommand, args);
+        EXPECT_EQ (result.status, 1);
+        EXPECT_TRUE (result.errText().contains ("usage: patchtool roundtrip IN.pch OUT.pch")) << result.err;
+    }
+}
