@@ -17,7 +17,7 @@ QORParameter::QORParameter (const QORParameterDefinition& d)
 
 //==============================================================================
 QORModule::QORModule (int locationToUse, int typeToUse, int columnToUse, int rowToUse, int indexToUse)
-    : definition (QORModuleDefinitionTable::isValidType (typeToUse) ? moduleDefinitions[typeToUse] : QORModuleDefinition()),
+    : definition (moduleDefinitions[QORModuleDefinitionTable::isValidType (typeToUse) ? typeToUse : QORModuleDefinitionTable::unassignedType]),
       index (indexToUse),
       type (typeToUse),
       resources (definition.resources),

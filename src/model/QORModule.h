@@ -35,8 +35,12 @@ struct QORParameter
 
 //==============================================================================
 /** One module placed in a section: an instance of a module type with its own
-    index, position, name, values and connectors. It keeps a whole copy of its
-    type's definition for the views.
+    index, position, name, values and connectors.
+
+    It refers to its type's record in the module-type table for the views rather
+    than copying it: the table is constant once built, and a record is some
+    18 KB of texts and numbers that every module of a large patch would otherwise
+    copy and free again.
 */
 class QORModule final : public QORConnectionManager::Node
 {
@@ -54,7 +58,7 @@ public:
 
     int getKey() const noexcept { return location * 256 + index; }
 
-    QORModuleDefinition definition;
+    const QORModuleDefinition& definition;
     int index;
     int type;
     std::array<double, 6> resources;

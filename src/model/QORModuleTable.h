@@ -29,6 +29,9 @@ class QORModuleDefinitionTable final
 public:
     static constexpr int numTypes = 128;
 
+    /** An id that holds the default record in every table (no type has it). */
+    static constexpr int unassignedType = 6;
+
     QORModuleDefinitionTable();
 
     /** The record of a type id. An id outside 0..127 yields the default record;

@@ -15,7 +15,7 @@ struct PatchModel : ::testing::Test
 } // namespace
 
 //==============================================================================
-TEST_F (PatchModel, ModuleInstancesCopyTheirDefinition)
+TEST_F (PatchModel, ModuleInstancesFollowTheirDefinition)
 {
     QORModule osc (1, testtypes::oscillator, 2, 3, 7);
     EXPECT_EQ (osc.name, "OscA");
