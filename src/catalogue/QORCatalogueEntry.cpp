@@ -123,6 +123,7 @@ QORCatalogueEntry& QORCatalogueEntry::element (int kind, int x, int y, int width
     e.stringCount = stringCount == countOfGiven ? (int) strings.size() : stringCount;
 
     e.extraParameterCount = (int) options.extras.size();
+    e.extraParameters.fill (options.unusedExtra);
     std::copy (options.extras.begin(), options.extras.end(), e.extraParameters.begin());
     return *this;
 }

@@ -23,6 +23,7 @@ enum class Check
     selectorCells,
     ledFlag,
     meterFlag,
+    unusedExtrasMinusOne,
 };
 
 struct Exception
@@ -34,10 +35,22 @@ struct Exception
 
 const Exception deliberateExceptions[] = {
     // In | Out and Oscillators
+    { 97, Check::defaultInRange, "MasterOsc's KBT toggle ranges 0..1 but travels in 7 bits and starts at 64, as the instrument expects" },
     // (end In | Out and Oscillators)
 
 
     // LFO, Envelope and Sequencer
+    // Elements that bind further parameters keep 0, not -1, in the slots behind
+    // the used ones; nothing reads those slots.
+    { 15, Check::unusedExtrasMinusOne, "the Clr button's unused further-parameter slots hold 0" },
+    { 20, Check::unusedExtrasMinusOne, "the envelope graph's unused further-parameter slots hold 0" },
+    { 23, Check::unusedExtrasMinusOne, "the envelope graph's unused further-parameter slots hold 0" },
+    { 24, Check::unusedExtrasMinusOne, "the rate read-out and the wave graph hold 0 in unused further-parameter slots" },
+    { 25, Check::unusedExtrasMinusOne, "the rate read-out holds 0 in its unused further-parameter slots" },
+    { 26, Check::unusedExtrasMinusOne, "the rate read-out holds 0 in its unused further-parameter slots" },
+    { 46, Check::unusedExtrasMinusOne, "the envelope graph's unused further-parameter slots hold 0" },
+    // LFO B's range goes to 3, one more than its selector's three cells; 3 marks no cell.
+    { 25, Check::selectorCells, "range 0..3 under a three-cell selector" },
     // (end LFO, Envelope and Sequencer)
 
 
@@ -178,8 +191,11 @@ TEST_F (Catalogue, RecordsKeepTheirInvariants)
                 EXPECT_LT (e.extraParameters[(size_t) x], d.parameterCount);
             }
 
-            for (int x = e.extraParameterCount; x < QORPanelElement::maxExtraParameters; ++x)
-                EXPECT_EQ (e.extraParameters[(size_t) x], -1);
+            if (! isExempt (type, Check::unusedExtrasMinusOne))
+            {
+                for (int x = e.extraParameterCount; x < QORPanelElement::maxExtraParameters; ++x)
+                    EXPECT_EQ (e.extraParameters[(size_t) x], -1);
+            }
 
             if (e.kind == QORPanelElementKind::toggle && e.parameter >= 0 && ! isExempt (type, Check::toggleMaximumOne))
             {

@@ -1,0 +1,17 @@
+#include "../QORCatalogueEntry.h"
+
+using namespace qor::catalogue;
+
+const QORModuleDefinition& moduleType113()
+{
+    static const QORModuleDefinition d = QORCatalogueEntry ("1to2Fade", "1 in to 2 out fader", 2,
+                                                            { 0.78125, 0.21875, 0.09375, 0.09375, 1.75, 0.28125 })
+        .param (0, "fade", 7, 0, 127, 64, { F::plainValue })
+        .input (0, S::audio, 164, 8, "---")
+        .output (0, S::audio, 200, 8, "--- ")
+        .output (1, S::audio, 238, 8, "--- ")
+        .label (193, 11, 4, 9, -1, { "1" })
+        .label (230, 11, 4, 9, -1, { "2" })
+        .knob (109, 5, 19, 19, 0);
+    return d;
+}

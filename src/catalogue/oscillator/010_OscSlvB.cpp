@@ -1,0 +1,32 @@
+#include "../QORCatalogueEntry.h"
+
+using namespace qor::catalogue;
+
+const QORModuleDefinition& moduleType010()
+{
+    static const QORModuleDefinition d = QORCatalogueEntry ("OscSlvB", "OSC Slave B", 3, { 7.125, 2.15625, 0.21875, 0.34375, 0.875, 0.5 })
+        .param (0, "Detune", 7, 0, 127, 64, { F::frequencyRatio, F::semitoneOffset, F::pitchFrequency }, 0)
+        .param (1, "Fine", 7, 0, 127, 64, { F::plainValue })
+        .param (2, "PW", 7, 0, 127, 64, { F::plainValue })
+        .param (3, "PW mod", 7, 0, 127, 0, { F::plainValue })
+        .param (4, "Mute", 1, 0, 1, 0, { F::plainValue })
+        .custom (0, 2, 0, 0)
+        .input (0, S::slave, 5, 28, "---")
+        .input (1, S::audio, 155, 20, "---")
+        .output (0, S::audio, 238, 27, "--- ")
+        .label (4, 18, 17, 9, -1, { "Mst" })
+        .label (31, 32, 32, 9, -1, { "Partials" })
+        .label (90, 3, 30, 9, -1, { "Detune" })
+        .label (127, 3, 18, 9, -1, { "Fine" })
+        .label (155, 7, 16, 9, -1, { "PW" })
+        .valueDisplay (31, 15, 55, 15, 0, { " 0" })
+        .knob (90, 12, 29, 29, 0)
+        .knob (125, 18, 21, 21, 1)
+        .knob (196, 15, 21, 21, 2)
+        .knob (174, 17, 19, 19, 3)
+        .stepper (64, 31, 21, 11, 0, {}, 0, horizontal())
+        .toggle (222, 26, 15, 15, 4, { "M" }, 0)
+        .defaultMarker (132, 12, 9, 5, 1)
+        .defaultMarker (203, 9, 9, 5, 2);
+    return d;
+}

@@ -1,0 +1,31 @@
+#include "../QORCatalogueEntry.h"
+
+using namespace qor::catalogue;
+
+const QORModuleDefinition& moduleType013()
+{
+    static const QORModuleDefinition d = QORCatalogueEntry ("OscSlvE", "OSC Slave E", 3, { 3.0625, 0.6875, 0.34375, 0.15625, 0.875, 0.4375 })
+        .param (0, "Detune", 7, 0, 127, 64, { F::frequencyRatio, F::semitoneOffset, F::pitchFrequency }, 0)
+        .param (1, "Fine", 7, 0, 127, 64, { F::plainValue })
+        .param (2, "FMA mod", 7, 0, 127, 0, { F::plainValue })
+        .param (3, "Mute", 1, 0, 1, 0, { F::plainValue })
+        .custom (0, 2, 0, 0)
+        .input (0, S::slave, 5, 28, "master")
+        .input (1, S::audio, 157, 19, "---")
+        .input (2, S::audio, 202, 19, "---")
+        .output (0, S::audio, 238, 27, "--- ")
+        .label (4, 18, 17, 9, -1, { "Mst" })
+        .label (90, 3, 31, 9, -1, { "Detune" })
+        .label (127, 3, 17, 9, -1, { "Fine" })
+        .label (154, 9, 22, 9, -1, { "FMA" })
+        .label (201, 9, 16, 9, -1, { "AM" })
+        .label (31, 32, 32, 9, -1, { "Partials" })
+        .valueDisplay (31, 15, 55, 15, 0, { " 0" })
+        .knob (90, 12, 29, 29, 0)
+        .knob (125, 18, 21, 21, 1)
+        .knob (176, 17, 19, 19, 2)
+        .stepper (64, 31, 21, 11, 0, {}, 0, horizontal())
+        .toggle (222, 26, 15, 15, 3, { "M" }, 0)
+        .defaultMarker (132, 12, 9, 5, 1);
+    return d;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "QORPatch.h"
+
+/*  ".pch" patch files: "Version=Nord Modular patch 3.0", tagged sections from
+    "[Header]" to "[Notes]".
+
+    The writer builds the text with "\n" line ends; savePatchFile writes it with
+    "\r\n" through a temporary file. The reader accepts LF, CR LF and CR, reads
+    into a new patch and hands it back only when the file was read: a file it
+    cannot read leaves whatever the caller holds untouched and says why.
+
+    Both run under the editor's model lock when the patch is shared.
+*/
+
+//==============================================================================
+/** What reading a patch file gave: the patch, or the reason it was refused. */
+struct QORPatchReadResult
+{
+    QORPatch::Ptr patch;        ///< null when the file was refused
+    juce::String error;         ///< "<file>: line <n>: <what>" when refused
+    juce::StringArray warnings; ///< lines skipped and values corrected in a file that was read
+
+    bool wasOk() const noexcept { return patch != nullptr; }
+};
+
+/** Reads ".pch" text. The patch is named patchName (the reader of a file names
+    it after the file); sourceName is used in the reasons it gives.
+*/
+QORPatchReadResult readPatchText (const juce::String& text, const juce::String& patchName,
+                                  const juce::String& sourceName = "text");
+
+/** Reads a ".pch" file into a new patch named after the file. */
+QORPatchReadResult readPatchFile (const juce::File& file);
+
+/** A file's name without a trailing ".pch" (only the lower-case form is dropped). */
+juce::String patchNameFromPath (const juce::String& path);
+
+/** The numbers of one line: one field at every blank, tab, CR or LF, empty
+    fields reading as 0. An empty line gives none.
+*/
+juce::Array<int> splitPatchLine (const juce::String& line);
+
+//==============================================================================
+/** The whole ".pch" text of a patch, with "\n" line ends. */
+juce::String writePatchText (const QORPatch& patch);
+
+// One area section each, for location 1 (poly) or 0 (common).
+juce::String writeModuleDump (const QORPatch& patch, int location);
+juce::String writeCableDump (const QORPatch& patch, int location);
+juce::String writeParameterDump (const QORPatch& patch, int location);
+juce::String writeCustomDump (const QORPatch& patch, int location);
+juce::String writeNameDump (const QORPatch& patch, int location);
+
+/** Turns every "\n" not already preceded by "\r" into "\r\n". */
+juce::String toCrLf (const juce::String& text);
+
+/** Writes the patch to a file with "\r\n" line ends through a temporary file in
+    the same folder, renamed over the target only when fully written, so a failed
+    save never leaves a half-written file in place of a good one.
+    @returns an empty string on success, else the reason
+*/
+juce::String savePatchFile (const QORPatch& patch, const juce::File& target);

@@ -1,0 +1,582 @@
+#include "QORPatchFile.h"
+#include "QORModuleTable.h"
+
+#include <string_view>
+
+namespace
+{
+constexpr std::string_view versionLine = "Version=Nord Modular patch 3.0";
+
+// A patch file is a few kilobytes; anything far larger is not one.
+constexpr juce::int64 maxFileSize = 4 * 1024 * 1024;
+
+bool isSeparator (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+/** One field as the file's numbers are read: leading white space, a sign, digits;
+    the first other character ends it; no digits is 0. Held within int range.
+*/
+int parseField (std::string_view f) noexcept
+{
+    size_t i = 0;
+
+    while (i < f.size() && (f[i] == ' ' || f[i] == '\t'))
+        ++i;
+
+    bool negative = false;
+
+    if (i < f.size() && (f[i] == '-' || f[i] == '+'))
+        negative = f[i++] == '-';
+
+    juce::int64 v = 0;
+
+    for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i)
+        v = std::min<juce::int64> (v * 10 + (f[i] - '0'), (juce::int64) std::numeric_limits<int>::max() + 1);
+
+    v = negative ? -v : v;
+    return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v);
+}
+
+std::vector<int> splitFields (std::string_view line)
+{
+    std::vector<int> fields;
+
+    if (line.empty())
+        return fields;
+
+    size_t start = 0;
+
+    for (size_t i = 0; i <= line.size(); ++i)
+        if (i == line.size() || isSeparator (line[i]))
+        {
+            fields.push_back (parseField (line.substr (start, i - start)));
+            start = i + 1;
+        }
+
+    return fields;
+}
+
+/** The file's bytes as UTF-8 text: UTF-8 when they are valid UTF-8, else read
+    as Latin-1, the instrument's own 8-bit character set.
+*/
+std::string toUtf8 (const char* data, size_t size)
+{
+    if (juce::CharPointer_UTF8::isValidString (data, (int) size))
+        return std::string (data, size);
+
+    std::string out;
+    out.reserve (size + size / 8);
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto c = (unsigned char) data[i];
+
+        if (c < 0x80)
+        {
+            out += (char) c;
+        }
+        else
+        {
+            out += (char) (0xc0 | (c >> 6));
+            out += (char) (0x80 | (c & 0x3f));
+        }
+    }
+
+    return out;
+}
+
+juce::String toJuce (std::string_view s)
+{
+    return juce::String::fromUTF8 (s.data(), (int) s.size());
+}
+
+//==============================================================================
+class Reader
+{
+public:
+    Reader (std::string textToRead, juce::String nameToUse, juce::String source)
+        : text (std::move (textToRead)), patchName (std::move (nameToUse)), sourceName (std::move (source))
+    {
+        splitLines();
+    }
+
+    QORPatchReadResult read()
+    {
+        result.patch = new QORPatch();
+        patch = result.patch.get();
+
+        for (current = 0; current < (int) lines.size() && error.isEmpty(); ++current)
+            offer();
+
+        if (error.isEmpty() && ! sawHeader)
+            fail (1, "not a Nord Modular patch 3.0 file: it has no [Header] section");
+
+        if (clampedValues > 0)
+            result.warnings.add (juce::String (clampedValues) + " value(s) outside their range were held to it");
+
+        if (error.isNotEmpty())
+        {
+            result.patch = nullptr;
+            result.error = error;
+            result.warnings.clear();
+        }
+
+        return std::move (result);
+    }
+
+private:
+    //==============================================================================
+    void splitLines()
+    {
+        size_t start = 0;
+        const auto size = text.size();
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            const char c = text[i];
+
+            if (c == '\n' || c == '\r' || c == '\0')
+            {
+                lines.emplace_back (text.data() + start, i - start);
+
+                if (c == '\r' && i + 1 < size && text[i + 1] == '\n')
+                    ++i;
+
+                start = i + 1;
+            }
+        }
+
+        if (start < size)
+            lines.emplace_back (text.data() + start, size - start);
+    }
+
+    std::string_view line() const { return lines[(size_t) current]; }
+
+    void fail (int lineNumber, const juce::String& what)
+    {
+        if (error.isEmpty())
+            error = sourceName + ": line " + juce::String (lineNumber) + ": " + what;
+    }
+
+    void warn (const juce::String& what)
+    {
+        // A badly damaged file could otherwise fill the log with one line per line.
+        if (result.warnings.size() < 50)
+            result.warnings.add (sourceName + ": line " + juce::String (current + 1) + ": " + what);
+    }
+
+    int clamp (int value, int minimum, int maximum)
+    {
+        const auto held = juce::jlimit (minimum, juce::jmax (minimum, maximum), value);
+
+        if (held != value)
+            ++clampedValues;
+
+        return held;
+    }
+
+    /** Holds a value to what its field in the instrument's patch data carries.
+        Values inside that but outside a parameter's listed range are the
+        instrument's own (stored patches hold them) and are kept as they are.
+    */
+    int holdToBits (int value, int bits)
+    {
+        return clamp (value, 0, (1 << juce::jlimit (0, 30, bits)) - 1);
+    }
+
+    static constexpr int customValueBits = 8;
+
+    /** Moves to the next line of the section; false (and the file refused) when
+        the file ends first.
+    */
+    bool next (std::string_view tag)
+    {
+        if (++current < (int) lines.size())
+            return true;
+
+        fail (openedAt + 1, "the file ends inside the " + toJuce (tag) + " section opened here");
+        return false;
+    }
+
+    bool atClose (std::string_view closing) const { return line() == closing; }
+
+    //==============================================================================
+    void offer()
+    {
+        const auto l = line();
+        openedAt = current;
+
+        if (l == "[Header]")                  readHeader();
+        else if (l == "[ModuleDump]")         readArea (l, "[/ModuleDump]", &Reader::readModuleLine, true);
+        else if (l == "[CurrentNoteDump]")    readCurrentNotes();
+        else if (l == "[CableDump]")          readArea (l, "[/CableDump]", &Reader::readCableLine, true);
+        else if (l == "[ParameterDump]")      readArea (l, "[/ParameterDump]", &Reader::readParameterLine, false);
+        else if (l == "[KnobMapDump]")        readLines (l, "[/KnobMapDump]", &Reader::readKnobLine);
+        else if (l == "[CtrlMapDump]")        readLines (l, "[/CtrlMapDump]", &Reader::readControllerLine);
+        else if (l == "[MorphMapDump]")       readMorphMap();
+        else if (l == "[KeyboardAssignment]") readKeyboardAssignment();
+        else if (l == "[CustomDump]")         readArea (l, "[/CustomDump]", &Reader::readCustomLine, false);
+        else if (l == "[NameDump]")           readNames();
+        else if (l == "[Notes]")              readNotes();
+    }
+
+    void readHeader()
+    {
+        if (! next ("[Header]"))
+            return;
+
+        auto version = toJuce (line()).trimEnd();
+
+        if (version != toJuce (versionLine))
+        {
+            fail (current + 1, "not a Nord Modular patch 3.0 file: its version line reads \"" + version.substring (0, 60) + "\"");
+            return;
+        }
+
+        patch->versionLine = version;
+
+        if (! next ("[Header]"))
+            return;
+
+        const auto f = splitFields (line());
+
+        if (f.size() < 23)
+        {
+            fail (current + 1, "the header holds " + juce::String ((int) f.size()) + " numbers, not 23");
+            return;
+        }
+
+        patch->keyboardRangeMin = f[0];
+        patch->keyboardRangeMax = f[1];
+        patch->velocityRangeMin = f[2];
+        patch->velocityRangeMax = f[3];
+        patch->bendRange = f[4];
+        patch->portamentoTime = f[5];
+        patch->portamentoAuto = f[6] != 0;
+
+        if (f[7] < 1 || f[7] > 32)
+            warn ("voices " + juce::String (f[7]) + " held to 1..32");
+
+        patch->setVoices (f[7]);
+        patch->separatorPosition = juce::jlimit (45, 800, f[8]);
+        patch->octaveShift = f[9];
+        patch->voiceRetriggerPoly = f[10] != 0;
+        patch->voiceRetriggerCommon = f[11] != 0;
+        patch->pedalMode = f[12] != 0;
+
+        for (size_t i = 0; i < patch->cableVisible.size(); ++i)
+            patch->cableVisible[i] = f[16 + i] != 0;
+
+        patch->name = patchName;
+        sawHeader = true;
+    }
+
+    using LineReader = void (Reader::*) (const std::vector<int>&, int location);
+
+    /** An area section: a location line, then item lines up to the closing tag.
+        A location line of three or more fields carries the first item after its
+        first two characters.
+    */
+    void readArea (std::string_view tag, std::string_view closing, LineReader readItem, bool locationLineMayCarryItem)
+    {
+        if (! next (tag))
+            return;
+
+        const auto locationFields = splitFields (line());
+        const int location = locationFields.empty() ? -1 : locationFields[0];
+
+        if (location != 0 && location != 1)
+            warn ("the " + toJuce (tag) + " section names location " + juce::String (location) + "; its lines are skipped");
+
+        if (locationLineMayCarryItem && locationFields.size() >= 3 && (location == 0 || location == 1))
+            (this->*readItem) (splitFields (line().substr (2)), location);
+
+        for (;;)
+        {
+            if (! next (tag) || atClose (closing))
+                return;
+
+            if (location == 0 || location == 1)
+                (this->*readItem) (splitFields (line()), location);
+        }
+    }
+
+    void readLines (std::string_view tag, std::string_view closing, LineReader readItem)
+    {
+        for (;;)
+        {
+            if (! next (tag) || atClose (closing))
+                return;
+
+            (this->*readItem) (splitFields (line()), -1);
+        }
+    }
+
+    bool hasFields (const std::vector<int>& f, size_t needed)
+    {
+        if (f.size() >= needed)
+            return true;
+
+        warn ("a line of " + juce::String ((int) f.size()) + " numbers, where " + juce::String ((int) needed) + " are needed, is skipped");
+        return false;
+    }
+
+    void readModuleLine (const std::vector<int>& f, int location)
+    {
+        if (! hasFields (f, 4))
+            return;
+
+        const int index = f[0], type = f[1];
+
+        if (! QORModuleDefinitionTable::isValidType (type) || type == 0)
+            return warn ("module type " + juce::String (type) + " is out of range; the module is skipped");
+
+        if (! juce::isPositiveAndBelow (index, 128))
+            return warn ("module index " + juce::String (index) + " is out of range; the module is skipped");
+
+        if (patch->findModule (location, index) != nullptr)
+            return warn ("a second module with index " + juce::String (index) + " is skipped");
+
+        if (! moduleDefinitions.isDefined (type))
+            warn ("module type " + juce::String (type) + " is unknown; its module has no parameters or connectors");
+
+        patch->addModule (location, type, f[2], f[3], index);
+    }
+
+    void readCableLine (const std::vector<int>& f, int location)
+    {
+        if (! hasFields (f, 7))
+            return;
+
+        // The colour (field 1) is the graph's to give. The line holds the cable's
+        // "to" end first; joining the ends in the order from, to keeps which end
+        // is which, so that a cable between two inputs reads back as it was written.
+        if (! patch->getSection (location)->addCable (f[4], f[5], f[6], f[1], f[2], f[3]))
+            warn ("a cable between missing connectors or against the rules of patching is skipped");
+    }
+
+    void readParameterLine (const std::vector<int>& f, int location)
+    {
+        if (! hasFields (f, 3))
+            return;
+
+        auto* module = patch->findModule (location, f[0]);
+
+        if (module == nullptr)
+            return warn ("parameters for a missing module " + juce::String (f[0]) + " are skipped");
+
+        const int count = juce::jmin (f[2], module->parameters.size(), (int) f.size() - 3);
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto* p = module->parameters[i];
+            p->value = holdToBits (f[(size_t) (3 + i)], p->bits);
+        }
+    }
+
+    void readCustomLine (const std::vector<int>& f, int location)
+    {
+        if (! hasFields (f, 2))
+            return;
+
+        auto* module = patch->findModule (location, f[0]);
+
+        if (module == nullptr)
+            return warn ("custom values for a missing module " + juce::String (f[0]) + " are skipped");
+
+        const int n = juce::jmin (f[1], 2, module->customValueCount, (int) f.size() - 2);
+        std::array<int, 2> values = module->customValues;
+
+        for (int i = 0; i < n; ++i)
+            values[(size_t) i] = holdToBits (f[(size_t) (2 + i)], customValueBits);
+
+        if (n > 0)
+            patch->setCustomValues (location, module->index, n, values);
+    }
+
+    void readKnobLine (const std::vector<int>& f, int)
+    {
+        if (! hasFields (f, 4))
+            return;
+
+        if (! juce::isPositiveAndBelow (f[3], QORKnobAssignment::count))
+            return warn ("knob " + juce::String (f[3]) + " is out of range; the line is skipped");
+
+        patch->assignKnob (-1, f[0], f[1], f[2], f[3]);
+    }
+
+    void readControllerLine (const std::vector<int>& f, int)
+    {
+        if (! hasFields (f, 4))
+            return;
+
+        if (! patch->assignMidiController (f[0], f[1], f[2], f[3]))
+            warn ("controller " + juce::String (f[3]) + " is out of range; the line is skipped");
+    }
+
+    void readCurrentNotes()
+    {
+        for (;;)
+        {
+            if (! next ("[CurrentNoteDump]") || atClose ("[/CurrentNoteDump]"))
+                return;
+
+            const auto f = splitFields (line());
+
+            for (int i = 0; i < patch->currentNoteCount && (size_t) (3 * i + 2) < f.size(); ++i)
+                patch->currentNotes.set (i, { f[(size_t) (3 * i)], f[(size_t) (3 * i + 1)], f[(size_t) (3 * i + 2)] });
+        }
+    }
+
+    void readMorphMap()
+    {
+        if (! next ("[MorphMapDump]"))
+            return;
+
+        const auto values = splitFields (line());
+        auto* morph = patch->morphSection.morphModule;
+
+        for (size_t g = 0; g < 4 && g < values.size(); ++g)
+        {
+            const auto v = clamp (values[g], 0, 127);
+            morph->parameters[(int) g]->value = v;
+            patch->morphMap.morphValue[g] = v;
+        }
+
+        for (;;)
+        {
+            if (! next ("[MorphMapDump]") || atClose ("[/MorphMapDump]"))
+                return;
+
+            const auto f = splitFields (line());
+
+            for (size_t group = 0; group + 5 <= f.size(); group += 5)
+            {
+                const int location = f[group], module = f[group + 1], parameter = f[group + 2], morphGroup = f[group + 3];
+                auto* p = patch->findParameter (location, module, parameter);
+
+                if (p == nullptr || ! juce::isPositiveAndBelow (morphGroup, 4))
+                {
+                    warn ("a morph assignment to a missing parameter or group is skipped");
+                    continue;
+                }
+
+                if (! patch->morphMap.addAssignment (location, module, parameter, morphGroup, clamp (f[group + 4], -127, 127), p))
+                    warn ("more than 25 morph assignments: the rest are skipped");
+            }
+        }
+    }
+
+    void readKeyboardAssignment()
+    {
+        if (! next ("[KeyboardAssignment]"))
+            return;
+
+        const auto f = splitFields (line());
+
+        if (hasFields (f, 4))
+            for (int g = 0; g < 4; ++g)
+                patch->setMorphKeyboardAssignment (g, clamp (f[(size_t) g], 0, 2));
+
+        for (;;)
+            if (! next ("[KeyboardAssignment]") || atClose ("[/KeyboardAssignment]"))
+                return;
+    }
+
+    void readNames()
+    {
+        if (! next ("[NameDump]"))
+            return;
+
+        const auto locationFields = splitFields (line());
+        auto* area = patch->getSection (locationFields.empty() ? -1 : locationFields[0]);
+
+        for (int count = 0;; ++count)
+        {
+            if (! next ("[NameDump]") || atClose ("[/NameDump]"))
+                return;
+
+            if (area == nullptr || count >= area->modules.size())
+                continue;
+
+            const auto l = line();
+            const auto blank = l.find (' ');
+            const int index = parseField (l.substr (0, blank));
+            const auto name = blank == std::string_view::npos ? l : l.substr (blank + 1);
+
+            if (auto* m = area->findModule (index))
+                m->name = toJuce (name);
+        }
+    }
+
+    void readNotes()
+    {
+        juce::String notes;
+
+        for (;;)
+        {
+            if (++current >= (int) lines.size() || atClose ("[/Notes]"))
+                break; // notes without their closing tag end with the file
+
+            notes << toJuce (line()) << "\n";
+        }
+
+        patch->notes = notes;
+    }
+
+    //==============================================================================
+    std::string text;
+    std::vector<std::string_view> lines;
+    juce::String patchName, sourceName;
+    QORPatchReadResult result;
+    QORPatch* patch = nullptr;
+    int current = 0, openedAt = 0;
+    bool sawHeader = false;
+    int clampedValues = 0;
+    juce::String error;
+};
+} // namespace
+
+//==============================================================================
+juce::Array<int> splitPatchLine (const juce::String& line)
+{
+    juce::Array<int> result;
+
+    for (auto v : splitFields (line.toStdString()))
+        result.add (v);
+
+    return result;
+}
+
+juce::String patchNameFromPath (const juce::String& path)
+{
+    auto name = path.fromLastOccurrenceOf ("/", false, false);
+    return name.endsWith (".pch") ? name.dropLastCharacters (4) : name;
+}
+
+QORPatchReadResult readPatchText (const juce::String& text, const juce::String& patchName, const juce::String& sourceName)
+{
+    return Reader (text.toStdString(), patchName, sourceName).read();
+}
+
+QORPatchReadResult readPatchFile (const juce::File& file)
+{
+    QORPatchReadResult refused;
+    const auto path = file.getFullPathName();
+
+    if (path.isEmpty() || ! file.existsAsFile())
+        refused.error = (path.isEmpty() ? juce::String ("(no file)") : path) + ": no such file";
+    else if (file.getSize() > maxFileSize)
+        refused.error = path + ": too large for a patch file";
+
+    juce::MemoryBlock bytes;
+
+    if (refused.error.isEmpty() && ! file.loadFileAsData (bytes))
+        refused.error = path + ": cannot be read";
+
+    if (refused.error.isNotEmpty())
+        return refused;
+
+    return Reader (toUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize()),
+                   patchNameFromPath (path), path)
+        .read();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "QORModule.h"
+
+#include <memory>
+
+struct QORSectionLocation
+{
+    enum : int
+    {
+        common = 0,
+        poly = 1,
+        morph = 2
+    };
+
+    static constexpr bool isValid (int location) noexcept { return location >= common && location <= morph; }
+};
+
+//==============================================================================
+/** One area of a patch (poly, common or the morph area): its modules and the
+    cable graph between their connectors. Runs under the editor's model lock.
+*/
+class QORSection final
+{
+public:
+    explicit QORSection (int location);
+
+    /** Adds a module; refuses (and destroys) one whose index the section
+        already holds, returning nullptr.
+    */
+    QORModule* addModule (std::unique_ptr<QORModule> module);
+
+    QORModule* findModule (int index) const noexcept;
+
+    /** The connector (module index, connector index, direction), or nullptr. */
+    QORConnector* findConnector (int moduleIndex, int connectorIndex, int direction) const noexcept;
+
+    /** Adds a cable by the numbers of its ends, as loaders do. A cable whose ends
+        are missing, or that breaks the rules of patching, is not made.
+        @returns true when the cable was made
+    */
+    bool addCable (int moduleA, int connectorA, int directionA, int moduleB, int connectorB, int directionB);
+
+    /** Removes every cable at the connector and returns the removals (81)
+        followed by the recolourings (84).
+    */
+    QORCableModifications disconnect (QORConnector* connector);
+
+    /** Removes a module with all its cables; returns the cable changes, or
+        nothing when no module has that index. Clears the type's one-per-area flag.
+    */
+    QORCableModifications removeModule (int index);
+
+    /** The lowest index in 1..127 no module of the section uses, or -1 when all are taken. */
+    int findFreeIndex() const noexcept;
+
+    int location;
+    int cableCount = 0;
+    juce::OwnedArray<QORModule> modules;
+    QORConnectionManager connections { *this }; // destroyed before the modules it refers to
+    bool hasPolyAreaIn = false;
+    bool hasKeyboard = false;
+    bool hasAudioIn = false;
+    bool hasKbdPatch = false;
+    bool hasMidiGlobal = false;
+    QORModule* morphModule = nullptr;
+
+private:
+    void setTypeFlag (int type, bool present) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORSection)
+};

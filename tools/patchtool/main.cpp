@@ -1,0 +1,52 @@
+#include "CatalogueCommand.h"
+
+#include <iostream>
+
+/*  patchtool: command-line views of the system for reviewing it from outside.
+    Each command is one function in a file of its own; this table is the only
+    place that knows their names.
+*/
+namespace
+{
+using Command = int (*) (const juce::StringArray& args, std::ostream& out, std::ostream& err);
+
+struct CommandEntry
+{
+    const char* name;
+    const char* usage;
+    Command run;
+};
+
+const CommandEntry commands[] = {
+    { "catalogue", "catalogue              print the module-type table as JSON", runCatalogueCommand },
+};
+
+int printUsage (std::ostream& err)
+{
+    err << "usage: patchtool <command> [arguments]\ncommands:\n";
+
+    for (auto& c : commands)
+        err << "  " << c.usage << "\n";
+
+    return 1;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    if (argc < 2)
+        return printUsage (std::cerr);
+
+    const auto name = juce::String::fromUTF8 (argv[1]);
+    juce::StringArray args;
+
+    for (int i = 2; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    for (auto& c : commands)
+        if (name == c.name)
+            return c.run (args, std::cout, std::cerr);
+
+    std::cerr << "patchtool: unknown command \"" << name << "\"\n";
+    return printUsage (std::cerr);
+}
