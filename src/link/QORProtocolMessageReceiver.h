@@ -1,0 +1,66 @@
+#pragma once
+
+#include "QORFrameParser.h"
+
+#include <functional>
+
+/*  The receiving side of the instrument link: every complete SysEx frame from
+    the open MIDI input goes to parseShortMessage, which parses it into at most
+    one received message, hands that to the listeners as a reply or as a report
+    of a change made on the instrument, and destroys it when the last listener
+    returns.
+
+    The transport calls it on the MIDI input thread, holding its own lock for the
+    whole parse and dispatch; the receiver itself takes no lock. Anomalies (the
+    bytes of unhandled frames, unknown sections, the instrument's error report)
+    are written as plain text to the output, standard output unless a test or a
+    tool replaces it.
+*/
+class QORProtocolMessageReceiver final
+{
+public:
+    //==============================================================================
+    /** Told of every message built from a frame. The pointer is valid only during the call. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        /** A reply, a dump or an acknowledgement. Called on the MIDI input thread. */
+        virtual void messageReceived (QORReceiveMessage* message) = 0;
+
+        /** A change made on the instrument. Called on the MIDI input thread. */
+        virtual void spontaneousMessageReceived (QORReceiveMessage* message) = 0;
+    };
+
+    //==============================================================================
+    QORProtocolMessageReceiver();
+    ~QORProtocolMessageReceiver();
+
+    /** Adds a listener unless it is already there (null is ignored). */
+    void addListener (Listener* listener);
+
+    /** Removes a listener; safe from inside a callback. */
+    void removeListener (Listener* listener);
+
+    /** Replaces where the anomaly text goes (standard output by default). */
+    void setOutput (std::function<void (const juce::String&)> newOutput);
+
+    //==============================================================================
+    /** Parses one complete SysEx frame (F0 .. F7) and delivers what came of it.
+        The frame may be of any length.
+    */
+    void parseShortMessage (const juce::uint8* data, int numBytes);
+
+    /** The parser, for its per-slot patch ids. */
+    const QORFrameParser& getParser() const noexcept { return parser; }
+
+private:
+    void deliver (QORReceiveMessage* message, bool isReply);
+
+    QORFrameParser parser;
+    juce::Array<Listener*> listeners;
+    std::function<void (const juce::String&)> output;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORProtocolMessageReceiver)
+};
