@@ -69,12 +69,9 @@ public:
         else if (auto* k = dynamic_cast<QORKnobMapDumpMessage*> (m))
             applyKnobs (*k, patch);
         else if (auto* cc = dynamic_cast<QORMIDIControlMapDumpMessage*> (m))
-            for (auto& a : cc->controllers)
-                patch.controllers.push_back ({ a.controller, a.location, a.moduleIndex, a.parameterNumber });
+            applyControllers (*cc, patch);
         else if (auto* cu = dynamic_cast<QORCustomDumpMessage*> (m))
-            for (auto& e : cu->entries)
-                patch.customs.push_back ({ e.location, e.moduleIndex,
-                                           std::vector<int> (e.values.begin(), e.values.begin() + juce::jlimit (0, 2, e.count)) });
+            applyCustoms (*cu, patch);
         else if (auto* n = dynamic_cast<QORNameDumpMessage*> (m))
             applyNames (*n, patch);
         else if (auto* nd = dynamic_cast<QORNoteDumpMessage*> (m))
@@ -167,11 +164,39 @@ private:
             area->modules.push_back ({ e.type, e.index, e.column, e.row, {}, {} });
     }
 
+    // Each dump is the whole of what it describes: it replaces what an earlier copy left.
     static void applyCables (const QORCableDumpMessage& m, qorsim::Patch& patch)
     {
         if (auto* area = patch.area (m.getLocation()))
+        {
+            area->cables.clear();
+
             for (auto& c : m.cables)
                 area->cables.push_back ({ c.colour, c.module1, c.connector1, c.direction1, c.module2, c.connector2 });
+        }
+    }
+
+    static void applyControllers (const QORMIDIControlMapDumpMessage& m, qorsim::Patch& patch)
+    {
+        patch.controllers.clear();
+
+        for (auto& a : m.controllers)
+            patch.controllers.push_back ({ a.controller, a.location, a.moduleIndex, a.parameterNumber });
+    }
+
+    static void applyCustoms (const QORCustomDumpMessage& m, qorsim::Patch& patch)
+    {
+        if (m.entries.empty())
+            return;
+
+        const auto location = m.entries.front().location;
+        patch.customs.erase (std::remove_if (patch.customs.begin(), patch.customs.end(),
+                                             [location] (const qorsim::CustomValues& c) { return c.location == location; }),
+                             patch.customs.end());
+
+        for (auto& e : m.entries)
+            patch.customs.push_back ({ e.location, e.moduleIndex,
+                                       std::vector<int> (e.values.begin(), e.values.begin() + juce::jlimit (0, 2, e.count)) });
     }
 
     static void applyParameters (const QORParameterDumpMessage& m, qorsim::Patch& patch)
@@ -191,6 +216,7 @@ private:
     {
         patch.morphValues = m.morphValues;
         patch.keyboardAssignments = m.keyboardAssignments;
+        patch.morphs.clear();
 
         for (auto& a : m.assignments)
             patch.morphs.push_back ({ a.location, a.moduleIndex, a.parameterNumber, a.morphGroup,
@@ -199,6 +225,8 @@ private:
 
     static void applyKnobs (const QORKnobMapDumpMessage& m, qorsim::Patch& patch)
     {
+        patch.knobs = {};
+
         for (auto& k : m.knobs)
             if (juce::isPositiveAndBelow (k.knob, qorsim::Patch::numKnobs))
                 patch.knobs[(size_t) k.knob] = { true, k.location, k.moduleIndex, k.parameterNumber };
@@ -235,4 +263,53 @@ private:
     mutable std::mutex mutex;
     State state;
 };
+} // namespace linktest
+
+namespace linktest
+{
+/** The first field in which two patches differ, described; empty when equal. */
+inline juce::String firstDifference (const qorsim::Patch& expected, const qorsim::Patch& actual)
+{
+    if (expected.name != actual.name)
+        return "name \"" + expected.name + "\" / \"" + actual.name + "\"";
+
+    if (! (expected.header == actual.header))
+        return "header";
+
+    for (auto location : { 1, 0 })
+    {
+        const auto& e = *expected.area (location);
+        const auto& a = *actual.area (location);
+        const juce::String where = location == 1 ? "poly " : "common ";
+
+        if (e.modules.size() != a.modules.size())
+            return where + "module count " + juce::String ((int) e.modules.size()) + " / " + juce::String ((int) a.modules.size());
+
+        for (size_t i = 0; i < e.modules.size(); ++i)
+            if (! (e.modules[i] == a.modules[i]))
+                return where + "module " + juce::String (e.modules[i].index) + " (type " + juce::String (e.modules[i].type)
+                     + ", name \"" + e.modules[i].name + "\" / \"" + a.modules[i].name + "\")";
+
+        if (! (e.cables == a.cables))
+            return where + "cables";
+    }
+
+    if (expected.morphValues != actual.morphValues || expected.keyboardAssignments != actual.keyboardAssignments
+        || ! (expected.morphs == actual.morphs))
+        return "morph map";
+
+    if (! (expected.knobs == actual.knobs))
+        return "knob map";
+
+    if (! (expected.controllers == actual.controllers))
+        return "controller map";
+
+    if (! (expected.customs == actual.customs))
+        return "custom values";
+
+    if (! (expected.notes == actual.notes))
+        return "current notes";
+
+    return {};
+}
 } // namespace linktest
