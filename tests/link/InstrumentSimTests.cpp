@@ -34,6 +34,7 @@ protected:
     InstrumentSimTest()
     {
         installTestType();
+        sim.setMinimumGap (0.0); // frames are written by hand here, not paced
         midi.addListener (&received);
         midi.openDevice (true, 0);
         midi.openDevice (false, 0);
@@ -45,7 +46,7 @@ protected:
             frame[frame.size() - 2] = frames::checksum (frame);
 
         ASSERT_TRUE (midi.sendSysEx (frame.data(), (int) frame.size()));
-        juce::Thread::sleep (25); // the pacing the instrument expects
+        juce::Thread::sleep (5);
     }
 
     std::vector<juce::uint8> nextReply (size_t index)
@@ -58,8 +59,8 @@ protected:
 
     std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
     SimulatedInstrument sim { device };
+    linktest::RecordingListener received; // outlives the transport that delivers to it
     QORMIDI midi { { device } };
-    linktest::RecordingListener received;
 };
 } // namespace
 

@@ -255,8 +255,8 @@ TEST (MidiTransportLists, TheOpenEntryKeepsItsPortAndIndexAcrossRefreshes)
 TEST (MidiTransportLists, ADelayedMessageArrivesAfterItsDelayAndInOrder)
 {
     auto device = std::make_shared<QORVirtualMidiDevice>();
+    RecordingListener received; // outlives the transport that delivers to it
     QORMIDI midi ({ device });
-    RecordingListener received;
     midi.addListener (&received);
     ASSERT_TRUE (midi.openDevice (true, 0));
 

@@ -14,7 +14,6 @@ const frames::Frame identifyRequest { 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 
 
 constexpr int maxUploadFrame = 197;
 constexpr int maxByteCodedFrame = 173;
-constexpr int minimumGapMs = 20;
 
 std::vector<int> payloadOf (const frames::Frame& f)
 {
@@ -125,6 +124,12 @@ void SimulatedInstrument::setReplyLatency (double milliseconds)
 {
     const juce::ScopedLock sl (stateLock);
     replyLatency = milliseconds;
+}
+
+void SimulatedInstrument::setMinimumGap (double milliseconds)
+{
+    const juce::ScopedLock sl (stateLock);
+    minimumGap = milliseconds;
 }
 
 void SimulatedInstrument::setPageSize (int entries)
@@ -342,11 +347,14 @@ void SimulatedInstrument::checkPatchId (int slot, int patchIdByte, const juce::S
 
 void SimulatedInstrument::send (const frames::Frame& f, double delayMs)
 {
+    // Taken before the device computes its own due time, so the trace never shows
+    // a frame later than it was delivered.
+    const auto due = now() + delayMs;
     std::vector<juce::uint8> bytes (f.begin(), f.end());
     device->sendToSystem (juce::MidiMessage (bytes.data(), (int) bytes.size(), 0.0), delayMs);
 
     const juce::ScopedLock sl (incomingLock);
-    trace.push_back ({ now() + delayMs, false, f });
+    trace.push_back ({ due, false, f });
 }
 
 void SimulatedInstrument::reply (const frames::Frame& f, int requestKind)
@@ -456,13 +464,13 @@ void SimulatedInstrument::process (const Incoming& in)
     const auto code = (f[2] >> 2) & 0x1F;
     const auto isDirect = code == 19 || (code == 23 && (f[5] == 0x0B || f[5] == 0x0C));
 
-    if (! isDirect)
+    if (! isDirect && minimumGap > 0.0)
     {
-        if (! lastReplyFaulted && in.timeMs < lastReplyDue + minimumGapMs)
+        if (! lastReplyFaulted && in.timeMs < lastReplyDue + minimumGap)
             violation ("a frame came " + juce::String (in.timeMs - lastReplyDue, 1)
                        + " ms after the last reply, less than the pacing allows: " + hex (f));
 
-        if (in.timeMs < lastPacedWrite + minimumGapMs)
+        if (in.timeMs < lastPacedWrite + minimumGap)
             violation ("a frame came " + juce::String (in.timeMs - lastPacedWrite, 1)
                        + " ms after the previous one, less than the pacing allows: " + hex (f));
 

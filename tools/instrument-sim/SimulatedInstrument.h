@@ -95,6 +95,11 @@ public:
     /** Time between a request and its reply (default 1 ms). */
     void setReplyLatency (double milliseconds);
 
+    /** The least time the instrument expects between a reply and the next frame, and
+        between two frames (default 20 ms); 0 turns the check off.
+    */
+    void setMinimumGap (double milliseconds);
+
     /** Entries per page of the patch-memory list (default 16). */
     void setPageSize (int entries);
 
@@ -176,6 +181,7 @@ private:
     int nextPatchId = 1;
     bool responding = true;
     double replyLatency = 1.0;
+    double minimumGap = 20.0;
     int pageSize = 16;
     std::vector<Fault> faults;
     double lightInterval = 0.0;
