@@ -17,6 +17,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # Fuzzing
+bash scripts/fuzz.sh
 # (end Fuzzing)
 
 

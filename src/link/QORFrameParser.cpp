@@ -11,7 +11,7 @@ using Delivery = QORParseResult::Delivery;
 
 // Command codes of received frames.
 constexpr int codeIdentify = 0, codeImmediate = 19, codeReport = 20, codeReply = 22;
-constexpr int codeRequest = 23, codeSevenBit = 28, codeIgnored = 29, codeSection = 30, codeUnknown = 31;
+constexpr int codeSevenBit = 28, codeIgnored = 29, codeSection = 30, codeUnknown = 31;
 
 // Sub-commands of code 20 and 22 frames (byte 5).
 constexpr int subVoiceCount = 0x05, subSlotActivated = 0x07, subSlotSelected = 0x09, subPatchList = 0x13;

@@ -132,23 +132,79 @@ protected:
     QORSlotRequestMessage (int messageType, int replyMessageType, int subCommand, bool perSection);
 };
 
-#define QOR_DECLARE_SLOT_REQUEST(ClassName) \
-    class ClassName final : public QORSlotRequestMessage \
-    { \
-    public: \
-        ClassName(); \
-    };
+/** Asks for the module list of one area. */
+class QORModuleDumpRequestMessage final : public QORSlotRequestMessage
+{
+public:
+    QORModuleDumpRequestMessage();
+};
 
-QOR_DECLARE_SLOT_REQUEST (QORModuleDumpRequestMessage)
-QOR_DECLARE_SLOT_REQUEST (QORModuleNameDumpRequestMessage)
-QOR_DECLARE_SLOT_REQUEST (QORCableDumpRequestMessage)
-QOR_DECLARE_SLOT_REQUEST (QORParameterDumpRequestMessage)
-QOR_DECLARE_SLOT_REQUEST (QORCustomDumpRequestMessage)
-QOR_DECLARE_SLOT_REQUEST (QORMorphMapDumpRequestMessage)
-QOR_DECLARE_SLOT_REQUEST (QORKnobMapDumpRequestMessage)
-QOR_DECLARE_SLOT_REQUEST (QORControlMapDumpRequestMessage)
-QOR_DECLARE_SLOT_REQUEST (QORNoteDumpRequestMessage)
-QOR_DECLARE_SLOT_REQUEST (QORParseIsFinishRequestMessage)
-QOR_DECLARE_SLOT_REQUEST (QORSelectedParameterRequestMessage)
+/** Asks for the module names of one area. */
+class QORModuleNameDumpRequestMessage final : public QORSlotRequestMessage
+{
+public:
+    QORModuleNameDumpRequestMessage();
+};
 
-#undef QOR_DECLARE_SLOT_REQUEST
+/** Asks for the cables of one area. */
+class QORCableDumpRequestMessage final : public QORSlotRequestMessage
+{
+public:
+    QORCableDumpRequestMessage();
+};
+
+/** Asks for the parameter values of one area. */
+class QORParameterDumpRequestMessage final : public QORSlotRequestMessage
+{
+public:
+    QORParameterDumpRequestMessage();
+};
+
+/** Asks for the custom values of one area. */
+class QORCustomDumpRequestMessage final : public QORSlotRequestMessage
+{
+public:
+    QORCustomDumpRequestMessage();
+};
+
+/** Asks for the morph map. */
+class QORMorphMapDumpRequestMessage final : public QORSlotRequestMessage
+{
+public:
+    QORMorphMapDumpRequestMessage();
+};
+
+/** Asks for the knob map. */
+class QORKnobMapDumpRequestMessage final : public QORSlotRequestMessage
+{
+public:
+    QORKnobMapDumpRequestMessage();
+};
+
+/** Asks for the MIDI controller map. */
+class QORControlMapDumpRequestMessage final : public QORSlotRequestMessage
+{
+public:
+    QORControlMapDumpRequestMessage();
+};
+
+/** Asks for the notes held for the voices. */
+class QORNoteDumpRequestMessage final : public QORSlotRequestMessage
+{
+public:
+    QORNoteDumpRequestMessage();
+};
+
+/** Asks the instrument to acknowledge that it has taken in what came before. */
+class QORParseIsFinishRequestMessage final : public QORSlotRequestMessage
+{
+public:
+    QORParseIsFinishRequestMessage();
+};
+
+/** Asks for the selected parameter. */
+class QORSelectedParameterRequestMessage final : public QORSlotRequestMessage
+{
+public:
+    QORSelectedParameterRequestMessage();
+};

@@ -1,5 +1,7 @@
 #include "catalogue/QORModuleCatalogue.h"
 
+#include "helpers/ExpectSameRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -29,79 +31,6 @@ int totalBits (const QORModuleDefinition& d)
         bits += d.parameters[(size_t) i].bits;
 
     return bits;
-}
-
-//==============================================================================
-// Compares every field of two records, the slots behind the counts included.
-void expectSameRecord (const QORModuleDefinition& a, const QORModuleDefinition& b)
-{
-    EXPECT_EQ (a.resources, b.resources);
-    EXPECT_EQ (a.height, b.height);
-    EXPECT_EQ (a.shortName, b.shortName);
-    EXPECT_EQ (a.longName, b.longName);
-    EXPECT_EQ (a.parameterCount, b.parameterCount);
-    EXPECT_EQ (a.customValueCount, b.customValueCount);
-    EXPECT_EQ (a.inputCount, b.inputCount);
-    EXPECT_EQ (a.outputCount, b.outputCount);
-    EXPECT_EQ (a.hasLeds, b.hasLeds);
-    EXPECT_EQ (a.hasMeters, b.hasMeters);
-    EXPECT_EQ (a.elementCount, b.elementCount);
-
-    for (size_t i = 0; i < a.parameters.size(); ++i)
-    {
-        SCOPED_TRACE ("parameter " + std::to_string (i));
-        const auto &p = a.parameters[i], &q = b.parameters[i];
-        EXPECT_EQ (p.bits, q.bits);
-        EXPECT_EQ (p.maximum, q.maximum);
-        EXPECT_EQ (p.minimum, q.minimum);
-        EXPECT_EQ (p.number, q.number);
-        EXPECT_EQ (p.name, q.name);
-        EXPECT_EQ (p.defaultValue, q.defaultValue);
-        EXPECT_EQ (p.formatCount, q.formatCount);
-        EXPECT_EQ (p.formats, q.formats);
-    }
-
-    for (size_t i = 0; i < a.customValues.size(); ++i)
-    {
-        SCOPED_TRACE ("custom value " + std::to_string (i));
-        const auto &c = a.customValues[i], &d = b.customValues[i];
-        EXPECT_EQ (c.number, d.number);
-        EXPECT_EQ (c.maximum, d.maximum);
-        EXPECT_EQ (c.minimum, d.minimum);
-        EXPECT_EQ (c.defaultValue, d.defaultValue);
-    }
-
-    for (size_t i = 0; i < a.connectors.size(); ++i)
-    {
-        SCOPED_TRACE ("connector " + std::to_string (i));
-        const auto &c = a.connectors[i], &d = b.connectors[i];
-        EXPECT_EQ (c.isOutput, d.isOutput);
-        EXPECT_EQ (c.signalKind, d.signalKind);
-        EXPECT_EQ (c.index, d.index);
-        EXPECT_EQ (c.x, d.x);
-        EXPECT_EQ (c.y, d.y);
-        EXPECT_EQ (c.name, d.name);
-    }
-
-    for (size_t i = 0; i < a.elements.size(); ++i)
-    {
-        SCOPED_TRACE ("element " + std::to_string (i));
-        const auto &e = a.elements[i], &f = b.elements[i];
-        EXPECT_EQ (e.kind, f.kind);
-        EXPECT_EQ (e.subKind, f.subKind);
-        EXPECT_EQ (e.x, f.x);
-        EXPECT_EQ (e.y, f.y);
-        EXPECT_EQ (e.width, f.width);
-        EXPECT_EQ (e.height, f.height);
-        EXPECT_EQ (e.usesImages, f.usesImages);
-        EXPECT_EQ (e.stringCount, f.stringCount);
-        EXPECT_EQ (e.horizontal, f.horizontal);
-        EXPECT_EQ (e.strings, f.strings);
-        EXPECT_EQ (e.parameter, f.parameter);
-        EXPECT_EQ (e.extraParameterCount, f.extraParameterCount);
-        EXPECT_EQ (e.extraParameters, f.extraParameters);
-        EXPECT_EQ (e.meterKind, f.meterKind);
-    }
 }
 
 void setParameter (QORModuleDefinition& d, int n, const char* name, int bits, int maximum, int def, std::array<int, 4> formats, int count = 1)

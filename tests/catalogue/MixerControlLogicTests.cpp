@@ -1,5 +1,7 @@
 #include "catalogue/QORModuleCatalogue.h"
 
+#include "helpers/ExpectSameRecord.h"
+
 #include <gtest/gtest.h>
 
 /*  Spot checks of the mixer, control and logic types: the oddities that are
@@ -41,79 +43,6 @@ const FamilyPlace familyPlaces[] = {
     { 73, "Logic", 8 }, { 59, "Logic", 10 }, { 89, "Logic", 11 }, { 69, "Logic", 13 }, { 77, "Logic", 14 },
 };
 
-void expectSameRecord (const QORModuleDefinition& actual, const QORModuleDefinition& expected)
-{
-    for (size_t i = 0; i < expected.resources.size(); ++i)
-        EXPECT_DOUBLE_EQ (actual.resources[i], expected.resources[i]) << "resource " << i;
-
-    EXPECT_EQ (actual.height, expected.height);
-    EXPECT_EQ (actual.shortName, expected.shortName);
-    EXPECT_EQ (actual.longName, expected.longName);
-    EXPECT_EQ (actual.parameterCount, expected.parameterCount);
-    EXPECT_EQ (actual.customValueCount, expected.customValueCount);
-    EXPECT_EQ (actual.inputCount, expected.inputCount);
-    EXPECT_EQ (actual.outputCount, expected.outputCount);
-    EXPECT_EQ (actual.hasLeds, expected.hasLeds);
-    EXPECT_EQ (actual.hasMeters, expected.hasMeters);
-    EXPECT_EQ (actual.elementCount, expected.elementCount);
-
-    for (size_t i = 0; i < expected.parameters.size(); ++i)
-    {
-        SCOPED_TRACE ("parameter " + std::to_string (i));
-        const auto& a = actual.parameters[i];
-        const auto& e = expected.parameters[i];
-        EXPECT_EQ (a.bits, e.bits);
-        EXPECT_EQ (a.maximum, e.maximum);
-        EXPECT_EQ (a.minimum, e.minimum);
-        EXPECT_EQ (a.number, e.number);
-        EXPECT_EQ (a.name, e.name);
-        EXPECT_EQ (a.defaultValue, e.defaultValue);
-        EXPECT_EQ (a.formatCount, e.formatCount);
-        EXPECT_EQ (a.formats, e.formats);
-    }
-
-    for (size_t i = 0; i < expected.customValues.size(); ++i)
-    {
-        EXPECT_EQ (actual.customValues[i].number, expected.customValues[i].number);
-        EXPECT_EQ (actual.customValues[i].maximum, expected.customValues[i].maximum);
-        EXPECT_EQ (actual.customValues[i].minimum, expected.customValues[i].minimum);
-        EXPECT_EQ (actual.customValues[i].defaultValue, expected.customValues[i].defaultValue);
-    }
-
-    for (size_t i = 0; i < expected.connectors.size(); ++i)
-    {
-        SCOPED_TRACE ("connector " + std::to_string (i));
-        const auto& a = actual.connectors[i];
-        const auto& e = expected.connectors[i];
-        EXPECT_EQ (a.isOutput, e.isOutput);
-        EXPECT_EQ (a.signalKind, e.signalKind);
-        EXPECT_EQ (a.index, e.index);
-        EXPECT_EQ (a.x, e.x);
-        EXPECT_EQ (a.y, e.y);
-        EXPECT_EQ (a.name, e.name);
-    }
-
-    for (size_t i = 0; i < expected.elements.size(); ++i)
-    {
-        SCOPED_TRACE ("element " + std::to_string (i));
-        const auto& a = actual.elements[i];
-        const auto& e = expected.elements[i];
-        EXPECT_EQ (a.kind, e.kind);
-        EXPECT_EQ (a.subKind, e.subKind);
-        EXPECT_EQ (a.x, e.x);
-        EXPECT_EQ (a.y, e.y);
-        EXPECT_EQ (a.width, e.width);
-        EXPECT_EQ (a.height, e.height);
-        EXPECT_EQ (a.usesImages, e.usesImages);
-        EXPECT_EQ (a.stringCount, e.stringCount);
-        EXPECT_EQ (a.horizontal, e.horizontal);
-        EXPECT_EQ (a.strings, e.strings);
-        EXPECT_EQ (a.parameter, e.parameter);
-        EXPECT_EQ (a.extraParameterCount, e.extraParameterCount);
-        EXPECT_EQ (a.extraParameters, e.extraParameters);
-        EXPECT_EQ (a.meterKind, e.meterKind);
-    }
-}
 } // namespace
 
 TEST_F (MixerControlLogic, EachTypeStandsAtItsPlaceInItsFamily)

@@ -1,4 +1,4 @@
-#include "LinkTestHelpers.h"
+#include "TransportTestHelpers.h"
 
 #include "SimulatedInstrument.h"
 #include "link/QORVirtualMidiDevice.h"

@@ -1,5 +1,5 @@
 #include "LinkRecorder.h"
-#include "LinkTestHelpers.h"
+#include "TransportTestHelpers.h"
 
 #include "SimModel.h"
 #include "SimulatedInstrument.h"

@@ -1,54 +1,66 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "link/QORBitStream.h"
+#include "link/QORFrameParser.h"
+#include "model/QORModuleTable.h"
 
-#include "link/QORMIDI.h"
+#include <gtest/gtest.h>
 
-#include <functional>
-#include <mutex>
 #include <vector>
 
+/*  Helpers shared by the link tests: frames written as hex text, frames built
+    around a payload with their checksum, bits packed into 7-bit values, and the
+    small module types the codec tests install in the module-type table.
+*/
 namespace linktest
 {
-/** Polls the condition every millisecond until it holds or the time is up. */
-inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+/** "F0 33 5C" -> bytes; blanks are ignored. */
+std::vector<juce::uint8> hexBytes (const juce::String& text);
+
+/** Frame bytes as ints. */
+std::vector<int> toInts (const std::vector<juce::uint8>& bytes);
+std::vector<juce::uint8> toBytes (const std::vector<int>& ints);
+
+/** F0 33 command 06 patchId, the payload, the checksum, F7. */
+std::vector<juce::uint8> makeFrame (int commandByte, int patchId, const std::vector<int>& payload);
+
+/** The bits of a stream from start to end, packed into 7-bit values (the last one padded with 0 bits). */
+std::vector<int> toSevenBitValues (const QORBitStream& stream, int startBit, int endBit);
+
+/** A code-30 frame (command byte 0x78 + slot) carrying the stream bits [startBit, endBit). */
+std::vector<juce::uint8> makeSectionFrame (const QORBitStream& stream, int startBit, int endBit, int slot = 0, int patchId = 5);
+
+/** A code-30 frame carrying a whole stream. */
+std::vector<juce::uint8> makeWholeSectionFrame (const QORBitStream& stream, int slot = 0, int patchId = 5);
+
+/** Names a parameterised test case by its `name` field. */
+struct CaseName
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-    while (! condition())
+    template <typename Param>
+    std::string operator() (const ::testing::TestParamInfo<Param>& p) const
     {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-
-        juce::Thread::sleep (1);
+        return p.param.name;
     }
-
-    return true;
-}
-
-/** The frames a QORMIDI listener received, with the threads they came on. */
-struct RecordingListener final : QORMIDI::Listener
-{
-    void sysExReceived (const juce::uint8* data, int numBytes) override
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        frames.emplace_back (data, data + numBytes);
-        threads.push_back (juce::Thread::getCurrentThreadId());
-    }
-
-    std::vector<std::vector<juce::uint8>> get()
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        return frames;
-    }
-
-    std::mutex mutex;
-    std::vector<std::vector<juce::uint8>> frames;
-    std::vector<juce::Thread::ThreadID> threads;
 };
 
-inline std::vector<juce::uint8> bytesOf (std::initializer_list<int> values)
+/** Parses a frame with a fresh parser. */
+QORParseResult parseFrame (const std::vector<juce::uint8>& frame);
+
+/** Test module types installed in the module-type table:
+    type 10: three parameters (7, 1 and 3 bits), two inputs, one output, one custom value, LEDs;
+    type 11: no parameters, one input, one output;
+    type 12: two 7-bit parameters, one audio output, meters.
+    Type 13 stays undefined.
+*/
+void installTestModuleTypes();
+
+constexpr int typeWithParameters = 10, typeWithoutParameters = 11, typeWithMeters = 12, undefinedType = 13;
+
+/** Fixture that installs the test module types before each test and resets the table after it. */
+class WithTestModuleTypes : public ::testing::Test
 {
-    return { values.begin(), values.end() };
-}
+protected:
+    void SetUp() override { installTestModuleTypes(); }
+    void TearDown() override { resetModuleTable(); }
+};
 } // namespace linktest

@@ -1,4 +1,4 @@
-#include "LinkTestHelpers.h"
+#include "TransportTestHelpers.h"
 
 #include "link/QORMIDI.h"
 #include "link/QORVirtualMidiDevice.h"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "LinkTestHelpers.h"
+#include "link/QORPatchEncoder.h"
+
+/*  Encodes a patch into upload packets, checks every packet's framing, puts the
+    stream back together from the packets, decodes each section through the
+    frame parser and compares what it gives with the patch. Failures are
+    reported through GoogleTest; use SCOPED_TRACE to name the patch.
+*/
+namespace linktest
+{
+/** Checks byte 2, byte 4, the checksum, the data bytes and the length of every packet. */
+void expectWellFormedUpload (const std::vector<QORSysExFrame>& packets, const QORPatchEncoder::SectionEnds& ends);
+
+/** The stream bits the packets carry, in order. */
+QORBitStream reassembleUpload (const std::vector<QORSysExFrame>& packets);
+
+/** Encodes the patch and checks that decoding the upload gives the patch back. */
+void expectUploadDecodesToPatch (const QORPatch& patch);
+} // namespace linktest
