@@ -1,6 +1,7 @@
 #include "QORProtocol.h"
 
 #include "QOREditMessages.h"
+#include "QORPatchModificationEncoder.h"
 
 QORProtocol::QORProtocol (QORMIDI& m, QORProtocolMessageSender::Timing timing)
     : midi (m), sender (m, timing)
@@ -107,4 +108,41 @@ void QORProtocol::sendKeyboardAssignAdd (int slot, int patchId, int morph, int a
     message.setMorph (morph);
     message.setAssignment (assignment);
     sender.enqueue (owner);
+}
+
+void QORProtocol::sendPatchModifications (int slot, int patchId, const QORCableModification* first,
+                                          const QORCableModification* last)
+{
+    QORPatchModificationEncoder encoder (QORPatchModificationEncoder::eightBitBase);
+
+    for (auto* change = first; change != nullptr && change != last; ++change)
+    {
+        switch (change->kind)
+        {
+            case QORCableModification::removeCable:
+                encoder.writeCableRecord (*change);
+                break;
+
+            case QORCableModification::addCable:
+            case QORCableModification::setColour:
+                encoder.writeCableModification (*change);
+                break;
+
+            default:
+                break;
+        }
+    }
+
+    std::vector<QORSendMessage::Ptr> messages;
+
+    for (auto& frame : encoder.makeFrames())
+    {
+        auto* message = new QORSendPatchModificationMessage();
+        messages.emplace_back (message);
+        message->setBytes (frame.bytes.data(), frame.getLength());
+        message->setSlot (slot);
+        message->setPatchId (patchId);
+    }
+
+    sender.enqueue (messages);
 }

@@ -3,6 +3,7 @@
 #include "QORMIDI.h"
 #include "QORProtocolMessageReceiver.h"
 #include "QORProtocolMessageSender.h"
+#include "../model/QORConnectionManager.h"
 
 #include <atomic>
 
@@ -88,6 +89,13 @@ public:
 
     /** Queues a morph group's keyboard assignment; it awaits the acknowledgement. */
     void sendKeyboardAssignAdd (int slot, int patchId, int morph, int assignment);
+
+    /** Queues the cable changes [first, last) (kinds 80 add, 81 delete, 84 colour;
+        others are skipped) as patch-modification frames, all under one hold of
+        the queue lock, each awaiting its acknowledgement.
+    */
+    void sendPatchModifications (int slot, int patchId, const QORCableModification* first,
+                                 const QORCableModification* last);
 
 private:
     //==============================================================================

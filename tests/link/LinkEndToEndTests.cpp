@@ -5,6 +5,10 @@
 #include "SimulatedInstrument.h"
 #include "catalogue/QORModuleCatalogue.h"
 #include "link/QOREditMessages.h"
+#include "link/QORPatchEncoder.h"
+#include "link/QORPatchModificationEncoder.h"
+#include "link/QORRequestMessages.h"
+#include "model/QORPatchFile.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +126,7 @@ protected:
     void TearDown() override
     {
         protocol.reset();
-        EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
+        EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n").toStdString();
     }
 
     const Patch& slotPatch (int slot) const { return patches[(size_t) slot]; }
@@ -427,9 +431,9 @@ TEST_P (LinkUnderFaults, TheLinkKeepsWorkingAndLosesNoQueuedEdit)
 
         for (auto [location, index] : moved)
         {
-            auto* then = const_cast<Patch&> (before).area (location)->findModule (index);
+            auto* then = before.area (location)->findModule (index);
 
-            if (const_cast<Patch&> (now).area (location)->findModule (index)->row != then->row + 10)
+            if (now.area (location)->findModule (index)->row != then->row + 10)
                 return false;
         }
 
@@ -509,4 +513,111 @@ TEST_F (LinkEndToEnd, AnUnpluggedDeviceIsClosedReportedAndCanBeOpenedAgain)
     ASSERT_TRUE (waitUntil ([&] { return recorder.readyReports() == 2; }, 30000));
     expectSlotsRead (4);
     midi.removeDeviceListener (&problems);
+}
+
+//==============================================================================
+TEST_F (LinkEndToEnd, UploadsAndEditsReachTheInstrumentAsTheSystemEncodesThem)
+{
+    connect();
+
+    // The largest book patch, so that the upload takes several packets.
+    auto files = juce::File (QOR_REALPATCHES_DIR).getChildFile ("nord-modular-book").findChildFiles (juce::File::findFiles, false, "*.pch");
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) { return a.getSize() > b.getSize(); });
+    auto read = readPatchFile (files[0]);
+    ASSERT_TRUE (read.wasOk()) << read.error;
+    auto& patch = *read.patch;
+
+    const auto oldId = sim.getPatchId (3);
+    std::vector<QORSendMessage::Ptr> upload;
+
+    for (auto& packet : QORPatchEncoder (patch).encodePatch())
+    {
+        auto* m = new QORPatchMessage();
+        upload.emplace_back (m);
+        m->setBytes (packet.bytes.data(), packet.getLength());
+        m->setSlot (3);
+    }
+
+    ASSERT_GE (upload.size(), 2u);
+
+    for (auto* request : { (QORSendMessage*) new QORParseIsFinishRequestMessage(), (QORSendMessage*) new QORSelectedParameterRequestMessage() })
+    {
+        upload.emplace_back (request);
+        request->setSlot (3);
+    }
+
+    protocol->getSender().enqueue (upload);
+    ASSERT_TRUE (waitUntil ([&] { return protocol->getSender().getNumQueued() == 0; }, 10000));
+    EXPECT_NE (sim.getPatchId (3), oldId);
+    EXPECT_EQ (protocol->getSender().getPatchId (3), sim.getPatchId (3));
+    EXPECT_EQ (linktest::firstDifference (patchFromModel (patch), sim.getSlotPatch (3)).toStdString(), "");
+
+    // Renaming the patch: one packet that carries the slot's patch id.
+    for (auto& packet : QORPatchEncoder::encodePatchName ("Renamed patch"))
+    {
+        auto* m = new QORPatchMessage();
+        QORSendMessage::Ptr owner (m);
+        m->setBytes (packet.bytes.data(), packet.getLength());
+        m->setWritesPatchId (true);
+        m->setSlot (3);
+        protocol->getSender().enqueue (owner);
+    }
+
+    // Cable changes: remove one cable, recolour another, put the first back.
+    auto cables = patch.polySection.connections.getCables();
+    ASSERT_GE (cables.size(), 2);
+    std::vector<QORCableModification> changes { cables[0]->toModification (QORCableModification::removeCable),
+                                                cables[1]->toModification (QORCableModification::setColour) };
+    changes[1].colour = (cables[1]->colour + 1) % 7;
+    protocol->sendPatchModifications (3, 0, changes.data(), changes.data() + changes.size());
+    ASSERT_TRUE (waitUntil ([&] { return sim.getSlotPatch (3).poly.cables.size() == (size_t) cables.size() - 1; }));
+
+    const auto putBack = cables[0]->toModification (QORCableModification::addCable);
+    protocol->sendPatchModifications (3, 0, &putBack, &putBack + 1);
+
+    // A module renamed, and the global settings.
+    QORPatchModificationEncoder rename (QORPatchModificationEncoder::eightBitBase);
+    auto* module = patch.polySection.modules.getFirst();
+    rename.writeModuleRename (1, module->index, "Fresh name");
+
+    QORSynth synth;
+    synth.name = "Other NM";
+    synth.midiClockBpm = 99;
+    QORPatchModificationEncoder settings (QORPatchModificationEncoder::sevenBitBase);
+    settings.writeSynthSettings (synth);
+
+    for (auto& frame : rename.makeFrames())
+    {
+        auto* m = new QORSendPatchModificationMessage();
+        QORSendMessage::Ptr owner (m);
+        m->setBytes (frame.bytes.data(), frame.getLength());
+        m->setSlot (3);
+        protocol->getSender().enqueue (owner);
+    }
+
+    for (auto& frame : settings.makeFrames())
+    {
+        auto* m = new QORChangeSynthSettingsMessage();
+        QORSendMessage::Ptr owner (m);
+        m->setBytes (frame.bytes.data(), frame.getLength());
+        m->setSlot (0);
+        protocol->getSender().enqueue (owner);
+    }
+
+    ASSERT_TRUE (waitUntil ([&] { return sim.getSettings().name == "Other NM"; }, 10000));
+    const auto now = sim.getSlotPatch (3);
+    EXPECT_EQ (now.name, "Renamed patch");
+    EXPECT_EQ (now.poly.findModule (module->index) != nullptr ? now.poly.findModule (module->index)->name : juce::String(), "Fresh name");
+    EXPECT_EQ (sim.getSettings().midiClockBpm, 99);
+    ASSERT_EQ (now.poly.cables.size(), (size_t) cables.size());
+    EXPECT_EQ (now.poly.cables.back().colour, cables[0]->colour);
+
+    for (auto& c : now.poly.cables)
+    {
+        if (c.module1 == cables[1]->from->moduleIndex && c.connector1 == cables[1]->from->index
+            && c.module2 == cables[1]->to->moduleIndex && c.connector2 == cables[1]->to->index)
+        {
+            EXPECT_EQ (c.colour, changes[1].colour);
+        }
+    }
 }

@@ -16,6 +16,15 @@ Module* Area::findModule (int index)
     return nullptr;
 }
 
+const Module* Area::findModule (int index) const
+{
+    for (auto& m : modules)
+        if (m.index == index)
+            return &m;
+
+    return nullptr;
+}
+
 Area* Patch::area (int location)
 {
     return location == 1 ? &poly : (location == 0 ? &common : nullptr);

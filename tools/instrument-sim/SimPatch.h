@@ -50,6 +50,7 @@ struct Area
     std::vector<Cable> cables;
 
     Module* findModule (int index);
+    const Module* findModule (int index) const;
 
     bool operator== (const Area& o) const { return modules == o.modules && cables == o.cables; }
 };

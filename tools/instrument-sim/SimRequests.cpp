@@ -222,7 +222,11 @@ void SimulatedInstrument::finishSevenBit (int)
 {
     sevenBit.active = false;
     BitReader reader (sevenBit.bits);
-    const auto kind = reader.read (8);
+    const auto kind = sevenBit.kind;
+
+    // An upload is read from its first section id on; the other kinds after their kind byte.
+    if (kind != 55)
+        reader.skip (8);
     auto& patch = slots[(size_t) sevenBit.slot];
     juce::String problem;
 
