@@ -9,13 +9,13 @@ bool sameDevice (const MidiDeviceListEntry& entry, const juce::MidiDeviceInfo& i
                  const std::shared_ptr<QORMidiDeviceSource>& source)
 {
     return entry.info.name == info.name && entry.info.identifier == info.identifier
-        && entry.source == source;
+           && entry.source == source;
 }
 } // namespace
 
 //==============================================================================
 QORMIDI::QORMIDI()
-    : QORMIDI (std::vector<std::shared_ptr<QORMidiDeviceSource>> { std::make_shared<QORSystemMidiDevices>() })
+    : QORMIDI (std::vector<std::shared_ptr<QORMidiDeviceSource>>{ std::make_shared<QORSystemMidiDevices>() })
 {
 }
 
@@ -74,7 +74,8 @@ bool QORMIDI::updateDeviceList (bool isInput)
     auto isListed = [&current] (const MidiDeviceListEntry& entry)
     {
         return std::any_of (current.begin(), current.end(),
-                            [&entry] (const Item& item) { return sameDevice (entry, item.info, item.source); });
+                            [&entry] (const Item& item)
+                            { return sameDevice (entry, item.info, item.source); });
     };
 
     // Close the devices that went away, last entry first.
@@ -82,7 +83,7 @@ bool QORMIDI::updateDeviceList (bool isInput)
     {
         auto& entry = *list.getUnchecked (i);
 
-        if (! isListed (entry) && (i == openIndex || entry.input != nullptr || entry.output != nullptr))
+        if (!isListed (entry) && (i == openIndex || entry.input != nullptr || entry.output != nullptr))
         {
             closeDevice (isInput, i);
             reportProblem (juce::String (isInput ? "MIDI input \"" : "MIDI output \"") + entry.info.name
@@ -135,7 +136,7 @@ bool QORMIDI::openDevice (bool isInput, int index)
         if (openInputIndex >= 0)
             closeDevice (true, openInputIndex);
 
-        if (! juce::isPositiveAndBelow (index, inputDevices.size()))
+        if (!juce::isPositiveAndBelow (index, inputDevices.size()))
             return false;
 
         MidiDeviceListEntry::Ptr entry = inputDevices[index];
@@ -166,7 +167,7 @@ bool QORMIDI::openDevice (bool isInput, int index)
 
     previous.reset();
 
-    if (! juce::isPositiveAndBelow (index, outputDevices.size()))
+    if (!juce::isPositiveAndBelow (index, outputDevices.size()))
         return false;
 
     MidiDeviceListEntry::Ptr entry = outputDevices[index];
@@ -183,7 +184,7 @@ bool QORMIDI::openDevice (bool isInput, int index)
 
     previous.reset();
 
-    if (! opened)
+    if (!opened)
         reportProblem ("MIDI output \"" + entry->info.name + "\" could not be opened; the link is down");
 
     return opened;
@@ -193,7 +194,7 @@ void QORMIDI::closeDevice (bool isInput, int index)
 {
     if (isInput)
     {
-        if (! juce::isPositiveAndBelow (index, inputDevices.size()))
+        if (!juce::isPositiveAndBelow (index, inputDevices.size()))
             return;
 
         MidiDeviceListEntry::Ptr entry = inputDevices[index];
@@ -213,7 +214,7 @@ void QORMIDI::closeDevice (bool isInput, int index)
     {
         const juce::ScopedLock sl (outputLock);
 
-        if (! juce::isPositiveAndBelow (index, outputDevices.size()))
+        if (!juce::isPositiveAndBelow (index, outputDevices.size()))
             return;
 
         port = std::move (outputDevices.getUnchecked (index)->output);
@@ -236,7 +237,7 @@ bool QORMIDI::isOutputOpen() const
 {
     const juce::ScopedLock sl (outputLock);
     return juce::isPositiveAndBelow (openOutputIndex, outputDevices.size())
-        && outputDevices.getUnchecked (openOutputIndex)->output != nullptr;
+           && outputDevices.getUnchecked (openOutputIndex)->output != nullptr;
 }
 
 //==============================================================================
@@ -254,9 +255,10 @@ bool QORMIDI::sendSysEx (const int* bytes, int length)
         frame[(size_t) i] = (juce::uint8) (bytes[i] & 0xFF);
 
     // A data byte of 0x80 or more would end the SysEx message early on the wire.
-    const auto dataOk = std::all_of (frame.begin() + 1, frame.end() - 1, [] (juce::uint8 b) { return b < 0x80; });
+    const auto dataOk = std::all_of (frame.begin() + 1, frame.end() - 1, [] (juce::uint8 b)
+                                     { return b < 0x80; });
 
-    if (frame.front() != 0xF0 || frame.back() != 0xF7 || ! dataOk)
+    if (frame.front() != 0xF0 || frame.back() != 0xF7 || !dataOk)
     {
         juce::Logger::writeToLog ("MIDI: refused a malformed frame of " + juce::String (length) + " bytes");
         return false;
@@ -325,5 +327,6 @@ void QORMIDI::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessa
 void QORMIDI::reportProblem (const juce::String& description)
 {
     juce::Logger::writeToLog ("MIDI: " + description);
-    deviceListeners.call ([this, &description] (DeviceListener& l) { l.midiDeviceProblem (*this, description); });
+    deviceListeners.call ([this, &description] (DeviceListener& l)
+                          { l.midiDeviceProblem (*this, description); });
 }

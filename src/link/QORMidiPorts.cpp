@@ -37,7 +37,7 @@ juce::Array<juce::MidiDeviceInfo> QORSystemMidiDevices::getOutputs()
 }
 
 std::unique_ptr<QORMidiInputPort> QORSystemMidiDevices::openInput (const juce::String& identifier,
-                                                                    juce::MidiInputCallback& callback)
+                                                                   juce::MidiInputCallback& callback)
 {
     if (auto in = juce::MidiInput::openDevice (identifier, &callback))
         return std::make_unique<SystemInputPort> (std::move (in));

@@ -59,7 +59,7 @@ public:
         Returns an empty pointer when the device cannot be opened.
     */
     virtual std::unique_ptr<QORMidiInputPort> openInput (const juce::String& identifier,
-                                                          juce::MidiInputCallback& callback) = 0;
+                                                         juce::MidiInputCallback& callback) = 0;
 
     /** Opens the output with this identifier; an empty pointer when it cannot be opened. */
     virtual std::unique_ptr<QORMidiOutputPort> openOutput (const juce::String& identifier) = 0;
@@ -77,7 +77,7 @@ public:
     juce::Array<juce::MidiDeviceInfo> getInputs() override;
     juce::Array<juce::MidiDeviceInfo> getOutputs() override;
     std::unique_ptr<QORMidiInputPort> openInput (const juce::String& identifier,
-                                                  juce::MidiInputCallback& callback) override;
+                                                 juce::MidiInputCallback& callback) override;
     std::unique_ptr<QORMidiOutputPort> openOutput (const juce::String& identifier) override;
 
 private:

@@ -54,32 +54,36 @@ void QORProtocol::messageReceived (QORReceiveMessage* message)
     sender.handleReply (message);
 
     if (connected)
-        callListeners ([message] (Listener& l) { l.messageReceived (message); });
+        callListeners ([message] (Listener& l)
+                       { l.messageReceived (message); });
 }
 
 void QORProtocol::spontaneousMessageReceived (QORReceiveMessage* message)
 {
-    if (! connected || ! ready)
+    if (!connected || !ready)
         return;
 
     sender.noteReport();
-    callListeners ([message] (Listener& l) { l.spontaneousMessageReceived (message); });
+    callListeners ([message] (Listener& l)
+                   { l.spontaneousMessageReceived (message); });
 }
 
 void QORProtocol::connectionStateChanged (bool isConnected)
 {
     connected = isConnected;
 
-    if (! isConnected)
+    if (!isConnected)
         ready = false;
 
-    callListeners ([isConnected] (Listener& l) { l.connectionStateChanged (isConnected); });
+    callListeners ([isConnected] (Listener& l)
+                   { l.connectionStateChanged (isConnected); });
 }
 
 void QORProtocol::protocolReady()
 {
     ready = true;
-    callListeners ([] (Listener& l) { l.protocolReady(); });
+    callListeners ([] (Listener& l)
+                   { l.protocolReady(); });
 }
 
 //==============================================================================

@@ -110,8 +110,8 @@ private:
     void callListeners (Call&& call);
 
     QORMIDI& midi;
-    std::atomic<bool> connected { false };
-    std::atomic<bool> ready { false };
+    std::atomic<bool> connected{ false };
+    std::atomic<bool> ready{ false };
     juce::Array<Listener*> listeners;
     QORProtocolMessageReceiver receiver;
     QORProtocolMessageSender sender;

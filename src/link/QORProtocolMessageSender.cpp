@@ -45,8 +45,10 @@ void callListeners (const Listeners& listeners, Call&& call)
 //==============================================================================
 QORProtocolMessageSender::QORProtocolMessageSender (QORMIDI& m, Timing t)
     : juce::Thread ("NORDMODULARMIDIPROTOCOL"), midi (m), timing (t),
-      clock ([] { return (juce::int64) juce::Time::getMillisecondCounterHiRes(); }),
-      logOutput ([] (const juce::String& line) { juce::Logger::writeToLog (line); })
+      clock ([]
+             { return (juce::int64) juce::Time::getMillisecondCounterHiRes(); }),
+      logOutput ([] (const juce::String& line)
+                 { juce::Logger::writeToLog (line); })
 {
 }
 
@@ -142,11 +144,11 @@ int QORProtocolMessageSender::getNumQueued() const
 //==============================================================================
 void QORProtocolMessageSender::run()
 {
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
         wait (timing.passInterval);
 
-        if (! threadShouldExit())
+        if (!threadShouldExit())
             processPass();
     }
 }
@@ -171,7 +173,7 @@ void QORProtocolMessageSender::processPass()
         const auto sinceWriteOrReply = now - juce::jmax (lastWrite, lastReply);
         QORSendMessage::Ptr toWrite;
 
-        if (! connected)
+        if (!connected)
         {
             if (sinceWriteOrReply > timing.handshakeInterval)
             {
@@ -181,11 +183,11 @@ void QORProtocolMessageSender::processPass()
                 toWrite = sendQueue.front();
             }
         }
-        else if (! sendQueue.empty() && sendQueue.front()->isSent())
+        else if (!sendQueue.empty() && sendQueue.front()->isSent())
         {
             auto front = sendQueue.front();
 
-            if (! front->isAwaitingReply())
+            if (!front->isAwaitingReply())
             {
                 popFront();
             }
@@ -209,9 +211,9 @@ void QORProtocolMessageSender::processPass()
         }
         else if (sinceWriteOrReply > timing.pacing)
         {
-            if (! sendQueue.empty())
+            if (!sendQueue.empty())
                 toWrite = sendQueue.front();
-            else if (patchListComplete && ! readyNotified)
+            else if (patchListComplete && !readyNotified)
                 readyNotified = becameReady = true;
             else if (now - juce::jmax (lastTraffic, lastWrite) > timing.keepAlive)
                 sendQueue.push_back (new QORIAmRequestMessage());
@@ -225,12 +227,12 @@ void QORProtocolMessageSender::processPass()
             sentTime = now;
             frame.assign (toWrite->getBytes(), toWrite->getBytes() + toWrite->getLength());
 
-            if (! toWrite->isAwaitingReply())
+            if (!toWrite->isAwaitingReply())
                 popFront();
         }
     }
 
-    if (! frame.empty())
+    if (!frame.empty())
     {
         // Written outside the queue lock; a frame the transport refuses is logged there.
         midi.sendSysEx (frame.data(), (int) frame.size());
@@ -240,10 +242,12 @@ void QORProtocolMessageSender::processPass()
     }
 
     if (linkLost)
-        callListeners (listeners, [] (Listener& l) { l.connectionStateChanged (false); });
+        callListeners (listeners, [] (Listener& l)
+                       { l.connectionStateChanged (false); });
 
     if (becameReady)
-        callListeners (listeners, [] (Listener& l) { l.protocolReady(); });
+        callListeners (listeners, [] (Listener& l)
+                       { l.protocolReady(); });
 }
 
 //==============================================================================
@@ -258,7 +262,7 @@ bool QORProtocolMessageSender::frontAwaits (int replyType) const
 
 void QORProtocolMessageSender::popFront()
 {
-    if (! sendQueue.empty())
+    if (!sendQueue.empty())
         sendQueue.pop_front();
 }
 
@@ -289,7 +293,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                 {
                     released = true;
 
-                    if (! connected)
+                    if (!connected)
                     {
                         connected = true;
                         connectModel = static_cast<QORIAmMessage*> (message)->model;
@@ -369,7 +373,8 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
 
 void QORProtocolMessageSender::connect (int model)
 {
-    callListeners (listeners, [] (Listener& l) { l.connectionStateChanged (true); });
+    callListeners (listeners, [] (Listener& l)
+                   { l.connectionStateChanged (true); });
 
     const juce::ScopedLock sl (queueLock);
     sendQueue.push_back (new QORSynthSettingsRequestMessage());
@@ -394,7 +399,7 @@ void QORProtocolMessageSender::dropUnsentForSlot (int slot)
 {
     sendQueue.erase (std::remove_if (sendQueue.begin(), sendQueue.end(),
                                      [slot] (const QORSendMessage::Ptr& m)
-                                     { return ! m->isSent() && ! isSlotIndependent (m->getType()) && m->getSlot() == slot; }),
+                                     { return !m->isSent() && !isSlotIndependent (m->getType()) && m->getSlot() == slot; }),
                      sendQueue.end());
 }
 

@@ -147,7 +147,7 @@ private:
     juce::Array<Listener*> listeners;
 
     std::deque<QORSendMessage::Ptr> sendQueue;
-    std::array<int, 4> patchIds {};
+    std::array<int, 4> patchIds{};
     bool connected = false;
     bool patchListComplete = false;
     bool readyNotified = false;

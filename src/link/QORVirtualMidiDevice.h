@@ -79,7 +79,7 @@ public:
     juce::Array<juce::MidiDeviceInfo> getInputs() override;
     juce::Array<juce::MidiDeviceInfo> getOutputs() override;
     std::unique_ptr<QORMidiInputPort> openInput (const juce::String& identifier,
-                                                  juce::MidiInputCallback& callback) override;
+                                                 juce::MidiInputCallback& callback) override;
     std::unique_ptr<QORMidiOutputPort> openOutput (const juce::String& identifier) override;
 
 private:
@@ -97,8 +97,8 @@ private:
     void writeFromSystem (const juce::MidiMessage& message);
 
     const juce::String name;
-    std::atomic<bool> present { true };
-    std::atomic<bool> openFails { false };
+    std::atomic<bool> present{ true };
+    std::atomic<bool> openFails{ false };
 
     // Guards the open input port and its started flag; held for each delivery.
     juce::CriticalSection inputLock;

@@ -51,16 +51,18 @@ protected:
 
     std::vector<juce::uint8> nextReply (size_t index)
     {
-        if (! waitUntil ([&] { return received.get().size() > index; }, 2000))
+        if (!waitUntil ([&]
+                        { return received.get().size() > index; },
+                        2000))
             return {};
 
         return received.get()[index];
     }
 
     std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
-    SimulatedInstrument sim { device };
+    SimulatedInstrument sim{ device };
     linktest::RecordingListener received; // outlives the transport that delivers to it
-    QORMIDI midi { { device } };
+    QORMIDI midi{ { device } };
 };
 } // namespace
 
@@ -116,7 +118,9 @@ TEST_F (InstrumentSimTest, ReportsEveryFrameThatBreaksTheProtocol)
         SCOPED_TRACE (c.what);
         const auto before = sim.getViolations().size();
         write (c.frame, c.fixChecksum);
-        ASSERT_TRUE (waitUntil ([&] { return sim.getViolations().size() > before; }, 1000));
+        ASSERT_TRUE (waitUntil ([&]
+                                { return sim.getViolations().size() > before; },
+                                1000));
         EXPECT_TRUE (sim.getViolations()[before].contains (c.expected)) << sim.getViolations()[before];
     }
 }
@@ -129,11 +133,13 @@ TEST_F (InstrumentSimTest, AppliesADirectParameterChangeWithoutAnswering)
     const auto id = sim.getPatchId (2);
 
     write ({ 0xF0, 0x33, 0x4E, 0x06, id, 0x40, 0x01, 0x03, 0x00, 0x40, 0x00, 0xF7 });
-    ASSERT_TRUE (waitUntil ([&] { return sim.getSlotPatch (2).poly.modules[0].values[0] == 0x40; }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return sim.getSlotPatch (2).poly.modules[0].values[0] == 0x40; }));
 
     // A value beyond the parameter's range is refused.
     write ({ 0xF0, 0x33, 0x4E, 0x06, id, 0x40, 0x01, 0x03, 0x01, 0x04, 0x00, 0xF7 });
-    ASSERT_TRUE (waitUntil ([&] { return ! sim.getViolations().isEmpty(); }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return !sim.getViolations().isEmpty(); }));
     EXPECT_TRUE (sim.getViolations()[0].contains ("outside the range"));
     EXPECT_EQ (sim.getSlotPatch (2).poly.modules[0].values[1], 1);
     EXPECT_TRUE (received.get().empty());
@@ -149,7 +155,8 @@ TEST_F (InstrumentSimTest, FaultsChangeTheNextMatchingReply)
     write ({ 0xF0, 0x33, 0x5C, 0x06, id, 0x2E, 0x00, 0xF7 });
     write ({ 0xF0, 0x33, 0x5C, 0x06, id, 0x70, 0x00, 0xF7 });
 
-    ASSERT_TRUE (waitUntil ([&] { return received.get().size() == 3; }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return received.get().size() == 3; }));
     const auto replies = received.get();
     EXPECT_EQ (replies[0][5], 0x2F);
     EXPECT_EQ (replies[1][5], 0x2F);

@@ -46,9 +46,36 @@ std::vector<Patch> loadRealPatches()
 
 // Where the memory patches go: runs of neighbours, gaps of one and more, several banks.
 const std::pair<int, int> memoryLayout[] = {
-    { 0, 0 }, { 0, 1 }, { 0, 2 }, { 0, 3 }, { 0, 5 }, { 0, 7 }, { 0, 8 }, { 0, 20 }, { 0, 21 }, { 0, 22 },
-    { 0, 50 }, { 0, 98 }, { 1, 0 }, { 1, 1 }, { 1, 40 }, { 2, 3 }, { 2, 4 }, { 2, 6 }, { 3, 10 }, { 4, 0 },
-    { 4, 97 }, { 4, 98 }, { 5, 12 }, { 6, 60 }, { 7, 7 }, { 7, 8 }, { 8, 0 }, { 8, 50 }, { 8, 97 }, { 8, 98 },
+    { 0, 0 },
+    { 0, 1 },
+    { 0, 2 },
+    { 0, 3 },
+    { 0, 5 },
+    { 0, 7 },
+    { 0, 8 },
+    { 0, 20 },
+    { 0, 21 },
+    { 0, 22 },
+    { 0, 50 },
+    { 0, 98 },
+    { 1, 0 },
+    { 1, 1 },
+    { 1, 40 },
+    { 2, 3 },
+    { 2, 4 },
+    { 2, 6 },
+    { 3, 10 },
+    { 4, 0 },
+    { 4, 97 },
+    { 4, 98 },
+    { 5, 12 },
+    { 6, 60 },
+    { 7, 7 },
+    { 7, 8 },
+    { 8, 0 },
+    { 8, 50 },
+    { 8, 97 },
+    { 8, 98 },
 };
 
 QORProtocolMessageSender::Timing testTiming()
@@ -134,7 +161,9 @@ protected:
     void connect (int readyReports = 1)
     {
         protocol->start();
-        ASSERT_TRUE (waitUntil ([&] { return recorder.readyReports() >= readyReports; }, 30000));
+        ASSERT_TRUE (waitUntil ([&]
+                                { return recorder.readyReports() >= readyReports; },
+                                30000));
     }
 
     void expectSlotsRead (int numSlots)
@@ -175,8 +204,8 @@ protected:
 
     std::vector<Patch> patches;
     std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
-    SimulatedInstrument sim { device };
-    QORMIDI midi { { device } };
+    SimulatedInstrument sim{ device };
+    QORMIDI midi{ { device } };
     linktest::LinkRecorder recorder;
     std::unique_ptr<QORProtocol> protocol;
 };
@@ -188,7 +217,7 @@ TEST_F (LinkEndToEnd, ConnectsAndReadsSettingsSlotsAndEveryMemoryName)
     connect();
     const auto state = recorder.get();
 
-    EXPECT_EQ (state.connectionStates, std::vector<bool> { true });
+    EXPECT_EQ (state.connectionStates, std::vector<bool>{ true });
     EXPECT_TRUE (protocol->isConnected());
     EXPECT_TRUE (protocol->isReady());
     EXPECT_EQ (state.identity.serialNumber, Identity().serialNumber);
@@ -205,7 +234,7 @@ TEST_F (LinkEndToEnd, ConnectsAndReadsSettingsSlotsAndEveryMemoryName)
     EXPECT_EQ (state.settings.maxVelocityScale, expected.maxVelocityScale);
 
     expectSlotsRead (4);
-    EXPECT_EQ (state.completedReads, (std::array<int, 4> { { 1, 1, 1, 1 } }));
+    EXPECT_EQ (state.completedReads, (std::array<int, 4>{ { 1, 1, 1, 1 } }));
 
     EXPECT_EQ (state.memoryUsed, (int) std::size (memoryLayout));
     EXPECT_EQ (state.memoryNames.size(), std::size (memoryLayout));
@@ -226,8 +255,8 @@ TEST_F (LinkEndToEnd, TheSingleSlotModelIsReadInSlotAOnly)
     connect();
     const auto state = recorder.get();
 
-    EXPECT_EQ (state.completedReads, (std::array<int, 4> { { 1, 0, 0, 0 } }));
-    EXPECT_EQ (systemFrames (0x35), std::vector<juce::uint8> { 0 });
+    EXPECT_EQ (state.completedReads, (std::array<int, 4>{ { 1, 0, 0, 0 } }));
+    EXPECT_EQ (systemFrames (0x35), std::vector<juce::uint8>{ 0 });
     expectSlotsRead (1);
 }
 
@@ -242,11 +271,26 @@ TEST_F (LinkEndToEnd, RequestsGoOutOneAtATimeInOrderWithTheirPacing)
         bool operator== (const Request& o) const { return sub == o.sub && slot == o.slot && location == o.location; }
     };
 
-    std::vector<Request> expected { { 0x02, 0, -1 } };
-    const std::vector<std::pair<int, int>> slotRead {
-        { 0x35, -1 }, { 0x20, -1 }, { 0x4B, 1 }, { 0x4B, 0 }, { 0x53, 1 }, { 0x53, 0 }, { 0x4C, 1 }, { 0x4C, 0 },
-        { 0x66, -1 }, { 0x63, -1 }, { 0x61, -1 }, { 0x4F, 1 }, { 0x4F, 0 }, { 0x4E, 1 }, { 0x4E, 0 }, { 0x68, -1 },
-        { 0x70, -1 }, { 0x2E, -1 }
+    std::vector<Request> expected{ { 0x02, 0, -1 } };
+    const std::vector<std::pair<int, int>> slotRead{
+        { 0x35, -1 },
+        { 0x20, -1 },
+        { 0x4B, 1 },
+        { 0x4B, 0 },
+        { 0x53, 1 },
+        { 0x53, 0 },
+        { 0x4C, 1 },
+        { 0x4C, 0 },
+        { 0x66, -1 },
+        { 0x63, -1 },
+        { 0x61, -1 },
+        { 0x4F, 1 },
+        { 0x4F, 0 },
+        { 0x4E, 1 },
+        { 0x4E, 0 },
+        { 0x68, -1 },
+        { 0x70, -1 },
+        { 0x2E, -1 }
     };
 
     for (int slot = 0; slot < 4; ++slot)
@@ -261,7 +305,7 @@ TEST_F (LinkEndToEnd, RequestsGoOutOneAtATimeInOrderWithTheirPacing)
 
     for (auto& e : trace)
     {
-        if (! e.fromSystem)
+        if (!e.fromSystem)
         {
             firstAnswerSeen = true;
             lastReply = e.timeMs;
@@ -269,7 +313,7 @@ TEST_F (LinkEndToEnd, RequestsGoOutOneAtATimeInOrderWithTheirPacing)
             continue;
         }
 
-        if (! firstAnswerSeen)
+        if (!firstAnswerSeen)
             continue;
 
         // Written more than 20 ms after the previous write and after the reply to it, which came alone.
@@ -310,8 +354,11 @@ TEST_F (LinkEndToEnd, ADirectParameterChangeReachesTheInstrumentAtOnce)
 
     protocol->sendParameterValue (1, 0, location, module.index, 0, value);
 
-    ASSERT_TRUE (waitUntil ([&] { return sim.getSlotPatch (1).area (location)->findModule (module.index)->values[0] == value; }, 1000));
-    ASSERT_TRUE (waitUntil ([&] { return sim.getSlotPatch (0).poly.modules.front().row == first.row + 5; }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return sim.getSlotPatch (1).area (location)->findModule (module.index)->values[0] == value; },
+                            1000));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return sim.getSlotPatch (0).poly.modules.front().row == first.row + 5; }));
 
     // The value left before the last of the queued moves.
     const auto trace = sim.getTrace();
@@ -333,7 +380,8 @@ TEST_F (LinkEndToEnd, QueuedFramesCarryTheSlotsCurrentPatchId)
     const auto newId = sim.getPatchId (2);
     ASSERT_NE (oldId, newId);
 
-    ASSERT_TRUE (waitUntil ([&] { return recorder.get().completedReads[2] == 2; }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return recorder.get().completedReads[2] == 2; }));
     EXPECT_EQ (recorder.get().patchIds[2], newId);
     EXPECT_EQ (linktest::firstDifference (sim.getMemoryEntry (4, 98).patch, recorder.get().slots[2]).toStdString(), "");
 
@@ -344,7 +392,8 @@ TEST_F (LinkEndToEnd, QueuedFramesCarryTheSlotsCurrentPatchId)
     protocol->getSender().enqueue (moveModule (2, location, module.index, module.column + 1, module.row));
     protocol->sendKeyboardAssignAdd (2, 0, 3, 2);
 
-    ASSERT_TRUE (waitUntil ([&] { return sim.getSlotPatch (2).keyboardAssignments[3] == 2; }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return sim.getSlotPatch (2).keyboardAssignments[3] == 2; }));
     EXPECT_EQ (sim.getSlotPatch (2).area (location)->findModule (module.index)->column, module.column + 1);
 }
 
@@ -359,15 +408,17 @@ TEST_F (LinkEndToEnd, ANewPatchInASlotDropsTheEditsStillQueuedForItsOldPatch)
     // when the instrument reports a new patch in slot C.
     sim.addFault ({ Fault::Kind::delay, 0x34, 0, 1, 150.0 });
     protocol->getSender().enqueue (moveModule (0, 1, a.index, a.column, a.row + 3));
-    ASSERT_TRUE (waitUntil ([&] { return ! systemFrames (0x34).empty(); }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return !systemFrames (0x34).empty(); }));
 
     for (int i = 0; i < 2; ++i)
         protocol->getSender().enqueue (moveModule (2, 1, c.poly.modules.front().index, 1 + i, 1));
 
     sim.loadPatchOnPanel (2, 0, 0);
 
-    ASSERT_TRUE (waitUntil ([&] { return recorder.get().completedReads[2] == 2; }));
-    EXPECT_EQ (systemFrames (0x34), std::vector<juce::uint8> { 0 });
+    ASSERT_TRUE (waitUntil ([&]
+                            { return recorder.get().completedReads[2] == 2; }));
+    EXPECT_EQ (systemFrames (0x34), std::vector<juce::uint8>{ 0 });
     EXPECT_EQ (sim.getSlotPatch (0).poly.modules.front().row, a.row + 3);
     EXPECT_EQ (linktest::firstDifference (sim.getMemoryEntry (0, 0).patch, recorder.get().slots[2]).toStdString(), "");
 }
@@ -380,10 +431,11 @@ TEST_F (LinkEndToEnd, ReportsOfChangesMadeOnTheInstrumentReachTheListener)
     sim.turnKnob (0, found->first, found->second.index, 0, 1);
     sim.selectSlotOnPanel (1);
 
-    ASSERT_TRUE (waitUntil ([&] { return recorder.get().reportTypes.size() >= 2; }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return recorder.get().reportTypes.size() >= 2; }));
     const auto state = recorder.get();
     ASSERT_EQ (state.knobChanges.size(), 1u);
-    EXPECT_EQ (state.knobChanges[0], (std::array<int, 4> { { 0, found->first, found->second.index, 1 } }));
+    EXPECT_EQ (state.knobChanges[0], (std::array<int, 4>{ { 0, found->first, found->second.index, 1 } }));
     EXPECT_EQ (state.reportTypes[1], QORMessageType::slotSelected);
 }
 
@@ -441,14 +493,17 @@ TEST_P (LinkUnderFaults, TheLinkKeepsWorkingAndLosesNoQueuedEdit)
     };
 
     ASSERT_TRUE (waitUntil (allMoved, 10000));
-    ASSERT_TRUE (waitUntil ([&] { return recorder.get().completedReads[1] == 2; }, 10000));
-    EXPECT_EQ (recorder.get().connectionStates, std::vector<bool> { true });
+    ASSERT_TRUE (waitUntil ([&]
+                            { return recorder.get().completedReads[1] == 2; },
+                            10000));
+    EXPECT_EQ (recorder.get().connectionStates, std::vector<bool>{ true });
     EXPECT_TRUE (protocol->isConnected());
 
     // And the link still answers: one more edit goes through.
     sim.streamLights (0.0);
     protocol->sendKeyboardAssignAdd (0, 0, 1, 1);
-    EXPECT_TRUE (waitUntil ([&] { return sim.getSlotPatch (0).keyboardAssignments[1] == 1; }));
+    EXPECT_TRUE (waitUntil ([&]
+                            { return sim.getSlotPatch (0).keyboardAssignments[1] == 1; }));
 
     if (c.fault.requestKind == 0x4B)
         return; // a damaged dump was read as it came
@@ -458,14 +513,15 @@ TEST_P (LinkUnderFaults, TheLinkKeepsWorkingAndLosesNoQueuedEdit)
 
 INSTANTIATE_TEST_SUITE_P (
     Faults, LinkUnderFaults,
-    ::testing::Values (FaultCase { "DroppedReply", { Fault::Kind::drop, 0x34, 1 }, false },
-                       FaultCase { "CorruptReply", { Fault::Kind::corrupt, 0x34, 0 }, false },
-                       FaultCase { "DuplicatedReply", { Fault::Kind::duplicate, 0x34, 0, 3 }, false },
-                       FaultCase { "DelayedReply", { Fault::Kind::delay, 0x34, 0, 2, 120.0 }, false },
-                       FaultCase { "TruncatedDump", { Fault::Kind::truncate, 0x4B, 0 }, false },
-                       FaultCase { "DuplicatedDump", { Fault::Kind::duplicate, 0x53, 0 }, false },
-                       FaultCase { "StreamOfLightReports", {}, true }),
-    [] (const ::testing::TestParamInfo<FaultCase>& p) { return std::string (p.param.name); });
+    ::testing::Values (FaultCase{ "DroppedReply", { Fault::Kind::drop, 0x34, 1 }, false },
+                       FaultCase{ "CorruptReply", { Fault::Kind::corrupt, 0x34, 0 }, false },
+                       FaultCase{ "DuplicatedReply", { Fault::Kind::duplicate, 0x34, 0, 3 }, false },
+                       FaultCase{ "DelayedReply", { Fault::Kind::delay, 0x34, 0, 2, 120.0 }, false },
+                       FaultCase{ "TruncatedDump", { Fault::Kind::truncate, 0x4B, 0 }, false },
+                       FaultCase{ "DuplicatedDump", { Fault::Kind::duplicate, 0x53, 0 }, false },
+                       FaultCase{ "StreamOfLightReports", {}, true }),
+    [] (const ::testing::TestParamInfo<FaultCase>& p)
+    { return std::string (p.param.name); });
 
 //==============================================================================
 TEST_F (LinkEndToEnd, AVanishedInstrumentIsAReportedLossAndTheLinkComesBack)
@@ -473,16 +529,20 @@ TEST_F (LinkEndToEnd, AVanishedInstrumentIsAReportedLossAndTheLinkComesBack)
     connect();
     sim.setResponding (false);
 
-    ASSERT_TRUE (waitUntil ([&] { return recorder.get().connectionStates.size() == 2; }, 10000));
-    EXPECT_EQ (recorder.get().connectionStates, (std::vector<bool> { true, false }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return recorder.get().connectionStates.size() == 2; },
+                            10000));
+    EXPECT_EQ (recorder.get().connectionStates, (std::vector<bool>{ true, false }));
     EXPECT_FALSE (protocol->isConnected());
     EXPECT_FALSE (protocol->isReady());
 
     sim.setSlotPatch (3, patches[5]);
     sim.setResponding (true);
 
-    ASSERT_TRUE (waitUntil ([&] { return recorder.readyReports() == 2; }, 30000));
-    EXPECT_EQ (recorder.get().connectionStates, (std::vector<bool> { true, false, true }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return recorder.readyReports() == 2; },
+                            30000));
+    EXPECT_EQ (recorder.get().connectionStates, (std::vector<bool>{ true, false, true }));
     EXPECT_TRUE (protocol->isReady());
     expectSlotsRead (4);
 }
@@ -502,7 +562,9 @@ TEST_F (LinkEndToEnd, AnUnpluggedDeviceIsClosedReportedAndCanBeOpenedAgain)
     EXPECT_TRUE (midi.refreshDevices());
     EXPECT_EQ (problems.lines.size(), 2);
     EXPECT_EQ (midi.getOpenInputIndex(), -1);
-    ASSERT_TRUE (waitUntil ([&] { return recorder.get().connectionStates.size() == 2; }, 10000));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return recorder.get().connectionStates.size() == 2; },
+                            10000));
     EXPECT_FALSE (protocol->isConnected());
 
     device->setPresent (true);
@@ -510,7 +572,9 @@ TEST_F (LinkEndToEnd, AnUnpluggedDeviceIsClosedReportedAndCanBeOpenedAgain)
     ASSERT_TRUE (midi.openDevice (true, 0));
     ASSERT_TRUE (midi.openDevice (false, 0));
 
-    ASSERT_TRUE (waitUntil ([&] { return recorder.readyReports() == 2; }, 30000));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return recorder.readyReports() == 2; },
+                            30000));
     expectSlotsRead (4);
     midi.removeDeviceListener (&problems);
 }
@@ -522,7 +586,8 @@ TEST_F (LinkEndToEnd, UploadsAndEditsReachTheInstrumentAsTheSystemEncodesThem)
 
     // The largest book patch, so that the upload takes several packets.
     auto files = juce::File (QOR_REALPATCHES_DIR).getChildFile ("nord-modular-book").findChildFiles (juce::File::findFiles, false, "*.pch");
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) { return a.getSize() > b.getSize(); });
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getSize() > b.getSize(); });
     auto read = readPatchFile (files[0]);
     ASSERT_TRUE (read.wasOk()) << read.error;
     auto& patch = *read.patch;
@@ -547,7 +612,9 @@ TEST_F (LinkEndToEnd, UploadsAndEditsReachTheInstrumentAsTheSystemEncodesThem)
     }
 
     protocol->getSender().enqueue (upload);
-    ASSERT_TRUE (waitUntil ([&] { return protocol->getSender().getNumQueued() == 0; }, 10000));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return protocol->getSender().getNumQueued() == 0; },
+                            10000));
     EXPECT_NE (sim.getPatchId (3), oldId);
     EXPECT_EQ (protocol->getSender().getPatchId (3), sim.getPatchId (3));
     EXPECT_EQ (linktest::firstDifference (patchFromModel (patch), sim.getSlotPatch (3)).toStdString(), "");
@@ -566,11 +633,12 @@ TEST_F (LinkEndToEnd, UploadsAndEditsReachTheInstrumentAsTheSystemEncodesThem)
     // Cable changes: remove one cable, recolour another, put the first back.
     auto cables = patch.polySection.connections.getCables();
     ASSERT_GE (cables.size(), 2);
-    std::vector<QORCableModification> changes { cables[0]->toModification (QORCableModification::removeCable),
-                                                cables[1]->toModification (QORCableModification::setColour) };
+    std::vector<QORCableModification> changes{ cables[0]->toModification (QORCableModification::removeCable),
+                                               cables[1]->toModification (QORCableModification::setColour) };
     changes[1].colour = (cables[1]->colour + 1) % 7;
     protocol->sendPatchModifications (3, 0, changes.data(), changes.data() + changes.size());
-    ASSERT_TRUE (waitUntil ([&] { return sim.getSlotPatch (3).poly.cables.size() == (size_t) cables.size() - 1; }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return sim.getSlotPatch (3).poly.cables.size() == (size_t) cables.size() - 1; }));
 
     const auto putBack = cables[0]->toModification (QORCableModification::addCable);
     protocol->sendPatchModifications (3, 0, &putBack, &putBack + 1);
@@ -604,7 +672,9 @@ TEST_F (LinkEndToEnd, UploadsAndEditsReachTheInstrumentAsTheSystemEncodesThem)
         protocol->getSender().enqueue (owner);
     }
 
-    ASSERT_TRUE (waitUntil ([&] { return sim.getSettings().name == "Other NM"; }, 10000));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return sim.getSettings().name == "Other NM"; },
+                            10000));
     const auto now = sim.getSlotPatch (3);
     EXPECT_EQ (now.name, "Renamed patch");
     EXPECT_EQ (now.poly.findModule (module->index) != nullptr ? now.poly.findModule (module->index)->name : juce::String(), "Fresh name");

@@ -49,7 +49,7 @@ protected:
     MidiTransportTest()
     {
         device->setEndpoint (&far);
-        midi = std::make_unique<QORMIDI> (std::vector<std::shared_ptr<QORMidiDeviceSource>> { device });
+        midi = std::make_unique<QORMIDI> (std::vector<std::shared_ptr<QORMidiDeviceSource>>{ device });
         midi->addListener (&received);
         midi->addDeviceListener (&problems);
     }
@@ -104,7 +104,8 @@ TEST_F (MidiTransportTest, DeliversOnlySysExWholeOnTheDevicesOwnThread)
     device->sendToSystem (juce::MidiMessage::midiClock());
     device->sendToSystem (sysex ({ 0xF0, 0x33, 0x58, 0x06, 0x05, 0x7F, 0x45, 0xF7 }));
 
-    ASSERT_TRUE (waitUntil ([&] { return received.get().size() == 1 && device->getNumPendingMessages() == 0; }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return received.get().size() == 1 && device->getNumPendingMessages() == 0; }));
     juce::Thread::sleep (20);
     const auto frames = received.get();
     ASSERT_EQ (frames.size(), 1u);
@@ -149,7 +150,8 @@ TEST_F (MidiTransportTest, AnEchoOfTheLastFrameWrittenIsIgnored)
     device->sendToSystem (sysex ({ 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 0xF7 }));
     device->sendToSystem (sysex ({ 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 0x00, 0x01, 0x02, 0x01, 0x7A, 0xF7 }));
 
-    ASSERT_TRUE (waitUntil ([&] { return ! received.get().empty(); }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return !received.get().empty(); }));
     juce::Thread::sleep (20);
     ASSERT_EQ (received.get().size(), 1u);
     EXPECT_EQ (received.get()[0].size(), 13u);
@@ -166,7 +168,7 @@ TEST_F (MidiTransportTest, AListenerThatRemovesItselfIsNotCalledAgain)
             midi.removeListener (this);
         }
         QORMIDI& midi;
-        std::atomic<int> calls { 0 };
+        std::atomic<int> calls{ 0 };
     } selfRemoving (*midi);
 
     midi->addListener (&selfRemoving);
@@ -174,7 +176,8 @@ TEST_F (MidiTransportTest, AListenerThatRemovesItselfIsNotCalledAgain)
     device->sendToSystem (sysex ({ 0xF0, 0x33, 0x58, 0x06, 0x05, 0x7F, 0x45, 0xF7 }));
     device->sendToSystem (sysex ({ 0xF0, 0x33, 0x58, 0x06, 0x05, 0x7F, 0x45, 0xF7 }));
 
-    ASSERT_TRUE (waitUntil ([&] { return received.get().size() == 2; }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return received.get().size() == 2; }));
     EXPECT_EQ (selfRemoving.calls.load(), 1);
 }
 
@@ -265,7 +268,8 @@ TEST (MidiTransportLists, ADelayedMessageArrivesAfterItsDelayAndInOrder)
     device->sendToSystem (sysex ({ 0xF0, 0x02, 0xF7 }));
     device->sendToSystem (sysex ({ 0xF0, 0x03, 0xF7 }), 40.0);
 
-    ASSERT_TRUE (waitUntil ([&] { return received.get().size() == 3; }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return received.get().size() == 3; }));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 39.0);
     const auto frames = received.get();
     EXPECT_EQ (frames[0][1], 0x02);

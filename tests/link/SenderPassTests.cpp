@@ -49,8 +49,10 @@ protected:
     {
         device->setEndpoint (&wire);
         midi.openDevice (false, 0);
-        sender.setClock ([this] { return now; });
-        sender.setLog ([this] (const juce::String& line) { logLines.add (line); });
+        sender.setClock ([this]
+                         { return now; });
+        sender.setLog ([this] (const juce::String& line)
+                       { logLines.add (line); });
         sender.addListener (&events);
         sender.processPass(); // the first pass, at time 0
     }
@@ -83,8 +85,8 @@ protected:
     juce::int64 now = 0;
     std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
     Wire wire;
-    QORMIDI midi { { device } };
-    QORProtocolMessageSender sender { midi };
+    QORMIDI midi{ { device } };
+    QORProtocolMessageSender sender{ midi };
     Events events;
     juce::StringArray logLines;
 };
@@ -132,7 +134,7 @@ TEST_F (SenderPassTest, HandshakesEveryTwoSecondsAndDropsWhatWasQueued)
     runUntil (2010);
     auto frames = wire.take();
     ASSERT_EQ (frames.size(), 1u);
-    EXPECT_EQ (frames[0], (std::vector<juce::uint8> { 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 0xF7 }));
+    EXPECT_EQ (frames[0], (std::vector<juce::uint8>{ 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 0xF7 }));
     EXPECT_EQ (sender.getNumQueued(), 1); // only the handshake, waiting for its answer
 
     runUntil (4010);
@@ -151,11 +153,12 @@ TEST_F (SenderPassTest, TheFirstAnswerQueuesTheConnectSequence)
         int queued;
     };
 
-    for (auto c : { Case { 0, 1 + 4 * 18 + 1 }, Case { 2, 1 + 18 + 1 } })
+    for (auto c : { Case{ 0, 1 + 4 * 18 + 1 }, Case{ 2, 1 + 18 + 1 } })
     {
         SCOPED_TRACE (c.model);
         QORProtocolMessageSender fresh (midi);
-        fresh.setClock ([this] { return now; });
+        fresh.setClock ([this]
+                        { return now; });
         now = 0;
         fresh.processPass();
         now = 2010;
@@ -171,7 +174,7 @@ TEST_F (SenderPassTest, TheFirstAnswerQueuesTheConnectSequence)
 TEST_F (SenderPassTest, RequestsGoOutOneAtATimeWithTheirPacing)
 {
     connect();
-    EXPECT_EQ (events.states, std::vector<bool> { true });
+    EXPECT_EQ (events.states, std::vector<bool>{ true });
 
     // The answer just came: nothing for 20 ms, then the settings request.
     runUntil (now + 20);
@@ -259,7 +262,7 @@ TEST_F (SenderPassTest, ThreeTimeOutsInARowLoseTheLinkAndTheHandshakeResumes)
     EXPECT_EQ (sender.getNumQueued(), 4 * 18 + 1);
 
     runUntil (now + 4100);
-    EXPECT_EQ (events.states, (std::vector<bool> { true, false }));
+    EXPECT_EQ (events.states, (std::vector<bool>{ true, false }));
     EXPECT_FALSE (sender.isConnected());
 
     // The queue was emptied; back to the handshake, an identify request within the handshake interval.
@@ -271,7 +274,7 @@ TEST_F (SenderPassTest, ThreeTimeOutsInARowLoseTheLinkAndTheHandshakeResumes)
 
     QORIAmMessage iAm;
     reply (iAm);
-    EXPECT_EQ (events.states, (std::vector<bool> { true, false, true }));
+    EXPECT_EQ (events.states, (std::vector<bool>{ true, false, true }));
     EXPECT_EQ (sender.getNumQueued(), 1 + 4 * 18 + 1);
 }
 
@@ -282,14 +285,14 @@ TEST_F (SenderPassTest, AnsweredRequestsResetTheTimeOutCount)
     runUntil (now + 2100); // and times out; the patch request goes out
 
     QORPatchAckMessage ack;
-    reply (ack);           // answered: the count starts again
+    reply (ack); // answered: the count starts again
     runUntil (now + 30);
     runUntil (now + 2100);
     runUntil (now + 2100);
-    EXPECT_EQ (events.states, std::vector<bool> { true });
+    EXPECT_EQ (events.states, std::vector<bool>{ true });
 
     runUntil (now + 2100);
-    EXPECT_EQ (events.states, (std::vector<bool> { true, false }));
+    EXPECT_EQ (events.states, (std::vector<bool>{ true, false }));
 }
 
 TEST_F (SenderPassTest, ReportsDoNotHoldQueuedMessagesBackButDelayTheKeepAlive)

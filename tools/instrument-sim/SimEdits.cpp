@@ -51,6 +51,7 @@ namespace
 // Bytes after the kind byte; -1: a module rename, whose name ends with a 0 byte.
 const std::map<int, int>& recordLengths()
 {
+    // clang-format off
     static const std::map<int, int> lengths {
         { 0x02, 3 }, { 0x07, 1 }, { 0x09, 1 }, { 0x0A, 3 }, { 0x0B, 3 }, { 0x0C, 2 }, { 0x14, 2 },
         { 0x20, 1 }, { 0x22, 4 }, { 0x23, 1 }, { 0x25, 3 }, { 0x26, 1 }, { 0x2E, 0 }, { 0x32, 2 },
@@ -58,6 +59,7 @@ const std::map<int, int>& recordLengths()
         { 0x50, 5 }, { 0x51, 5 }, { 0x53, 1 }, { 0x54, 5 }, { 0x61, 0 }, { 0x63, 0 }, { 0x64, 6 },
         { 0x66, 0 }, { 0x67, 2 }, { 0x68, 0 }, { 0x70, 0 }
     };
+    // clang-format on
     return lengths;
 }
 
@@ -68,9 +70,10 @@ juce::String noModule (int location, int module)
 
 bool sameEnds (const Cable& c, int m1, int c1, int d1, int m2, int c2, int d2)
 {
-    auto matches = [] (int ma, int ca, int da, int mb, int cb, int db) { return ma == mb && ca == cb && da == db; };
+    auto matches = [] (int ma, int ca, int da, int mb, int cb, int db)
+    { return ma == mb && ca == cb && da == db; };
     return (matches (c.module1, c.connector1, c.direction1, m1, c1, d1) && matches (c.module2, c.connector2, 0, m2, c2, d2))
-        || (matches (c.module1, c.connector1, c.direction1, m2, c2, d2) && matches (c.module2, c.connector2, 0, m1, c1, d1));
+           || (matches (c.module1, c.connector1, c.direction1, m2, c2, d2) && matches (c.module2, c.connector2, 0, m1, c1, d1));
 }
 
 juce::String applyCableRecord (const Record& r, Patch& patch)
@@ -112,7 +115,7 @@ juce::String applyCableRecord (const Record& r, Patch& patch)
     }
 
     return "no cable between module " + juce::String (m1) + " and module " + juce::String (m2) + " at location "
-         + juce::String (location);
+           + juce::String (location);
 }
 
 juce::String applyMorphRecord (const std::vector<int>& d, Patch& patch)
@@ -158,7 +161,7 @@ juce::String checkParameter (const Module& m, int parameter)
 {
     if (parameter < 0 || parameter >= moduleDefinitions[m.type].parameterCount)
         return "parameter " + juce::String (parameter) + " does not exist in module " + juce::String (m.index)
-             + " of type " + juce::String (m.type);
+               + " of type " + juce::String (m.type);
 
     return {};
 }
@@ -180,7 +183,7 @@ bool splitRecords (const std::vector<int>& payload, std::vector<Record>& records
             return false;
         }
 
-        Record r { kind, {} };
+        Record r{ kind, {} };
 
         if (found->second >= 0)
         {
@@ -217,9 +220,24 @@ bool isRequestKind (int kind)
 {
     switch (kind)
     {
-        case 0x02: case 0x0A: case 0x0B: case 0x0C: case 0x14: case 0x20: case 0x2E: case 0x35:
-        case 0x4B: case 0x4C: case 0x4E: case 0x4F: case 0x53: case 0x61: case 0x63: case 0x66:
-        case 0x68: case 0x70:
+        case 0x02:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x14:
+        case 0x20:
+        case 0x2E:
+        case 0x35:
+        case 0x4B:
+        case 0x4C:
+        case 0x4E:
+        case 0x4F:
+        case 0x53:
+        case 0x61:
+        case 0x63:
+        case 0x66:
+        case 0x68:
+        case 0x70:
             return true;
         default:
             return false;
@@ -230,7 +248,14 @@ bool isPatchRecord (int kind)
 {
     switch (kind)
     {
-        case 0x02: case 0x07: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x14: case 0x35:
+        case 0x02:
+        case 0x07:
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x14:
+        case 0x35:
             return false;
         default:
             return true;
@@ -243,7 +268,9 @@ juce::String applyPatchRecord (const Record& r, Patch& patch)
 
     switch (r.kind)
     {
-        case 0x50: case 0x51: case 0x54:
+        case 0x50:
+        case 0x51:
+        case 0x54:
             return applyCableRecord (r, patch);
 
         case 0x64:
@@ -272,7 +299,8 @@ juce::String applyPatchRecord (const Record& r, Patch& patch)
                 return "controller record with location " + juce::String (d[0]);
 
             patch.controllers.erase (std::remove_if (patch.controllers.begin(), patch.controllers.end(),
-                                                     [&] (const Controller& c) { return c.controller == d[3]; }),
+                                                     [&] (const Controller& c)
+                                                     { return c.controller == d[3]; }),
                                      patch.controllers.end());
             patch.controllers.push_back ({ d[3], d[0], d[1], d[2] });
             sortControllers (patch);
@@ -282,7 +310,8 @@ juce::String applyPatchRecord (const Record& r, Patch& patch)
         {
             const auto before = patch.controllers.size();
             patch.controllers.erase (std::remove_if (patch.controllers.begin(), patch.controllers.end(),
-                                                     [&] (const Controller& c) { return c.controller == d[0]; }),
+                                                     [&] (const Controller& c)
+                                                     { return c.controller == d[0]; }),
                                      patch.controllers.end());
             return before == patch.controllers.size() ? "releasing controller " + juce::String (d[0]) + ", which is free"
                                                       : juce::String();
@@ -316,7 +345,8 @@ juce::String applyPatchRecord (const Record& r, Patch& patch)
                 return noModule (d[0], d[1]);
 
             area->modules.erase (std::remove_if (area->modules.begin(), area->modules.end(),
-                                                 [&] (const Module& m) { return m.index == d[1]; }),
+                                                 [&] (const Module& m)
+                                                 { return m.index == d[1]; }),
                                  area->modules.end());
             patch.customs.erase (std::remove_if (patch.customs.begin(), patch.customs.end(), [&] (const CustomValues& c)
                                                  { return c.location == d[0] && c.module == d[1]; }),

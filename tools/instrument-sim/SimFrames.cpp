@@ -50,7 +50,7 @@ int checksum (const Frame& frame)
 
 Frame byteFrame (int commandByte, int patchIdByte, const std::vector<int>& payload)
 {
-    Frame f { 0xF0, 0x33, commandByte, 0x06, patchIdByte };
+    Frame f{ 0xF0, 0x33, commandByte, 0x06, patchIdByte };
     f.insert (f.end(), payload.begin(), payload.end());
     f.push_back (0);
     f.push_back (0xF7);
@@ -71,9 +71,7 @@ int byteCodedCharacter (juce::juce_wchar c)
 //==============================================================================
 Frame identifyReply (const Identity& identity)
 {
-    return byteFrame (0x00, 0x00, { identity.osVersionMajor & 0x7F, identity.osVersionMinor & 0x7F, 0,
-                                    (identity.serialNumber >> 7) & 0x7F, identity.serialNumber & 0x7F,
-                                    identity.model & 0x7F });
+    return byteFrame (0x00, 0x00, { identity.osVersionMajor & 0x7F, identity.osVersionMinor & 0x7F, 0, (identity.serialNumber >> 7) & 0x7F, identity.serialNumber & 0x7F, identity.model & 0x7F });
 }
 
 Frame settingsDump (const Settings& s)
@@ -169,7 +167,7 @@ int appendEntries (std::vector<int>& payload, const std::vector<MemoryEntry>& me
     {
         const auto& entry = memory[(size_t) location];
 
-        if (! entry.used)
+        if (!entry.used)
             continue;
 
         const auto entryBank = location / numPositions;
@@ -208,19 +206,20 @@ int appendEntries (std::vector<int>& payload, const std::vector<MemoryEntry>& me
 
 int countUsed (const std::vector<MemoryEntry>& memory)
 {
-    return (int) std::count_if (memory.begin(), memory.end(), [] (const MemoryEntry& e) { return e.used; });
+    return (int) std::count_if (memory.begin(), memory.end(), [] (const MemoryEntry& e)
+                                { return e.used; });
 }
 } // namespace
 
 Frame patchListPage (const std::vector<MemoryEntry>& memory, int bank, int position, int maxEntries)
 {
     const auto used = countUsed (memory);
-    std::vector<int> payload { 0x13, used % 112, used / 112, 0, 0 };
+    std::vector<int> payload{ 0x13, used % 112, used / 112, 0, 0 };
     const auto next = appendEntries (payload, memory, bank * numPositions + position, maxEntries);
 
     auto more = false;
 
-    for (auto l = next; l < (int) memory.size() && ! more; ++l)
+    for (auto l = next; l < (int) memory.size() && !more; ++l)
         more = memory[(size_t) l].used;
 
     payload.push_back (more ? 5 : 4);
@@ -230,7 +229,7 @@ Frame patchListPage (const std::vector<MemoryEntry>& memory, int bank, int posit
 Frame singleEntryPage (const std::vector<MemoryEntry>& memory, int bank, int position)
 {
     const auto used = countUsed (memory);
-    std::vector<int> payload { 0x13, used % 112, used / 112, 0, 0 };
+    std::vector<int> payload{ 0x13, used % 112, used / 112, 0, 0 };
     const auto location = bank * numPositions + position;
 
     if (juce::isPositiveAndBelow (location, (int) memory.size()) && memory[(size_t) location].used)
@@ -438,7 +437,7 @@ Frame noteDump (int slot, int patchId, const Patch& patch)
 {
     BitWriter w;
     w.write (8, noteSection);
-    const auto first = patch.notes.empty() ? Note {} : patch.notes.front();
+    const auto first = patch.notes.empty() ? Note{} : patch.notes.front();
     w.write (7, first.note);
     w.write (7, first.attack);
     w.write (7, first.release);
@@ -487,15 +486,16 @@ Frame voiceCounts (const std::array<int, 4>& counts)
 
 Frame titleChange (int slot, int patchId, const juce::String& name)
 {
-    std::vector<int> payload { 0x27 };
+    std::vector<int> payload{ 0x27 };
     appendPageName (payload, name, false);
     return byteFrame (reportCode + slot, patchId, payload);
 }
 
 Frame lights (int slot, int patchId, int kind, int startIndex, const std::vector<int>& values)
 {
-    auto valueAt = [&values] (size_t i) { return i < values.size() ? values[i] : 0; };
-    std::vector<int> payload { kind == 0 ? 0x39 : 0x3A, startIndex };
+    auto valueAt = [&values] (size_t i)
+    { return i < values.size() ? values[i] : 0; };
+    std::vector<int> payload{ kind == 0 ? 0x39 : 0x3A, startIndex };
 
     if (kind == 0)
     {

@@ -25,7 +25,7 @@ struct Module
     bool operator== (const Module& o) const
     {
         return type == o.type && index == o.index && column == o.column && row == o.row && name == o.name
-            && values == o.values;
+               && values == o.values;
     }
 };
 
@@ -39,7 +39,7 @@ struct Cable
     bool operator== (const Cable& o) const
     {
         return colour == o.colour && module1 == o.module1 && connector1 == o.connector1
-            && direction1 == o.direction1 && module2 == o.module2 && connector2 == o.connector2;
+               && direction1 == o.direction1 && module2 == o.module2 && connector2 == o.connector2;
     }
 };
 
@@ -66,19 +66,19 @@ struct Header
     int voices = 1;
     int separatorPosition = 600;
     int octaveShift = 3;
-    std::array<bool, 7> cableVisible { { true, true, true, true, true, true, true } };
+    std::array<bool, 7> cableVisible{ { true, true, true, true, true, true, true } };
     bool voiceRetriggerCommon = true;
     bool voiceRetriggerPoly = true;
 
     bool operator== (const Header& o) const
     {
         return keyboardRangeMin == o.keyboardRangeMin && keyboardRangeMax == o.keyboardRangeMax
-            && velocityRangeMin == o.velocityRangeMin && velocityRangeMax == o.velocityRangeMax
-            && bendRange == o.bendRange && portamentoTime == o.portamentoTime
-            && portamentoAuto == o.portamentoAuto && pedalMode == o.pedalMode && voices == o.voices
-            && separatorPosition == o.separatorPosition && octaveShift == o.octaveShift
-            && cableVisible == o.cableVisible && voiceRetriggerCommon == o.voiceRetriggerCommon
-            && voiceRetriggerPoly == o.voiceRetriggerPoly;
+               && velocityRangeMin == o.velocityRangeMin && velocityRangeMax == o.velocityRangeMax
+               && bendRange == o.bendRange && portamentoTime == o.portamentoTime
+               && portamentoAuto == o.portamentoAuto && pedalMode == o.pedalMode && voices == o.voices
+               && separatorPosition == o.separatorPosition && octaveShift == o.octaveShift
+               && cableVisible == o.cableVisible && voiceRetriggerCommon == o.voiceRetriggerCommon
+               && voiceRetriggerPoly == o.voiceRetriggerPoly;
     }
 };
 
@@ -90,7 +90,7 @@ struct MorphAssignment
     bool operator== (const MorphAssignment& o) const
     {
         return location == o.location && module == o.module && parameter == o.parameter && group == o.group
-            && range == o.range;
+               && range == o.range;
     }
 };
 
@@ -102,7 +102,7 @@ struct Knob
     bool operator== (const Knob& o) const
     {
         return assigned == o.assigned
-            && (! assigned || (location == o.location && module == o.module && parameter == o.parameter));
+               && (!assigned || (location == o.location && module == o.module && parameter == o.parameter));
     }
 };
 
@@ -113,7 +113,7 @@ struct Controller
     bool operator== (const Controller& o) const
     {
         return controller == o.controller && location == o.location && module == o.module
-            && parameter == o.parameter;
+               && parameter == o.parameter;
     }
 };
 
@@ -140,16 +140,16 @@ struct Patch
 {
     static constexpr int numKnobs = 23;
 
-    juce::String name { "NO NAME" };
+    juce::String name{ "NO NAME" };
     Header header;
     Area poly, common;
-    std::array<int, 4> morphValues {};
-    std::array<int, 4> keyboardAssignments {};
+    std::array<int, 4> morphValues{};
+    std::array<int, 4> keyboardAssignments{};
     std::vector<MorphAssignment> morphs;
-    std::array<Knob, numKnobs> knobs {};
+    std::array<Knob, numKnobs> knobs{};
     std::vector<Controller> controllers;
     std::vector<CustomValues> customs;
-    std::vector<Note> notes { Note {}, Note {} };
+    std::vector<Note> notes{ Note{}, Note{} };
 
     /** The poly area for location 1, the common area for 0, none otherwise. */
     Area* area (int location);
@@ -158,11 +158,11 @@ struct Patch
     bool operator== (const Patch& o) const
     {
         return name == o.name && header == o.header && poly == o.poly && common == o.common
-            && morphValues == o.morphValues && keyboardAssignments == o.keyboardAssignments
-            && morphs == o.morphs && knobs == o.knobs && controllers == o.controllers && customs == o.customs
-            && notes == o.notes;
+               && morphValues == o.morphValues && keyboardAssignments == o.keyboardAssignments
+               && morphs == o.morphs && knobs == o.knobs && controllers == o.controllers && customs == o.customs
+               && notes == o.notes;
     }
-    bool operator!= (const Patch& o) const { return ! operator== (o); }
+    bool operator!= (const Patch& o) const { return !operator== (o); }
 };
 
 //==============================================================================
@@ -181,11 +181,11 @@ struct Settings
     bool programChangeReceive = true;
     bool programChangeSend = false;
     bool knobMode = false;
-    juce::String name { "Sim Modular" };
-    std::array<int, 4> midiChannels { { 0, 1, 2, 3 } };
-    std::array<bool, 4> slotActive { { true, false, false, false } };
+    juce::String name{ "Sim Modular" };
+    std::array<int, 4> midiChannels{ { 0, 1, 2, 3 } };
+    std::array<bool, 4> slotActive{ { true, false, false, false } };
     int selectedSlot = 0;
-    std::array<int, 4> voiceCounts { { 1, 1, 1, 1 } };
+    std::array<int, 4> voiceCounts{ { 1, 1, 1, 1 } };
 };
 
 /** The instrument's identity, as its handshake reply gives it. */

@@ -67,7 +67,7 @@ juce::String readParameters (BitReader& reader, Area& area)
 
         if (m == nullptr || m->type != type)
             return "parameter values for module " + juce::String (index) + " of type " + juce::String (type)
-                 + ", which the module list does not hold";
+                   + ", which the module list does not hold";
 
         const auto& definition = moduleDefinitions[type];
         m->values.clear();
@@ -85,7 +85,7 @@ void readCustoms (BitReader& reader, Patch& patch, int location)
 
     for (int i = 0; i < count; ++i)
     {
-        CustomValues c { location, reader.read (7), {} };
+        CustomValues c{ location, reader.read (7), {} };
         const auto values = reader.read (8);
 
         for (int v = 0; v < values; ++v)
@@ -239,7 +239,7 @@ void readSettingsFields (BitReader& reader, Settings& s)
 
 juce::String readUpload (BitReader& reader, Patch& patch, std::vector<int>& sectionEnds)
 {
-    patch = Patch {};
+    patch = Patch{};
     juce::StringArray problems;
     auto endSection = [&]
     {

@@ -55,7 +55,7 @@ struct Fault
 /** One frame on the wire, as the instrument saw it. */
 struct TraceEvent
 {
-    double timeMs = 0.0;     // when written (from the system) or due (to the system)
+    double timeMs = 0.0; // when written (from the system) or due (to the system)
     bool fromSystem = false;
     frames::Frame bytes;
 };
@@ -144,9 +144,9 @@ private:
     {
         bool active = false;
         int slot = 0;
-        int kind = 0;            // first section id of a 7-bit transfer
-        std::vector<bool> bits;  // 7-bit transfers
-        std::vector<int> bytes;  // 8-bit transfers
+        int kind = 0;           // first section id of a 7-bit transfer
+        std::vector<bool> bits; // 7-bit transfers
+        std::vector<int> bytes; // 8-bit transfers
         std::vector<int> packetIds;
         std::vector<int> packetEnds;
     };
@@ -176,7 +176,7 @@ private:
     Identity identity;
     Settings settings;
     std::array<Patch, 4> slots;
-    std::array<int, 4> patchIds {};
+    std::array<int, 4> patchIds{};
     std::vector<MemoryEntry> memory;
     int nextPatchId = 1;
     bool responding = true;

@@ -32,8 +32,8 @@ struct Ready final : QORProtocol::Listener
     void connectionStateChanged (bool) override {}
     void protocolReady() override { ready = true; }
 
-    std::atomic<bool> ready { false };
-    std::atomic<int> headers { 0 }, pages { 0 };
+    std::atomic<bool> ready{ false };
+    std::atomic<int> headers{ 0 }, pages{ 0 };
 };
 
 bool load (const juce::File& file, qorsim::Patch& patch)
@@ -88,7 +88,7 @@ int main (int argc, char** argv)
         {
             qorsim::Patch p;
 
-            if (! load (juce::File::getCurrentWorkingDirectory().getChildFile (arg), p))
+            if (!load (juce::File::getCurrentWorkingDirectory().getChildFile (arg), p))
                 return 1;
 
             sim.setSlotPatch (slot++, p);
@@ -106,10 +106,11 @@ int main (int argc, char** argv)
     {
         QORProtocol protocol (midi, timing);
         protocol.addListener (&listener);
-        protocol.getSender().setLog ([] (const juce::String& line) { std::cout << line << "\n"; });
+        protocol.getSender().setLog ([] (const juce::String& line)
+                                     { std::cout << line << "\n"; });
         protocol.start();
 
-        while (! listener.ready && juce::Time::getMillisecondCounterHiRes() - start < 60000)
+        while (!listener.ready && juce::Time::getMillisecondCounterHiRes() - start < 60000)
             juce::Thread::sleep (1);
     }
 
