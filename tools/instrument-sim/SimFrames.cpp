@@ -31,6 +31,27 @@ BitWriter startSection (int id, int location)
     return w;
 }
 
+// The settings from the first bit after the id or selector to the end of the name,
+// as the settings dump and the settings report both carry them.
+void writeSettingsFields (BitWriter& w, const Settings& s)
+{
+    w.write (1, s.midiClockSource);
+    w.write (7, s.minVelocityScale);
+    w.write (1, s.ledsActive);
+    w.write (7, s.maxVelocityScale);
+    w.write (8, s.midiClockBpm);
+    w.write (1, s.localOn);
+    w.write (1, s.keyboardMode);
+    w.write (1, s.pedalPolarity);
+    w.write (5, s.globalSync);
+    w.write (8, s.masterTune);
+    w.write (1, s.programChangeReceive);
+    w.write (1, s.programChangeSend);
+    w.write (1, s.knobMode);
+    w.write (5, 0);
+    w.writeName (s.name);
+}
+
 const Area& areaOf (const Patch& patch, int location)
 {
     return location == 1 ? patch.poly : patch.common;
@@ -78,21 +99,7 @@ Frame settingsDump (const Settings& s)
 {
     BitWriter w;
     w.write (8, settingsSection);
-    w.write (1, s.midiClockSource);
-    w.write (7, s.minVelocityScale);
-    w.write (1, s.ledsActive);
-    w.write (7, s.maxVelocityScale);
-    w.write (8, s.midiClockBpm);
-    w.write (1, s.localOn);
-    w.write (1, s.keyboardMode);
-    w.write (1, s.pedalPolarity);
-    w.write (5, s.globalSync);
-    w.write (8, s.masterTune);
-    w.write (1, s.programChangeReceive);
-    w.write (1, s.programChangeSend);
-    w.write (1, s.knobMode);
-    w.write (5, 0);
-    w.writeName (s.name);
+    writeSettingsFields (w, s);
 
     for (auto channel : s.midiChannels)
     {
@@ -523,21 +530,7 @@ Frame settingsUpdate (const Settings& s)
     BitWriter w;
     w.write (7, 1); // selector
     w.write (1, 0);
-    w.write (1, s.midiClockSource);
-    w.write (7, s.minVelocityScale);
-    w.write (1, s.ledsActive);
-    w.write (7, s.maxVelocityScale);
-    w.write (8, s.midiClockBpm);
-    w.write (1, s.localOn);
-    w.write (1, s.keyboardMode);
-    w.write (1, s.pedalPolarity);
-    w.write (5, s.globalSync);
-    w.write (8, s.masterTune);
-    w.write (1, s.programChangeReceive);
-    w.write (1, s.programChangeSend);
-    w.write (1, s.knobMode);
-    w.write (5, 0);
-    w.writeName (s.name);
+    writeSettingsFields (w, s);
 
     for (auto channel : s.midiChannels)
     {
