@@ -22,4 +22,12 @@ bash scripts/fuzz.sh
 
 
 # Thread sanitizer
+# The link's threads (MIDI input, sender, simulated instrument) under ThreadSanitizer:
+# a separate build of the link tests alone; ctest runs only what was built
+# (the other executables would show up as *_NOT_BUILT entries).
+tsan=build-tsan
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=thread -DQOR_BUILD_BENCHMARKS=OFF
+cmake --build "$tsan" -j "$jobs" --target qor_link_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -E '_NOT_BUILT$'
 # (end Thread sanitizer)

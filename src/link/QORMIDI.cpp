@@ -1,0 +1,332 @@
+#include "QORMIDI.h"
+
+namespace
+{
+// Frames never exceed this: the longest the system writes is a 197-byte upload packet.
+constexpr int maxFrameLength = 256;
+
+bool sameDevice (const MidiDeviceListEntry& entry, const juce::MidiDeviceInfo& info,
+                 const std::shared_ptr<QORMidiDeviceSource>& source)
+{
+    return entry.info.name == info.name && entry.info.identifier == info.identifier
+           && entry.source == source;
+}
+} // namespace
+
+//==============================================================================
+QORMIDI::QORMIDI()
+    : QORMIDI (std::vector<std::shared_ptr<QORMidiDeviceSource>>{ std::make_shared<QORSystemMidiDevices>() })
+{
+}
+
+QORMIDI::QORMIDI (std::vector<std::shared_ptr<QORMidiDeviceSource>> deviceSources)
+    : sources (std::move (deviceSources))
+{
+    updateDeviceList (false);
+    updateDeviceList (true);
+}
+
+QORMIDI::~QORMIDI()
+{
+    if (openInputIndex >= 0)
+        closeDevice (true, openInputIndex);
+
+    if (openOutputIndex >= 0)
+        closeDevice (false, openOutputIndex);
+
+    // Entries that copies still share close their ports when the copies go.
+    for (auto* entry : inputDevices)
+        if (entry->input != nullptr)
+            entry->input->stop();
+
+    const juce::ScopedLock sl (outputLock);
+    outputDevices.clear();
+}
+
+//==============================================================================
+bool QORMIDI::updateDeviceList (bool isInput)
+{
+    struct Item
+    {
+        juce::MidiDeviceInfo info;
+        std::shared_ptr<QORMidiDeviceSource> source;
+    };
+
+    std::vector<Item> current;
+
+    for (auto& source : sources)
+        for (auto& info : isInput ? source->getInputs() : source->getOutputs())
+            current.push_back ({ info, source });
+
+    auto& list = listFor (isInput);
+
+    auto unchanged = (int) current.size() == list.size();
+
+    for (int i = 0; unchanged && i < list.size(); ++i)
+        unchanged = sameDevice (*list.getUnchecked (i), current[(size_t) i].info, current[(size_t) i].source);
+
+    if (unchanged)
+        return false;
+
+    const auto openIndex = isInput ? openInputIndex : openOutputIndex;
+    MidiDeviceListEntry::Ptr remembered = juce::isPositiveAndBelow (openIndex, list.size()) ? list[openIndex] : nullptr;
+
+    auto isListed = [&current] (const MidiDeviceListEntry& entry)
+    {
+        return std::any_of (current.begin(), current.end(),
+                            [&entry] (const Item& item)
+                            { return sameDevice (entry, item.info, item.source); });
+    };
+
+    // Close the devices that went away, last entry first.
+    for (int i = list.size(); --i >= 0;)
+    {
+        auto& entry = *list.getUnchecked (i);
+
+        if (!isListed (entry) && (i == openIndex || entry.input != nullptr || entry.output != nullptr))
+        {
+            closeDevice (isInput, i);
+            reportProblem (juce::String (isInput ? "MIDI input \"" : "MIDI output \"") + entry.info.name
+                           + "\" is no longer available; it was closed and the link is down");
+        }
+    }
+
+    List newList;
+
+    for (auto& item : current)
+    {
+        MidiDeviceListEntry::Ptr survivor;
+
+        for (auto* entry : list)
+            if (sameDevice (*entry, item.info, item.source))
+                survivor = entry;
+
+        newList.add (survivor != nullptr ? survivor : new MidiDeviceListEntry (item.info, item.source));
+    }
+
+    const auto newIndex = remembered != nullptr ? newList.indexOf (remembered.get()) : -1;
+
+    if (isInput)
+    {
+        inputDevices = newList;
+        openInputIndex = newIndex;
+    }
+    else
+    {
+        const juce::ScopedLock sl (outputLock);
+        outputDevices = newList;
+        openOutputIndex = newIndex;
+    }
+
+    return true;
+}
+
+bool QORMIDI::refreshDevices()
+{
+    const auto outputsChanged = updateDeviceList (false);
+    const auto inputsChanged = updateDeviceList (true);
+    return outputsChanged || inputsChanged;
+}
+
+//==============================================================================
+bool QORMIDI::openDevice (bool isInput, int index)
+{
+    if (isInput)
+    {
+        if (openInputIndex >= 0)
+            closeDevice (true, openInputIndex);
+
+        if (!juce::isPositiveAndBelow (index, inputDevices.size()))
+            return false;
+
+        MidiDeviceListEntry::Ptr entry = inputDevices[index];
+        entry->input.reset();
+        entry->input = entry->source->openInput (entry->info.identifier, *this);
+
+        if (entry->input == nullptr)
+        {
+            reportProblem ("MIDI input \"" + entry->info.name + "\" could not be opened; the link is down");
+            return false;
+        }
+
+        openInputIndex = index;
+        entry->input->start();
+        return true;
+    }
+
+    std::unique_ptr<QORMidiOutputPort> previous;
+
+    {
+        const juce::ScopedLock sl (outputLock);
+
+        if (juce::isPositiveAndBelow (openOutputIndex, outputDevices.size()))
+            previous = std::move (outputDevices.getUnchecked (openOutputIndex)->output);
+
+        openOutputIndex = -1;
+    }
+
+    previous.reset();
+
+    if (!juce::isPositiveAndBelow (index, outputDevices.size()))
+        return false;
+
+    MidiDeviceListEntry::Ptr entry = outputDevices[index];
+    auto port = entry->source->openOutput (entry->info.identifier);
+    const auto opened = port != nullptr;
+
+    {
+        const juce::ScopedLock sl (outputLock);
+        std::swap (previous, entry->output);
+        entry->output = std::move (port);
+        // The chosen output stays chosen even when it failed to open: the saved state names it.
+        openOutputIndex = index;
+    }
+
+    previous.reset();
+
+    if (!opened)
+        reportProblem ("MIDI output \"" + entry->info.name + "\" could not be opened; the link is down");
+
+    return opened;
+}
+
+void QORMIDI::closeDevice (bool isInput, int index)
+{
+    if (isInput)
+    {
+        if (!juce::isPositiveAndBelow (index, inputDevices.size()))
+            return;
+
+        MidiDeviceListEntry::Ptr entry = inputDevices[index];
+
+        if (entry->input != nullptr)
+        {
+            entry->input->stop();
+            entry->input.reset();
+        }
+
+        openInputIndex = -1;
+        return;
+    }
+
+    std::unique_ptr<QORMidiOutputPort> port;
+
+    {
+        const juce::ScopedLock sl (outputLock);
+
+        if (!juce::isPositiveAndBelow (index, outputDevices.size()))
+            return;
+
+        port = std::move (outputDevices.getUnchecked (index)->output);
+        openOutputIndex = -1;
+    }
+}
+
+juce::ReferenceCountedArray<MidiDeviceListEntry> QORMIDI::getInputDevices() const
+{
+    return inputDevices;
+}
+
+juce::ReferenceCountedArray<MidiDeviceListEntry> QORMIDI::getOutputDevices() const
+{
+    const juce::ScopedLock sl (outputLock);
+    return outputDevices;
+}
+
+bool QORMIDI::isOutputOpen() const
+{
+    const juce::ScopedLock sl (outputLock);
+    return juce::isPositiveAndBelow (openOutputIndex, outputDevices.size())
+           && outputDevices.getUnchecked (openOutputIndex)->output != nullptr;
+}
+
+//==============================================================================
+bool QORMIDI::sendSysEx (const int* bytes, int length)
+{
+    if (bytes == nullptr || length < 2 || length > maxFrameLength)
+    {
+        juce::Logger::writeToLog ("MIDI: refused a frame of " + juce::String (length) + " bytes");
+        return false;
+    }
+
+    std::vector<juce::uint8> frame ((size_t) length);
+
+    for (int i = 0; i < length; ++i)
+        frame[(size_t) i] = (juce::uint8) (bytes[i] & 0xFF);
+
+    // A data byte of 0x80 or more would end the SysEx message early on the wire.
+    const auto dataOk = std::all_of (frame.begin() + 1, frame.end() - 1, [] (juce::uint8 b)
+                                     { return b < 0x80; });
+
+    if (frame.front() != 0xF0 || frame.back() != 0xF7 || !dataOk)
+    {
+        juce::Logger::writeToLog ("MIDI: refused a malformed frame of " + juce::String (length) + " bytes");
+        return false;
+    }
+
+    const juce::MidiMessage message (frame.data(), length, 0.0);
+    const juce::ScopedLock sl (outputLock);
+    auto written = false;
+
+    for (auto* entry : outputDevices)
+    {
+        if (entry->output != nullptr)
+        {
+            entry->output->sendMessageNow (message);
+            written = true;
+        }
+    }
+
+    if (written)
+        lastWritten = std::move (frame);
+
+    return written;
+}
+
+void QORMIDI::addListener (Listener* listener)
+{
+    const juce::ScopedLock sl (lock);
+    listeners.addIfNotAlreadyThere (listener);
+}
+
+void QORMIDI::removeListener (Listener* listener)
+{
+    const juce::ScopedLock sl (lock);
+    listeners.removeFirstMatchingValue (listener);
+}
+
+//==============================================================================
+bool QORMIDI::isEcho (const juce::MidiMessage& message) const
+{
+    const juce::ScopedLock sl (outputLock);
+    const auto size = (size_t) message.getRawDataSize();
+    return size == lastWritten.size() && std::equal (lastWritten.begin(), lastWritten.end(), message.getRawData());
+}
+
+void QORMIDI::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    const auto* data = message.getRawData();
+    const auto size = message.getRawDataSize();
+
+    if (size < 1 || data[0] != 0xF0)
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    // A MIDI loop that sends our own frame back must not look like the instrument speaking.
+    if (isEcho (message))
+        return;
+
+    for (int i = listeners.size(); --i >= 0;)
+    {
+        listeners.getUnchecked (i)->sysExReceived (data, size);
+        i = juce::jmin (i, listeners.size());
+    }
+}
+
+void QORMIDI::reportProblem (const juce::String& description)
+{
+    juce::Logger::writeToLog ("MIDI: " + description);
+    deviceListeners.call ([this, &description] (DeviceListener& l)
+                          { l.midiDeviceProblem (*this, description); });
+}

@@ -1,0 +1,152 @@
+#include "QORProtocol.h"
+
+#include "QOREditMessages.h"
+#include "QORPatchModificationEncoder.h"
+
+QORProtocol::QORProtocol (QORMIDI& m, QORProtocolMessageSender::Timing timing)
+    : midi (m), sender (m, timing)
+{
+    receiver.addListener (this);
+    sender.addListener (this);
+    midi.addListener (this);
+}
+
+QORProtocol::~QORProtocol()
+{
+    // Once this returns no delivery is in progress and none will come.
+    midi.removeListener (this);
+    sender.stop();
+    sender.removeListener (this);
+    receiver.removeListener (this);
+}
+
+void QORProtocol::addListener (Listener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void QORProtocol::removeListener (Listener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
+
+template <typename Call>
+void QORProtocol::callListeners (Call&& call)
+{
+    for (int i = listeners.size(); --i >= 0;)
+    {
+        call (*listeners.getUnchecked (i));
+        i = juce::jmin (i, listeners.size());
+    }
+}
+
+//==============================================================================
+void QORProtocol::sysExReceived (const juce::uint8* data, int numBytes)
+{
+    receiver.parseShortMessage (data, numBytes);
+}
+
+void QORProtocol::messageReceived (QORReceiveMessage* message)
+{
+    // The matching runs first: the first identify reply sets the link up here,
+    // so the listeners already receive that very reply.
+    sender.handleReply (message);
+
+    if (connected)
+        callListeners ([message] (Listener& l)
+                       { l.messageReceived (message); });
+}
+
+void QORProtocol::spontaneousMessageReceived (QORReceiveMessage* message)
+{
+    if (!connected || !ready)
+        return;
+
+    sender.noteReport();
+    callListeners ([message] (Listener& l)
+                   { l.spontaneousMessageReceived (message); });
+}
+
+void QORProtocol::connectionStateChanged (bool isConnected)
+{
+    connected = isConnected;
+
+    if (!isConnected)
+        ready = false;
+
+    callListeners ([isConnected] (Listener& l)
+                   { l.connectionStateChanged (isConnected); });
+}
+
+void QORProtocol::protocolReady()
+{
+    ready = true;
+    callListeners ([] (Listener& l)
+                   { l.protocolReady(); });
+}
+
+//==============================================================================
+void QORProtocol::sendParameterValue (int slot, int patchId, int location, int module, int parameter, int value)
+{
+    QORSendMessage::Ptr owner (new QORSetParameterValueMessage());
+    auto& message = static_cast<QORSetParameterValueMessage&> (*owner);
+    message.setSlot (slot);
+    message.setPatchId (patchId);
+    message.setLocation (location);
+    message.setModule (module);
+    message.setParameter (parameter);
+    message.setValue (value);
+
+    // The id the sender holds wins, exactly as for queued messages.
+    message.setPatchId (sender.getPatchId (slot));
+    midi.sendSysEx (message.getBytes(), message.getLength());
+}
+
+void QORProtocol::sendKeyboardAssignAdd (int slot, int patchId, int morph, int assignment)
+{
+    QORSendMessage::Ptr owner (new QORSendKeyboardAssignAddMessage());
+    auto& message = static_cast<QORSendKeyboardAssignAddMessage&> (*owner);
+    message.setSlot (slot);
+    message.setPatchId (patchId);
+    message.setMorph (morph);
+    message.setAssignment (assignment);
+    sender.enqueue (owner);
+}
+
+void QORProtocol::sendPatchModifications (int slot, int patchId, const QORCableModification* first,
+                                          const QORCableModification* last)
+{
+    QORPatchModificationEncoder encoder (QORPatchModificationEncoder::eightBitBase);
+
+    for (auto* change = first; change != nullptr && change != last; ++change)
+    {
+        switch (change->kind)
+        {
+            case QORCableModification::removeCable:
+                encoder.writeCableRecord (*change);
+                break;
+
+            case QORCableModification::addCable:
+            case QORCableModification::setColour:
+                encoder.writeCableModification (*change);
+                break;
+
+            default:
+                break;
+        }
+    }
+
+    std::vector<QORSendMessage::Ptr> messages;
+
+    for (auto& frame : encoder.makeFrames())
+    {
+        auto* message = new QORSendPatchModificationMessage();
+        messages.emplace_back (message);
+        message->setBytes (frame.bytes.data(), frame.getLength());
+        message->setSlot (slot);
+        message->setPatchId (patchId);
+    }
+
+    sender.enqueue (messages);
+}

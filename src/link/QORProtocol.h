@@ -1,0 +1,120 @@
+#pragma once
+
+#include "QORMIDI.h"
+#include "QORProtocolMessageReceiver.h"
+#include "QORProtocolMessageSender.h"
+#include "../model/QORConnectionManager.h"
+
+#include <atomic>
+
+/*  The protocol front: the one object through which the editor core talks to
+    the instrument.
+
+    It owns the frame parser (fed with every SysEx frame from the transport) and
+    the sender thread, joins their events into one stream for its listeners,
+    and keeps the link's two flags: connected (the instrument answered the
+    handshake) and ready (the initial reads are done). Replies reach the
+    listeners once the sender has matched them and only while the link is
+    connected; reports of changes made on the instrument only while it is
+    connected and ready.
+
+    A lost link (the sender's three reply time-outs in a row) is reported as
+    connectionStateChanged (false); both flags drop, the sender goes back to the
+    handshake, and the same front reports connected and ready again when the
+    instrument answers.
+
+    It also writes parameter values at once and queues keyboard assignments,
+    stamped with the patch id the sender holds for the slot.
+*/
+class QORProtocol final : private QORMIDI::Listener,
+                          private QORProtocolMessageReceiver::Listener,
+                          private QORProtocolMessageSender::Listener
+{
+public:
+    //==============================================================================
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        /** A reply or dump, after the sender matched it, while connected. MIDI input
+            thread, QORMIDI::lock held; the message is valid only during the call.
+        */
+        virtual void messageReceived (QORReceiveMessage* message) = 0;
+
+        /** A change made on the instrument, while connected and ready. MIDI input
+            thread, QORMIDI::lock held; the message is valid only during the call.
+        */
+        virtual void spontaneousMessageReceived (QORReceiveMessage* message) = 0;
+
+        /** true on the MIDI input thread when the instrument answers; false on the
+            sender thread when the link is lost.
+        */
+        virtual void connectionStateChanged (bool isConnected) = 0;
+
+        /** The initial reads are done. Sender thread, no lock held. */
+        virtual void protocolReady() = 0;
+    };
+
+    //==============================================================================
+    /** Builds the parser (registered with the transport at once) and the sender
+        (not started).
+    */
+    explicit QORProtocol (QORMIDI& midi, QORProtocolMessageSender::Timing timing = {});
+
+    /** Unregisters the parser (waiting for a delivery in progress), stops the
+        sender thread (up to 2000 ms) and drops the unsent messages. Message thread.
+    */
+    ~QORProtocol() override;
+
+    /** Adds a listener unless null or present; before start(). */
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** Starts the sender thread. */
+    void start() { sender.start(); }
+
+    bool isConnected() const noexcept { return connected.load(); }
+    bool isReady() const noexcept { return ready.load(); }
+
+    QORProtocolMessageSender& getSender() noexcept { return sender; }
+    QORProtocolMessageReceiver& getReceiver() noexcept { return receiver; }
+    QORMIDI& getMidi() noexcept { return midi; }
+
+    //==============================================================================
+    /** Writes a parameter value at once on the calling thread, with the patch id
+        the sender holds for the slot (the one passed is replaced). No reply.
+    */
+    void sendParameterValue (int slot, int patchId, int location, int module, int parameter, int value);
+
+    /** Queues a morph group's keyboard assignment; it awaits the acknowledgement. */
+    void sendKeyboardAssignAdd (int slot, int patchId, int morph, int assignment);
+
+    /** Queues the cable changes [first, last) (kinds 80 add, 81 delete, 84 colour;
+        others are skipped) as patch-modification frames, all under one hold of
+        the queue lock, each awaiting its acknowledgement.
+    */
+    void sendPatchModifications (int slot, int patchId, const QORCableModification* first,
+                                 const QORCableModification* last);
+
+private:
+    //==============================================================================
+    void sysExReceived (const juce::uint8* data, int numBytes) override;
+
+    void messageReceived (QORReceiveMessage* message) override;
+    void spontaneousMessageReceived (QORReceiveMessage* message) override;
+    void connectionStateChanged (bool isConnected) override;
+    void protocolReady() override;
+
+    template <typename Call>
+    void callListeners (Call&& call);
+
+    QORMIDI& midi;
+    std::atomic<bool> connected{ false };
+    std::atomic<bool> ready{ false };
+    juce::Array<Listener*> listeners;
+    QORProtocolMessageReceiver receiver;
+    QORProtocolMessageSender sender;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORProtocol)
+};

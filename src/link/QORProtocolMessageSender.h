@@ -1,0 +1,162 @@
+#pragma once
+
+#include "QORMIDI.h"
+#include "QORMessage.h"
+
+#include <deque>
+#include <functional>
+
+/*  The sender thread ("NORDMODULARMIDIPROTOCOL"): the send queue, its pacing,
+    the handshake, the keep-alive and the connect sequence.
+
+    The thread wakes every 10 ms and makes one pass (processPass). Before the
+    instrument has answered, it writes an identify request every 2 s. The first
+    identify reply queues the connect sequence: the global settings, the
+    eighteen requests that read each slot (slot A only on the one-slot model)
+    and the first page of patch-memory names. Once connected, it writes the
+    message at the front of the queue when more than 20 ms have passed since its
+    last write and since the last reply (reports of changes made on the
+    instrument do not count, so a stream of light reports cannot hold edits
+    back), stamped with the patch id it holds for the message's slot. A message
+    that awaits a reply stays at the front until exactly that reply arrives for
+    it; none is written twice. When the queue first runs empty after the last
+    page of names it reports the link ready, and after 2 s without traffic it
+    queues an identify request to keep the link alive.
+
+    A reply that does not come within 2000 ms is given up, logged and the
+    message dropped; after three such time-outs in a row the link is lost: the
+    listeners are told connectionStateChanged (false), the queue is emptied and
+    the sender goes back to the handshake, so the link comes back by itself when
+    the instrument answers again.
+
+    All times come from one clock (a millisecond counter, replaceable for tests
+    that drive processPass themselves); all intervals are in Timing, whose
+    defaults are the protocol's own.
+*/
+/** The intervals of the protocol, in milliseconds. */
+struct QORProtocolTiming
+{
+    int passInterval = 10;
+    /** Between identify requests while the instrument does not answer. */
+    int handshakeInterval = 2000;
+    /** A write leaves more than this after the last write and the last reply. */
+    int pacing = 20;
+    /** How long a reply may take: long enough for the largest dump at MIDI speed. */
+    int replyTimeout = 2000;
+    /** Time-outs in a row that mean the instrument is gone. */
+    int timeoutsForLinkLoss = 3;
+    /** Without traffic for this long, a ready link sends an identify request. */
+    int keepAlive = 2000;
+};
+
+//==============================================================================
+class QORProtocolMessageSender final : private juce::Thread
+{
+public:
+    //==============================================================================
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        /** true on the MIDI input thread when the instrument first answers; false
+            on the sender thread when the link is lost. Called with no lock held.
+        */
+        virtual void connectionStateChanged (bool isConnected) = 0;
+
+        /** Once per connection, on the sender thread, when the initial reads are done. */
+        virtual void protocolReady() = 0;
+    };
+
+    using Timing = QORProtocolTiming;
+
+    //==============================================================================
+    /** Creates the sender for a transport; the thread is not started. */
+    explicit QORProtocolMessageSender (QORMIDI& midi, Timing timing = {});
+
+    /** Stops the thread (giving it up to 2000 ms) and drops the unsent messages. */
+    ~QORProtocolMessageSender() override;
+
+    /** Adds a listener; only before the thread is started. */
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** Starts the thread. */
+    void start();
+
+    /** Asks the thread to stop and waits for it (up to 2000 ms). Holds no lock. */
+    void stop();
+
+    //==============================================================================
+    /** Appends a message at the back of the queue. Any thread. */
+    void enqueue (QORSendMessage::Ptr message);
+
+    /** Appends messages that belong together under one hold of the lock. Any thread. */
+    void enqueue (const std::vector<QORSendMessage::Ptr>& messages);
+
+    /** The patch id held for a slot (0 for slots outside 0..3). Any thread. */
+    int getPatchId (int slot) const;
+
+    /** The reply matching: called for every reply or dump, on the MIDI input thread. */
+    void handleReply (QORReceiveMessage* message);
+
+    /** A report of a change made on the instrument arrived: the link is alive
+        (delays the keep-alive) but the pacing is not affected. MIDI input thread.
+    */
+    void noteReport();
+
+    //==============================================================================
+    /** One pass of the thread's loop, at the clock's current time. The thread
+        calls it every passInterval; tests that do not start the thread call it
+        themselves with a clock of their own.
+    */
+    void processPass();
+
+    /** Replaces the millisecond clock (before the thread starts). */
+    void setClock (std::function<juce::int64()> newClock);
+
+    /** Replaces where the sender's log lines go (juce::Logger by default). */
+    void setLog (std::function<void (const juce::String&)> newLog);
+
+    bool isConnected() const;
+    bool isReady() const;
+    int getNumQueued() const;
+    const Timing& getTiming() const noexcept { return timing; }
+
+    /** Guards the queue, the patch ids, the flags and the times. */
+    juce::CriticalSection queueLock;
+
+private:
+    //==============================================================================
+    void run() override;
+
+    // These run with queueLock held.
+    void requestPatch (int slot, int patchId);
+    void appendPageRequest (int bank, int position);
+    void dropUnsentForSlot (int slot);
+    bool frontAwaits (int replyType) const;
+    void popFront();
+
+    void connect (int model);
+    void log (const juce::String& line) const;
+
+    QORMIDI& midi;
+    const Timing timing;
+    std::function<juce::int64()> clock;
+    std::function<void (const juce::String&)> logOutput;
+    juce::Array<Listener*> listeners;
+
+    std::deque<QORSendMessage::Ptr> sendQueue;
+    std::array<int, 4> patchIds{};
+    bool connected = false;
+    bool patchListComplete = false;
+    bool readyNotified = false;
+    int timeoutsInARow = 0;
+    juce::int64 startTime = -1;
+    juce::int64 lastWrite = 0;   // the last write of a queued message
+    juce::int64 lastReply = 0;   // the last reply received
+    juce::int64 lastTraffic = 0; // the last write, reply or report
+    juce::int64 sentTime = 0;    // when the front message was written
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORProtocolMessageSender)
+};

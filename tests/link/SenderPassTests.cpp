@@ -1,0 +1,359 @@
+#include "link/QORDumpMessages.h"
+#include "link/QOREditMessages.h"
+#include "link/QORInstrumentMessages.h"
+#include "link/QORPatchReportMessages.h"
+#include "link/QORProtocolMessageSender.h"
+#include "link/QORVirtualMidiDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+/*  The sender's loop driven pass by pass with a clock of the test's own: no
+    thread runs, and the frames written are recorded at the far end of a
+    virtual MIDI pair as they are written.
+*/
+namespace
+{
+struct Wire final : QORVirtualMidiDevice::Endpoint
+{
+    void messageFromSystem (const juce::MidiMessage& m) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        frames.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());
+    }
+
+    std::vector<std::vector<juce::uint8>> take()
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return std::exchange (frames, {});
+    }
+
+    std::mutex mutex;
+    std::vector<std::vector<juce::uint8>> frames;
+};
+
+struct Events final : QORProtocolMessageSender::Listener
+{
+    void connectionStateChanged (bool isConnected) override { states.push_back (isConnected); }
+    void protocolReady() override { ++ready; }
+
+    std::vector<bool> states;
+    int ready = 0;
+};
+
+class SenderPassTest : public ::testing::Test
+{
+protected:
+    SenderPassTest()
+    {
+        device->setEndpoint (&wire);
+        midi.openDevice (false, 0);
+        sender.setClock ([this]
+                         { return now; });
+        sender.setLog ([this] (const juce::String& line)
+                       { logLines.add (line); });
+        sender.addListener (&events);
+        sender.processPass(); // the first pass, at time 0
+    }
+
+    ~SenderPassTest() override { device->setEndpoint (nullptr); }
+
+    /** Passes every 10 ms up to and including time t. */
+    void runUntil (juce::int64 t)
+    {
+        while (now + 10 <= t)
+        {
+            now += 10;
+            sender.processPass();
+        }
+    }
+
+    void reply (QORReceiveMessage& m) { sender.handleReply (&m); }
+
+    void connect (int model = 0)
+    {
+        runUntil (2010);
+        ASSERT_EQ (wire.take().size(), 1u);
+        QORIAmMessage iAm;
+        iAm.model = model;
+        reply (iAm);
+    }
+
+    static int subCommandOf (const std::vector<juce::uint8>& f) { return f.size() > 5 ? f[5] : -1; }
+
+    juce::int64 now = 0;
+    std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
+    Wire wire;
+    QORMIDI midi{ { device } };
+    QORProtocolMessageSender sender{ midi };
+    Events events;
+    juce::StringArray logLines;
+};
+
+// The reply that answers a slot-read request, by the request's sub-command.
+QORReceiveMessage* makeReplyFor (int subCommand)
+{
+    switch (subCommand)
+    {
+        case 0x20: return new QORHeaderAndNameMessage();
+        case 0x4B: return new QORModuleDumpMessage();
+        case 0x53: return new QORCableDumpMessage();
+        case 0x4C: return new QORParameterDumpMessage();
+        case 0x66: return new QORMorphMapDumpMessage();
+        case 0x63: return new QORKnobMapDumpMessage();
+        case 0x61: return new QORMIDIControlMapDumpMessage();
+        case 0x4F: return new QORCustomDumpMessage();
+        case 0x4E: return new QORNameDumpMessage();
+        case 0x68: return new QORNoteDumpMessage();
+        case 0x2E: return new QORParameterSelectAckMessage();
+        default: return new QORErrorMessage();
+    }
+}
+
+QORSendMessage::Ptr moveModule (int slot, int module)
+{
+    auto* m = new QORMoveModuleMessage();
+    QORSendMessage::Ptr owner (m);
+    m->setSlot (slot);
+    m->setLocation (1);
+    m->setModule (module);
+    m->setColumn (1);
+    m->setRow (2);
+    return owner;
+}
+} // namespace
+
+//==============================================================================
+TEST_F (SenderPassTest, HandshakesEveryTwoSecondsAndDropsWhatWasQueued)
+{
+    runUntil (2000);
+    EXPECT_TRUE (wire.take().empty());
+
+    sender.enqueue (moveModule (0, 1));
+    runUntil (2010);
+    auto frames = wire.take();
+    ASSERT_EQ (frames.size(), 1u);
+    EXPECT_EQ (frames[0], (std::vector<juce::uint8>{ 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 0xF7 }));
+    EXPECT_EQ (sender.getNumQueued(), 1); // only the handshake, waiting for its answer
+
+    runUntil (4010);
+    EXPECT_TRUE (wire.take().empty());
+    runUntil (4020);
+    EXPECT_EQ (wire.take().size(), 1u);
+    EXPECT_FALSE (sender.isConnected());
+    EXPECT_TRUE (events.states.empty());
+}
+
+TEST_F (SenderPassTest, TheFirstAnswerQueuesTheConnectSequence)
+{
+    struct Case
+    {
+        int model;
+        int queued;
+    };
+
+    for (auto c : { Case{ 0, 1 + 4 * 18 + 1 }, Case{ 2, 1 + 18 + 1 } })
+    {
+        SCOPED_TRACE (c.model);
+        QORProtocolMessageSender fresh (midi);
+        fresh.setClock ([this]
+                        { return now; });
+        now = 0;
+        fresh.processPass();
+        now = 2010;
+        fresh.processPass();
+        QORIAmMessage iAm;
+        iAm.model = c.model;
+        fresh.handleReply (&iAm);
+        EXPECT_TRUE (fresh.isConnected());
+        EXPECT_EQ (fresh.getNumQueued(), c.queued);
+    }
+}
+
+TEST_F (SenderPassTest, RequestsGoOutOneAtATimeWithTheirPacing)
+{
+    connect();
+    EXPECT_EQ (events.states, std::vector<bool>{ true });
+
+    // The answer just came: nothing for 20 ms, then the settings request.
+    runUntil (now + 20);
+    EXPECT_TRUE (wire.take().empty());
+    runUntil (now + 10);
+    auto frames = wire.take();
+    ASSERT_EQ (frames.size(), 1u);
+    EXPECT_EQ (subCommandOf (frames[0]), 0x02);
+
+    // It awaits its reply: nothing else goes out meanwhile.
+    runUntil (now + 500);
+    EXPECT_TRUE (wire.take().empty());
+
+    QORSynthSettingMessage settings;
+    reply (settings);
+    runUntil (now + 20);
+    EXPECT_TRUE (wire.take().empty());
+    runUntil (now + 10);
+    frames = wire.take();
+    ASSERT_EQ (frames.size(), 1u);
+    EXPECT_EQ (subCommandOf (frames[0]), 0x35);
+    EXPECT_EQ (frames[0][2], 0x5C);
+}
+
+TEST_F (SenderPassTest, APatchAcknowledgementSetsTheIdTheSlotsRequestsCarry)
+{
+    connect();
+    QORSynthSettingMessage settings;
+    runUntil (now + 30);
+    reply (settings);
+
+    QORPatchAckMessage ack;
+    ack.setSlot (0);
+    ack.setPatchId (5);
+    runUntil (now + 30);
+    wire.take();
+    reply (ack);
+    runUntil (now + 30);
+
+    auto frames = wire.take();
+    ASSERT_EQ (frames.size(), 1u);
+    EXPECT_EQ (subCommandOf (frames[0]), 0x20);
+    EXPECT_EQ (frames[0][4], 5);
+    EXPECT_EQ (sender.getPatchId (0), 5);
+
+    // An acknowledgement while a dump request is at the front changes nothing.
+    QORHeaderAndNameMessage header;
+    reply (header);
+    runUntil (now + 30);
+    ack.setPatchId (9);
+    reply (ack);
+    EXPECT_EQ (sender.getPatchId (0), 5);
+}
+
+TEST_F (SenderPassTest, AStrayReplyReleasesNothingThatWasNotSentForIt)
+{
+    connect();
+    runUntil (now + 30);
+    wire.take(); // the settings request is out and waits
+
+    QORParseIsFinishAckMessage stray;
+    reply (stray);
+    EXPECT_EQ (sender.getNumQueued(), 1 + 4 * 18 + 1);
+
+    // Its reply releases it; a duplicate of that reply, coming before the next
+    // request is written, releases nothing.
+    QORSynthSettingMessage settings;
+    reply (settings);
+    reply (settings);
+    EXPECT_EQ (sender.getNumQueued(), 4 * 18 + 1);
+    EXPECT_TRUE (logLines.size() >= 2);
+}
+
+TEST_F (SenderPassTest, ThreeTimeOutsInARowLoseTheLinkAndTheHandshakeResumes)
+{
+    connect();
+    runUntil (now + 30);
+    EXPECT_EQ (wire.take().size(), 1u);
+
+    // Each request waits 2000 ms for its reply, then the next one goes out.
+    runUntil (now + 2000);
+    EXPECT_TRUE (wire.take().empty());
+    runUntil (now + 40);
+    EXPECT_EQ (wire.take().size(), 1u);
+    EXPECT_EQ (sender.getNumQueued(), 4 * 18 + 1);
+
+    runUntil (now + 4100);
+    EXPECT_EQ (events.states, (std::vector<bool>{ true, false }));
+    EXPECT_FALSE (sender.isConnected());
+
+    // The queue was emptied; back to the handshake, an identify request within the handshake interval.
+    EXPECT_LE (sender.getNumQueued(), 1);
+    runUntil (now + 2100);
+    auto frames = wire.take();
+    ASSERT_FALSE (frames.empty());
+    EXPECT_EQ (subCommandOf (frames.back()), 0x03);
+
+    QORIAmMessage iAm;
+    reply (iAm);
+    EXPECT_EQ (events.states, (std::vector<bool>{ true, false, true }));
+    EXPECT_EQ (sender.getNumQueued(), 1 + 4 * 18 + 1);
+}
+
+TEST_F (SenderPassTest, AnsweredRequestsResetTheTimeOutCount)
+{
+    connect();
+    runUntil (now + 30);   // the settings request goes out
+    runUntil (now + 2100); // and times out; the patch request goes out
+
+    QORPatchAckMessage ack;
+    reply (ack); // answered: the count starts again
+    runUntil (now + 30);
+    runUntil (now + 2100);
+    runUntil (now + 2100);
+    EXPECT_EQ (events.states, std::vector<bool>{ true });
+
+    runUntil (now + 2100);
+    EXPECT_EQ (events.states, (std::vector<bool>{ true, false }));
+}
+
+TEST_F (SenderPassTest, ReportsDoNotHoldQueuedMessagesBackButDelayTheKeepAlive)
+{
+    connect (2);
+    runUntil (now + 30);
+    wire.take();
+
+    // Drain the connect sequence by answering every request as it goes out.
+    QORSynthSettingMessage settings;
+    reply (settings);
+    sender.enqueue (moveModule (0, 1));
+
+    for (int i = 0; i < 40 && sender.getNumQueued() > 0; ++i)
+    {
+        // A report every 5 ms does not delay the next write.
+        for (int t = 0; t < 6; ++t)
+        {
+            now += 5;
+            sender.noteReport();
+            sender.processPass();
+        }
+
+        auto frames = wire.take();
+        ASSERT_LE (frames.size(), 1u);
+
+        if (frames.empty())
+            continue;
+
+        const auto sub = subCommandOf (frames[0]);
+        QORPatchAckMessage ack;
+        QORParseIsFinishAckMessage done;
+        QORPatchListMessage page;
+        page.moreCode = 4;
+
+        if (sub == 0x35)
+            reply (ack);
+        else if (sub == 0x70 || sub == 0x34)
+            reply (done);
+        else if (sub == 0x14)
+            reply (page);
+        else
+            sender.handleReply (std::unique_ptr<QORReceiveMessage> (makeReplyFor (sub)).get());
+    }
+
+    EXPECT_EQ (sender.getNumQueued(), 0);
+    runUntil (now + 30);
+    EXPECT_EQ (events.ready, 1);
+
+    // While reports keep coming, no keep-alive; once they stop, one after 2 s.
+    for (int t = 0; t < 300; ++t)
+    {
+        now += 10;
+        sender.noteReport();
+        sender.processPass();
+    }
+
+    EXPECT_TRUE (wire.take().empty());
+    runUntil (now + 2030);
+    auto frames = wire.take();
+    ASSERT_EQ (frames.size(), 1u);
+    EXPECT_EQ (subCommandOf (frames[0]), 0x03);
+    EXPECT_EQ (events.ready, 1);
+}

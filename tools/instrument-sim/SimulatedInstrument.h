@@ -1,0 +1,203 @@
+#pragma once
+
+#include "SimEdits.h"
+#include "SimFrames.h"
+#include "SimPatch.h"
+
+#include "link/QORVirtualMidiDevice.h"
+
+#include <deque>
+
+/*  The simulated instrument: it sits at the far end of a virtual MIDI pair and
+    plays the instrument's side of every exchange.
+
+    It answers the handshake, the settings request, every request of a slot
+    read, the patch-memory pages; acknowledges every upload packet (with the
+    patch's new id), edit frame, store and delete; answers a load from memory
+    with a new-patch-in-slot report; applies every edit it receives to the four
+    slots, the memory of 9 x 99 locations and the settings. On request it sends
+    the reports an instrument sends when it is played (knob turned, morph range
+    changed, patch loaded on its panel, slot switched, lights and meters).
+
+    It checks every frame it receives (checksum, data bytes, lengths, the patch
+    id stamped for the slot, the order of requests) and keeps a list of
+    violations; tests fail on any. It can inject faults into its replies.
+
+    Frames are handled on its own thread ("Simulated instrument"); replies go
+    back through the virtual device's input thread. Every public function may
+    be called from any thread.
+*/
+namespace qorsim
+{
+//==============================================================================
+/** A fault to inject into replies. It hits the replies to requests whose first
+    record kind is requestKind (-1: any reply), after skipping `skip` of them,
+    `count` times.
+*/
+struct Fault
+{
+    enum class Kind
+    {
+        drop,      // the reply is not sent
+        delay,     // the reply leaves delayMs late
+        duplicate, // the reply is sent twice, back to back
+        corrupt,   // a payload byte and the checksum are changed
+        truncate   // the reply loses its second half (it still ends with F7)
+    };
+
+    Kind kind = Kind::drop;
+    int requestKind = -1;
+    int skip = 0;
+    int count = 1;
+    double delayMs = 0.0;
+};
+
+/** One frame on the wire, as the instrument saw it. */
+struct TraceEvent
+{
+    double timeMs = 0.0; // when written (from the system) or due (to the system)
+    bool fromSystem = false;
+    frames::Frame bytes;
+};
+
+//==============================================================================
+class SimulatedInstrument final : private QORVirtualMidiDevice::Endpoint,
+                                  private juce::Thread
+{
+public:
+    /** Plugs the instrument into the far end of the device and starts it. */
+    explicit SimulatedInstrument (std::shared_ptr<QORVirtualMidiDevice> device);
+
+    /** Unplugs it and stops its thread. */
+    ~SimulatedInstrument() override;
+
+    const std::shared_ptr<QORVirtualMidiDevice>& getDevice() const noexcept { return device; }
+
+    //==============================================================================
+    void setIdentity (const Identity& identity);
+    void setSettings (const Settings& settings);
+    Settings getSettings() const;
+
+    /** Puts a patch into a slot and gives it a new patch id. */
+    void setSlotPatch (int slot, const Patch& patch);
+    Patch getSlotPatch (int slot) const;
+    int getPatchId (int slot) const;
+
+    void setMemoryPatch (int bank, int position, const Patch& patch);
+    void clearMemory (int bank, int position);
+    MemoryEntry getMemoryEntry (int bank, int position) const;
+    int getMemoryUsed() const;
+
+    //==============================================================================
+    /** false: answers nothing and applies nothing, like a switched-off instrument. */
+    void setResponding (bool shouldRespond);
+
+    /** Time between a request and its reply (default 1 ms). */
+    void setReplyLatency (double milliseconds);
+
+    /** The least time the instrument expects between a reply and the next frame, and
+        between two frames (default 20 ms); 0 turns the check off.
+    */
+    void setMinimumGap (double milliseconds);
+
+    /** Entries per page of the patch-memory list (default 16). */
+    void setPageSize (int entries);
+
+    void addFault (const Fault& fault);
+    int getNumPendingFaults() const;
+
+    /** Streams LED reports for slot A every intervalMs (0 stops the stream). */
+    void streamLights (double intervalMs);
+
+    //==============================================================================
+    /** Reports of what is done on the instrument's panel. Each updates the
+        instrument's state and sends the matching frame.
+    */
+    void turnKnob (int slot, int location, int module, int parameter, int value);
+    void changeMorphRange (int slot, int location, int module, int parameter, int range);
+    void loadPatchOnPanel (int slot, int bank, int position);
+    void selectSlotOnPanel (int slot);
+    void activateSlotsOnPanel (const std::array<bool, 4>& active);
+    void renamePatchOnPanel (int slot, const juce::String& name);
+    void changeSettingsOnPanel (const Settings& settings);
+    void sendLights (int slot, int kind, int startIndex, const std::vector<int>& values);
+
+    //==============================================================================
+    /** Everything received that broke the protocol, one line each. */
+    juce::StringArray getViolations() const;
+
+    std::vector<TraceEvent> getTrace() const;
+    void clearTrace();
+
+    /** Frames received since the start (also while not responding). */
+    int getNumFramesReceived() const;
+
+private:
+    //==============================================================================
+    struct Incoming
+    {
+        double timeMs;
+        frames::Frame bytes;
+    };
+
+    struct Transfer
+    {
+        bool active = false;
+        int slot = 0;
+        int kind = 0;           // first section id of a 7-bit transfer
+        std::vector<bool> bits; // 7-bit transfers
+        std::vector<int> bytes; // 8-bit transfers
+        std::vector<int> packetIds;
+        std::vector<int> packetEnds;
+    };
+
+    void messageFromSystem (const juce::MidiMessage& message) override;
+    void run() override;
+
+    void process (const Incoming& in);
+    bool checkFrame (const frames::Frame& f);
+    void handleByteCoded (const frames::Frame& f, double timeMs);
+    void handleRecords (int slot, int patchIdByte, const std::vector<Record>& records);
+    void handleRequest (int slot, const Record& request);
+    void handleSevenBit (const frames::Frame& f);
+    void finishSevenBit (int patchIdByte);
+    void handleDirect (const frames::Frame& f);
+
+    void reply (const frames::Frame& f, int requestKind);
+    void send (const frames::Frame& f, double delayMs = 0.0);
+    void violation (const juce::String& text);
+    int allocatePatchId();
+    bool isSlotPresent (int slot) const noexcept;
+    void checkPatchId (int slot, int patchIdByte, const juce::String& what);
+
+    std::shared_ptr<QORVirtualMidiDevice> device;
+
+    mutable juce::CriticalSection stateLock;
+    Identity identity;
+    Settings settings;
+    std::array<Patch, 4> slots;
+    std::array<int, 4> patchIds{};
+    std::vector<MemoryEntry> memory;
+    int nextPatchId = 1;
+    bool responding = true;
+    double replyLatency = 1.0;
+    double minimumGap = 20.0;
+    int pageSize = 16;
+    std::vector<Fault> faults;
+    double lightInterval = 0.0;
+    int lightPhase = 0;
+    double lastReplyDue = 0.0;
+    double lastPacedWrite = 0.0;
+    bool lastReplyFaulted = false;
+    Transfer sevenBit, eightBit;
+    juce::StringArray violations;
+
+    mutable juce::CriticalSection incomingLock;
+    std::deque<Incoming> incoming;
+    std::vector<TraceEvent> trace;
+    int framesReceived = 0;
+    juce::WaitableEvent wakeUp;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimulatedInstrument)
+};
+} // namespace qorsim
