@@ -146,11 +146,24 @@ void QORProtocolMessageSender::run()
 {
     while (!threadShouldExit())
     {
-        wait (timing.passInterval);
+        wait (getMillisecondsToNextPass());
 
         if (!threadShouldExit())
             processPass();
     }
+}
+
+int QORProtocolMessageSender::getMillisecondsToNextPass() const
+{
+    const juce::ScopedLock sl (queueLock);
+
+    if (! connected || sendQueue.empty() || sendQueue.front()->isSent())
+        return timing.passInterval;
+
+    // Wake when the front message may be written (pacing passed), but at least
+    // once a pass interval; the pass itself still decides.
+    const auto due = juce::jmax (lastWrite, lastReply) + timing.pacing + 1;
+    return (int) juce::jlimit<juce::int64> (1, timing.passInterval, due - clock());
 }
 
 void QORProtocolMessageSender::processPass()
@@ -369,6 +382,10 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
 
     if (connectModel >= 0)
         connect (connectModel);
+
+    // The next message may leave as soon as the pacing allows, not at the next
+    // whole pass: the thread works out its wait again.
+    notify();
 }
 
 void QORProtocolMessageSender::connect (int model)

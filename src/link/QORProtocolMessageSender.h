@@ -9,7 +9,8 @@
 /*  The sender thread ("NORDMODULARMIDIPROTOCOL"): the send queue, its pacing,
     the handshake, the keep-alive and the connect sequence.
 
-    The thread wakes every 10 ms and makes one pass (processPass). Before the
+    The thread wakes every 10 ms, and as soon as the pacing lets the message at
+    the front of the queue go, and makes one pass (processPass). Before the
     instrument has answered, it writes an identify request every 2 s. The first
     identify reply queues the connect sequence: the global settings, the
     eighteen requests that read each slot (slot A only on the one-slot model)
@@ -129,6 +130,11 @@ public:
 private:
     //==============================================================================
     void run() override;
+
+    /** How long the thread waits before its next pass: the pass interval, or
+        less when the front message may be written sooner.
+    */
+    int getMillisecondsToNextPass() const;
 
     // These run with queueLock held.
     void requestPatch (int slot, int patchId);
