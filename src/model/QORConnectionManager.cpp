@@ -152,13 +152,29 @@ OrderedPair orderPair (QORConnector* a, QORConnector* b) noexcept
     return b->isOutput() ? OrderedPair { b, a } : OrderedPair { a, b };
 }
 
-juce::Array<QORNet*> findTouchedNets (const juce::OwnedArray<QORNet>& nets, const QORConnector* a, const QORConnector* b)
+/** The nets, in net order, that hold either end (at most two, as each
+    connector belongs to one net at most).
+*/
+struct TouchedNets
 {
-    juce::Array<QORNet*> touched;
+    QORNet* first = nullptr;
+    QORNet* second = nullptr;
+
+    int size() const noexcept { return first == nullptr ? 0 : (second == nullptr ? 1 : 2); }
+};
+
+TouchedNets findTouchedNets (const juce::OwnedArray<QORNet>& nets, const QORConnector* a, const QORConnector* b)
+{
+    TouchedNets touched;
 
     for (auto* net : nets)
         if (net->contains (a) || net->contains (b))
-            touched.add (net);
+        {
+            (touched.first == nullptr ? touched.first : touched.second) = net;
+
+            if (touched.second != nullptr)
+                break;
+        }
 
     return touched;
 }
@@ -184,8 +200,8 @@ bool QORConnectionManager::canConnect (const QORConnector* a, const QORConnector
     switch (touched.size())
     {
         case 0: return true;
-        case 1: return touched[0]->canConnect (pair.first, pair.second);
-        default: return ! (touched[0]->hasOutput() && touched[1]->hasOutput());
+        case 1: return touched.first->canConnect (pair.first, pair.second);
+        default: return ! (touched.first->hasOutput() && touched.second->hasOutput());
     }
 }
 
@@ -197,7 +213,7 @@ QORCable* QORConnectionManager::connect (QORConnector* a, QORConnector* b, QORCa
     auto pair = orderPair (a, b);
     auto touched = findTouchedNets (nets, pair.first, pair.second);
 
-    if (touched.isEmpty())
+    if (touched.size() == 0)
     {
         auto* net = nets.add (new QORNet (section.location));
         auto made = net->connect (pair.first, pair.second);
@@ -214,7 +230,7 @@ QORCable* QORConnectionManager::connect (QORConnector* a, QORConnector* b, QORCa
         return net->cables.getLast();
     }
 
-    auto* target = touched[0];
+    auto* target = touched.first;
     auto made = target->connect (pair.first, pair.second);
 
     if (made.empty())
@@ -225,8 +241,8 @@ QORCable* QORConnectionManager::connect (QORConnector* a, QORConnector* b, QORCa
 
     auto* cable = target->cables.getLast();
 
-    if (touched.size() > 1)
-        mergeNets (target, touched[1]);
+    if (touched.second != nullptr)
+        mergeNets (target, touched.second);
 
     return cable;
 }

@@ -67,13 +67,20 @@ struct QORConnector
 {
     int x = 0, y = 0;
     int width = 13, height = 13;
-    juce::String name { "---" };
+    juce::String name { unnamed() };
     int direction = 0; // QORConnectorDirection
     int moduleIndex = 0;
     int signalKind = 0; // QORSignalKind
     int index = 0;
 
     bool isOutput() const noexcept { return direction == 1; }
+
+    /** "---", the name of every connector; one shared text rather than one each. */
+    static const juce::String& unnamed()
+    {
+        static const juce::String dashes ("---");
+        return dashes;
+    }
 };
 
 struct QORCable

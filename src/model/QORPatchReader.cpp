@@ -36,12 +36,12 @@ int parseField (std::string_view f) noexcept
     return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v);
 }
 
-std::vector<int> splitFields (std::string_view line)
+void splitFields (std::string_view line, std::vector<int>& fields)
 {
-    std::vector<int> fields;
+    fields.clear();
 
     if (line.empty())
-        return fields;
+        return;
 
     size_t start = 0;
 
@@ -51,7 +51,12 @@ std::vector<int> splitFields (std::string_view line)
             fields.push_back (parseField (line.substr (start, i - start)));
             start = i + 1;
         }
+}
 
+std::vector<int> splitFields (std::string_view line)
+{
+    std::vector<int> fields;
+    splitFields (line, fields);
     return fields;
 }
 
@@ -296,7 +301,10 @@ private:
                 return;
 
             if (location == 0 || location == 1)
-                (this->*readItem) (splitFields (line()), location);
+            {
+                splitFields (line(), fields);
+                (this->*readItem) (fields, location);
+            }
         }
     }
 
@@ -307,7 +315,8 @@ private:
             if (! next (tag) || atClose (closing))
                 return;
 
-            (this->*readItem) (splitFields (line()), -1);
+            splitFields (line(), fields);
+            (this->*readItem) (fields, -1);
         }
     }
 
@@ -526,6 +535,7 @@ private:
     //==============================================================================
     std::string text;
     std::vector<std::string_view> lines;
+    std::vector<int> fields; // reused for every item line
     juce::String patchName, sourceName;
     QORPatchReadResult result;
     QORPatch* patch = nullptr;
