@@ -1,33 +1,40 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.
+# UndefinedBehaviorSanitizer and runs every test; then runs the link's tests
+# again under ThreadSanitizer and fuzzes the receive path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/packages.sh
 
 jobs=$(nproc)
-build=build-test
+logs=$(mktemp -d)
 
+# Every test, with AddressSanitizer and UndefinedBehaviorSanitizer.
+build=build-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=address,undefined
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$logs/main.log"
 
-# Fuzzing
-bash scripts/fuzz.sh
-# (end Fuzzing)
-
-
-# Thread sanitizer
-# The link's threads (MIDI input, sender, simulated instrument) under ThreadSanitizer:
-# a separate build of the link tests alone; ctest runs only what was built
-# (the other executables would show up as *_NOT_BUILT entries).
+# The link's threads (MIDI input, sender, simulated instrument) under
+# ThreadSanitizer: a separate build of the link tests alone; ctest runs only
+# what was built (the other executables would show up as *_NOT_BUILT entries).
 tsan=build-tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=thread -DQOR_BUILD_BENCHMARKS=OFF
 cmake --build "$tsan" -j "$jobs" --target qor_link_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -E '_NOT_BUILT$'
-# (end Thread sanitizer)
+    ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -E '_NOT_BUILT$' | tee "$logs/tsan.log"
+
+# The frame parser, section decoder and patch-list parser under libFuzzer.
+bash scripts/fuzz.sh
+
+# One closing line for the whole run (ctest stops the script above on any failure).
+total=0
+for log in "$logs"/*.log; do
+    n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+    total=$((total + ${n:-0}))
+done
+echo "tests: $total passed, 0 failed"
