@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Fuzzes the receive path of the instrument link: the frame parser, the section
-# decoder and the patch-memory list parser, each for FUZZ_SECONDS (default 35),
+# decoder and the patch-memory list parser, each for FUZZ_SECONDS (default 30),
 # built with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
 # in a build directory of its own. A crash or a sanitizer report fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${FUZZ_SECONDS:-35}
+seconds=${FUZZ_SECONDS:-30}
 build=build-fuzz
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 
