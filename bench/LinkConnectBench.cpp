@@ -94,7 +94,7 @@ void connectWithFourSlots (benchmark::State& state, int handshakeInterval)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (connectWithFourSlots, specifiedTiming, 2000)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (connectWithFourSlots, protocolTiming, 2000)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (connectWithFourSlots, shortHandshake, 100)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

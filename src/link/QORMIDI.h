@@ -93,7 +93,13 @@ public:
     /** Lists the devices of these sources, in this order (outputs, then inputs); opens nothing. */
     explicit QORMIDI (std::vector<std::shared_ptr<QORMidiDeviceSource>> deviceSources);
 
-    /** Closes the open input and output. */
+    /** Closes the open input and output.
+
+        Stopping an input waits for a delivery in progress, and a delivery takes
+        QORMIDI::lock and then the editor's model lock: this and every call below
+        that may close an input (updateDeviceList, refreshDevices, openDevice,
+        closeDevice) must be made holding none of those locks.
+    */
     ~QORMIDI() override;
 
     //==============================================================================

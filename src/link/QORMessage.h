@@ -223,6 +223,9 @@ public:
     bool isSent() const noexcept { return sent; }
     void markSent() noexcept { sent = true; }
 
+    /** Makes a message whose reply never came go out once more. */
+    void markUnsent() noexcept { sent = false; }
+
     /** False for the two frames that carry no checksum. */
     bool hasChecksum() const noexcept { return checksummed; }
 

@@ -13,11 +13,16 @@ QORProtocol::QORProtocol (QORMIDI& m, QORProtocolMessageSender::Timing timing)
 
 QORProtocol::~QORProtocol()
 {
+    stop();
+    sender.removeListener (this);
+    receiver.removeListener (this);
+}
+
+void QORProtocol::stop()
+{
     // Once this returns no delivery is in progress and none will come.
     midi.removeListener (this);
     sender.stop();
-    sender.removeListener (this);
-    receiver.removeListener (this);
 }
 
 void QORProtocol::addListener (Listener* listener)

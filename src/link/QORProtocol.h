@@ -65,6 +65,7 @@ public:
     /** Unregisters the parser (waiting for a delivery in progress), stops the
         sender thread (up to 2000 ms) and drops the unsent messages. Message thread.
     */
+    /** Stops as stop() does; the same rule on locks applies. */
     ~QORProtocol() override;
 
     /** Adds a listener unless null or present; before start(). */
@@ -73,6 +74,13 @@ public:
 
     /** Starts the sender thread. */
     void start() { sender.start(); }
+
+    /** Detaches from the transport and stops the sender thread (waiting for it
+        up to 2000 ms). Call it holding no lock, the editor's model lock
+        included: the sender thread may be waiting for that lock in a listener
+        call, and stopping it would then stall. The destructor calls it too.
+    */
+    void stop();
 
     bool isConnected() const noexcept { return connected.load(); }
     bool isReady() const noexcept { return ready.load(); }

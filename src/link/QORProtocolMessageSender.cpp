@@ -206,15 +206,40 @@ void QORProtocolMessageSender::processPass()
             }
             else if (now - sentTime > timing.replyTimeout)
             {
-                log ("no reply to a message of type " + juce::String (front->getType()) + " within "
-                     + juce::String (timing.replyTimeout) + " ms; dropped");
-                sendQueue.pop_front();
+                const bool isPage = front->getType() == QORMessageType::patchListRequest;
+
+                if (isPage && pageRetries < maxPageRetries)
+                {
+                    // A page of names lost on the way is asked for again: without it
+                    // the list never ends and the link is never ready.
+                    ++pageRetries;
+                    front->markUnsent();
+                    log ("no page of patch names within " + juce::String (timing.replyTimeout) + " ms; asked again");
+                }
+                else
+                {
+                    log ("no reply to a message of type " + juce::String (front->getType()) + " within "
+                         + juce::String (timing.replyTimeout) + " ms; dropped");
+                    sendQueue.pop_front();
+
+                    if (isPage)
+                    {
+                        log ("the rest of the patch names could not be read");
+                        patchListComplete = true;
+                    }
+
+                    // The rest of an upload whose packet went astray would only
+                    // continue a broken transfer.
+                    if (front->getType() == QORMessageType::patch)
+                        dropUploadPackets (front->getSlot());
+                }
 
                 if (++timeoutsInARow >= timing.timeoutsForLinkLoss)
                 {
                     log ("the instrument stopped answering; the link is lost");
                     connected = false;
                     patchListComplete = false;
+                    pageRetries = 0;
                     readyNotified = false;
                     timeoutsInARow = 0;
                     sendQueue.clear();
@@ -264,13 +289,15 @@ void QORProtocolMessageSender::processPass()
 }
 
 //==============================================================================
-bool QORProtocolMessageSender::frontAwaits (int replyType) const
+bool QORProtocolMessageSender::frontAwaits (int replyType, int slot) const
 {
     if (sendQueue.empty())
         return false;
 
+    // A reply for another slot (a report crossing a request) releases nothing.
     const auto& front = sendQueue.front();
-    return front->isSent() && front->isAwaitingReply() && front->getReplyType() == replyType;
+    return front->isSent() && front->isAwaitingReply() && front->getReplyType() == replyType
+        && (isSlotIndependent (front->getType()) || front->getSlot() == slot);
 }
 
 void QORProtocolMessageSender::popFront()
@@ -302,7 +329,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
         switch (type)
         {
             case QORMessageType::iAm:
-                if (frontAwaits (type) && sendQueue.front()->getType() == QORMessageType::iAmRequest)
+                if (frontAwaits (type, message->getSlot()) && sendQueue.front()->getType() == QORMessageType::iAmRequest)
                 {
                     released = true;
 
@@ -315,7 +342,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                 break;
 
             case QORMessageType::patchAck:
-                if (frontAwaits (type))
+                if (frontAwaits (type, message->getSlot()))
                 {
                     const auto& front = sendQueue.front();
                     const auto frontType = front->getType();
@@ -331,16 +358,23 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
             case QORMessageType::patchList:
                 // Only the answer to our own page request moves the paging on: the
                 // answer to a store, which is written outside the queue, does not.
-                if (frontAwaits (type) && sendQueue.front()->getType() == QORMessageType::patchListRequest)
+                if (frontAwaits (type, message->getSlot()) && sendQueue.front()->getType() == QORMessageType::patchListRequest)
                 {
                     const auto* page = static_cast<QORPatchListMessage*> (message);
 
+                    pageRetries = 0;
+
                     if (page->moreCode == moreCodeMorePages)
+                    {
                         appendPageRequest (page->nextBank, page->nextPosition);
-                    else if (page->moreCode == moreCodeComplete)
-                        patchListComplete = true;
+                    }
                     else
-                        log ("a page of patch names with more-code " + juce::String (page->moreCode));
+                    {
+                        if (page->moreCode != moreCodeComplete)
+                            log ("a page of patch names with more-code " + juce::String (page->moreCode) + " ends the list");
+
+                        patchListComplete = true;
+                    }
 
                     released = true;
                 }
@@ -349,7 +383,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
             case QORMessageType::newPatchInSlot:
             {
                 const auto slot = message->getSlot();
-                released = frontAwaits (type);
+                released = frontAwaits (type, message->getSlot());
 
                 if (juce::isPositiveAndBelow (slot, 4))
                 {
@@ -365,7 +399,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
             }
 
             default:
-                released = frontAwaits (type);
+                released = frontAwaits (type, message->getSlot());
                 break;
         }
 
@@ -414,10 +448,25 @@ void QORProtocolMessageSender::appendPageRequest (int bank, int position)
 
 void QORProtocolMessageSender::dropUnsentForSlot (int slot)
 {
-    sendQueue.erase (std::remove_if (sendQueue.begin(), sendQueue.end(),
+    // An upload whose first packet is out is finished, not cut apart: the
+    // instrument would otherwise be left inside an unfinished transfer.
+    auto keepFrom = sendQueue.begin();
+
+    if (! sendQueue.empty() && sendQueue.front()->isSent() && sendQueue.front()->getType() == QORMessageType::patch)
+        while (keepFrom != sendQueue.end() && (*keepFrom)->getType() == QORMessageType::patch && (*keepFrom)->getSlot() == slot)
+            ++keepFrom;
+
+    sendQueue.erase (std::remove_if (keepFrom, sendQueue.end(),
                                      [slot] (const QORSendMessage::Ptr& m)
                                      { return !m->isSent() && !isSlotIndependent (m->getType()) && m->getSlot() == slot; }),
                      sendQueue.end());
+}
+
+void QORProtocolMessageSender::dropUploadPackets (int slot)
+{
+    while (! sendQueue.empty() && ! sendQueue.front()->isSent()
+           && sendQueue.front()->getType() == QORMessageType::patch && sendQueue.front()->getSlot() == slot)
+        sendQueue.pop_front();
 }
 
 void QORProtocolMessageSender::requestPatch (int slot, int patchId)

@@ -140,7 +140,8 @@ private:
     void requestPatch (int slot, int patchId);
     void appendPageRequest (int bank, int position);
     void dropUnsentForSlot (int slot);
-    bool frontAwaits (int replyType) const;
+    bool frontAwaits (int replyType, int slot) const;
+    void dropUploadPackets (int slot);
     void popFront();
 
     void connect (int model);
@@ -158,6 +159,8 @@ private:
     bool patchListComplete = false;
     bool readyNotified = false;
     int timeoutsInARow = 0;
+    int pageRetries = 0;
+    static constexpr int maxPageRetries = 1; // a second time-out in a row; a third would lose the link
     juce::int64 startTime = -1;
     juce::int64 lastWrite = 0;   // the last write of a queued message
     juce::int64 lastReply = 0;   // the last reply received

@@ -80,7 +80,7 @@ const std::pair<int, int> memoryLayout[] = {
 
 QORProtocolMessageSender::Timing testTiming()
 {
-    // The specified pacing; shorter waits for what the instrument does not answer.
+    // The protocol's own pacing; shorter waits for what the instrument does not answer.
     QORProtocolMessageSender::Timing t;
     t.handshakeInterval = 100;
     t.replyTimeout = 250;

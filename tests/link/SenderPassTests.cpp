@@ -357,3 +357,139 @@ TEST_F (SenderPassTest, ReportsDoNotHoldQueuedMessagesBackButDelayTheKeepAlive)
     EXPECT_EQ (subCommandOf (frames[0]), 0x03);
     EXPECT_EQ (events.ready, 1);
 }
+
+//==============================================================================
+namespace
+{
+/** Answers every request the sender writes, except the page requests when
+    answerPages is false; returns the sub-commands written.
+*/
+std::vector<int> answerEverything (SenderPassTest& t, juce::int64& now, QORProtocolMessageSender& sender, Wire& wire,
+                                   bool answerPages, juce::int64 until)
+{
+    std::vector<int> written;
+
+    while (now < until)
+    {
+        now += 10;
+        sender.processPass();
+
+        for (auto& f : wire.take())
+        {
+            const auto sub = f.size() > 5 ? f[5] : -1;
+            written.push_back (sub);
+            QORPatchAckMessage ack;
+            ack.setSlot ((f[2] & 3));
+            QORParseIsFinishAckMessage done;
+            done.setSlot ((f[2] & 3));
+            QORPatchListMessage page;
+            page.moreCode = QORPatchListMessage::listComplete;
+            QORSynthSettingMessage settings;
+            QORIAmMessage iAm;
+
+            if (sub == 0x03)
+                sender.handleReply (&iAm);
+            else if (sub == 0x35)
+                sender.handleReply (&ack);
+            else if (sub == 0x70 || sub == 0x34)
+                sender.handleReply (&done);
+            else if (sub == 0x14)
+            {
+                if (answerPages)
+                    sender.handleReply (&page);
+            }
+            else if (sub == 0x02)
+                sender.handleReply (&settings);
+            else
+            {
+                std::unique_ptr<QORReceiveMessage> reply (makeReplyFor (sub));
+                reply->setSlot ((f[2] & 3));
+                sender.handleReply (reply.get());
+            }
+        }
+    }
+
+    juce::ignoreUnused (t);
+    return written;
+}
+} // namespace
+
+TEST_F (SenderPassTest, AReplyBeforeItsRequestIsWrittenReleasesNothing)
+{
+    connect();
+    const auto queued = sender.getNumQueued();
+
+    // The settings request is at the front but not yet written.
+    QORSynthSettingMessage early;
+    reply (early);
+    EXPECT_EQ (sender.getNumQueued(), queued);
+
+    runUntil (now + 30);
+    EXPECT_EQ (wire.take().size(), 1u) << "the request still goes out";
+}
+
+TEST_F (SenderPassTest, ARepliesForAnotherSlotReleasesNothing)
+{
+    connect();
+    runUntil (now + 30);
+    QORSynthSettingMessage settings;
+    reply (settings);
+    runUntil (now + 30);
+    wire.take(); // slot A's patch request is out
+
+    const auto queued = sender.getNumQueued();
+    QORPatchAckMessage other;
+    other.setSlot (2);
+    other.setPatchId (9);
+    reply (other);
+    EXPECT_EQ (sender.getNumQueued(), queued);
+    EXPECT_EQ (sender.getPatchId (0), 0);
+
+    QORPatchAckMessage own;
+    own.setSlot (0);
+    own.setPatchId (5);
+    reply (own);
+    EXPECT_EQ (sender.getNumQueued(), queued - 1);
+    EXPECT_EQ (sender.getPatchId (0), 5);
+}
+
+TEST_F (SenderPassTest, ALostPageOfNamesIsAskedAgainAndTheLinkStillGetsReady)
+{
+    connect (2); // the one-slot model: slot A only
+    auto written = answerEverything (*this, now, sender, wire, false, now + 6000);
+
+    EXPECT_EQ (std::count (written.begin(), written.end(), 0x14), 2) << "the page is asked for twice";
+    EXPECT_EQ (events.ready, 1);
+    EXPECT_EQ (events.states, std::vector<bool> { true }) << "two time-outs do not lose the link";
+}
+
+TEST_F (SenderPassTest, ANewPatchInASlotLetsAStartedUploadFinish)
+{
+    connect (2);
+    answerEverything (*this, now, sender, wire, true, now + 3000);
+    ASSERT_EQ (events.ready, 1);
+
+    std::vector<QORSendMessage::Ptr> upload;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* packet = new QORPatchMessage();
+        upload.push_back (packet);
+        const int bytes[] = { 0xF0, 0x33, 0x70, 0x06, 0x41, 0x00, 0x00, 0x00, 0xF7 };
+        packet->setBytes (bytes, (int) std::size (bytes));
+        packet->setSlot (0);
+    }
+
+    upload.push_back (moveModule (0, 3));
+    sender.enqueue (upload);
+    runUntil (now + 30);
+    ASSERT_EQ (wire.take().size(), 1u); // the first packet is out
+
+    QORNewPatchInSlotMessage report;
+    report.setSlot (0);
+    report.setPatchId (7);
+    reply (report);
+
+    // The two packets left stay; the move for the old patch goes; the slot is read again.
+    EXPECT_EQ (sender.getNumQueued(), 1 + 2 + 18);
+}
