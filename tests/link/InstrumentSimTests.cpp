@@ -254,21 +254,21 @@ TEST_F (InstrumentSimTest, AddsOnlyModulesOfADefinedType)
     {
         SCOPED_TRACE ("type " + std::to_string (c.type));
         BitWriter w;
+        auto polySection = [&w] (int id, int countBits, int count)
+        {
+            w.write (8, id);
+            w.write (1, 1);
+            w.write (countBits, count);
+        };
+
+        // The module, no cables, parameters or custom values, and its name.
         for (int field : { 48, c.type, 1, index, 0, 2 })
             w.write (8, field);
         w.writeName (QORModuleDefinitionTable::isValidType (c.type) ? moduleDefinitions[c.type].shortName : juce::String());
-        w.write (8, 82);
-        w.write (1, 1);
-        w.write (15, 0);
-        w.write (8, 77);
-        w.write (1, 1);
-        w.write (7, 0);
-        w.write (8, 91);
-        w.write (1, 1);
-        w.write (7, 0);
-        w.write (8, 90);
-        w.write (1, 1);
-        w.write (7, 1);
+        polySection (82, 15, 0);
+        polySection (77, 7, 0);
+        polySection (91, 7, 0);
+        polySection (90, 7, 1);
         w.write (8, index);
         w.writeName ("Added");
 
