@@ -231,8 +231,14 @@ QORSysExFrame QORPatchModificationEncoder::makeFrame (int firstBit, int endBit) 
     const auto bits = endBit - firstBit;
     const auto values = base == eightBitBase ? bits / 8 : (bits + 6) / 7;
 
+    // The frame's last value is filled up with 0 bits: the bits after endBit
+    // belong to the next frame's first record, which this frame must not carry.
     for (int j = 0; j < values; ++j)
-        b.push_back (stream.peekBits (firstBit + j * bitsPerValue, bitsPerValue));
+    {
+        const auto start = firstBit + j * bitsPerValue;
+        const auto width = juce::jmin (bitsPerValue, endBit - start);
+        b.push_back (stream.peekBits (start, width) << (bitsPerValue - width));
+    }
 
     b.push_back (QORFrame::computeChecksum (b.data(), (int) b.size()));
     b.push_back (QORFrame::end);

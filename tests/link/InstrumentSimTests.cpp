@@ -1,6 +1,7 @@
 #include "TransportTestHelpers.h"
 
 #include "SimulatedInstrument.h"
+#include "link/QORPatchModificationEncoder.h"
 #include "link/QORVirtualMidiDevice.h"
 #include "model/QORModuleTable.h"
 
@@ -47,6 +48,15 @@ protected:
 
         ASSERT_TRUE (midi.sendSysEx (frame.data(), (int) frame.size()));
         juce::Thread::sleep (5);
+    }
+
+    /** A single-frame 7-bit modification for a slot, stamped with the slot's patch id. */
+    void writeSevenBit (int slot, const std::vector<int>& values)
+    {
+        std::vector<int> frame{ 0xF0, 0x33, 0x7C | slot, 0x06, sim.getPatchId (slot) };
+        frame.insert (frame.end(), values.begin(), values.end());
+        frame.insert (frame.end(), { 0, 0xF7 });
+        write (frame);
     }
 
     std::vector<juce::uint8> nextReply (size_t index)
@@ -171,4 +181,118 @@ TEST_F (InstrumentSimTest, ASwitchedOffInstrumentAnswersNothing)
     juce::Thread::sleep (30);
     EXPECT_TRUE (received.get().empty());
     EXPECT_EQ (sim.getNumFramesReceived(), 1);
+}
+
+TEST_F (InstrumentSimTest, AppliesAndChecksEveryCustomValueRecordOfAFrame)
+{
+    Patch patch;
+    for (int index : { 3, 4, 5 })
+        patch.poly.modules.push_back ({ testType, index, 0, index, "Test" + juce::String (index), { 0, 0 } });
+    sim.setSlotPatch (1, patch);
+
+    // Records of 48, 40 and 48 bits: one frame of 20 values, 4 bits of padding.
+    QORPatchModificationEncoder e (QORPatchModificationEncoder::sevenBitBase);
+    e.writeCustomValues (1, 3, 2, { { 10, 11 } });
+    e.writeCustomValues (1, 4, 1, { { 20, 0 } });
+    e.writeCustomValues (1, 5, 2, { { 30, 31 } });
+    const auto frames = e.makeFrames();
+    ASSERT_EQ (frames.size(), 1u);
+    const std::vector<int> values (frames[0].bytes.begin() + 5, frames[0].bytes.end() - 2);
+    ASSERT_EQ (values.size(), 20u);
+
+    writeSevenBit (1, values);
+    const std::vector<CustomValues> expected{ { 1, 3, { 10, 11 } }, { 1, 4, { 20 } }, { 1, 5, { 30, 31 } } };
+    EXPECT_TRUE (waitUntil ([&]
+                            { return sim.getSlotPatch (1).customs == expected; }));
+    EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
+
+    struct Case
+    {
+        const char* what;
+        std::vector<int> values;
+        const char* expected;
+    };
+
+    // A later record for a module the patch lacks, and padding bits that are not 0.
+    QORPatchModificationEncoder missing (QORPatchModificationEncoder::sevenBitBase);
+    missing.writeCustomValues (1, 3, 1, { { 1, 0 } });
+    missing.writeCustomValues (1, 9, 1, { { 2, 0 } });
+    const auto missingFrame = missing.makeFrames().front().bytes;
+    auto padded = values;
+    padded.back() |= 1;
+
+    const Case cases[] = {
+        { "missing module", std::vector<int> (missingFrame.begin() + 5, missingFrame.end() - 2), "module 9" },
+        { "padding", padded, "padding bits" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = sim.getViolations().size();
+        writeSevenBit (1, c.values);
+        ASSERT_TRUE (waitUntil ([&]
+                                { return sim.getViolations().size() > before; },
+                                1000));
+        EXPECT_TRUE (sim.getViolations()[before].contains (c.expected)) << sim.getViolations()[before];
+    }
+}
+
+TEST_F (InstrumentSimTest, AddsOnlyModulesOfADefinedType)
+{
+    struct Case
+    {
+        int type;
+        bool added;
+    };
+
+    // 0: the morph module; 13: no definition installed; 128 and 200: beyond the 7-bit types.
+    const Case cases[] = { { testType, true }, { 0, false }, { 13, false }, { 128, false }, { 200, false } };
+    int index = 1;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE ("type " + std::to_string (c.type));
+        BitWriter w;
+        auto polySection = [&w] (int id, int countBits, int count)
+        {
+            w.write (8, id);
+            w.write (1, 1);
+            w.write (countBits, count);
+        };
+
+        // The module, no cables, parameters or custom values, and its name.
+        for (int field : { 48, c.type, 1, index, 0, 2 })
+            w.write (8, field);
+        w.writeName (QORModuleDefinitionTable::isValidType (c.type) ? moduleDefinitions[c.type].shortName : juce::String());
+        polySection (82, 15, 0);
+        polySection (77, 7, 0);
+        polySection (91, 7, 0);
+        polySection (90, 7, 1);
+        w.write (8, index);
+        w.writeName ("Added");
+
+        const auto before = sim.getViolations().size();
+        writeSevenBit (0, w.toSevenBitValues());
+        auto holdsModule = [&]
+        {
+            return sim.getSlotPatch (0).poly.findModule (index) != nullptr;
+        };
+
+        if (c.added)
+        {
+            ASSERT_TRUE (waitUntil (holdsModule));
+            EXPECT_EQ (sim.getViolations().size(), before) << sim.getViolations().joinIntoString ("\n");
+        }
+        else
+        {
+            ASSERT_TRUE (waitUntil ([&]
+                                    { return sim.getViolations().size() > before; },
+                                    1000));
+            EXPECT_TRUE (sim.getViolations()[before].contains ("not a module type")) << sim.getViolations()[before];
+            EXPECT_FALSE (holdsModule());
+        }
+
+        ++index;
+    }
 }

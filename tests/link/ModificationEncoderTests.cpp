@@ -148,6 +148,62 @@ TEST (ModificationEncoder, LongSevenBitPayloadsAreCutAtRecordBoundaries)
     }
 }
 
+TEST (ModificationEncoder, EachSevenBitFrameCarriesOnlyItsOwnRecordsAndZeroPadding)
+{
+    // Records of 40 and 48 bits: the frames' record ends fall inside 7-bit values.
+    struct Written
+    {
+        int module, count;
+        std::array<int, 2> values;
+    };
+    std::vector<Written> written;
+    Encoder e (Encoder::sevenBitBase);
+
+    for (int i = 0; i < 70; ++i)
+    {
+        written.push_back ({ i + 1, 1 + (i % 3 == 0 ? 1 : 0), { { 127 - i, i } } });
+        e.writeCustomValues (1, written.back().module, written.back().count, written.back().values);
+    }
+
+    const auto frames = e.makeFrames();
+    ASSERT_GE (frames.size(), 2u);
+    expectSendableSingleFrames (frames, 0x70);
+    size_t next = 0;
+
+    for (size_t f = 0; f < frames.size(); ++f)
+    {
+        SCOPED_TRACE ("frame " + std::to_string (f));
+        const auto bytes = toBytes (frames[f].bytes);
+        QORBitStream s;
+        s.appendBytes (bytes.data() + 5, frames[f].getLength() - 7, 7);
+
+        // Read the frame's records back, and write them again on their own.
+        Encoder alone (Encoder::sevenBitBase);
+
+        while (s.getBitsLeft() >= 8 && next < written.size())
+        {
+            const auto& w = written[next++];
+            EXPECT_EQ (s.readBits (8), 66);
+            EXPECT_EQ (s.readBits (8), 1);
+            EXPECT_EQ (s.readBits (8), w.module);
+            ASSERT_EQ (s.readBits (8), w.count);
+            for (int v = 0; v < w.count; ++v)
+                EXPECT_EQ (s.readBits (8), w.values[(size_t) v]);
+            alone.writeCustomValues (1, w.module, w.count, w.values);
+        }
+
+        // What is left fills up the last 7-bit value and is all 0.
+        EXPECT_LT (s.getBitsLeft(), 7);
+        EXPECT_EQ (s.readBits (s.getBitsLeft()), 0);
+
+        const auto single = alone.makeFrames();
+        ASSERT_EQ (single.size(), 1u);
+        EXPECT_EQ (single[0].bytes, frames[f].bytes);
+    }
+
+    EXPECT_EQ (next, written.size());
+}
+
 TEST (ModificationEncoder, AnEmptyPayloadGivesNoFrame)
 {
     EXPECT_TRUE (Encoder (Encoder::eightBitBase).makeFrames().empty());

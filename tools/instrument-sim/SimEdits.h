@@ -12,7 +12,7 @@
 
     A 7-bit transfer (command base 0x70) is a bit stream of patch-data
     sections: a whole patch upload, a patch name or header, the synth
-    settings, an added module or custom values.
+    settings, or a row of added modules and custom values.
 
     Every reader reports what it cannot accept as a problem text; the
     instrument turns those into violations.
@@ -62,6 +62,13 @@ juce::String readAddModule (BitReader& reader, Patch& patch);
 
 /** Reads a custom-value record after its kind byte (66). */
 juce::String readCustomValues (BitReader& reader, Patch& patch);
+
+/** Reads the records of a 7-bit modification (added modules and custom values)
+    after the first record's kind byte, firstKind, and applies each in turn. The
+    bits after the last record, which fill up the last 7-bit value, must be 0.
+    Stops at the first record it cannot accept and returns the problem.
+*/
+juce::String readModifications (BitReader& reader, Patch& patch, int firstKind);
 
 /** The custom values of a module, created when missing. */
 CustomValues& customValuesFor (Patch& patch, int location, int module);

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-/*  The frames the simulated instrument writes, built from the description of
-    the instrument's SysEx protocol.
+/*  The frames the simulated instrument writes, written independently of the
+    system's own message classes, so that a fault in those is not mirrored here.
 
     Every frame is F0 33, a command byte (command code << 2 | slot), 06, a
     patch-id byte, a sub-command or the first 7-bit value, the payload, a

@@ -281,11 +281,8 @@ void SimulatedInstrument::finishSevenBit (int)
             break;
 
         case 48:
-            problem = readAddModule (reader, patch);
-            break;
-
         case 66:
-            problem = readCustomValues (reader, patch);
+            problem = readModifications (reader, patch, kind);
             break;
 
         default:

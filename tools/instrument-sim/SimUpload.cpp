@@ -333,6 +333,11 @@ juce::String readAddModule (BitReader& reader, Patch& patch)
     const auto shortName = reader.readName();
     auto* area = patch.area (location);
 
+    // The type travels in 8 bits but module types are 7-bit numbers, and type 0
+    // is the morph module, which every patch has and none adds.
+    if (m.type < 1 || m.type >= QORModuleDefinitionTable::numTypes || !moduleDefinitions.isDefined (m.type))
+        return "adding a module of type " + juce::String (m.type) + ", which is not a module type";
+
     if (area == nullptr)
         return "adding a module at location " + juce::String (location);
 
@@ -390,5 +395,29 @@ juce::String readCustomValues (BitReader& reader, Patch& patch)
         entry.values.push_back (reader.read (8));
 
     return reader.hasOverrun() ? "the custom-value record ends early" : juce::String();
+}
+
+juce::String readModifications (BitReader& reader, Patch& patch, int firstKind)
+{
+    // Every record reads at least its kind byte, so the loop ends.
+    for (auto kind = firstKind;; kind = reader.read (8))
+    {
+        const auto problem = kind == 48   ? readAddModule (reader, patch)
+                             : kind == 66 ? readCustomValues (reader, patch)
+                                          : "a 7-bit modification record of kind " + juce::String (kind);
+
+        if (problem.isNotEmpty())
+            return problem;
+
+        if (reader.size() - reader.getPosition() < 8)
+            break;
+    }
+
+    const auto padding = reader.size() - reader.getPosition();
+
+    if (padding > 0 && reader.read (padding) != 0)
+        return "padding bits set after the last record of a 7-bit modification";
+
+    return {};
 }
 } // namespace qorsim

@@ -1,9 +1,12 @@
 #include "SimModel.h"
 #include "SimulatedInstrument.h"
 #include "catalogue/QORModuleCatalogue.h"
+#include "link/QORDumpMessages.h"
+#include "link/QORPatchReportMessages.h"
 #include "link/QORProtocol.h"
 
 #include <iostream>
+#include <mutex>
 
 /*  instrument-sim: runs the system's instrument link against the simulated
     instrument on a virtual MIDI pair and prints what happened.
@@ -13,27 +16,74 @@
     Up to four patch files go into slots A to D; the ".pch" files of the memory
     folder fill the patch memory from bank 1, location 1 on. --quick shortens the
     wait before the first handshake. It prints the instrument's identity, what the
-    link read of each slot, the names it read, the time from opening the ports to
-    the link being ready, the number of exchanges, and every frame the instrument
-    found at fault. Exit status 0 when there was none, 1 otherwise.
+    link read of each slot (the name, the poly + common module and cable counts of
+    the dumps it received), the patch memory it was listed, the time from opening
+    the ports to the link being ready, the number of exchanges, and every frame
+    the instrument found at fault. Exit status 0 when the link got ready, read
+    every slot as the instrument holds it and no frame was at fault; 1 otherwise.
 */
 namespace
 {
-struct Ready final : QORProtocol::Listener
+/** What the link read of one slot: the name and, per location (0 common,
+    1 poly), how many modules and cables the dumps listed.
+*/
+struct SlotRead
+{
+    juce::String name;
+    std::array<size_t, 2> modules{}, cables{};
+
+    bool operator== (const SlotRead& o) const { return name == o.name && modules == o.modules && cables == o.cables; }
+    bool operator!= (const SlotRead& o) const { return !operator== (o); }
+};
+
+SlotRead summarise (const qorsim::Patch& p)
+{
+    return { p.name, { p.common.modules.size(), p.poly.modules.size() }, { p.common.cables.size(), p.poly.cables.size() } };
+}
+
+std::ostream& operator<< (std::ostream& out, const SlotRead& r)
+{
+    return out << "\"" << r.name << "\", " << r.modules[1] << " + " << r.modules[0] << " modules, " << r.cables[1]
+               << " + " << r.cables[0] << " cables";
+}
+
+/** Keeps what the link hands on of each slot's read, and when it is ready.
+    The protocol calls it on the MIDI input and sender threads.
+*/
+struct Recorder final : QORProtocol::Listener
 {
     void messageReceived (QORReceiveMessage* m) override
     {
-        if (m->getType() == QORMessageType::headerAndName)
-            ++headers;
-        else if (m->getType() == QORMessageType::patchList)
-            ++pages;
+        const std::lock_guard<std::mutex> g (mutex);
+        auto& read = slots[(size_t) juce::jlimit (0, 3, m->getSlot())];
+        const auto location = (size_t) juce::jlimit (0, 1, m->getLocation());
+
+        switch (m->getType())
+        {
+            case QORMessageType::patchAck: read = {}; break; // a slot read begins
+            case QORMessageType::headerAndName: read.name = static_cast<QORHeaderAndNameMessage*> (m)->name; break;
+            case QORMessageType::moduleDump: read.modules[location] = static_cast<QORModuleDumpMessage*> (m)->modules.size(); break;
+            case QORMessageType::cableDump: read.cables[location] = static_cast<QORCableDumpMessage*> (m)->cables.size(); break;
+            case QORMessageType::patchList: ++pages; break;
+            default: break;
+        }
     }
     void spontaneousMessageReceived (QORReceiveMessage*) override {}
     void connectionStateChanged (bool) override {}
     void protocolReady() override { ready = true; }
 
+    SlotRead getSlot (int slot) const
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return slots[(size_t) slot];
+    }
+
     std::atomic<bool> ready{ false };
-    std::atomic<int> headers{ 0 }, pages{ 0 };
+    std::atomic<int> pages{ 0 };
+
+private:
+    mutable std::mutex mutex;
+    std::array<SlotRead, 4> slots;
 };
 
 bool load (const juce::File& file, qorsim::Patch& patch)
@@ -98,7 +148,7 @@ int main (int argc, char** argv)
     sim.setIdentity (identity);
 
     QORMIDI midi ({ device });
-    Ready listener;
+    Recorder listener;
     const auto start = juce::Time::getMillisecondCounterHiRes();
     midi.openDevice (true, 0);
     midi.openDevice (false, 0);
@@ -122,11 +172,20 @@ int main (int argc, char** argv)
 
     std::cout << "model " << identity.model << ", serial " << identity.serialNumber << "\n";
 
+    // What the link read, poly + common; any slot where that is not what the instrument holds is a fault.
+    int mismatches = 0;
+
     for (int s = 0; s < (identity.model == 2 ? 1 : 4); ++s)
     {
-        const auto p = sim.getSlotPatch (s);
-        std::cout << "slot " << (char) ('A' + s) << ": \"" << p.name << "\", " << p.poly.modules.size() << " + "
-                  << p.common.modules.size() << " modules, " << p.poly.cables.size() + p.common.cables.size() << " cables\n";
+        const auto read = listener.getSlot (s);
+        const auto held = summarise (sim.getSlotPatch (s));
+        std::cout << "slot " << (char) ('A' + s) << ": " << read << "\n";
+
+        if (read != held)
+        {
+            std::cout << "MISMATCH: slot " << (char) ('A' + s) << " holds " << held << "\n";
+            ++mismatches;
+        }
     }
 
     std::cout << "memory: " << sim.getMemoryUsed() << " patches in " << listener.pages.load() << " pages\n";
@@ -139,5 +198,5 @@ int main (int argc, char** argv)
     for (auto& v : violations)
         std::cout << "VIOLATION: " << v << "\n";
 
-    return listener.ready && violations.isEmpty() ? 0 : 1;
+    return listener.ready && violations.isEmpty() && mismatches == 0 ? 0 : 1;
 }
