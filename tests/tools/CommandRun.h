@@ -59,8 +59,10 @@ struct ScratchFolder
         return names;
     }
 
+    // A name of its own: tests run in parallel processes, and a name that is
+    // merely free when asked for could be handed to two of them at once.
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("patchtool-test", "", false);
+                                  .getChildFile ("patchtool-test-" + juce::Uuid().toString());
 
     JUCE_DECLARE_NON_COPYABLE (ScratchFolder)
 };
