@@ -13,6 +13,12 @@ constexpr int moreCodeMorePages = 5;
 constexpr int moreCodeComplete = 4;
 
 // Frames of these kinds concern no slot's patch; every other queued kind does.
+// Replies whose frame names no slot: they cannot be told apart by slot.
+bool replyNamesNoSlot (int replyType)
+{
+    return replyType == QORMessageType::iAm || replyType == QORMessageType::parameterSelectAck;
+}
+
 bool isSlotIndependent (int type)
 {
     switch (type)
@@ -297,7 +303,7 @@ bool QORProtocolMessageSender::frontAwaits (int replyType, int slot) const
     // A reply for another slot (a report crossing a request) releases nothing.
     const auto& front = sendQueue.front();
     return front->isSent() && front->isAwaitingReply() && front->getReplyType() == replyType
-        && (isSlotIndependent (front->getType()) || front->getSlot() == slot);
+        && (isSlotIndependent (front->getType()) || replyNamesNoSlot (replyType) || front->getSlot() == slot);
 }
 
 void QORProtocolMessageSender::popFront()

@@ -402,8 +402,9 @@ std::vector<int> answerEverything (SenderPassTest& t, juce::int64& now, QORProto
                 sender.handleReply (&settings);
             else
             {
+                // The parameter-selection acknowledgement names no slot.
                 std::unique_ptr<QORReceiveMessage> reply (makeReplyFor (sub));
-                reply->setSlot ((f[2] & 3));
+                reply->setSlot (reply->getType() == QORMessageType::parameterSelectAck ? 0 : (f[2] & 3));
                 sender.handleReply (reply.get());
             }
         }
@@ -492,4 +493,13 @@ TEST_F (SenderPassTest, ANewPatchInASlotLetsAStartedUploadFinish)
 
     // The two packets left stay; the move for the old patch goes; the slot is read again.
     EXPECT_EQ (sender.getNumQueued(), 1 + 2 + 18);
+}
+
+TEST_F (SenderPassTest, FourSlotsAreReadWithoutATimeOut)
+{
+    connect (0);
+    answerEverything (*this, now, sender, wire, true, now + 3000);
+
+    EXPECT_EQ (events.ready, 1);
+    EXPECT_FALSE (logLines.joinIntoString ("\n").contains ("no reply")) << logLines.joinIntoString ("\n");
 }
