@@ -138,6 +138,27 @@ juce::Array<QORCable*> QORNet::collectCablesFrom (const QORCable* excluded, cons
 }
 
 //==============================================================================
+void QORCableColours::add (const QORNet& net)
+{
+    for (auto* c : net.cables)
+        add (*c);
+}
+
+void QORCableColours::add (const QORCable& cable)
+{
+    entries.push_back ({ cable.from, cable.to, cable.colour });
+}
+
+int QORCableColours::colourOf (const QORCable& cable) const noexcept
+{
+    for (auto& e : entries)
+        if (e.from == cable.from && e.to == cable.to)
+            return e.colour;
+
+    return -1;
+}
+
+//==============================================================================
 namespace
 {
 struct OrderedPair
@@ -207,7 +228,9 @@ bool QORConnectionManager::canConnect (const QORConnector* a, const QORConnector
 
 QORCable* QORConnectionManager::connect (QORConnector* a, QORConnector* b, QORCableModifications* records)
 {
-    if (a == nullptr || b == nullptr)
+    // A pair the rules refuse is never joined, whoever asks: a net without cables
+    // would otherwise take two outputs, or one connector twice.
+    if (! canConnect (a, b))
         return nullptr;
 
     auto pair = orderPair (a, b);
@@ -231,25 +254,54 @@ QORCable* QORConnectionManager::connect (QORConnector* a, QORConnector* b, QORCa
     }
 
     auto* target = touched.first;
+    auto* other = touched.second;
+    QORCableColours before;
+
+    if (other != nullptr)
+    {
+        before.add (*target);
+        before.add (*other);
+    }
+
     auto made = target->connect (pair.first, pair.second);
 
     if (made.empty())
         return nullptr;
 
-    if (records != nullptr)
-        *records = std::move (made);
-
     auto* cable = target->cables.getLast();
 
-    if (touched.second != nullptr)
-        mergeNets (target, touched.second);
+    if (other == nullptr)
+    {
+        if (records != nullptr)
+            *records = std::move (made);
+
+        return cable;
+    }
+
+    mergeNets (target, other);
+
+    if (records != nullptr)
+    {
+        // The new cable with the colour the merge left it, then every cable of
+        // either net whose colour the merge changed.
+        records->clear();
+        records->push_back (cable->toModification (QORCableModification::addCable));
+
+        for (auto* c : target->cables)
+            if (c != cable && before.colourOf (*c) != c->colour)
+                records->push_back (c->toModification (QORCableModification::setColour));
+    }
 
     return cable;
 }
 
 void QORConnectionManager::mergeNets (QORNet* target, QORNet* other)
 {
-    juce::Array<QORCable*> pending;
+    QORCableColours before;
+    before.add (*other);
+    const auto* otherDriver = other->output;
+
+    juce::Array<QORCable*> pending, recreated;
 
     for (auto* c : other->cables)
         pending.add (c);
@@ -273,13 +325,29 @@ void QORConnectionManager::mergeNets (QORNet* target, QORNet* other)
         if (chosen == nullptr)
             break;
 
-        target->connect (chosen->from, chosen->to);
-
         // A cable re-created is refused from then on (both ends belong: a loop),
         // so it can never be taken twice.
+        if (! target->connect (chosen->from, chosen->to).empty())
+            recreated.add (target->cables.getLast());
     }
 
+    // Cables whose driver is still the one they had keep their colours, so that
+    // a colour the user gave them lasts; the others have taken target's driver's.
+    if (otherDriver == target->output)
+        for (auto* c : recreated)
+            c->colour = before.colourOf (*c);
+
     nets.removeObject (other);
+}
+
+QORCable* QORConnectionManager::findCable (const QORConnector* a, const QORConnector* b) const noexcept
+{
+    if (auto* net = findNet (a))
+        for (auto* c : net->cables)
+            if ((c->from == a && c->to == b) || (c->from == b && c->to == a))
+                return c;
+
+    return nullptr;
 }
 
 juce::Array<QORCable*> QORConnectionManager::getCables() const

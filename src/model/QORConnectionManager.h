@@ -135,6 +135,30 @@ private:
 };
 
 //==============================================================================
+/** The colours of a set of cables, by their ends, taken before a change so that
+    the change can be told as colour records afterwards.
+*/
+class QORCableColours final
+{
+public:
+    void add (const QORNet& net);
+    void add (const QORCable& cable);
+
+    /** The colour the cable had, or -1 when it was not taken. */
+    int colourOf (const QORCable& cable) const noexcept;
+
+private:
+    struct Entry
+    {
+        const QORConnector* from;
+        const QORConnector* to;
+        int colour;
+    };
+
+    std::vector<Entry> entries;
+};
+
+//==============================================================================
 class QORConnectionManager final
 {
 public:
@@ -152,13 +176,18 @@ public:
 
     bool canConnect (const QORConnector* a, const QORConnector* b) const;
 
-    /** Makes a cable between a and b and returns it, or nullptr when the net
-        refused (then nothing has changed). When records is given, it receives
-        what the net that took the cable reports (a merge reports nothing more).
+    /** Makes a cable between a and b and returns it, or nullptr when the pair
+        breaks the rules of patching (then nothing has changed). When records is
+        given, it receives everything the instrument must be told: the new cable
+        (with the colour it ends up with) and every other cable whose colour
+        changed, also those of a net that was merged in.
     */
     QORCable* connect (QORConnector* a, QORConnector* b, QORCableModifications* records = nullptr);
 
-    /** Re-creates other's cables in target and removes other. */
+    /** Re-creates other's cables in target and removes other. Cables whose
+        driver stays the same keep their colours (a user's colour too); the
+        others take the colour of target's driver.
+    */
     void mergeNets (QORNet* target, QORNet* other);
 
     /** All cables, net by net in net order. */
@@ -166,6 +195,9 @@ public:
 
     /** The first net the connector belongs to, or nullptr. */
     QORNet* findNet (const QORConnector* c) const noexcept;
+
+    /** The cable between a and b (either way round), or nullptr. */
+    QORCable* findCable (const QORConnector* a, const QORConnector* b) const noexcept;
 
     QORSection& section;
     juce::OwnedArray<QORNet> nets;

@@ -125,19 +125,41 @@ void QORPatch::setModuleName (int location, int moduleIndex, const juce::String&
 
 void QORPatch::clearKnobRecord (QORKnobAssignment& record)
 {
-    if (auto* p = findParameter (record.location, record.moduleIndex, record.parameterNumber))
-    {
-        p->knobAssigned = false;
-        p->knobIndex = -1;
-    }
-
+    const auto held = record;
     record.moduleIndex = -1;
     record.parameterNumber = -1;
+
+    if (auto* p = findParameter (held.location, held.moduleIndex, held.parameterNumber))
+        refreshKnobMarks (*p, held.location, held.moduleIndex, held.parameterNumber);
+}
+
+void QORPatch::refreshKnobMarks (QORParameter& parameter, int location, int moduleIndex, int parameterNumber)
+{
+    // Two knobs may hold one parameter; its marks name one that still does,
+    // preferring the one they named.
+    auto holds = [&] (const QORKnobAssignment& k)
+    {
+        return ! k.isFree() && k.location == location && k.moduleIndex == moduleIndex && k.parameterNumber == parameterNumber;
+    };
+
+    if (juce::isPositiveAndBelow (parameter.knobIndex, QORKnobAssignment::count) && holds (knobMap[(size_t) parameter.knobIndex]))
+        return;
+
+    parameter.knobAssigned = false;
+    parameter.knobIndex = -1;
+
+    for (auto& k : knobMap)
+        if (holds (k))
+        {
+            parameter.knobAssigned = true;
+            parameter.knobIndex = k.knob;
+            break;
+        }
 }
 
 bool QORPatch::assignKnob (int currentKnob, int location, int moduleIndex, int parameterNumber, int knob)
 {
-    if (! juce::isPositiveAndBelow (knob, QORKnobAssignment::count))
+    if (! juce::isPositiveAndBelow (knob, QORKnobAssignment::count) || findParameter (location, moduleIndex, parameterNumber) == nullptr)
         return false;
 
     if (juce::isPositiveAndBelow (currentKnob, QORKnobAssignment::count) && ! knobMap[(size_t) currentKnob].isFree())
@@ -152,12 +174,9 @@ bool QORPatch::assignKnob (int currentKnob, int location, int moduleIndex, int p
     record.moduleIndex = moduleIndex;
     record.parameterNumber = parameterNumber;
 
-    if (auto* p = findParameter (location, moduleIndex, parameterNumber))
-    {
-        p->knobAssigned = true;
-        p->knobIndex = knob;
-    }
-
+    auto* p = findParameter (location, moduleIndex, parameterNumber);
+    p->knobAssigned = true;
+    p->knobIndex = knob;
     return true;
 }
 
@@ -180,12 +199,7 @@ bool QORPatch::removeMidiController (int controller)
     if (entry.parameterNumber == -1)
         return false;
 
-    if (auto* p = findParameter (entry.location, entry.moduleIndex, entry.parameterNumber))
-    {
-        p->ctrlAssigned = false;
-        p->ctrlNumber = -1;
-    }
-
+    const auto held = entry;
     entry.moduleIndex = -1;
     entry.parameterNumber = -1;
     entry.controller = -1;
@@ -200,18 +214,34 @@ bool QORPatch::removeMidiController (int controller)
         }
 
     std::stable_sort (list.begin(), list.end(), midiControllerAssignmentLess);
+
+    if (auto* p = findParameter (held.location, held.moduleIndex, held.parameterNumber))
+        midiControllerMap.refreshMarks (*p, held.location, held.moduleIndex, held.parameterNumber);
+
     return true;
 }
 
 bool QORPatch::assignMidiController (int location, int moduleIndex, int parameterNumber, int controller)
 {
-    if (! juce::isPositiveAndBelow (controller, QORMidiControllerMap::numControllers))
+    auto* parameter = findParameter (location, moduleIndex, parameterNumber);
+
+    if (! juce::isPositiveAndBelow (controller, QORMidiControllerMap::numControllers) || parameter == nullptr)
         return false;
 
     removeMidiController (controller);
-    midiControllerMap.setAssignment (location, moduleIndex, parameterNumber,
-                                     findParameter (location, moduleIndex, parameterNumber), controller);
-    return true;
+    return midiControllerMap.setAssignment (location, moduleIndex, parameterNumber, parameter, controller);
+}
+
+bool QORPatch::addMorphAssignment (int location, int moduleIndex, int parameterNumber, int morphGroup, int range)
+{
+    return morphMap.addAssignment (location, moduleIndex, parameterNumber, morphGroup, range,
+                                   findParameter (location, moduleIndex, parameterNumber));
+}
+
+bool QORPatch::removeMorphAssignment (int location, int moduleIndex, int parameterNumber)
+{
+    return morphMap.removeAssignment (location, moduleIndex, parameterNumber,
+                                      findParameter (location, moduleIndex, parameterNumber));
 }
 
 bool QORPatch::setMorphKeyboardAssignment (int morphGroup, int kind)

@@ -42,18 +42,31 @@ public:
     void setModuleName (int location, int moduleIndex, const juce::String& newName);
 
     /** Moves a parameter from knob currentKnob (any value outside 0..22: none) to knob.
-        @returns false, changing nothing, when knob is outside 0..22
+        @returns false, changing nothing, when knob is outside 0..22 or the
+                 parameter does not exist
     */
     bool assignKnob (int currentKnob, int location, int moduleIndex, int parameterNumber, int knob);
 
     /** Frees a knob record and clears its parameter's flags. */
     bool removeKnobAssignment (int knob);
 
-    /** Binds a controller 0..127 to the parameter, taking it from any parameter that held it. */
+    /** Binds a controller 0..127 to the parameter, taking it from any parameter that held it.
+        @returns false, changing nothing, when the controller is out of range or
+                 the parameter does not exist
+    */
     bool assignMidiController (int location, int moduleIndex, int parameterNumber, int controller);
 
     /** Frees a controller and clears its parameter's flags. */
     bool removeMidiController (int controller);
+
+    /** Assigns an existing parameter to a morph group (QORMorphMap::addAssignment).
+        @returns false, changing nothing, when the parameter does not exist, the
+                 group is not 0..3 or the map is full
+    */
+    bool addMorphAssignment (int location, int moduleIndex, int parameterNumber, int morphGroup, int range);
+
+    /** Removes a parameter's morph assignment (QORMorphMap::removeAssignment). */
+    bool removeMorphAssignment (int location, int moduleIndex, int parameterNumber);
 
     /** Sets the morph keyboard assignment of a group (0 none, 1 velocity, 2 note). */
     bool setMorphKeyboardAssignment (int morphGroup, int kind);
@@ -101,6 +114,7 @@ public:
 
 private:
     void clearKnobRecord (QORKnobAssignment& record);
+    void refreshKnobMarks (QORParameter& parameter, int location, int moduleIndex, int parameterNumber);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORPatch)
 };

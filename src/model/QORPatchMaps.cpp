@@ -2,15 +2,13 @@
 
 bool QORMorphMap::addAssignment (int location, int moduleIndex, int parameterNumber, int morphGroup, int range, QORParameter* parameter)
 {
-    if (assignments.size() >= maxAssignments || morphGroup < 0 || morphGroup >= noGroup)
+    if (assignments.size() >= maxAssignments || morphGroup < 0 || morphGroup >= noGroup
+        || parameter == nullptr || parameter->number != parameterNumber)
         return false;
 
-    if (parameter != nullptr)
-    {
-        parameter->morphAssigned = true;
-        parameter->morphGroup = morphGroup;
-        parameter->morphRange = range;
-    }
+    parameter->morphAssigned = true;
+    parameter->morphGroup = morphGroup;
+    parameter->morphRange = range;
 
     assignments.add ({ location, moduleIndex, parameterNumber, morphGroup, range });
     return true;
@@ -28,9 +26,18 @@ bool QORMorphMap::removeAssignment (int location, int moduleIndex, int parameter
 
             if (parameter != nullptr)
             {
-                parameter->morphAssigned = false;
-                parameter->morphGroup = noGroup;
-                parameter->morphRange = 0;
+                // A second assignment of the same parameter, if the map holds one, now marks it.
+                if (auto* left = findAssignment (location, moduleIndex, parameterNumber))
+                {
+                    parameter->morphGroup = left->morphGroup;
+                    parameter->morphRange = left->range;
+                }
+                else
+                {
+                    parameter->morphAssigned = false;
+                    parameter->morphGroup = noGroup;
+                    parameter->morphRange = 0;
+                }
             }
 
             return true;
@@ -63,20 +70,39 @@ QORMidiControllerMap::QORMidiControllerMap()
     byController.fill ({ 0, -1, -1, -1 });
 }
 
-void QORMidiControllerMap::setAssignment (int location, int moduleIndex, int parameterNumber, QORParameter* parameter, int controller)
+bool QORMidiControllerMap::setAssignment (int location, int moduleIndex, int parameterNumber, QORParameter* parameter, int controller)
 {
-    if (! juce::isPositiveAndBelow (controller, numControllers))
-        return;
+    if (! juce::isPositiveAndBelow (controller, numControllers) || parameter == nullptr || parameter->number != parameterNumber)
+        return false;
 
     auto& entry = byController[(size_t) controller];
     entry = { location, moduleIndex, parameterNumber, controller };
-
-    if (parameter != nullptr)
-    {
-        parameter->ctrlAssigned = true;
-        parameter->ctrlNumber = controller;
-    }
+    parameter->ctrlAssigned = true;
+    parameter->ctrlNumber = controller;
 
     assigned.add (entry);
     std::stable_sort (assigned.begin(), assigned.end(), midiControllerAssignmentLess);
+    return true;
+}
+
+void QORMidiControllerMap::refreshMarks (QORParameter& parameter, int location, int moduleIndex, int parameterNumber) const noexcept
+{
+    auto holds = [&] (const QORMidiControllerAssignment& e)
+    {
+        return e.parameterNumber != -1 && e.location == location && e.moduleIndex == moduleIndex && e.parameterNumber == parameterNumber;
+    };
+
+    if (juce::isPositiveAndBelow (parameter.ctrlNumber, numControllers) && holds (byController[(size_t) parameter.ctrlNumber]))
+        return;
+
+    parameter.ctrlAssigned = false;
+    parameter.ctrlNumber = -1;
+
+    for (auto& e : byController)
+        if (holds (e))
+        {
+            parameter.ctrlAssigned = true;
+            parameter.ctrlNumber = e.controller;
+            break;
+        }
 }

@@ -27,12 +27,15 @@ struct QORMorphMap
     static constexpr int maxAssignments = 25;
     static constexpr int noGroup = 4;
 
-    /** Adds an assignment and marks the parameter (which may be null).
-        @returns false, changing nothing, when the map is full or the group is not 0..3
+    /** Adds an assignment and marks the parameter, the one the first three
+        arguments name.
+        @returns false, changing nothing, when the map is full, the group is not
+                 0..3 or the parameter is missing (null, or of another number)
     */
     bool addAssignment (int location, int moduleIndex, int parameterNumber, int morphGroup, int range, QORParameter* parameter);
 
-    /** Removes the first assignment of the parameter and clears its flags.
+    /** Removes the first assignment of the parameter; its marks then follow
+        another assignment of it, if one is left, and are cleared otherwise.
         @returns false when the parameter had none
     */
     bool removeAssignment (int location, int moduleIndex, int parameterNumber, QORParameter* parameter);
@@ -81,8 +84,16 @@ struct QORMidiControllerMap
 
     QORMidiControllerMap();
 
-    /** Binds the controller to the parameter (which may be null). */
-    void setAssignment (int location, int moduleIndex, int parameterNumber, QORParameter* parameter, int controller);
+    /** Binds the controller to the parameter, the one the first three arguments name.
+        @returns false, changing nothing, when the controller is out of range or
+                 the parameter is missing (null, or of another number)
+    */
+    bool setAssignment (int location, int moduleIndex, int parameterNumber, QORParameter* parameter, int controller);
+
+    /** Makes the parameter's controller marks agree with the table: a parameter
+        held by several controllers keeps the one it names while that still holds it.
+    */
+    void refreshMarks (QORParameter& parameter, int location, int moduleIndex, int parameterNumber) const noexcept;
 
     juce::Array<QORMidiControllerAssignment> assigned;
     std::array<QORMidiControllerAssignment, numControllers> byController;

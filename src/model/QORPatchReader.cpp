@@ -112,6 +112,8 @@ public:
         for (current = 0; current < (int) lines.size() && error.isEmpty(); ++current)
             offer();
 
+        restoreCableColours();
+
         if (error.isEmpty() && ! sawHeader)
             fail (1, "not a Nord Modular patch 3.0 file: it has no [Header] section");
 
@@ -356,11 +358,43 @@ private:
         if (! hasFields (f, 7))
             return;
 
-        // The colour (field 1) is the graph's to give. The line holds the cable's
-        // "to" end first; joining the ends in the order from, to keeps which end
-        // is which, so that a cable between two inputs reads back as it was written.
-        if (! patch->getSection (location)->addCable (f[4], f[5], f[6], f[1], f[2], f[3]))
-            warn ("a cable between missing connectors or against the rules of patching is skipped");
+        // The line holds the cable's "to" end first; joining the ends in the order
+        // from, to keeps which end is which, so that a cable between two inputs
+        // reads back as it was written.
+        const QORCableModification cable { QORCableModification::addCable, location, f[0], f[4], f[5], f[6], f[1], f[2], f[3] };
+
+        if (! patch->getSection (location)->addCable (cable.module1, cable.connector1, cable.direction1,
+                                                      cable.module2, cable.connector2, cable.direction2))
+            return warn ("the cable from " + describeEnd (location, cable.module1, cable.connector1, cable.direction1)
+                         + " to " + describeEnd (location, cable.module2, cable.connector2, cable.direction2)
+                         + " joins missing connectors or breaks the rules of patching; it is skipped");
+
+        // The stored colour (a user's, or one the instrument gave) is the patch's
+        // own. It is given back once all cables are in, as joining the rest of
+        // the cable's net would recolour it.
+        if (juce::isPositiveAndBelow (cable.colour, QORCableColour::count))
+            storedColours.push_back (cable);
+        else
+            warn ("cable colour " + juce::String (cable.colour) + " is out of range; the cable takes its net's colour");
+    }
+
+    static juce::String describeArea (int location)
+    {
+        return location == QORSectionLocation::poly ? "poly" : location == QORSectionLocation::common ? "common" : "morph";
+    }
+
+    static juce::String describeEnd (int location, int module, int connector, int direction)
+    {
+        const auto kind = direction == 1 ? juce::String ("output ")
+                        : direction == 0 ? juce::String ("input ")
+                                         : "connector (direction " + juce::String (direction) + ") ";
+        return kind + juce::String (connector) + " of " + describeArea (location) + " module " + juce::String (module);
+    }
+
+    void restoreCableColours()
+    {
+        for (auto& c : storedColours)
+            patch->getSection (c.location)->restoreColour (c);
     }
 
     void readParameterLine (const std::vector<int>& f, int location)
@@ -402,13 +436,35 @@ private:
             patch->setCustomValues (location, module->index, n, values);
     }
 
+    /** Why an assignment line cannot name that parameter, or nothing when it can. */
+    juce::String findMissing (int location, int module, int parameter) const
+    {
+        if (patch->getSection (location) == nullptr)
+            return "location " + juce::String (location) + " does not exist";
+
+        auto* m = patch->findModule (location, module);
+
+        if (m == nullptr)
+            return describeArea (location) + " module " + juce::String (module) + " does not exist";
+
+        if (! juce::isPositiveAndBelow (parameter, m->parameters.size()))
+            return describeArea (location) + " module " + juce::String (module) + " has no parameter " + juce::String (parameter);
+
+        return {};
+    }
+
     void readKnobLine (const std::vector<int>& f, int)
     {
         if (! hasFields (f, 4))
             return;
 
+        const auto what = "knob " + juce::String (f[3]);
+
         if (! juce::isPositiveAndBelow (f[3], QORKnobAssignment::count))
-            return warn ("knob " + juce::String (f[3]) + " is out of range; the line is skipped");
+            return warn (what + " is out of range; the line is skipped");
+
+        if (auto missing = findMissing (f[0], f[1], f[2]); missing.isNotEmpty())
+            return warn (what + ": " + missing + "; the line is skipped");
 
         patch->assignKnob (-1, f[0], f[1], f[2], f[3]);
     }
@@ -418,8 +474,15 @@ private:
         if (! hasFields (f, 4))
             return;
 
-        if (! patch->assignMidiController (f[0], f[1], f[2], f[3]))
-            warn ("controller " + juce::String (f[3]) + " is out of range; the line is skipped");
+        const auto what = "controller " + juce::String (f[3]);
+
+        if (! juce::isPositiveAndBelow (f[3], QORMidiControllerMap::numControllers))
+            return warn (what + " is out of range; the line is skipped");
+
+        if (auto missing = findMissing (f[0], f[1], f[2]); missing.isNotEmpty())
+            return warn (what + ": " + missing + "; the line is skipped");
+
+        patch->assignMidiController (f[0], f[1], f[2], f[3]);
     }
 
     void readCurrentNotes()
@@ -461,15 +524,21 @@ private:
             for (size_t group = 0; group + 5 <= f.size(); group += 5)
             {
                 const int location = f[group], module = f[group + 1], parameter = f[group + 2], morphGroup = f[group + 3];
-                auto* p = patch->findParameter (location, module, parameter);
+                const auto what = "the morph assignment of parameter " + juce::String (parameter) + " of module " + juce::String (module);
 
-                if (p == nullptr || ! juce::isPositiveAndBelow (morphGroup, 4))
+                if (auto missing = findMissing (location, module, parameter); missing.isNotEmpty())
                 {
-                    warn ("a morph assignment to a missing parameter or group is skipped");
+                    warn (what + ": " + missing + "; it is skipped");
                     continue;
                 }
 
-                if (! patch->morphMap.addAssignment (location, module, parameter, morphGroup, clamp (f[group + 4], -127, 127), p))
+                if (! juce::isPositiveAndBelow (morphGroup, 4))
+                {
+                    warn (what + ": morph group " + juce::String (morphGroup) + " is out of range; it is skipped");
+                    continue;
+                }
+
+                if (! patch->addMorphAssignment (location, module, parameter, morphGroup, clamp (f[group + 4], -127, 127)))
                     warn ("more than 25 morph assignments: the rest are skipped");
             }
         }
@@ -536,6 +605,7 @@ private:
     std::string text;
     std::vector<std::string_view> lines;
     std::vector<int> fields; // reused for every item line
+    std::vector<QORCableModification> storedColours;
     juce::String patchName, sourceName;
     QORPatchReadResult result;
     QORPatch* patch = nullptr;

@@ -52,14 +52,49 @@ bool QORSection::addCable (int moduleA, int connectorA, int directionA, int modu
 
     // Cables from files and from the instrument keep the same rules as cables
     // drawn by hand: a pair the graph would refuse is not joined.
-    if (a == nullptr || b == nullptr || ! connections.canConnect (a, b))
-        return false;
-
     if (connections.connect (a, b) == nullptr)
         return false;
 
     ++cableCount;
     return true;
+}
+
+int QORSection::addCables (const QORCableModifications& cables)
+{
+    int made = 0;
+
+    for (auto& c : cables)
+        if (addCable (c.module1, c.connector1, c.direction1, c.module2, c.connector2, c.direction2))
+            ++made;
+
+    for (auto& c : cables)
+        restoreColour (c);
+
+    return made;
+}
+
+bool QORSection::restoreColour (const QORCableModification& stored)
+{
+    if (! juce::isPositiveAndBelow (stored.colour, QORCableColour::count))
+        return false;
+
+    auto* cable = connections.findCable (findConnector (stored.module1, stored.connector1, stored.direction1),
+                                         findConnector (stored.module2, stored.connector2, stored.direction2));
+
+    if (cable == nullptr)
+        return false;
+
+    cable->colour = stored.colour;
+    return true;
+}
+
+QORCableModifications QORSection::setCableColour (QORCable& cable, int colour)
+{
+    if (! juce::isPositiveAndBelow (colour, QORCableColour::count) || cable.colour == colour)
+        return {};
+
+    cable.colour = colour;
+    return { cable.toModification (QORCableModification::setColour) };
 }
 
 QORCableModifications QORSection::disconnect (QORConnector* connector)
@@ -99,12 +134,12 @@ QORCableModifications QORSection::disconnect (QORConnector* connector)
         }
         else
         {
-            struct Ends
+            struct Piece
             {
-                int moduleA, connectorA, directionA, moduleB, connectorB, directionB;
+                int moduleA, connectorA, directionA, moduleB, connectorB, directionB, colour;
             };
 
-            std::vector<Ends> pieces;
+            std::vector<Piece> pieces;
 
             for (int i = 0; i < net->cables.size();)
             {
@@ -117,20 +152,30 @@ QORCableModifications QORSection::disconnect (QORConnector* connector)
                 }
 
                 pieces.push_back ({ c->from->moduleIndex, c->from->index, c->from->direction,
-                                    c->to->moduleIndex, c->to->index, c->to->direction });
+                                    c->to->moduleIndex, c->to->index, c->to->direction, c->colour });
                 net->removeCable (i);
             }
 
             net->removeUnconnectedConnectors();
 
-            // The pieces become nets of their own, coloured by the usual rules.
+            // The driver stays with the part the walk started from. Pieces it
+            // drove have lost it and turn white; pieces of a net that had no
+            // driver keep their colours, a user's colour too.
+            const bool piecesLostTheirDriver = net->hasOutput();
+
             for (auto& p : pieces)
             {
                 auto* a = findConnector (p.moduleA, p.connectorA, p.directionA);
                 auto* b = findConnector (p.moduleB, p.connectorB, p.directionB);
+                auto* cable = a != nullptr && b != nullptr ? connections.connect (a, b) : nullptr;
 
-                if (a != nullptr && b != nullptr && connections.canConnect (a, b))
-                    connections.connect (a, b);
+                if (cable == nullptr)
+                    continue;
+
+                if (! piecesLostTheirDriver)
+                    cable->colour = p.colour;
+                else if (cable->colour != p.colour)
+                    recolourings.push_back (cable->toModification (QORCableModification::setColour));
             }
         }
 

@@ -41,8 +41,29 @@ public:
     */
     bool addCable (int moduleA, int connectorA, int directionA, int moduleB, int connectorB, int directionB);
 
+    /** Adds the cables of a dump (records whose first end is the cable's from
+        end), then gives the cables made the colours the records hold. A stored
+        colour (a user's 4 or 5, or one the instrument gave) is the patch's own:
+        it outlasts the recolourings that joining the rest of a net brings while
+        loading, and lasts until the net is recoloured.
+        @returns the number of cables made
+    */
+    int addCables (const QORCableModifications& cables);
+
+    /** Gives the cable between a stored cable's ends the stored colour (0..6);
+        loaders call it once every cable is in.
+        @returns false when no cable joins those ends or the colour is out of range
+    */
+    bool restoreColour (const QORCableModification& stored);
+
+    /** Recolours a cable of the section, as the user does (any colour 0..6).
+        @returns the colour record, or nothing when the colour is out of range or unchanged
+    */
+    QORCableModifications setCableColour (QORCable& cable, int colour);
+
     /** Removes every cable at the connector and returns the removals (81)
-        followed by the recolourings (84).
+        followed by the recolourings (84): of the cables that lost their driver,
+        also those of pieces the net fell apart into.
     */
     QORCableModifications disconnect (QORConnector* connector);
 

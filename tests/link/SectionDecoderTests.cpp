@@ -2,6 +2,7 @@
 #include "link/QORDumpMessages.h"
 #include "link/QORInstrumentMessages.h"
 #include "link/QORPatchReportMessages.h"
+#include "model/QORPatch.h"
 
 namespace
 {
@@ -156,6 +157,28 @@ TEST_F (SectionDecoder, Cables)
     const QORCableModification second { 80, 1, 6, 5, 2, 0, 7, 63, 0 };
     EXPECT_EQ (m->cables[0], first);
     EXPECT_EQ (m->cables[1], second);
+}
+
+TEST_F (SectionDecoder, UserCableColoursReachThePatch)
+{
+    // Poly: two modules of two inputs and one output. The colour-5 cable
+    // between the inputs of module 2 comes before the one that drives their net.
+    auto m = Section (82).bits (1, 1).bits (15, 2)
+                 .bits (3, 5).bits (7, 2).bits (6, 0).bits (1, 0).bits (7, 2).bits (6, 1)
+                 .bits (3, 0).bits (7, 1).bits (6, 0).bits (1, 1).bits (7, 2).bits (6, 0)
+                 .parseAs<QORCableDumpMessage>();
+    ASSERT_EQ (m->cables.size(), 2u);
+    EXPECT_EQ (m->cables[0].colour, QORCableColour::user2);
+
+    QORPatch::Ptr patch (new QORPatch());
+    ASSERT_NE (patch->addModule (1, typeWithParameters, 0, 0, 1), nullptr);
+    ASSERT_NE (patch->addModule (1, typeWithParameters, 1, 0, 2), nullptr);
+    auto& poly = patch->polySection;
+
+    EXPECT_EQ (poly.addCables (m->cables), 2);
+    auto* userCable = poly.connections.findCable (poly.findConnector (2, 0, 0), poly.findConnector (2, 1, 0));
+    ASSERT_NE (userCable, nullptr);
+    EXPECT_EQ (userCable->colour, QORCableColour::user2);
 }
 
 TEST_F (SectionDecoder, CustomValuesKeepTwoAndReadPastTheRest)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <set>
 
 namespace
@@ -18,6 +20,11 @@ struct CableGraph : ::testing::Test
     void SetUp() override
     {
         testtypes::installTestModuleTypes();
+        makePatch();
+    }
+
+    void makePatch()
+    {
         patch = new QORPatch();
         ASSERT_NE (patch->addModule (1, testtypes::oscillator, 0, 0, 1), nullptr);
         ASSERT_NE (patch->addModule (1, testtypes::output4, 1, 0, 2), nullptr);
@@ -82,6 +89,10 @@ struct CableGraph : ::testing::Test
                 EXPECT_TRUE (net->contains (cable->from));
                 EXPECT_TRUE (net->contains (cable->to));
 
+                // The user's colours, and colours a dump gave, last until the net is recoloured.
+                if (cable->colour == QORCableColour::user1 || cable->colour == QORCableColour::user2 || storedColours)
+                    continue;
+
                 if (net->output != nullptr)
                     EXPECT_EQ (cable->colour, net->output->signalKind);
                 else
@@ -100,6 +111,53 @@ struct CableGraph : ::testing::Test
         EXPECT_EQ (section().cableCount, cables);
     }
 
+    QORCable* cable (QORConnector* a, QORConnector* b) { return section().connections.findCable (a, b); }
+
+    void giveUserColour (QORConnector* a, QORConnector* b, int colour)
+    {
+        ASSERT_NE (cable (a, b), nullptr);
+        EXPECT_EQ (section().setCableColour (*cable (a, b), colour).size(), 1u);
+    }
+
+    /** The section's cables: the ends of each (from, then to) and its colour. */
+    using CableSet = std::map<std::array<int, 6>, int>;
+
+    CableSet cablesNow()
+    {
+        CableSet set;
+
+        for (auto* c : section().connections.getCables())
+            set[{ c->from->moduleIndex, c->from->index, c->from->direction, c->to->moduleIndex, c->to->index, c->to->direction }] = c->colour;
+
+        return set;
+    }
+
+    /** What the instrument makes of the records: each names a cable by its ends. */
+    static void apply (CableSet& cables, const QORCableModifications& records)
+    {
+        for (auto& r : records)
+        {
+            const std::array<int, 6> ends { r.module1, r.connector1, r.direction1, r.module2, r.connector2, r.direction2 };
+
+            switch (r.kind)
+            {
+                case Mod::addCable:
+                    EXPECT_EQ (cables.count (ends), 0u) << "a cable added twice";
+                    cables[ends] = r.colour;
+                    break;
+                case Mod::removeCable:
+                    EXPECT_EQ (cables.erase (ends), 1u) << "a missing cable removed";
+                    break;
+                case Mod::setColour:
+                    ASSERT_EQ (cables.count (ends), 1u) << "a missing cable recoloured";
+                    cables[ends] = r.colour;
+                    break;
+                default:
+                    ADD_FAILURE() << "record of kind " << r.kind;
+            }
+        }
+    }
+
     QORCableModifications disconnectQuietly (QORConnector* c, std::string& printed)
     {
         ::testing::internal::CaptureStdout();
@@ -109,6 +167,7 @@ struct CableGraph : ::testing::Test
     }
 
     QORPatch::Ptr patch;
+    bool storedColours = false;
 };
 } // namespace
 
@@ -180,7 +239,8 @@ TEST_F (CableGraph, JoiningTwoNetsMergesThemUnderTheDriver)
     auto* net = section().connections.nets[0];
     EXPECT_EQ (net->output, O());
     EXPECT_EQ (net->cables.size(), 4);
-    EXPECT_EQ (records.size(), 1u) << "the re-created cables are not reported again";
+    EXPECT_EQ (records, (QORCableModifications { record (80, 0, B(), A()), record (84, 0, B(), D()), record (84, 0, D(), F()) }))
+        << "the cables that took the driver's colour are reported";
 
     for (auto* c : net->cables)
         EXPECT_EQ (c->colour, QORCableColour::audio);
@@ -305,4 +365,155 @@ TEST_F (CableGraph, RandomEditsKeepTheGraphWhole)
                 return;
         }
     }
+}
+
+//==============================================================================
+/*  Whatever the graph changes, its records tell all of it: the cables of the
+    section before the change, with the records applied, are the cables after it.
+*/
+TEST_F (CableGraph, RecordsTellTheWholeChange)
+{
+    using Self = CableGraph;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (Self&)> build;
+        std::function<QORCableModifications (Self&)> change;
+        std::function<void (Self&)> check;
+    };
+
+    auto connect = [] (QORConnector* (Self::*a)(), QORConnector* (Self::*b)())
+    {
+        return [a, b] (Self& t)
+        {
+            QORCableModifications records;
+            EXPECT_NE (t.join ((t.*a)(), (t.*b)(), &records), nullptr);
+            return records;
+        };
+    };
+
+    auto disconnect = [] (QORConnector* (Self::*c)())
+    {
+        return [c] (Self& t)
+        {
+            std::string printed;
+            return t.disconnectQuietly ((t.*c)(), printed);
+        };
+    };
+
+    auto nothing = [] (Self&) {};
+
+    const Case cases[] = {
+        { "a new net", nothing, connect (&Self::A, &Self::B), nothing },
+        { "an output drives a white net",
+          [] (Self& t) { t.join (t.A(), t.B()); t.join (t.B(), t.D()); },
+          connect (&Self::O, &Self::A), nothing },
+        { "a white net joins a driven one that came first",
+          [] (Self& t) { t.join (t.O(), t.A()); t.join (t.B(), t.D()); t.join (t.D(), t.F()); },
+          connect (&Self::B, &Self::A), nothing },
+        { "a driven net joins a white one that came first",
+          [] (Self& t) { t.join (t.B(), t.D()); t.join (t.D(), t.F()); t.join (t.O(), t.A()); },
+          connect (&Self::B, &Self::A), nothing },
+        { "a driver's own net joins a white net that came first",
+          [] (Self& t) { t.join (t.B(), t.D()); t.join (t.O(), t.A()); },
+          connect (&Self::O, &Self::B), nothing },
+        { "two white nets join",
+          [] (Self& t) { t.join (t.A(), t.B()); t.join (t.D(), t.F()); },
+          connect (&Self::B, &Self::D), nothing },
+        { "a user's colour in a white net gives way to the driver",
+          [] (Self& t) { t.join (t.O(), t.A()); t.join (t.B(), t.D()); t.giveUserColour (t.B(), t.D(), 4); },
+          connect (&Self::B, &Self::A),
+          [] (Self& t) { EXPECT_EQ (t.cable (t.B(), t.D())->colour, QORCableColour::audio); } },
+        { "a user's colour in the driven net outlasts a merge",
+          [] (Self& t) { t.join (t.B(), t.D()); t.join (t.O(), t.A()); t.giveUserColour (t.O(), t.A(), 5); },
+          connect (&Self::B, &Self::A),
+          [] (Self& t) { EXPECT_EQ (t.cable (t.O(), t.A())->colour, QORCableColour::user2); } },
+        { "a user's colour outlasts a cable added to its net",
+          [] (Self& t) { t.join (t.O(), t.A()); t.giveUserColour (t.O(), t.A(), 4); },
+          connect (&Self::A, &Self::B),
+          [] (Self& t) { EXPECT_EQ (t.cable (t.O(), t.A())->colour, QORCableColour::user1); } },
+        { "the driver leaves",
+          [] (Self& t) { t.join (t.O(), t.A()); t.join (t.A(), t.B()); t.join (t.A(), t.F()); t.giveUserColour (t.A(), t.F(), 5); },
+          disconnect (&Self::O),
+          [] (Self& t) { EXPECT_EQ (t.cable (t.A(), t.F())->colour, QORCableColour::white); } },
+        { "a driven net falls apart",
+          [] (Self& t) { t.join (t.O(), t.A()); t.join (t.A(), t.B()); t.join (t.B(), t.D()); t.join (t.D(), t.F());
+                         t.join (t.F(), t.E()); t.giveUserColour (t.F(), t.E(), 4); },
+          disconnect (&Self::D),
+          [] (Self& t) { EXPECT_EQ (t.cable (t.F(), t.E())->colour, QORCableColour::white);
+                         EXPECT_EQ (t.cable (t.O(), t.A())->colour, QORCableColour::audio); } },
+        { "a white net falls apart and keeps the user's colour",
+          [] (Self& t) { t.join (t.A(), t.B()); t.join (t.B(), t.D()); t.join (t.A(), t.F()); t.join (t.F(), t.E());
+                         t.giveUserColour (t.F(), t.E(), 5); },
+          disconnect (&Self::A),
+          [] (Self& t) { EXPECT_EQ (t.cable (t.F(), t.E())->colour, QORCableColour::user2); } },
+        { "a junction of a driven net goes",
+          [] (Self& t) { t.join (t.O(), t.A()); t.join (t.A(), t.B()); t.join (t.B(), t.D()); t.join (t.A(), t.F()); t.join (t.F(), t.E()); },
+          disconnect (&Self::A), nothing },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        makePatch();
+        c.build (*this);
+        ASSERT_FALSE (HasFatalFailure());
+
+        auto expected = cablesNow();
+        const auto records = c.change (*this);
+        apply (expected, records);
+
+        EXPECT_EQ (expected, cablesNow());
+        c.check (*this);
+        expectConsistent();
+    }
+}
+
+TEST_F (CableGraph, ColoursFromADumpOutlastTheRestOfTheirNet)
+{
+    storedColours = true;
+
+    // The cable A-B is listed before the one that brings its net's driver, as a
+    // net that was drawn from its inputs first is stored. The slave output's
+    // cable holds a colour the instrument gave it, not the graph's.
+    const QORCableModifications dump {
+        { Mod::addCable, 1, QORCableColour::user2, 2, 0, 0, 2, 1, 0 },
+        { Mod::addCable, 1, QORCableColour::audio, 1, 0, 1, 2, 0, 0 },
+        { Mod::addCable, 1, QORCableColour::control, 4, 0, 1, 3, 0, 0 },
+        { Mod::addCable, 1, QORCableColour::user1, 3, 0, 0, 3, 1, 0 },
+        { Mod::addCable, 1, QORCableColour::audio, 9, 0, 1, 3, 2, 0 }, // no module 9
+    };
+
+    EXPECT_EQ (section().addCables (dump), 4);
+    EXPECT_EQ (cable (A(), B())->colour, QORCableColour::user2);
+    EXPECT_EQ (cable (O(), A())->colour, QORCableColour::audio);
+    EXPECT_EQ (cable (out (4, 0), E())->colour, QORCableColour::control);
+    EXPECT_EQ (cable (E(), in (3, 1))->colour, QORCableColour::user1);
+    EXPECT_EQ (section().cableCount, 4);
+
+    // A stored colour goes when its net is recoloured: the driver leaves.
+    std::string printed;
+    disconnectQuietly (O(), printed);
+    EXPECT_EQ (cable (A(), B())->colour, QORCableColour::white);
+}
+
+TEST_F (CableGraph, RecolouringByHand)
+{
+    join (O(), A());
+    auto* c = cable (O(), A());
+
+    EXPECT_EQ (section().setCableColour (*c, QORCableColour::user1), (QORCableModifications { record (84, 4, O(), A()) }));
+    EXPECT_TRUE (section().setCableColour (*c, QORCableColour::user1).empty()) << "unchanged";
+    EXPECT_TRUE (section().setCableColour (*c, 7).empty());
+    EXPECT_TRUE (section().setCableColour (*c, -1).empty());
+    EXPECT_EQ (c->colour, QORCableColour::user1);
+}
+
+TEST_F (CableGraph, TheManagerRefusesWhatCanConnectRefuses)
+{
+    // Even with no net yet, two outputs or one connector twice make no cable.
+    EXPECT_EQ (section().connections.connect (O(), out (5, 0)), nullptr);
+    EXPECT_EQ (section().connections.connect (A(), A()), nullptr);
+    EXPECT_TRUE (section().connections.nets.isEmpty());
 }

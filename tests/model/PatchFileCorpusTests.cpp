@@ -16,8 +16,6 @@
     - order: parameter, custom-value and name lines follow the modules' order,
       cables are written net by net, and a cable between two inputs may hold its
       ends the other way round;
-    - cable colours: every cable gets the colour of its net's driver, so a colour
-      stored otherwise in a file is not kept;
     - the order of the blocks is the writer's, and every area section, the
       morph map and (when there are notes) the notes are written, also empty;
     - header numbers 14 to 16 are written as 1 and the separator position is
@@ -47,10 +45,9 @@ juce::StringArray linesOf (const juce::String& text)
 
 /** The text in a form where what the writer normalises no longer shows: no
     blanks at line ends; the items of every area section sorted; a cable as its
-    two ends in a fixed order (with its colour only when keepColours); an empty
-    morph map left out.
+    colour and its two ends in a fixed order; an empty morph map left out.
 */
-juce::StringArray normalised (const juce::String& text, bool keepColours)
+juce::StringArray normalised (const juce::String& text)
 {
     juce::StringArray out, items;
     juce::String section;
@@ -84,7 +81,7 @@ juce::StringArray normalised (const juce::String& text, bool keepColours)
         {
             auto f = juce::StringArray::fromTokens (l, " ", {});
             auto endA = f.joinIntoString (" ", 1, 3), endB = f.joinIntoString (" ", 4, 3);
-            items.add ((keepColours ? f[0] + " " : juce::String()) + juce::jmin (endA, endB) + " " + juce::jmax (endA, endB));
+            items.add (f[0] + " " + juce::jmin (endA, endB) + " " + juce::jmax (endA, endB));
             continue;
         }
         else if (section.endsWith ("Dump]") && section != "[MorphMapDump]" && section != "[CurrentNoteDump]" && sawLocation)
@@ -130,7 +127,7 @@ juce::StringArray normalised (const juce::String& text, bool keepColours)
             {
                 auto f = juce::StringArray::fromTokens (l, " ", {});
                 auto endA = f.joinIntoString (" ", 1, 3), endB = f.joinIntoString (" ", 4, 3);
-                items.add ((keepColours ? f[0] + " " : juce::String()) + juce::jmin (endA, endB) + " " + juce::jmax (endA, endB));
+                items.add (f[0] + " " + juce::jmin (endA, endB) + " " + juce::jmax (endA, endB));
             }
             else
             {
@@ -181,9 +178,9 @@ juce::StringArray normalised (const juce::String& text, bool keepColours)
 }
 
 /** The first line where the two texts differ once normalised, or nothing. */
-juce::String firstDifference (const juce::String& a, const juce::String& b, bool keepColours)
+juce::String firstDifference (const juce::String& a, const juce::String& b)
 {
-    auto na = normalised (a, keepColours), nb = normalised (b, keepColours);
+    auto na = normalised (a), nb = normalised (b);
 
     for (int i = 0; i < juce::jmax (na.size(), nb.size()); ++i)
         if (na[i] != nb[i])
@@ -212,7 +209,7 @@ TEST (RealPatches, ReadWriteReadKeepsEveryPatch)
         const auto written = writePatchText (*first.patch);
         auto second = readPatchText (written, first.patch->name);
         ASSERT_TRUE (second.wasOk()) << second.error;
-        EXPECT_EQ (firstDifference (writePatchText (*second.patch), written, true), juce::String())
+        EXPECT_EQ (firstDifference (writePatchText (*second.patch), written), juce::String())
             << "the second read differs from the first";
 
         if (usesUndefinedTypes (*first.patch))
@@ -221,7 +218,7 @@ TEST (RealPatches, ReadWriteReadKeepsEveryPatch)
             continue;
         }
 
-        EXPECT_EQ (firstDifference (realpatches::textOf (file), written, false), juce::String());
+        EXPECT_EQ (firstDifference (realpatches::textOf (file), written), juce::String());
         EXPECT_TRUE (first.warnings.isEmpty()) << first.warnings.joinIntoString ("\n");
         ++complete;
     }

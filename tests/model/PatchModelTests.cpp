@@ -194,6 +194,155 @@ TEST_F (PatchModel, KnobAssignmentsMoveAndFree)
     EXPECT_FALSE (fine->knobAssigned);
 }
 
+namespace
+{
+/** Every parameter's knob, controller and morph marks agree with the three maps. */
+void expectMarksFollowMaps (const QORPatch& patch)
+{
+    for (int location : { 0, 1, 2 })
+        for (auto* m : patch.getSection (location)->modules)
+            for (auto* p : m->parameters)
+            {
+                SCOPED_TRACE ("parameter " + std::to_string (p->number) + " of module " + std::to_string (m->index));
+                auto names = [&] (int l, int mi, int pn) { return l == location && mi == m->index && pn == p->number; };
+
+                juce::Array<int> knobs, controllers;
+
+                for (auto& k : patch.knobMap)
+                    if (! k.isFree() && names (k.location, k.moduleIndex, k.parameterNumber))
+                        knobs.add (k.knob);
+
+                for (auto& c : patch.midiControllerMap.byController)
+                    if (c.parameterNumber != -1 && names (c.location, c.moduleIndex, c.parameterNumber))
+                        controllers.add (c.controller);
+
+                const QORMorphAssignment* morph = nullptr;
+
+                for (auto& a : patch.morphMap.assignments)
+                    if (names (a.location, a.moduleIndex, a.parameterNumber) && morph == nullptr)
+                        morph = &a;
+
+                EXPECT_EQ (p->knobAssigned, ! knobs.isEmpty());
+                EXPECT_TRUE (knobs.isEmpty() ? p->knobIndex == -1 : knobs.contains (p->knobIndex)) << p->knobIndex;
+                EXPECT_EQ (p->ctrlAssigned, ! controllers.isEmpty());
+                EXPECT_TRUE (controllers.isEmpty() ? p->ctrlNumber == -1 : controllers.contains (p->ctrlNumber)) << p->ctrlNumber;
+                EXPECT_EQ (p->morphAssigned, morph != nullptr);
+                EXPECT_EQ (p->morphGroup, morph != nullptr ? morph->morphGroup : 4);
+                EXPECT_EQ (p->morphRange, morph != nullptr ? morph->range : 0);
+            }
+}
+
+bool mapsAreEmpty (const QORPatch& patch)
+{
+    for (auto& k : patch.knobMap)
+        if (! k.isFree())
+            return false;
+
+    for (auto& c : patch.midiControllerMap.byController)
+        if (c.parameterNumber != -1 || c.controller != -1)
+            return false;
+
+    return patch.midiControllerMap.assigned.isEmpty() && patch.morphMap.assignments.isEmpty();
+}
+} // namespace
+
+TEST_F (PatchModel, AssignmentsRefuseWhatDoesNotExist)
+{
+    QORPatch::Ptr p (new QORPatch());
+    p->addModule (1, testtypes::oscillator, 0, 0, 1); // parameters 0..2
+    p->addModule (0, testtypes::keyboard, 0, 0, 2);   // no parameters
+
+    struct Case
+    {
+        const char* what;
+        int location, module, parameter;
+    };
+
+    for (auto& c : { Case { "a location that does not exist", 3, 1, 0 },
+                     Case { "a negative location", -1, 1, 0 },
+                     Case { "a module the area does not hold", 1, 99, 0 },
+                     Case { "a module of the other area", 0, 1, 0 },
+                     Case { "a parameter past the module's last", 1, 1, 3 },
+                     Case { "parameter 200 of module 99", 1, 99, 200 },
+                     Case { "a negative parameter", 1, 1, -1 },
+                     Case { "a module without parameters", 0, 2, 0 },
+                     Case { "a morph module parameter past its last", 2, 1, 99 } })
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (p->assignKnob (-1, c.location, c.module, c.parameter, 3));
+        EXPECT_FALSE (p->assignMidiController (c.location, c.module, c.parameter, 7));
+        EXPECT_FALSE (p->addMorphAssignment (c.location, c.module, c.parameter, 0, 10));
+        EXPECT_FALSE (p->morphMap.addAssignment (c.location, c.module, c.parameter, 0, 10, nullptr));
+        EXPECT_FALSE (p->midiControllerMap.setAssignment (c.location, c.module, c.parameter, nullptr, 7));
+        EXPECT_TRUE (mapsAreEmpty (*p));
+    }
+
+    // A parameter of another number than the one named is not taken for it.
+    EXPECT_FALSE (p->morphMap.addAssignment (1, 1, 2, 0, 10, p->findParameter (1, 1, 0)));
+    EXPECT_FALSE (p->midiControllerMap.setAssignment (1, 1, 2, p->findParameter (1, 1, 0), 7));
+
+    // A refused move leaves the knob the parameter had.
+    ASSERT_TRUE (p->assignKnob (-1, 1, 1, 0, 4));
+    EXPECT_FALSE (p->assignKnob (4, 1, 99, 0, 5));
+    EXPECT_EQ (p->knobMap[4].parameterNumber, 0);
+    EXPECT_TRUE (p->knobMap[5].isFree());
+
+    // The morph knobs exist in every patch.
+    EXPECT_TRUE (p->assignKnob (-1, 2, 1, 2, 6));
+    expectMarksFollowMaps (*p);
+}
+
+TEST_F (PatchModel, MarksFollowTheMapsWhenTwoHoldOneParameter)
+{
+    QORPatch::Ptr p (new QORPatch());
+    p->addModule (1, testtypes::oscillator, 0, 0, 1);
+    auto* coarse = p->findParameter (1, 1, 0);
+    auto* fine = p->findParameter (1, 1, 1);
+
+    // Knobs 3 and 5 on one parameter; the one released last takes the marks along.
+    ASSERT_TRUE (p->assignKnob (-1, 1, 1, 0, 3));
+    ASSERT_TRUE (p->assignKnob (-1, 1, 1, 0, 5));
+    EXPECT_EQ (coarse->knobIndex, 5);
+    EXPECT_TRUE (p->removeKnobAssignment (3));
+    EXPECT_EQ (coarse->knobIndex, 5) << "knob 5 still holds it";
+    ASSERT_TRUE (p->assignKnob (-1, 1, 1, 0, 3));
+    EXPECT_TRUE (p->removeKnobAssignment (5));
+    EXPECT_TRUE (coarse->knobAssigned) << "knob 3 still holds it";
+    EXPECT_EQ (coarse->knobIndex, 3);
+    ASSERT_TRUE (p->assignKnob (-1, 1, 1, 0, 5));
+    ASSERT_TRUE (p->assignKnob (-1, 1, 1, 1, 5)); // another parameter takes knob 5
+    EXPECT_EQ (coarse->knobIndex, 3);
+    EXPECT_EQ (fine->knobIndex, 5);
+    expectMarksFollowMaps (*p);
+
+    // Controllers 7 and 9 on one parameter.
+    ASSERT_TRUE (p->assignMidiController (1, 1, 0, 7));
+    ASSERT_TRUE (p->assignMidiController (1, 1, 0, 9));
+    EXPECT_EQ (coarse->ctrlNumber, 9);
+    EXPECT_TRUE (p->removeMidiController (9));
+    EXPECT_TRUE (coarse->ctrlAssigned);
+    EXPECT_EQ (coarse->ctrlNumber, 7);
+    ASSERT_TRUE (p->assignMidiController (1, 1, 0, 9));
+    ASSERT_TRUE (p->assignMidiController (1, 1, 1, 9)); // another parameter takes controller 9
+    EXPECT_EQ (coarse->ctrlNumber, 7);
+    expectMarksFollowMaps (*p);
+
+    // Two morph assignments of one parameter.
+    ASSERT_TRUE (p->addMorphAssignment (1, 1, 0, 1, 10));
+    ASSERT_TRUE (p->addMorphAssignment (1, 1, 0, 2, -20));
+    EXPECT_TRUE (p->removeMorphAssignment (1, 1, 0));
+    EXPECT_TRUE (coarse->morphAssigned);
+    EXPECT_EQ (coarse->morphGroup, 2);
+    EXPECT_EQ (coarse->morphRange, -20);
+    expectMarksFollowMaps (*p);
+
+    EXPECT_TRUE (p->removeMorphAssignment (1, 1, 0));
+    EXPECT_TRUE (p->removeKnobAssignment (3));
+    EXPECT_TRUE (p->removeMidiController (7));
+    EXPECT_FALSE (coarse->knobAssigned || coarse->ctrlAssigned || coarse->morphAssigned);
+    expectMarksFollowMaps (*p);
+}
+
 TEST_F (PatchModel, RemovingAModuleDropsItsAssignmentsAndEntries)
 {
     QORPatch::Ptr p (new QORPatch());
