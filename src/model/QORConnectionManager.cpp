@@ -335,7 +335,8 @@ void QORConnectionManager::mergeNets (QORNet* target, QORNet* other)
     // a colour the user gave them lasts; the others have taken target's driver's.
     if (otherDriver == target->output)
         for (auto* c : recreated)
-            c->colour = before.colourOf (*c);
+            if (const auto colour = before.colourOf (*c); colour >= 0)
+                c->colour = colour;
 
     nets.removeObject (other);
 }
