@@ -69,4 +69,96 @@ void readAndWriteOneRealPatch (benchmark::State& state)
 }
 
 BENCHMARK (readAndWriteOneRealPatch)->Name ("read + write one real patch")->Unit (benchmark::kMicrosecond);
+
+//==============================================================================
+/*  Files near the reader's size limit (4 MB), each with one kind of line
+    repeated: reading must grow with the file, not with its square, whatever
+    the file is made of.
+*/
+enum class Filler
+{
+    notes,
+    names,
+    parameters,
+    cables,
+    morphs,
+    currentNotes
+};
+
+constexpr size_t largeFileBytes = 3900 * 1000;
+
+juce::String largeFile (Filler filler)
+{
+    std::string text = "[Header]\r\nVersion=Nord Modular patch 3.0\r\n"
+                       "0 127 0 127 12 0 0 1 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1 \r\n[/Header]\r\n"
+                       "[ModuleDump]\r\n1\r\n1 7 0 0\r\n2 7 1 0\r\n[/ModuleDump]\r\n";
+
+    const char* opening = "";
+    const char* line = "";
+    const char* closing = "";
+
+    switch (filler)
+    {
+        case Filler::notes:        opening = "[Notes]"; line = "a line of notes, as long as a line of prose may be"; closing = "[/Notes]"; break;
+        case Filler::names:        opening = "[NameDump]\r\n1"; line = "1 Oscillator"; closing = "[/NameDump]"; break;
+        case Filler::parameters:   opening = "[ParameterDump]\r\n1"; line = "1 7 3 64 0 127 "; closing = "[/ParameterDump]"; break;
+        case Filler::cables:       opening = "[CableDump]\r\n1"; line = "0 2 1 0 1 0 1"; closing = "[/CableDump]"; break;
+        case Filler::morphs:       opening = "[MorphMapDump]\r\n0 0 0 0"; line = "1 1 0 0 64"; closing = "[/MorphMapDump]"; break;
+        case Filler::currentNotes: opening = "[CurrentNoteDump]"; line = "64 0 0 64 0 0 "; closing = "[/CurrentNoteDump]"; break;
+    }
+
+    text.reserve (largeFileBytes + 1024);
+    text += opening;
+    text += "\r\n";
+
+    while (text.size() < largeFileBytes)
+    {
+        text += line;
+        text += "\r\n";
+    }
+
+    text += closing;
+    text += "\r\n";
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
+
+void readLargeFile (benchmark::State& state)
+{
+    buildModuleCatalogue();
+    const auto filler = (Filler) state.range (0);
+    const auto text = largeFile (filler);
+
+    for (auto _ : state)
+    {
+        auto result = readPatchText (text, "large");
+
+        if (! result.wasOk())
+            throw std::runtime_error (result.error.toStdString());
+
+        benchmark::DoNotOptimize (result);
+    }
+
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
+    static const char* const labels[] = { "notes", "name lines", "parameter lines", "cable lines", "morph lines", "current-note lines" };
+    state.SetLabel (labels[(int) filler]);
+}
+
+BENCHMARK (readLargeFile)
+    ->Name ("read a 3.9 MB file")
+    ->DenseRange (0, (int) Filler::currentNotes)
+    ->Unit (benchmark::kMillisecond);
+
+void writeLargeNotes (benchmark::State& state)
+{
+    buildModuleCatalogue();
+    const auto patch = readPatchText (largeFile (Filler::notes), "large").patch;
+
+    for (auto _ : state)
+    {
+        auto text = toCrLf (writePatchText (*patch));
+        benchmark::DoNotOptimize (text);
+    }
+}
+
+BENCHMARK (writeLargeNotes)->Name ("write 3.9 MB of notes")->Unit (benchmark::kMillisecond);
 } // namespace

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the fuzz targets: frames of the link tests and a
-few patch-data sections packed into 7-bit bytes."""
+"""Writes the seed corpora of the fuzz targets: frames of the link tests, a
+few patch-data sections packed into 7-bit bytes, and patch files with the
+encodings and line ends that went wrong before (the real patch files beside the
+project are handed to the patch-file target where they are)."""
 import os
 import sys
 
@@ -76,3 +78,23 @@ for name, bits in sections.items():
 
 write("PatchListFuzzer", "page", [10, 2, 0, 0, 3, 1, 5, 65, 98, 0, 0x44, 101, 0, 1, 7, 0, 2, 65, 0, 5])
 write("PatchListFuzzer", "empty", [10, 2, 0, 0, 4])
+
+header = (b"[Header]\r\nVersion=Nord Modular patch 3.0\r\n"
+          b"0 127 0 127 12 0 0 1 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1 \r\n[/Header]\r\n")
+modules = b"[ModuleDump]\r\n1\r\n2 7 0 0\r\n[/ModuleDump]\r\n"
+
+
+def names(name):
+    return modules + b"[NameDump]\r\n1\r\n2 " + name + b"\r\n[/NameDump]\r\n"
+
+
+patch_files = {
+    "nul-before-broken-utf8": b"[Header]\x00\xe0",
+    "overlong-name": header + names(b"Mi\xc0\x99Xyz"),
+    "latin1-name": header + names(b"Caf\xe9") + b"[Notes]\r\nna\xefve\r\n[/Notes]\r\n",
+    "utf8-notes": header + b"[Notes]\n\xe2\x82\xac \xf0\x9f\x8e\xb9\n[/Notes]\n",
+    "notes-unclosed-cr": header.replace(b"\r\n", b"\r") + b"[Notes]\rone\r[/Notes] \rtwo",
+}
+
+for name, data in patch_files.items():
+    write("PatchFileFuzzer", name, data)

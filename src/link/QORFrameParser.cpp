@@ -4,6 +4,7 @@
 #include "QORPatchReportMessages.h"
 #include "QORSectionReader.h"
 #include "../model/QORPatch.h"
+#include "../model/QORTextDecoding.h"
 
 namespace
 {
@@ -274,9 +275,13 @@ QORParseResult QORFrameParser::parseByteCoded (const QORFrameView& frame, int co
         case subTitle:
         {
             auto m = std::make_unique<QORPatchTitleChangeMessage>();
+            juce::uint8 codes[16] {};
+            size_t count = 0;
 
             for (int i = 6; i < 6 + 16 && frame.hasPayloadByte (i) && b (i) != 0; ++i)
-                m->name += (juce::juce_wchar) b (i);
+                codes[count++] = (juce::uint8) b (i);
+
+            m->name = latin1Text (codes, count);
 
             stamp (*m);
             return QORParseResult::deliver (std::move (m), Delivery::report);

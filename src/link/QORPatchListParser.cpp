@@ -1,5 +1,6 @@
 #include "QORFrameParser.h"
 #include "QORInstrumentMessages.h"
+#include "../model/QORTextDecoding.h"
 
 namespace
 {
@@ -35,29 +36,32 @@ public:
     */
     bool readName (juce::String& name, int first = 0)
     {
-        int taken = 0;
+        juce::uint8 codes[maxNameLength] {};
+        size_t taken = 0;
 
         if (first != 0)
-        {
-            name += (juce::juce_wchar) first;
-            ++taken;
-        }
+            codes[taken++] = (juce::uint8) first;
 
-        while (taken < maxNameLength)
+        bool complete = true;
+
+        while (taken < (size_t) maxNameLength)
         {
             int c = 0;
 
             if (! read (c))
-                return false;
+            {
+                complete = false;
+                break;
+            }
 
             if (c == 0)
                 break;
 
-            name += (juce::juce_wchar) c;
-            ++taken;
+            codes[taken++] = (juce::uint8) c;
         }
 
-        return true;
+        name += latin1Text (codes, taken);
+        return complete;
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "QORDumpMessages.h"
 #include "QORFrameParser.h"
 #include "QORSectionReader.h"
+#include "../model/QORTextDecoding.h"
 
 namespace
 {
@@ -358,7 +359,8 @@ QORParseResult decodeNotes (QORBitStream& s)
 //==============================================================================
 juce::String QORSectionReader::readName (QORBitStream& stream, bool lowSevenBits)
 {
-    juce::String name;
+    juce::uint8 codes[maxNameLength] {};
+    size_t count = 0;
 
     for (int i = 0; i < maxNameLength; ++i)
     {
@@ -370,10 +372,10 @@ juce::String QORSectionReader::readName (QORBitStream& stream, bool lowSevenBits
         if (c == 0 || stream.hasOverrun())
             break;
 
-        name += (juce::juce_wchar) c;
+        codes[count++] = (juce::uint8) c;
     }
 
-    return name;
+    return latin1Text (codes, count);
 }
 
 void QORSectionReader::readSettings (QORBitStream& s, QORSynthSettingsFields& f, bool fromSection)

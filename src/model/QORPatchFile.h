@@ -6,7 +6,8 @@
     "[Header]" to "[Notes]".
 
     The writer builds the text with "\n" line ends; savePatchFile writes it with
-    "\r\n" through a temporary file. The reader accepts LF, CR LF and CR, reads
+    "\r\n" through a temporary file. The reader decides the encoding of the
+    whole file first (UTF-8, else Latin-1), accepts LF, CR LF and CR, reads
     into a new patch and hands it back only when the file was read: a file it
     cannot read leaves whatever the caller holds untouched and says why.
 
@@ -29,6 +30,12 @@ struct QORPatchReadResult
 */
 QORPatchReadResult readPatchText (const juce::String& text, const juce::String& patchName,
                                   const juce::String& sourceName = "text");
+
+/** Reads the bytes of a ".pch" file: UTF-8 when they are strict UTF-8, else
+    Latin-1 (see externalTextAsUtf8).
+*/
+QORPatchReadResult readPatchBytes (const void* data, size_t size, const juce::String& patchName,
+                                   const juce::String& sourceName);
 
 /** Reads a ".pch" file into a new patch named after the file. */
 QORPatchReadResult readPatchFile (const juce::File& file);
@@ -56,8 +63,10 @@ juce::String writeNameDump (const QORPatch& patch, int location);
 juce::String toCrLf (const juce::String& text);
 
 /** Writes the patch to a file with "\r\n" line ends through a temporary file in
-    the same folder, renamed over the target only when fully written, so a failed
-    save never leaves a half-written file in place of a good one.
+    the same folder that is checked, synced and read back before it is renamed
+    over the target (see replaceFileSafely), so a failed save never leaves a
+    half-written file in place of a good one. A read-only target is refused; a
+    replaced file keeps its permissions.
     @returns an empty string on success, else the reason
 */
 juce::String savePatchFile (const QORPatch& patch, const juce::File& target);

@@ -1,5 +1,6 @@
 #include "QORPatchFile.h"
 #include "QORModuleTable.h"
+#include "QORTextDecoding.h"
 
 #include <string_view>
 
@@ -60,38 +61,11 @@ std::vector<int> splitFields (std::string_view line)
     return fields;
 }
 
-/** The file's bytes as UTF-8 text: UTF-8 when they are valid UTF-8, else read
-    as Latin-1, the instrument's own 8-bit character set.
-*/
-std::string toUtf8 (const char* data, size_t size)
-{
-    if (juce::CharPointer_UTF8::isValidString (data, (int) size))
-        return std::string (data, size);
-
-    std::string out;
-    out.reserve (size + size / 8);
-
-    for (size_t i = 0; i < size; ++i)
-    {
-        const auto c = (unsigned char) data[i];
-
-        if (c < 0x80)
-        {
-            out += (char) c;
-        }
-        else
-        {
-            out += (char) (0xc0 | (c >> 6));
-            out += (char) (0x80 | (c & 0x3f));
-        }
-    }
-
-    return out;
-}
-
+// The reader's text is strict UTF-8 and is only cut at ASCII characters, so
+// every piece of it is UTF-8 too.
 juce::String toJuce (std::string_view s)
 {
-    return juce::String::fromUTF8 (s.data(), (int) s.size());
+    return checkedUtf8Text (s);
 }
 
 //==============================================================================
@@ -588,17 +562,20 @@ private:
 
     void readNotes()
     {
-        juce::String notes;
+        // Gathered in one buffer and turned into a string once: appending line by
+        // line to a juce::String copies the whole text for every line.
+        std::string notes;
 
         for (;;)
         {
             if (++current >= (int) lines.size() || atClose ("[/Notes]"))
                 break; // notes without their closing tag end with the file
 
-            notes << toJuce (line()) << "\n";
+            notes.append (line());
+            notes += '\n';
         }
 
-        patch->notes = notes;
+        patch->notes = toJuce (notes);
     }
 
     //==============================================================================
@@ -635,28 +612,52 @@ juce::String patchNameFromPath (const juce::String& path)
 
 QORPatchReadResult readPatchText (const juce::String& text, const juce::String& patchName, const juce::String& sourceName)
 {
-    return Reader (text.toStdString(), patchName, sourceName).read();
+    return readPatchBytes (text.toRawUTF8(), text.getNumBytesAsUTF8(), patchName, sourceName);
+}
+
+QORPatchReadResult readPatchBytes (const void* data, size_t size, const juce::String& patchName, const juce::String& sourceName)
+{
+    return Reader (externalTextAsUtf8 (static_cast<const char*> (data), size), patchName, sourceName).read();
 }
 
 QORPatchReadResult readPatchFile (const juce::File& file)
 {
     QORPatchReadResult refused;
     const auto path = file.getFullPathName();
+    const auto tooLarge = path + ": too large for a patch file (more than " + juce::String (maxFileSize) + " bytes)";
 
-    if (path.isEmpty() || ! file.existsAsFile())
+    if (path.isEmpty() || ! file.exists())
+    {
         refused.error = (path.isEmpty() ? juce::String ("(no file)") : path) + ": no such file";
-    else if (file.getSize() > maxFileSize)
-        refused.error = path + ": too large for a patch file";
+        return refused;
+    }
 
+    if (file.isDirectory())
+    {
+        refused.error = path + ": is a folder, not a patch file";
+        return refused;
+    }
+
+    if (file.getSize() > maxFileSize)
+    {
+        refused.error = tooLarge;
+        return refused;
+    }
+
+    // Read with a bound: a device or a file still growing does not say its size.
+    juce::FileInputStream in (file);
     juce::MemoryBlock bytes;
 
-    if (refused.error.isEmpty() && ! file.loadFileAsData (bytes))
-        refused.error = path + ": cannot be read";
+    if (in.openedOk())
+        in.readIntoMemoryBlock (bytes, maxFileSize + 1);
+
+    if (! in.openedOk() || in.getStatus().failed())
+        refused.error = path + ": cannot be read (" + in.getStatus().getErrorMessage() + ")";
+    else if ((juce::int64) bytes.getSize() > maxFileSize)
+        refused.error = tooLarge;
 
     if (refused.error.isNotEmpty())
         return refused;
 
-    return Reader (toUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize()),
-                   patchNameFromPath (path), path)
-        .read();
+    return readPatchBytes (bytes.getData(), bytes.getSize(), patchNameFromPath (path), path);
 }

@@ -1,4 +1,6 @@
 #include "QORPatchFile.h"
+#include "QORFileSaving.h"
+#include "QORTextDecoding.h"
 
 #include <algorithm>
 #include <charconv>
@@ -32,7 +34,16 @@ struct Text
 
     Text& operator<< (const juce::String& s)
     {
-        bytes.append (s.toRawUTF8(), s.getNumBytesAsUTF8());
+        const auto* utf8 = s.toRawUTF8();
+        const auto size = s.getNumBytesAsUTF8();
+
+        // A string built from unchecked bytes may hold what is not UTF-8; the
+        // conversion at the end would drop bytes of it and so cut the file short.
+        if (isStrictUtf8 (utf8, size))
+            bytes.append (utf8, size);
+        else
+            bytes += externalTextAsUtf8 (utf8, size);
+
         return *this;
     }
 
@@ -273,27 +284,6 @@ juce::String toCrLf (const juce::String& text)
 
 juce::String savePatchFile (const QORPatch& patch, const juce::File& target)
 {
-    if (target.isDirectory())
-        return target.getFullPathName() + ": is a folder";
-
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
     const auto text = toCrLf (writePatchText (patch));
-
-    {
-        juce::FileOutputStream out (temp.getFile());
-
-        if (! out.openedOk())
-            return target.getFullPathName() + ": cannot write in this folder (" + out.getStatus().getErrorMessage() + ")";
-
-        out.writeText (text, false, false, nullptr);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return target.getFullPathName() + ": writing failed (" + out.getStatus().getErrorMessage() + ")";
-    }
-
-    if (! temp.overwriteTargetFileWithTemporary())
-        return target.getFullPathName() + ": could not replace the file";
-
-    return {};
+    return replaceFileSafely (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }

@@ -248,7 +248,7 @@ TEST (PatchtoolDumpRefusals, FilesThatCannotBeReadExitOneWithTheReason)
 
     const Case cases[] = {
         { "missing file", scratch / "missing.pch", nullptr, "no such file" },
-        { "folder", scratch.folder, nullptr, "no such file" },
+        { "folder", scratch.folder, nullptr, "is a folder, not a patch file" },
         { "empty file", scratch / "empty.pch", "", "no [Header] section" },
         { "older format", realpatches::files (false).getFirst(), nullptr, "not a Nord Modular patch 3.0 file" },
         { "short header", scratch / "short.pch", "[Header]\nVersion=Nord Modular patch 3.0\n1 2 3\n[/Header]\n", "line 3: the header holds 3 numbers, not 23" },

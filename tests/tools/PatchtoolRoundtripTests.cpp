@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 /*  `patchtool roundtrip` run in-process: what it writes must read back to the
     same patch (the same dump), and a refused read or write must leave the
     target as it was.
@@ -142,4 +144,58 @@ TEST (PatchtoolRoundtrip, WrongArgumentsExitOneWithTheUsage)
         EXPECT_EQ (result.status, 1);
         EXPECT_TRUE (result.errText().contains ("usage: patchtool roundtrip IN.pch OUT.pch")) << result.err;
     }
+}
+
+TEST (PatchtoolRoundtrip, AFileSizeLimitFailsTheSaveAndKeepsTheOldFile)
+{
+    // The largest real patch (15.9 KB), saved over a good copy of itself under
+    // a limit of 4 KB: the program must say so and leave the copy whole.
+    const auto in = realpatches::file ("nord-modular-book/LFOAdditive.pch");
+    ScratchFolder scratch;
+    const auto out = scratch / "LFOAdditive.pch";
+    ASSERT_EQ (roundtrip (in, out).status, 0);
+    juce::MemoryBlock good;
+    ASSERT_TRUE (out.loadFileAsData (good));
+    ASSERT_GT (good.getSize(), 15000u);
+
+    juce::ChildProcess program;
+    juce::StringArray command { "bash", "-c", "ulimit -f 4 && exec \"$0\" roundtrip \"$1\" \"$2\"", QOR_PATCHTOOL };
+    command.add (in.getFullPathName());
+    command.add (out.getFullPathName());
+    ASSERT_TRUE (program.start (command));
+    const auto printed = program.readAllProcessOutput();
+    ASSERT_TRUE (program.waitForProcessToFinish (30000));
+
+    EXPECT_EQ (program.getExitCode(), 1u) << printed;
+    EXPECT_TRUE (printed.contains (out.getFullPathName() + ": writing failed after 4096 of ")) << printed;
+    EXPECT_TRUE (printed.contains ("(File too large); the file was left as it was")) << printed;
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (out.loadFileAsData (after));
+    EXPECT_TRUE (after == good);
+    EXPECT_EQ (scratch.contents(), juce::StringArray ({ "LFOAdditive.pch" }));
+}
+
+TEST (PatchtoolRoundtrip, AReadOnlyTargetIsRefusedAndAReplacedOneKeepsItsMode)
+{
+    const auto in = realpatches::file ("nordmicromodular/pwm.pch");
+    ScratchFolder scratch;
+    const auto out = scratch / "pwm.pch";
+    out.replaceWithText ("keep me\n", false, false, "\n");
+
+    ASSERT_TRUE (out.setReadOnly (true));
+    const auto refused = roundtrip (in, out);
+    EXPECT_EQ (refused.status, 1);
+    EXPECT_EQ (refused.errText(), out.getFullPathName() + ": is read-only; it was not replaced\n");
+    EXPECT_EQ (out.loadFileAsString(), "keep me\n");
+
+    // An unusual mode, so that keeping it shows.
+    ASSERT_EQ (::chmod (out.getFullPathName().toRawUTF8(), 0751), 0);
+    const auto replaced = roundtrip (in, out);
+    EXPECT_EQ (replaced.status, 0) << replaced.err;
+    EXPECT_EQ (dump (out).out, dump (in).out);
+    struct stat mode {};
+    ASSERT_EQ (::stat (out.getFullPathName().toRawUTF8(), &mode), 0);
+    EXPECT_EQ (mode.st_mode & 07777, 0751u) << "the mode of the replaced file is kept";
+    EXPECT_EQ (scratch.contents(), juce::StringArray ({ "pwm.pch" }));
 }

@@ -2,6 +2,7 @@
 #include "DumpCommand.h"
 #include "RoundtripCommand.h"
 
+#include <csignal>
 #include <iostream>
 
 /*  patchtool: command-line views of the system for reviewing it from outside.
@@ -38,6 +39,10 @@ int printUsage (std::ostream& err)
 
 int main (int argc, char* argv[])
 {
+    // Under a file-size limit a write past it must fail and be reported, not end
+    // the program half way through a save.
+    std::signal (SIGXFSZ, SIG_IGN);
+
     if (argc < 2)
         return printUsage (std::cerr);
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/*  Replacing a file the user keeps (a patch, a settings file) so that no
+    failure leaves less than the old file in its place.
+
+    The data is written to a new file beside the target; every write is
+    checked (a short write, a full disk, a quota or a file-size limit all
+    fail), the file is synced to the disk, read back and compared, given the
+    target's permissions, and only then renamed over the target. Any failure
+    removes the new file and leaves the target as it was.
+
+    A target that is read-only is refused rather than replaced. A symbolic link
+    is followed: the file it points to is replaced and the link stays.
+
+    Where a file-size limit is in force the process must ignore SIGXFSZ, or
+    the system ends it at the write that reaches the limit instead of failing
+    that write.
+*/
+
+/** Writes size bytes over the target, as above.
+    @returns an empty string on success, else "<path>: <what went wrong>", saying
+             that the file was left as it was (or that no file was written)
+*/
+juce::String replaceFileSafely (const juce::File& target, const void* data, size_t size);
