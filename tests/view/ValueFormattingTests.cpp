@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sstream>
 
 /*  The text of each display format, checked against the instrument's own
     read-outs: every value the instrument's documentation shows, and the values
@@ -28,12 +29,6 @@ struct Case
 juce::String utf8 (const char* text)
 {
     return juce::String (juce::CharPointer_UTF8 (text));
-}
-
-void PrintTo (const Case& c, std::ostream* os)
-{
-    *os << "format 0x" << std::hex << c.format << std::dec << " value " << c.value << " linked " << c.linked
-        << " -> \"" << c.text << "\"";
 }
 
 // clang-format off
@@ -214,31 +209,31 @@ const Case edgeCases[] = {
 };
 // clang-format on
 
-struct DocumentedValues : ::testing::TestWithParam<Case>
+std::string describe (const Case& c)
 {
-};
-struct RoundingEdges : ::testing::TestWithParam<Case>
-{
-};
+    std::ostringstream s;
+    s << "format 0x" << std::hex << c.format << std::dec << " value " << c.value << " linked " << c.linked;
+    return s.str();
+}
 } // namespace
 
-TEST_P (DocumentedValues, ReadAsTheInstrumentShowsThem)
+// One test walks the whole table: a test process per row would cost more to
+// start than the rows cost to check, and each failure names its row.
+TEST (ValueFormats, ReadAsTheInstrumentShowsThem)
 {
-    const auto& c = GetParam();
-    EXPECT_EQ (formatParameterValue (c.format, c.value, c.linked), utf8 (c.text));
+    for (auto& c : documentedCases)
+        EXPECT_EQ (formatParameterValue (c.format, c.value, c.linked), utf8 (c.text)) << describe (c);
 }
 
-INSTANTIATE_TEST_SUITE_P (ValueFormats, DocumentedValues, ::testing::ValuesIn (documentedCases));
-
-TEST_P (RoundingEdges, ReadInTheInstrumentsPrecision)
+TEST (ValueFormats, ReadInTheInstrumentsPrecisionAtRoundingEdges)
 {
-    const auto& c = GetParam();
-    const auto text = formatParameterValue (c.format, c.value, c.linked);
-    EXPECT_EQ (text, utf8 (c.text));
-    EXPECT_NE (text, utf8 (c.otherwise));
+    for (auto& c : edgeCases)
+    {
+        const auto text = formatParameterValue (c.format, c.value, c.linked);
+        EXPECT_EQ (text, utf8 (c.text)) << describe (c);
+        EXPECT_NE (text, utf8 (c.otherwise)) << describe (c);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P (ValueFormats, RoundingEdges, ::testing::ValuesIn (edgeCases));
 
 //==============================================================================
 TEST (ValueFormats, ALinkedValueWithoutAScaleReadsNothing)
