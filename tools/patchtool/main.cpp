@@ -1,5 +1,6 @@
 #include "CatalogueCommand.h"
 #include "DumpCommand.h"
+#include "FormatCommand.h"
 #include "RoundtripCommand.h"
 
 #include <csignal>
@@ -24,6 +25,7 @@ const CommandEntry commands[] = {
     { "catalogue", "catalogue              print the module-type table as JSON", runCatalogueCommand },
     { "dump", "dump FILE.pch          print the patch as read, as JSON", runDumpCommand },
     { "roundtrip", "roundtrip IN.pch OUT.pch  read IN and write it to OUT", runRoundtripCommand },
+    { "format", "format < LINES         print the text of each line FORMAT VALUE [LINKED]", runFormatCommand },
 };
 
 int printUsage (std::ostream& err)
