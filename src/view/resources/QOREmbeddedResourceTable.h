@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+// The generated part of the resources: one entry per resource, sorted by key.
+struct QOREmbeddedResourceEntry
+{
+    std::uint32_t key;
+    const char* name;
+    const unsigned char* data;
+    int size;
+};
+
+extern const QOREmbeddedResourceEntry qorEmbeddedResourceTable[];
+extern const int qorEmbeddedResourceCount;
