@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr int sheetWidth = 1660;
+constexpr int sheetWidth = 2 * 16 + 6 * 272;
 constexpr int margin = 16;
 constexpr int labelHeight = 14;
 const juce::Colour sheetColour (0xfff4f4f0);
@@ -213,7 +213,7 @@ int drawPanels (juce::Graphics* g, int y)
         // Centred and unscaled, as the module component draws it.
         drawable->drawAt (*g, 3.0f, 3.0f, 1.0f);
 
-        g->setColour (juce::Colour (0x402060ff));
+        g->setColour (juce::Colour (0x302060ff));
 
         for (int e = 0; e < d.elementCount; ++e)
         {

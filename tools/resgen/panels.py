@@ -38,7 +38,11 @@ def _jack_plates(record, height):
     for con in record["connectors"]:
         x = con["x"] - OFFSET
         y = con["y"] - OFFSET
-        out.append('<rect x="%s" y="%s" width="15" height="15" rx="2" ry="2"/>' % (_fmt(x - 1), _fmt(y - 1)))
+        # A jack at the face's edge reaches past the drawing: keep its plate inside.
+        x0, y0 = max(0.25, x - 1), max(0.25, y - 1)
+        x1, y1 = min(WIDTH - 0.25, x + 14), min(height - 0.25, y + 14)
+        out.append('<rect x="%s" y="%s" width="%s" height="%s" rx="2" ry="2"/>'
+                   % (_fmt(x0), _fmt(y0), _fmt(x1 - x0), _fmt(y1 - y0)))
 
         # The lead runs from the plate towards the inside of the panel: to the
         # left for a jack on the right half, to the right otherwise.
