@@ -155,8 +155,6 @@ int drawStates (juce::Graphics* g, int y)
             shown.add (name);
     }
 
-    shown.sort (false);
-
     for (auto& name : shown)
     {
         auto image = decodePng (name);

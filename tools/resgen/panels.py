@@ -11,9 +11,14 @@ controls. What a type's description adds (frames, rules, small signs) comes
 from panels_described.DESCRIBED, when that module is there.
 """
 
+from xml.etree import ElementTree
+
 try:
     from panels_described import DESCRIBED
-except ImportError:  # the described art is optional: the generic drawing stands alone
+except ModuleNotFoundError as missing:  # without the described art the generic drawing stands alone
+    if missing.name != "panels_described":
+        raise
+
     DESCRIBED = {}
 
 WIDTH = 250
@@ -150,9 +155,20 @@ def panel_svg(type_id, record):
             lines += rules
             lines.append('</g>')
     else:
-        art = described(record)
+        try:
+            art = described(record)
+        except Exception as e:
+            raise SystemExit("resgen: the described art of type %d failed: %r" % (type_id, e))
+
         lines += [line.rstrip() for line in art.replace("\r\n", "\n").replace("\r", "\n").split("\n") if line.strip()]
 
     lines.append('</svg>')
     text = "\r\n".join(lines) + "\r\n"
-    return text.encode("iso-8859-1")
+
+    try:
+        data = text.encode("iso-8859-1")
+        ElementTree.fromstring(data)
+    except (UnicodeEncodeError, ElementTree.ParseError) as e:
+        raise SystemExit("resgen: the drawing of type %d is not well-formed ISO-8859-1 XML: %s" % (type_id, e))
+
+    return data

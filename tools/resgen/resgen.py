@@ -156,6 +156,8 @@ def cpp_source(resources):
     for i, (name, data) in sorted(enumerate(resources), key=lambda e: resource_key(e[1][0])):
         out.append('    { %du, "%s", resource%d, %d },' % (resource_key(name), name, i, len(data)))
 
+    out += ["};", "", "const char* const qorEmbeddedResourceNames[] = {"]
+    out += ['    "%s",' % name for name, _ in resources]
     out += ["};", "",
             "const int qorEmbeddedResourceCount = %d;" % len(resources), ""]
     return "\n".join(out)

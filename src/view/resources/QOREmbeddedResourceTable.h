@@ -12,4 +12,5 @@ struct QOREmbeddedResourceEntry
 };
 
 extern const QOREmbeddedResourceEntry qorEmbeddedResourceTable[];
+extern const char* const qorEmbeddedResourceNames[]; // in the order they were made
 extern const int qorEmbeddedResourceCount;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -43,16 +42,6 @@ const char* getEmbeddedResource (const char* name, int& size)
 
 const char* const* getEmbeddedResourceNames (int& count)
 {
-    static const std::vector<const char*> names = []
-    {
-        std::vector<const char*> v;
-
-        for (int i = 0; i < qorEmbeddedResourceCount; ++i)
-            v.push_back (qorEmbeddedResourceTable[i].name);
-
-        return v;
-    }();
-
-    count = (int) names.size();
-    return names.data();
+    count = qorEmbeddedResourceCount;
+    return qorEmbeddedResourceNames;
 }

@@ -16,7 +16,8 @@
 */
 const char* getEmbeddedResource (const char* name, int& size);
 
-/** The names of all resources, in table order, for tools that show them all
-    (count is set to their number).
+/** The names of all resources, for tools that show them all: the palette
+    pictures, the panel drawings, the state pictures, five spare pictures and
+    the empty patch, in that order (count is set to their number).
 */
 const char* const* getEmbeddedResourceNames (int& count);
