@@ -117,6 +117,24 @@ TEST_F (EmbeddedResources, EveryPaletteIdHasASixteenByFifteenRgbPicture)
         expectPng ("moduleid" + std::to_string (id) + "_png", 16, 15, 2);
 }
 
+TEST_F (EmbeddedResources, UnusedIdsShareOnePlainButtonThatNoModuleTypeShows)
+{
+    auto bytesOf = [] (int id)
+    {
+        const auto b = lookUp ("moduleid" + std::to_string (id) + "_png");
+        return std::string (b.data, (size_t) juce::jmax (0, b.size));
+    };
+
+    const auto unused = bytesOf (6);
+    ASSERT_FALSE (unused.empty());
+
+    for (int id = 0; id <= 129; ++id)
+    {
+        const bool defined = id < QORModuleDefinitionTable::numTypes && moduleDefinitions.isDefined (id);
+        EXPECT_EQ (bytesOf (id) == unused, ! defined) << id;
+    }
+}
+
 TEST_F (EmbeddedResources, StatePicturesAreBlackArtOnTransparentGroundAtTheirSizes)
 {
     for (const auto& s : statePictures)
