@@ -159,7 +159,9 @@ void QORPatch::refreshKnobMarks (QORParameter& parameter, int location, int modu
 
 bool QORPatch::assignKnob (int currentKnob, int location, int moduleIndex, int parameterNumber, int knob)
 {
-    if (! juce::isPositiveAndBelow (knob, QORKnobAssignment::count) || findParameter (location, moduleIndex, parameterNumber) == nullptr)
+    auto* parameter = findParameter (location, moduleIndex, parameterNumber);
+
+    if (! juce::isPositiveAndBelow (knob, QORKnobAssignment::count) || parameter == nullptr)
         return false;
 
     if (juce::isPositiveAndBelow (currentKnob, QORKnobAssignment::count) && ! knobMap[(size_t) currentKnob].isFree())
@@ -174,9 +176,8 @@ bool QORPatch::assignKnob (int currentKnob, int location, int moduleIndex, int p
     record.moduleIndex = moduleIndex;
     record.parameterNumber = parameterNumber;
 
-    auto* p = findParameter (location, moduleIndex, parameterNumber);
-    p->knobAssigned = true;
-    p->knobIndex = knob;
+    parameter->knobAssigned = true;
+    parameter->knobIndex = knob;
     return true;
 }
 
