@@ -494,8 +494,13 @@ private:
     void readNotes()
     {
         // Gathered in one buffer and turned into a string once: appending line by
-        // line to a juce::String copies the whole text for every line.
+        // line to a juce::String copies the whole text for every line. The notes
+        // are at most the rest of the text (a line end becomes one "\n"), so the
+        // buffer is never moved while it fills.
         std::string notes;
+
+        if (current + 1 < (int) lines.size())
+            notes.reserve (text.size() - (size_t) (lines[(size_t) current + 1].data() - text.data()) + 1);
 
         for (;;)
         {
