@@ -2,6 +2,7 @@
 #include "QORModuleTable.h"
 #include "QORTextDecoding.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace
@@ -108,6 +109,10 @@ private:
     {
         size_t start = 0;
         const auto size = text.size();
+
+        // Sized once: growing the list line by line moves it many times over in a large file.
+        lines.reserve (1 + (size_t) std::count_if (text.begin(), text.end(), [] (char c)
+                                                   { return c == '\n' || c == '\r' || c == '\0'; }));
 
         for (size_t i = 0; i < size; ++i)
         {
