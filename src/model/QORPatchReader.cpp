@@ -2,6 +2,7 @@
 #include "QORModuleTable.h"
 #include "QORTextDecoding.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace
@@ -110,6 +111,10 @@ private:
     {
         size_t start = 0;
         const auto size = text.size();
+
+        // Sized once: growing the list line by line moves it many times over in a large file.
+        lines.reserve (1 + (size_t) std::count_if (text.begin(), text.end(), [] (char c)
+                                                   { return c == '\n' || c == '\r' || c == '\0'; }));
 
         for (size_t i = 0; i < size; ++i)
         {
@@ -563,8 +568,13 @@ private:
     void readNotes()
     {
         // Gathered in one buffer and turned into a string once: appending line by
-        // line to a juce::String copies the whole text for every line.
+        // line to a juce::String copies the whole text for every line. The notes
+        // are at most the rest of the text (a line end becomes one "\n"), so the
+        // buffer is never moved while it fills.
         std::string notes;
+
+        if (current + 1 < (int) lines.size())
+            notes.reserve (text.size() - (size_t) (lines[(size_t) current + 1].data() - text.data()) + 1);
 
         for (;;)
         {
