@@ -24,7 +24,7 @@ except ModuleNotFoundError as missing:  # without the described art the generic 
 WIDTH = 250
 OFFSET = 3
 GREY = "#a6a6a6"
-RULE_GREY = "#b8b8b8"
+FRAME_GREY = "#b8b8b8"
 GROUP_REACH = 3  # items closer than twice this belong to one group
 
 
@@ -148,11 +148,11 @@ def panel_svg(type_id, record):
     lines.append('</g>')
 
     if described is None:
-        rules = _group_frames(record, height)
+        frames = _group_frames(record, height)
 
-        if rules:
-            lines.append('<g fill="none" stroke="%s" stroke-width="0.75">' % RULE_GREY)
-            lines += rules
+        if frames:
+            lines.append('<g fill="none" stroke="%s" stroke-width="0.75">' % FRAME_GREY)
+            lines += frames
             lines.append('</g>')
     else:
         try:
