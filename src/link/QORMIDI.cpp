@@ -5,6 +5,17 @@ namespace
 // Frames never exceed this: the longest the system writes is a 197-byte upload packet.
 constexpr int maxFrameLength = 256;
 
+/** The head of a frame for the log: enough to tell what it was. */
+juce::String frameHead (const int* bytes, int length)
+{
+    juce::String text;
+
+    for (int i = 0; bytes != nullptr && i < juce::jmin (length, 12); ++i)
+        text << juce::String::toHexString (bytes[i] & 0xFF).paddedLeft ('0', 2).toUpperCase() << ' ';
+
+    return text.trimEnd() + (length > 12 ? " ..." : "");
+}
+
 bool sameDevice (const MidiDeviceListEntry& entry, const juce::MidiDeviceInfo& info,
                  const std::shared_ptr<QORMidiDeviceSource>& source)
 {
@@ -245,7 +256,7 @@ bool QORMIDI::sendSysEx (const int* bytes, int length)
 {
     if (bytes == nullptr || length < 2 || length > maxFrameLength)
     {
-        juce::Logger::writeToLog ("MIDI: refused a frame of " + juce::String (length) + " bytes");
+        juce::Logger::writeToLog ("MIDI: refused a frame of " + juce::String (length) + " bytes (" + frameHead (bytes, length) + "); not written");
         return false;
     }
 
@@ -260,7 +271,7 @@ bool QORMIDI::sendSysEx (const int* bytes, int length)
 
     if (frame.front() != 0xF0 || frame.back() != 0xF7 || !dataOk)
     {
-        juce::Logger::writeToLog ("MIDI: refused a malformed frame of " + juce::String (length) + " bytes");
+        juce::Logger::writeToLog ("MIDI: refused a malformed frame of " + juce::String (length) + " bytes (" + frameHead (bytes, length) + "); not written");
         return false;
     }
 
@@ -279,6 +290,9 @@ bool QORMIDI::sendSysEx (const int* bytes, int length)
 
     if (written)
         lastWritten = std::move (frame);
+    else
+        juce::Logger::writeToLog ("MIDI: no output is open; a frame of " + juce::String (length) + " bytes ("
+                                  + frameHead (bytes, length) + ") was not written");
 
     return written;
 }

@@ -37,14 +37,9 @@ bool isSlotIndependent (int type)
     }
 }
 
-template <typename Listeners, typename Call>
-void callListeners (const Listeners& listeners, Call&& call)
+juce::String bytesOf (const QORSendMessage& m)
 {
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        call (*listeners.getUnchecked (i));
-        i = juce::jmin (i, listeners.size());
-    }
+    return juce::String (m.getLength()) + " bytes";
 }
 } // namespace
 
@@ -65,13 +60,12 @@ QORProtocolMessageSender::~QORProtocolMessageSender()
 
 void QORProtocolMessageSender::addListener (Listener* listener)
 {
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
+    listeners.add (listener);
 }
 
 void QORProtocolMessageSender::removeListener (Listener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
+    listeners.remove (listener);
 }
 
 void QORProtocolMessageSender::start()
@@ -175,8 +169,10 @@ int QORProtocolMessageSender::getMillisecondsToNextPass() const
 void QORProtocolMessageSender::processPass()
 {
     std::vector<int> frame;
+    QORSendMessage::Ptr written;
     auto linkLost = false;
     auto becameReady = false;
+    Reports reports;
 
     {
         const juce::ScopedLock sl (queueLock);
@@ -197,58 +193,25 @@ void QORProtocolMessageSender::processPass()
             if (sinceWriteOrReply > timing.handshakeInterval)
             {
                 // Whatever was queued for an instrument that does not answer is dropped.
-                sendQueue.clear();
+                dropQueue ("at a handshake while the instrument does not answer");
                 sendQueue.push_back (new QORIAmRequestMessage());
                 toWrite = sendQueue.front();
             }
         }
         else if (!sendQueue.empty() && sendQueue.front()->isSent())
         {
-            auto front = sendQueue.front();
-
-            if (!front->isAwaitingReply())
+            if (!sendQueue.front()->isAwaitingReply())
             {
-                popFront();
+                popFront (reports);
             }
             else if (now - sentTime > timing.replyTimeout)
             {
-                const bool isPage = front->getType() == QORMessageType::patchListRequest;
-
-                if (isPage && pageRetries < maxPageRetries)
-                {
-                    // A page of names lost on the way is asked for again: without it
-                    // the list never ends and the link is never ready.
-                    ++pageRetries;
-                    front->markUnsent();
-                    log ("no page of patch names within " + juce::String (timing.replyTimeout) + " ms; asked again");
-                }
-                else
-                {
-                    log ("no reply to a message of type " + juce::String (front->getType()) + " within "
-                         + juce::String (timing.replyTimeout) + " ms; dropped");
-                    sendQueue.pop_front();
-
-                    if (isPage)
-                    {
-                        log ("the rest of the patch names could not be read");
-                        patchListComplete = true;
-                    }
-
-                    // The rest of an upload whose packet went astray would only
-                    // continue a broken transfer.
-                    if (front->getType() == QORMessageType::patch)
-                        dropUploadPackets (front->getSlot());
-                }
+                giveUpFront ("no reply within " + juce::String (timing.replyTimeout) + " ms", reports);
 
                 if (++timeoutsInARow >= timing.timeoutsForLinkLoss)
                 {
                     log ("the instrument stopped answering; the link is lost");
-                    connected = false;
-                    patchListComplete = false;
-                    pageRetries = 0;
-                    readyNotified = false;
-                    timeoutsInARow = 0;
-                    sendQueue.clear();
+                    loseLink();
                     linkLost = true;
                 }
             }
@@ -270,28 +233,119 @@ void QORProtocolMessageSender::processPass()
             toWrite->markSent();
             sentTime = now;
             frame.assign (toWrite->getBytes(), toWrite->getBytes() + toWrite->getLength());
+            written = toWrite;
 
             if (!toWrite->isAwaitingReply())
-                popFront();
+                popFront (reports);
         }
     }
 
     if (!frame.empty())
     {
-        // Written outside the queue lock; a frame the transport refuses is logged there.
-        midi.sendSysEx (frame.data(), (int) frame.size());
+        // Written outside the queue lock.
+        const auto accepted = midi.sendSysEx (frame.data(), (int) frame.size());
 
         const juce::ScopedLock sl (queueLock);
+
+        // The pacing counts from the attempt, so that a refused handshake is
+        // not tried again at every pass.
         lastWrite = clock();
+
+        if (!accepted)
+        {
+            log ("the transport refused to write " + describeMessage (*written) + " (" + bytesOf (*written) + ")");
+
+            // Not sent: its reply cannot come, so it is given up now rather than
+            // after the time-out, and counts towards link loss as one.
+            if (!sendQueue.empty() && sendQueue.front() == written && written->isSent())
+            {
+                giveUpFront ("the transport refused to write it", reports);
+
+                if (connected && ++timeoutsInARow >= timing.timeoutsForLinkLoss)
+                {
+                    log ("the transport refuses every write; the link is lost");
+                    loseLink();
+                    linkLost = true;
+                }
+            }
+        }
     }
 
+    report (reports);
+
     if (linkLost)
-        callListeners (listeners, [] (Listener& l)
-                       { l.connectionStateChanged (false); });
+        listeners.call ([] (Listener& l)
+                        { l.connectionStateChanged (false); });
 
     if (becameReady)
-        callListeners (listeners, [] (Listener& l)
-                       { l.protocolReady(); });
+        listeners.call ([] (Listener& l)
+                        { l.protocolReady(); });
+}
+
+void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& reports)
+{
+    if (sendQueue.empty())
+        return;
+
+    auto front = sendQueue.front();
+    const bool isPage = front->getType() == QORMessageType::patchListRequest;
+
+    if (isPage && pageRetries < maxPageRetries)
+    {
+        // A page of names lost on the way is asked for again: without it
+        // the list never ends and the link is never ready.
+        ++pageRetries;
+        front->markUnsent();
+        log ("gave up waiting for a page of patch names (" + why + "); asked again");
+        return;
+    }
+
+    log ("gave up " + describeMessage (*front) + " (" + why + "); dropped");
+    slotReads.noteMissing (*front, why);
+    popFront (reports);
+
+    if (isPage)
+    {
+        log ("the rest of the patch names could not be read");
+        patchListComplete = true;
+    }
+
+    // The rest of an upload whose packet went astray would only
+    // continue a broken transfer.
+    if (front->getType() == QORMessageType::patch)
+        dropUploadPackets (front->getSlot());
+}
+
+void QORProtocolMessageSender::dropQueue (const juce::String& when)
+{
+    std::vector<QORSendMessage::Ptr> dropped (sendQueue.begin(), sendQueue.end());
+    const auto lost = describeMessages (dropped);
+
+    if (lost.isNotEmpty())
+        log ("dropped " + when + ": " + lost);
+
+    sendQueue.clear();
+    slotReads.reset();
+}
+
+void QORProtocolMessageSender::loseLink()
+{
+    connected = false;
+    patchListComplete = false;
+    pageRetries = 0;
+    readyNotified = false;
+    timeoutsInARow = 0;
+    dropQueue ("when the link was lost");
+}
+
+void QORProtocolMessageSender::report (const Reports& reports)
+{
+    for (auto& r : reports)
+    {
+        log ("the read of slot " + juce::String (r.slot) + " is incomplete: " + r.what);
+        listeners.call ([&r] (Listener& l)
+                        { l.slotReadIncomplete (r.slot, r.what); });
+    }
 }
 
 //==============================================================================
@@ -306,10 +360,14 @@ bool QORProtocolMessageSender::frontAwaits (int replyType, int slot) const
         && (isSlotIndependent (front->getType()) || replyNamesNoSlot (replyType) || front->getSlot() == slot);
 }
 
-void QORProtocolMessageSender::popFront()
+void QORProtocolMessageSender::popFront (Reports& reports)
 {
-    if (!sendQueue.empty())
-        sendQueue.pop_front();
+    if (sendQueue.empty())
+        return;
+
+    const auto front = sendQueue.front();
+    sendQueue.pop_front();
+    slotReads.retire (*front, reports);
 }
 
 void QORProtocolMessageSender::noteReport()
@@ -324,6 +382,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
         return;
 
     auto connectModel = -1;
+    Reports reports;
 
     {
         const juce::ScopedLock sl (queueLock);
@@ -366,22 +425,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                 // answer to a store, which is written outside the queue, does not.
                 if (frontAwaits (type, message->getSlot()) && sendQueue.front()->getType() == QORMessageType::patchListRequest)
                 {
-                    const auto* page = static_cast<QORPatchListMessage*> (message);
-
-                    pageRetries = 0;
-
-                    if (page->moreCode == moreCodeMorePages)
-                    {
-                        appendPageRequest (page->nextBank, page->nextPosition);
-                    }
-                    else
-                    {
-                        if (page->moreCode != moreCodeComplete)
-                            log ("a page of patch names with more-code " + juce::String (page->moreCode) + " ends the list");
-
-                        patchListComplete = true;
-                    }
-
+                    handlePage (*message);
                     released = true;
                 }
                 break;
@@ -411,7 +455,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
 
         if (released)
         {
-            popFront();
+            popFront (reports);
             timeoutsInARow = 0;
         }
         else if (type != QORMessageType::iAm && type != QORMessageType::newPatchInSlot)
@@ -419,6 +463,8 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
             log ("a reply of type " + juce::String (type) + " that no sent message awaits; ignored");
         }
     }
+
+    report (reports);
 
     if (connectModel >= 0)
         connect (connectModel);
@@ -428,10 +474,62 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
     notify();
 }
 
+void QORProtocolMessageSender::handlePage (const QORReceiveMessage& message)
+{
+    const auto& page = static_cast<const QORPatchListMessage&> (message);
+    const auto& request = static_cast<const QORPatchListRequestMessage&> (*sendQueue.front());
+
+    pageRetries = 0;
+
+    if (page.moreCode == moreCodeMorePages)
+    {
+        // The next page must start after the one asked for; a page that points
+        // back at or before its own start would be asked for again for ever.
+        constexpr int positions = 99;
+        const auto asked = request.getBank() * positions + request.getPosition();
+        const auto next = page.nextBank * positions + page.nextPosition;
+
+        if (next > asked)
+        {
+            appendPageRequest (page.nextBank, page.nextPosition);
+            return;
+        }
+
+        log ("a page of patch names asked for at bank " + juce::String (request.getBank()) + " position "
+             + juce::String (request.getPosition()) + " says more follow but names bank " + juce::String (page.nextBank)
+             + " position " + juce::String (page.nextPosition) + " next; the list ends there");
+    }
+    else if (page.moreCode != moreCodeComplete)
+    {
+        log ("a page of patch names with more-code " + juce::String (page.moreCode) + " ends the list");
+    }
+
+    patchListComplete = true;
+}
+
+void QORProtocolMessageSender::handleRefusedReply (int replyType, int slot, const juce::String& reason)
+{
+    Reports reports;
+
+    {
+        const juce::ScopedLock sl (queueLock);
+        lastReply = lastTraffic = clock();
+
+        // The instrument did answer: the refusal ends the wait but is no time-out.
+        if (! frontAwaits (replyType, slot))
+            return;
+
+        giveUpFront ("its reply was refused: " + reason, reports);
+    }
+
+    report (reports);
+    notify();
+}
+
 void QORProtocolMessageSender::connect (int model)
 {
-    callListeners (listeners, [] (Listener& l)
-                   { l.connectionStateChanged (true); });
+    listeners.call ([] (Listener& l)
+                    { l.connectionStateChanged (true); });
 
     const juce::ScopedLock sl (queueLock);
     sendQueue.push_back (new QORSynthSettingsRequestMessage());
@@ -462,22 +560,37 @@ void QORProtocolMessageSender::dropUnsentForSlot (int slot)
         while (keepFrom != sendQueue.end() && (*keepFrom)->getType() == QORMessageType::patch && (*keepFrom)->getSlot() == slot)
             ++keepFrom;
 
-    sendQueue.erase (std::remove_if (keepFrom, sendQueue.end(),
-                                     [slot] (const QORSendMessage::Ptr& m)
-                                     { return !m->isSent() && !isSlotIndependent (m->getType()) && m->getSlot() == slot; }),
-                     sendQueue.end());
+    auto isStale = [slot] (const QORSendMessage::Ptr& m)
+    { return !m->isSent() && !isSlotIndependent (m->getType()) && m->getSlot() == slot; };
+
+    std::vector<QORSendMessage::Ptr> dropped;
+    std::copy_if (keepFrom, sendQueue.end(), std::back_inserter (dropped), isStale);
+    sendQueue.erase (std::remove_if (keepFrom, sendQueue.end(), isStale), sendQueue.end());
+
+    if (const auto lost = describeMessages (dropped); lost.isNotEmpty())
+        log ("dropped when slot " + juce::String (slot) + " got a new patch: " + lost);
 }
 
 void QORProtocolMessageSender::dropUploadPackets (int slot)
 {
+    auto dropped = 0;
+
     while (! sendQueue.empty() && ! sendQueue.front()->isSent()
            && sendQueue.front()->getType() == QORMessageType::patch && sendQueue.front()->getSlot() == slot)
+    {
         sendQueue.pop_front();
+        ++dropped;
+    }
+
+    if (dropped > 0)
+        log ("dropped the rest of the upload to slot " + juce::String (slot) + ": " + juce::String (dropped) + " patch frame(s)");
 }
 
 void QORProtocolMessageSender::requestPatch (int slot, int patchId)
 {
-    auto add = [this, slot, patchId] (QORSendMessage* request, int location, bool stampPatchId)
+    std::vector<QORSendMessage::Ptr> read;
+
+    auto add = [&read, slot, patchId] (QORSendMessage* request, int location, bool stampPatchId)
     {
         QORSendMessage::Ptr owner (request);
         request->setSlot (slot);
@@ -488,7 +601,7 @@ void QORProtocolMessageSender::requestPatch (int slot, int patchId)
         if (stampPatchId)
             request->setPatchId (patchId);
 
-        sendQueue.push_back (owner);
+        read.push_back (owner);
     };
 
     constexpr int poly = 1, common = 0, none = -1;
@@ -511,4 +624,7 @@ void QORProtocolMessageSender::requestPatch (int slot, int patchId)
     add (new QORNoteDumpRequestMessage(), none, true);
     add (new QORParseIsFinishRequestMessage(), none, true);
     add (new QORSelectedParameterRequestMessage(), none, true);
+
+    sendQueue.insert (sendQueue.end(), read.begin(), read.end());
+    slotReads.begin (slot, read);
 }

@@ -3,6 +3,7 @@
 #include "SimulatedInstrument.h"
 #include "link/QORPatchModificationEncoder.h"
 #include "link/QORVirtualMidiDevice.h"
+#include "helpers/TestModuleTypes.h"
 #include "model/QORModuleTable.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@ constexpr int testType = 127;
 
 void installTestType()
 {
-    resetModuleTable();
     QORModuleDefinition d;
     d.shortName = "Test";
     d.parameterCount = 2;
@@ -25,7 +25,7 @@ void installTestType()
     d.parameters[0].maximum = 127;
     d.parameters[1].bits = 2;
     d.parameters[1].maximum = 3;
-    moduleDefinitions.install (testType, d);
+    QORModuleTableTestAccess::reset().install (testType, d);
 }
 
 /** The system's side, played by hand: raw frames over the transport. */

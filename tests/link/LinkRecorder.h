@@ -33,6 +33,7 @@ public:
         std::vector<int> replyTypes;
         std::vector<int> reportTypes;
         std::vector<std::array<int, 4>> knobChanges; // slot, location, module, value
+        std::vector<std::pair<int, juce::String>> incompleteReads; // slot, what is missing
     };
 
     State get() const
@@ -99,6 +100,12 @@ public:
     {
         const std::lock_guard<std::mutex> g (mutex);
         ++state.readyReports;
+    }
+
+    void slotReadIncomplete (int slot, const juce::String& what) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        state.incompleteReads.push_back ({ slot, what });
     }
 
 private:

@@ -233,6 +233,12 @@ Frame patchListPage (const std::vector<MemoryEntry>& memory, int bank, int posit
     return byteFrame (replyCode, slotIndependent, payload);
 }
 
+Frame pageWithoutNext (const std::vector<MemoryEntry>& memory)
+{
+    const auto used = countUsed (memory);
+    return byteFrame (replyCode, slotIndependent, { 0x13, used % 112, used / 112, 0, 0, 5 });
+}
+
 Frame singleEntryPage (const std::vector<MemoryEntry>& memory, int bank, int position)
 {
     const auto used = countUsed (memory);

@@ -42,7 +42,7 @@ void SimulatedInstrument::handleRequest (int slot, const Record& r)
 
         case 0x14:
             if (bankAndPosition (0, true))
-                reply (frames::patchListPage (memory, d[0], d[1], pageSize), r.kind);
+                reply (pagesWithoutNext ? frames::pageWithoutNext (memory) : frames::patchListPage (memory, d[0], d[1], pageSize), r.kind);
             break;
 
         case 0x09:

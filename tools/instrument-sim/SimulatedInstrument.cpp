@@ -139,6 +139,12 @@ void SimulatedInstrument::setPageSize (int entries)
     pageSize = juce::jmax (1, entries);
 }
 
+void SimulatedInstrument::setPagesWithoutNext (bool shouldSend)
+{
+    const juce::ScopedLock sl (stateLock);
+    pagesWithoutNext = shouldSend;
+}
+
 void SimulatedInstrument::addFault (const Fault& fault)
 {
     const juce::ScopedLock sl (stateLock);
