@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test; then runs the link's tests
+# Sets up the machine, checks the formatting, builds everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; then runs the link's tests
 # again under ThreadSanitizer and fuzzes the receive path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/packages.sh
+
+# The sources as clang-format-14 leaves them (.clang-format describes the
+# code as written); any difference fails the run before anything is built.
+find src tools tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 \
+    | sort -z | xargs -0 clang-format-14 --dry-run --Werror
 
 jobs=$(nproc)
 logs=$(mktemp -d)

@@ -144,8 +144,7 @@ void buildModuleCatalogue()
                         {
                             for (auto& r : registrations)
                                 if (r.define != nullptr)
-                                    table.install (r.typeId, r.define());
-                        });
+                                    table.install (r.typeId, r.define()); });
 }
 
 juce::Array<int> getCatalogueTypeIds()

@@ -53,18 +53,18 @@ int sectionReplyType (int sectionId) noexcept
 {
     switch (sectionId)
     {
-        case 3:   return QORMessageType::synthSetting;
-        case 33:  return QORMessageType::headerAndName;
-        case 74:  return QORMessageType::moduleDump;
-        case 77:  return QORMessageType::parameterDump;
-        case 82:  return QORMessageType::cableDump;
-        case 90:  return QORMessageType::nameDump;
-        case 91:  return QORMessageType::customDump;
-        case 96:  return QORMessageType::midiControlMapDump;
-        case 98:  return QORMessageType::knobMapDump;
+        case 3: return QORMessageType::synthSetting;
+        case 33: return QORMessageType::headerAndName;
+        case 74: return QORMessageType::moduleDump;
+        case 77: return QORMessageType::parameterDump;
+        case 82: return QORMessageType::cableDump;
+        case 90: return QORMessageType::nameDump;
+        case 91: return QORMessageType::customDump;
+        case 96: return QORMessageType::midiControlMapDump;
+        case 98: return QORMessageType::knobMapDump;
         case 101: return QORMessageType::morphMapDump;
         case 105: return QORMessageType::noteDump;
-        default:  return 0;
+        default: return 0;
     }
 }
 
@@ -222,7 +222,8 @@ QORParseResult QORFrameParser::parseByteCoded (const QORFrameView& frame, int co
         return tooShort ("a sub-command");
 
     const auto sub = frame.payloadByte (QORFrame::subCommandIndex);
-    auto b = [&frame] (int index) { return frame.payloadByte (index); };
+    auto b = [&frame] (int index)
+    { return frame.payloadByte (index); };
 
     if (sub == subPatchList)
         return refusedReply (parsePatchListFrame (frame), QORMessageType::patchList, currentSlot);
@@ -430,7 +431,8 @@ QORParseResult QORFrameParser::parseNewPatchInSlot (const QORFrameView& frame)
 
 QORParseResult QORFrameParser::parseKnobAssignment (const QORFrameView& frame, int subCommand)
 {
-    auto b = [&frame] (int index) { return frame.payloadByte (index); };
+    auto b = [&frame] (int index)
+    { return frame.payloadByte (index); };
     auto m = std::make_unique<QORKnobAssignmentMessage>();
     int knobByte = -1;
 

@@ -52,8 +52,7 @@ public:
                                 if (c.listener == listener && c.thread != self)
                                     return false;
 
-                            return true;
-                        });
+                            return true; });
     }
 
     /** Removes every listener (waiting for calls in progress on other threads). */

@@ -49,17 +49,17 @@ void QORProtocol::messageReceived (QORReceiveMessage* message)
 
     if (connected)
         listeners.call ([message] (Listener& l)
-                       { l.messageReceived (message); });
+                        { l.messageReceived (message); });
 }
 
 void QORProtocol::spontaneousMessageReceived (QORReceiveMessage* message)
 {
-    if (!connected || !ready)
+    if (! connected || ! ready)
         return;
 
     sender.noteReport();
     listeners.call ([message] (Listener& l)
-                   { l.spontaneousMessageReceived (message); });
+                    { l.spontaneousMessageReceived (message); });
 }
 
 void QORProtocol::replyRefused (int replyType, int slot, const juce::String& reason)
@@ -77,18 +77,18 @@ void QORProtocol::connectionStateChanged (bool isConnected)
 {
     connected = isConnected;
 
-    if (!isConnected)
+    if (! isConnected)
         ready = false;
 
     listeners.call ([isConnected] (Listener& l)
-                   { l.connectionStateChanged (isConnected); });
+                    { l.connectionStateChanged (isConnected); });
 }
 
 void QORProtocol::protocolReady()
 {
     ready = true;
     listeners.call ([] (Listener& l)
-                   { l.protocolReady(); });
+                    { l.protocolReady(); });
 }
 
 //==============================================================================

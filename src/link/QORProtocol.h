@@ -133,8 +133,8 @@ private:
     void slotReadIncomplete (int slot, const juce::String& what) override;
 
     QORMIDI& midi;
-    std::atomic<bool> connected{ false };
-    std::atomic<bool> ready{ false };
+    std::atomic<bool> connected { false };
+    std::atomic<bool> ready { false };
     QORListenerList<Listener> listeners;
     QORProtocolMessageReceiver receiver;
     QORProtocolMessageSender sender;

@@ -26,8 +26,7 @@ QORProtocolMessageReceiver::QORProtocolMessageReceiver()
     : output ([] (const juce::String& text)
               {
                   std::fputs (text.toRawUTF8(), stdout);
-                  std::fflush (stdout);
-              }),
+                  std::fflush (stdout); }),
       logOutput ([] (const juce::String& line)
                  { juce::Logger::writeToLog (line); })
 {
@@ -103,6 +102,5 @@ void QORProtocolMessageReceiver::deliver (QORReceiveMessage* message, bool isRep
                         if (isReply)
                             l.messageReceived (message);
                         else
-                            l.spontaneousMessageReceived (message);
-                    });
+                            l.spontaneousMessageReceived (message); });
 }

@@ -144,11 +144,11 @@ int QORProtocolMessageSender::getNumQueued() const
 //==============================================================================
 void QORProtocolMessageSender::run()
 {
-    while (!threadShouldExit())
+    while (! threadShouldExit())
     {
         wait (getMillisecondsToNextPass());
 
-        if (!threadShouldExit())
+        if (! threadShouldExit())
             processPass();
     }
 }
@@ -188,7 +188,7 @@ void QORProtocolMessageSender::processPass()
         const auto sinceWriteOrReply = now - juce::jmax (lastWrite, lastReply);
         QORSendMessage::Ptr toWrite;
 
-        if (!connected)
+        if (! connected)
         {
             if (sinceWriteOrReply > timing.handshakeInterval)
             {
@@ -198,9 +198,9 @@ void QORProtocolMessageSender::processPass()
                 toWrite = sendQueue.front();
             }
         }
-        else if (!sendQueue.empty() && sendQueue.front()->isSent())
+        else if (! sendQueue.empty() && sendQueue.front()->isSent())
         {
-            if (!sendQueue.front()->isAwaitingReply())
+            if (! sendQueue.front()->isAwaitingReply())
             {
                 popFront (reports);
             }
@@ -218,9 +218,9 @@ void QORProtocolMessageSender::processPass()
         }
         else if (sinceWriteOrReply > timing.pacing)
         {
-            if (!sendQueue.empty())
+            if (! sendQueue.empty())
                 toWrite = sendQueue.front();
-            else if (patchListComplete && !readyNotified)
+            else if (patchListComplete && ! readyNotified)
                 readyNotified = becameReady = true;
             else if (now - juce::jmax (lastTraffic, lastWrite) > timing.keepAlive)
                 sendQueue.push_back (new QORIAmRequestMessage());
@@ -235,12 +235,12 @@ void QORProtocolMessageSender::processPass()
             frame.assign (toWrite->getBytes(), toWrite->getBytes() + toWrite->getLength());
             written = toWrite;
 
-            if (!toWrite->isAwaitingReply())
+            if (! toWrite->isAwaitingReply())
                 popFront (reports);
         }
     }
 
-    if (!frame.empty())
+    if (! frame.empty())
     {
         // Written outside the queue lock.
         const auto accepted = midi.sendSysEx (frame.data(), (int) frame.size());
@@ -251,13 +251,13 @@ void QORProtocolMessageSender::processPass()
         // not tried again at every pass.
         lastWrite = clock();
 
-        if (!accepted)
+        if (! accepted)
         {
             log ("the transport refused to write " + describeMessage (*written) + " (" + bytesOf (*written) + ")");
 
             // Not sent: its reply cannot come, so it is given up now rather than
             // after the time-out, and counts towards link loss as one.
-            if (!sendQueue.empty() && sendQueue.front() == written && written->isSent())
+            if (! sendQueue.empty() && sendQueue.front() == written && written->isSent())
             {
                 giveUpFront ("the transport refused to write it", reports);
 
@@ -357,7 +357,7 @@ bool QORProtocolMessageSender::frontAwaits (int replyType, int slot) const
     // A reply for another slot (a report crossing a request) releases nothing.
     const auto& front = sendQueue.front();
     return front->isSent() && front->isAwaitingReply() && front->getReplyType() == replyType
-        && (isSlotIndependent (front->getType()) || replyNamesNoSlot (replyType) || front->getSlot() == slot);
+           && (isSlotIndependent (front->getType()) || replyNamesNoSlot (replyType) || front->getSlot() == slot);
 }
 
 void QORProtocolMessageSender::popFront (Reports& reports)
@@ -398,7 +398,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                 {
                     released = true;
 
-                    if (!connected)
+                    if (! connected)
                     {
                         connected = true;
                         connectModel = static_cast<QORIAmMessage*> (message)->model;
@@ -561,7 +561,7 @@ void QORProtocolMessageSender::dropUnsentForSlot (int slot)
             ++keepFrom;
 
     auto isStale = [slot] (const QORSendMessage::Ptr& m)
-    { return !m->isSent() && !isSlotIndependent (m->getType()) && m->getSlot() == slot; };
+    { return ! m->isSent() && ! isSlotIndependent (m->getType()) && m->getSlot() == slot; };
 
     std::vector<QORSendMessage::Ptr> dropped;
     std::copy_if (keepFrom, sendQueue.end(), std::back_inserter (dropped), isStale);

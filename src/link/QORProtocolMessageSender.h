@@ -192,7 +192,7 @@ private:
 
     std::deque<QORSendMessage::Ptr> sendQueue;
     QORSlotReads slotReads;
-    std::array<int, 4> patchIds{};
+    std::array<int, 4> patchIds {};
     bool connected = false;
     bool patchListComplete = false;
     bool readyNotified = false;

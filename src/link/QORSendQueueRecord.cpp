@@ -13,22 +13,22 @@ const char* replyName (int replyType)
 {
     switch (replyType)
     {
-        case QORMessageType::patchAck:           return "patch acknowledgement";
-        case QORMessageType::headerAndName:      return "header";
-        case QORMessageType::moduleDump:         return "module dump";
-        case QORMessageType::cableDump:          return "cable dump";
-        case QORMessageType::parameterDump:      return "parameter dump";
-        case QORMessageType::morphMapDump:       return "morph map";
-        case QORMessageType::knobMapDump:        return "knob map";
+        case QORMessageType::patchAck: return "patch acknowledgement";
+        case QORMessageType::headerAndName: return "header";
+        case QORMessageType::moduleDump: return "module dump";
+        case QORMessageType::cableDump: return "cable dump";
+        case QORMessageType::parameterDump: return "parameter dump";
+        case QORMessageType::morphMapDump: return "morph map";
+        case QORMessageType::knobMapDump: return "knob map";
         case QORMessageType::midiControlMapDump: return "controller map";
-        case QORMessageType::customDump:         return "custom value dump";
-        case QORMessageType::nameDump:           return "module name dump";
-        case QORMessageType::noteDump:           return "note dump";
-        case QORMessageType::parseIsFinishAck:   return "end-of-read acknowledgement";
+        case QORMessageType::customDump: return "custom value dump";
+        case QORMessageType::nameDump: return "module name dump";
+        case QORMessageType::noteDump: return "note dump";
+        case QORMessageType::parseIsFinishAck: return "end-of-read acknowledgement";
         case QORMessageType::parameterSelectAck: return "selected parameter";
-        case QORMessageType::synthSetting:       return "settings";
-        case QORMessageType::patchList:          return "page of patch names";
-        default:                                 return nullptr;
+        case QORMessageType::synthSetting: return "settings";
+        case QORMessageType::patchList: return "page of patch names";
+        default: return nullptr;
     }
 }
 
@@ -53,8 +53,8 @@ juce::String kindOf (const QORSendMessage& m)
 
     switch (m.getType())
     {
-        case QORMessageType::iAmRequest:   text = "the identify request"; break;
-        case QORMessageType::patch:        text = "a patch frame"; break;
+        case QORMessageType::iAmRequest: text = "the identify request"; break;
+        case QORMessageType::patch: text = "a patch frame"; break;
         case QORMessageType::patchRequest: text = "the patch request"; break;
         default:
             if (auto* name = replyName (m.getReplyType()); name != nullptr && m.getType() < QORMessageType::setParameterValue)

@@ -65,8 +65,7 @@ TEST_F (CatalogueBuild, ModulesBuiltWhileAnotherThreadBuildsTheCatalogue)
                            {
                                buildModuleCatalogue();
                                std::this_thread::yield();
-                           }
-                       });
+                           } });
 
     juce::int64 parameters = 0;
 

@@ -34,10 +34,10 @@ namespace testtypes
 {
 enum : int
 {
-    keyboard = 1,  // 4 outputs: control, logic, control, control; no parameters
-    output4 = 3,   // 4 audio inputs; parameter "volume"
+    keyboard = 1,   // 4 outputs: control, logic, control, control; no parameters
+    output4 = 3,    // 4 audio inputs; parameter "volume"
     oscillator = 7, // inputs: control, audio; output: audio; 3 parameters; 1 custom value
-    lights = 9,    // LED and meter; input audio; output slave; 1 parameter
+    lights = 9,     // LED and meter; input audio; output slave; 1 parameter
     unassigned = 6
 };
 

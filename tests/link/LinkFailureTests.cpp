@@ -59,8 +59,10 @@ protected:
         midi.openDevice (false, 0);
         protocol = std::make_unique<QORProtocol> (midi, testTiming());
         protocol->addListener (&recorder);
-        protocol->getSender().setLog ([this] (const juce::String& l) { log.add (l); });
-        protocol->getReceiver().setLog ([this] (const juce::String& l) { log.add (l); });
+        protocol->getSender().setLog ([this] (const juce::String& l)
+                                      { log.add (l); });
+        protocol->getReceiver().setLog ([this] (const juce::String& l)
+                                        { log.add (l); });
         protocol->getReceiver().setOutput ([] (const juce::String&) {});
 
         // A real patch in slot A, so that its dumps are long enough to be cut.
@@ -95,7 +97,9 @@ protected:
     bool connect (int timeoutMs = 15000)
     {
         protocol->start();
-        return waitUntil ([&] { return recorder.readyReports() >= 1; }, timeoutMs);
+        return waitUntil ([&]
+                          { return recorder.readyReports() >= 1; },
+                          timeoutMs);
     }
 
     int systemFrames (int subCommand) const
@@ -166,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P (
         LostDumpCase { "DroppedCableDump", { Fault::Kind::drop, 0x53, 0, 1 }, "cable dump (poly)", "no reply within 250 ms" },
         // The reply comes cut in half: the parser refuses it and the request is given up at once.
         LostDumpCase { "TruncatedModuleDump", { Fault::Kind::truncate, 0x4B, 0, 1 }, "module dump (poly)", "its reply was refused" }),
-    [] (const ::testing::TestParamInfo<LostDumpCase>& p) { return std::string (p.param.name); });
+    [] (const ::testing::TestParamInfo<LostDumpCase>& p)
+    { return std::string (p.param.name); });
 
 TEST_F (LinkFailure, ARefusedDumpIsLoggedWithItsBytesAndIsNotWaitedFor)
 {
@@ -236,8 +241,7 @@ TEST (ReceiverListeners, AListenerLeavingDuringADeliveryFromAnotherThreadIsNever
     std::thread input ([&]
                        {
                            while (! done.load())
-                               receiver.parseShortMessage (lights.data(), (int) lights.size());
-                       });
+                               receiver.parseShortMessage (lights.data(), (int) lights.size()); });
 
     auto delivered = 0;
 

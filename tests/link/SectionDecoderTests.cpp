@@ -66,6 +66,8 @@ TEST_F (SectionDecoder, SectionsSentOnlyByTheEditorAreDroppedSilently)
         EXPECT_TRUE (r.rejection.isNotEmpty()) << id;
     }
 }
+// Laid out by hand (sections written field by field).
+// clang-format off
 
 TEST_F (SectionDecoder, ModuleList)
 {
@@ -413,6 +415,7 @@ TEST (PatchListPage, RefusesPagesThatRunOutOrLeaveTheMemory)
         { 0x13, 0, 0, 0, 0, 1, 99, 'a', 0, 4 },         // position 99
         { 0x13, 0, 0, 0, 0, 1, 97, 'a', 0, 2, 'b', 0, 4 }, // skip past 98
     };
+    // clang-format on
 
     for (auto& payload : pages)
     {

@@ -89,8 +89,8 @@ protected:
     juce::int64 now = 0;
     std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
     Wire wire;
-    QORMIDI midi{ { device } };
-    QORProtocolMessageSender sender{ midi };
+    QORMIDI midi { { device } };
+    QORProtocolMessageSender sender { midi };
     Events events;
     juce::StringArray logLines;
 };

@@ -12,7 +12,7 @@ TEST_F (SenderPassTest, HandshakesEveryTwoSecondsAndDropsWhatWasQueued)
     runUntil (2010);
     auto frames = wire.take();
     ASSERT_EQ (frames.size(), 1u);
-    EXPECT_EQ (frames[0], (std::vector<juce::uint8>{ 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 0xF7 }));
+    EXPECT_EQ (frames[0], (std::vector<juce::uint8> { 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 0xF7 }));
     EXPECT_EQ (sender.getNumQueued(), 1); // only the handshake, waiting for its answer
 
     runUntil (4010);
@@ -31,7 +31,7 @@ TEST_F (SenderPassTest, TheFirstAnswerQueuesTheConnectSequence)
         int queued;
     };
 
-    for (auto c : { Case{ 0, 1 + 4 * 18 + 1 }, Case{ 2, 1 + 18 + 1 } })
+    for (auto c : { Case { 0, 1 + 4 * 18 + 1 }, Case { 2, 1 + 18 + 1 } })
     {
         SCOPED_TRACE (c.model);
         QORProtocolMessageSender fresh (midi);
@@ -52,7 +52,7 @@ TEST_F (SenderPassTest, TheFirstAnswerQueuesTheConnectSequence)
 TEST_F (SenderPassTest, RequestsGoOutOneAtATimeWithTheirPacing)
 {
     connect();
-    EXPECT_EQ (events.states, std::vector<bool>{ true });
+    EXPECT_EQ (events.states, std::vector<bool> { true });
 
     // The answer just came: nothing for 20 ms, then the settings request.
     runUntil (now + 20);
@@ -140,7 +140,7 @@ TEST_F (SenderPassTest, ThreeTimeOutsInARowLoseTheLinkAndTheHandshakeResumes)
     EXPECT_EQ (sender.getNumQueued(), 4 * 18 + 1);
 
     runUntil (now + 4100);
-    EXPECT_EQ (events.states, (std::vector<bool>{ true, false }));
+    EXPECT_EQ (events.states, (std::vector<bool> { true, false }));
     EXPECT_FALSE (sender.isConnected());
 
     // The queue was emptied; back to the handshake, an identify request within the handshake interval.
@@ -152,7 +152,7 @@ TEST_F (SenderPassTest, ThreeTimeOutsInARowLoseTheLinkAndTheHandshakeResumes)
 
     QORIAmMessage iAm;
     reply (iAm);
-    EXPECT_EQ (events.states, (std::vector<bool>{ true, false, true }));
+    EXPECT_EQ (events.states, (std::vector<bool> { true, false, true }));
     EXPECT_EQ (sender.getNumQueued(), 1 + 4 * 18 + 1);
 }
 
@@ -167,10 +167,10 @@ TEST_F (SenderPassTest, AnsweredRequestsResetTheTimeOutCount)
     runUntil (now + 30);
     runUntil (now + 2100);
     runUntil (now + 2100);
-    EXPECT_EQ (events.states, std::vector<bool>{ true });
+    EXPECT_EQ (events.states, std::vector<bool> { true });
 
     runUntil (now + 2100);
-    EXPECT_EQ (events.states, (std::vector<bool>{ true, false }));
+    EXPECT_EQ (events.states, (std::vector<bool> { true, false }));
 }
 
 TEST_F (SenderPassTest, ReportsDoNotHoldQueuedMessagesBackButDelayTheKeepAlive)

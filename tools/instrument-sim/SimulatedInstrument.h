@@ -181,7 +181,7 @@ private:
     Identity identity;
     Settings settings;
     std::array<Patch, 4> slots;
-    std::array<int, 4> patchIds{};
+    std::array<int, 4> patchIds {};
     std::vector<MemoryEntry> memory;
     int nextPatchId = 1;
     bool responding = true;
