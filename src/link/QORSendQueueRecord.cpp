@@ -71,6 +71,24 @@ juce::String kindOf (const QORSendMessage& m)
 }
 } // namespace
 
+bool concernsNoSlot (int type) noexcept
+{
+    switch (type)
+    {
+        case QORMessageType::iAmRequest:
+        case QORMessageType::synthSettingsRequest:
+        case QORMessageType::patchListRequest:
+        case QORMessageType::changeSynthSettings:
+        case QORMessageType::selectSlot:
+        case QORMessageType::loadPatch:
+        case QORMessageType::saveInSynth:
+        case QORMessageType::deletePatchFromMemory:
+            return true;
+        default:
+            return false;
+    }
+}
+
 juce::String describeMessage (const QORSendMessage& message)
 {
     return kindOf (message) + " for slot " + slotName (message.getSlot());

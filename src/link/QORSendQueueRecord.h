@@ -19,6 +19,11 @@
     Used by the sender under its queue lock only.
 */
 
+/** True for the kinds of frame that concern no slot's patch (handshake,
+    settings, names, slot selection, memory); every other queued kind does.
+*/
+bool concernsNoSlot (int type) noexcept;
+
 /** One queued message in words, e.g. "the cable dump request (poly) for slot B". */
 juce::String describeMessage (const QORSendMessage& message);
 
