@@ -19,7 +19,7 @@ struct ReadyFlag final : QORProtocol::Listener
     void spontaneousMessageReceived (QORReceiveMessage*) override {}
     void connectionStateChanged (bool) override {}
     void protocolReady() override { ready = true; }
-    std::atomic<bool> ready{ false };
+    std::atomic<bool> ready { false };
 };
 
 std::vector<qorsim::Patch> fourPatches()
@@ -70,7 +70,7 @@ void connectWithFourSlots (benchmark::State& state, int handshakeInterval)
         protocol.getSender().setLog ([] (const juce::String&) {});
         protocol.start();
 
-        while (!flag.ready)
+        while (! flag.ready)
             juce::Thread::sleep (1);
 
         state.SetIterationTime ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
@@ -85,7 +85,7 @@ void connectWithFourSlots (benchmark::State& state, int handshakeInterval)
         // waits more than 20 ms after the reply before it.
         floorMs = handshakeInterval + (exchanges - 1.0) * timing.pacing;
 
-        if (!sim.getViolations().isEmpty())
+        if (! sim.getViolations().isEmpty())
             state.SkipWithError (sim.getViolations()[0].toRawUTF8());
     }
 

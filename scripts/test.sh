@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test; then runs the link's tests
+# Sets up the machine, checks the formatting, builds everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; then runs the link's tests
 # again under ThreadSanitizer and fuzzes the receive path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/packages.sh
+
+# The sources as clang-format-14 leaves them (.clang-format describes the
+# code as written); any difference fails the run before anything is built.
+find src tools tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 \
+    | sort -z | xargs -0 clang-format-14 --dry-run --Werror
 
 jobs=$(nproc)
 logs=$(mktemp -d)
@@ -19,12 +24,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$logs/main.log"
 
-# The link's threads (MIDI input, sender, simulated instrument) under
-# ThreadSanitizer: a separate build of the link tests alone; ctest runs only
-# what was built (the other executables would show up as *_NOT_BUILT entries).
+# The link's threads (MIDI input, sender, simulated instrument) and the
+# module-type table built from two threads, under ThreadSanitizer: a separate
+# build of the link and catalogue tests alone; ctest runs only what was built
+# (the other executables would show up as *_NOT_BUILT entries).
 tsan=build-tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=thread -DQOR_BUILD_BENCHMARKS=OFF
-cmake --build "$tsan" -j "$jobs" --target qor_link_tests
+cmake --build "$tsan" -j "$jobs" --target qor_link_tests qor_catalogue_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -E '_NOT_BUILT$' | tee "$logs/tsan.log"
 

@@ -45,12 +45,14 @@ struct ElementOptions
     int meterKind = 0;
     int unusedExtra = -1; // what the further-parameter slots beyond the used ones hold
 
+    // clang-format off
     ElementOptions& images() noexcept { usesImages = true; return *this; }
     ElementOptions& horizontal() noexcept { isHorizontal = true; return *this; }
     ElementOptions& sub (int kind) noexcept { subKind = kind; return *this; }
     ElementOptions& extra (std::initializer_list<int> parameters) { extras = parameters; return *this; }
     ElementOptions& meter (int kind) noexcept { meterKind = kind; return *this; }
     ElementOptions& unusedExtras (int filler) noexcept { unusedExtra = filler; return *this; }
+    // clang-format on
 };
 
 inline ElementOptions images() { return ElementOptions().images(); }

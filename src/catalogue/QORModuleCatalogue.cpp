@@ -140,11 +140,11 @@ const Registration registrations[] = {
 
 void buildModuleCatalogue()
 {
-    resetModuleTable();
-
-    for (auto& r : registrations)
-        if (r.define != nullptr)
-            moduleDefinitions.install (r.typeId, r.define());
+    publishModuleTable ([] (QORModuleDefinitionTable& table)
+                        {
+                            for (auto& r : registrations)
+                                if (r.define != nullptr)
+                                    table.install (r.typeId, r.define()); });
 }
 
 juce::Array<int> getCatalogueTypeIds()

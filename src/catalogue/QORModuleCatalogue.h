@@ -2,9 +2,11 @@
 
 #include "../model/QORModuleTable.h"
 
-/** Fills moduleDefinitions and moduleFamilies: the morph module, then every
-    catalogue type under its type id. Called once from start-up and from test
-    set-up, before any patch exists; calling it again rebuilds the same table.
+/** Builds moduleDefinitions and moduleFamilies once: the morph module, then
+    every catalogue type under its type id, and publishes them. Called from
+    start-up, from each plug-in instance and from test set-up; every call after
+    the first, from any thread, returns once the table is there and changes
+    nothing another thread can see.
 */
 void buildModuleCatalogue();
 

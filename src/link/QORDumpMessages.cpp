@@ -19,6 +19,8 @@ juce::var listOf (const Container& items, Function&& describe)
 }
 } // namespace
 
+// The field lists below keep their lambdas laid out by hand.
+// clang-format off
 void QORModuleDumpMessage::addFields (juce::DynamicObject& f) const
 {
     f.setProperty ("modules", listOf (modules, [] (juce::DynamicObject& o, const QORModuleDumpEntry& m)
@@ -123,3 +125,4 @@ void QORCustomDumpMessage::addFields (juce::DynamicObject& f) const
                                           o.setProperty ("values", toVarArray (c.values.data(), juce::jlimit (0, 2, c.count)));
                                       }));
 }
+// clang-format on

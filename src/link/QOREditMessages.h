@@ -18,8 +18,10 @@
 class QOREditMessage : public QORSendMessage
 {
 public:
+    // clang-format off
     void setModule (int newModule) { module = newModule; writeBytes (moduleBytes, newModule); }
     void setParameter (int newParameter) { parameter = newParameter; writeBytes (parameterBytes, newParameter); }
+    // clang-format on
 
     int getModule() const noexcept { return module; }
     int getParameter() const noexcept { return parameter; }
@@ -44,7 +46,9 @@ class QORSetParameterValueMessage final : public QOREditMessage
 public:
     QORSetParameterValueMessage();
 
+    // clang-format off
     void setValue (int newValue) { value = newValue; writeByte (9, newValue); }
+    // clang-format on
     int getValue() const noexcept { return value; }
 
 private:
@@ -72,8 +76,10 @@ class QORMoveModuleMessage final : public QOREditMessage
 public:
     QORMoveModuleMessage();
 
+    // clang-format off
     void setColumn (int newColumn) { column = newColumn; writeByte (8, newColumn); }
     void setRow (int newRow) { row = newRow; writeByte (9, newRow); }
+    // clang-format on
 
 private:
     int column = 0, row = 0;
@@ -89,7 +95,9 @@ class QORKnobMessage : public QOREditMessage
 public:
     void setLocation (int newLocation) override;
     void setKnob (int newKnob);
+    // clang-format off
     void setPreviousKnob (int newPreviousKnob) { previousKnob = newPreviousKnob; writeByte (6, newPreviousKnob); }
+    // clang-format on
 
     int getKnob() const noexcept { return knob; }
     int getPreviousKnob() const noexcept { return previousKnob; }
@@ -133,7 +141,9 @@ public:
 class QORMorphMessage : public QOREditMessage
 {
 public:
+    // clang-format off
     void setMorph (int group) { morph = group; writeByte (morphByte, group); }
+    // clang-format on
     int getMorph() const noexcept { return morph; }
 
 protected:
@@ -170,8 +180,10 @@ public:
 class QORControllerMessage : public QOREditMessage
 {
 public:
+    // clang-format off
     void setController (int newController) { controller = newController; writeByte (controllerByte, newController); }
     void setPreviousController (int previous) { previousController = previous; writeByte (6, previous); }
+    // clang-format on
 
     int getController() const noexcept { return controller; }
 

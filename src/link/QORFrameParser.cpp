@@ -48,6 +48,47 @@ QORParseResult tooShort (const char* what)
 {
     return QORParseResult::reject (juce::String ("frame too short for ") + what);
 }
+
+/** The reply type a patch-data section makes, by its section id; 0 for the others. */
+int sectionReplyType (int sectionId) noexcept
+{
+    switch (sectionId)
+    {
+        case 3: return QORMessageType::synthSetting;
+        case 33: return QORMessageType::headerAndName;
+        case 74: return QORMessageType::moduleDump;
+        case 77: return QORMessageType::parameterDump;
+        case 82: return QORMessageType::cableDump;
+        case 90: return QORMessageType::nameDump;
+        case 91: return QORMessageType::customDump;
+        case 96: return QORMessageType::midiControlMapDump;
+        case 98: return QORMessageType::knobMapDump;
+        case 101: return QORMessageType::morphMapDump;
+        case 105: return QORMessageType::noteDump;
+        default: return 0;
+    }
+}
+
+/** The section id of a code-30 frame: the first 8 bits of its 7-bit payload (-1 when absent). */
+int sectionIdOf (const QORFrameView& frame)
+{
+    if (! frame.hasPayloadByte (QORFrame::subCommandIndex + 1))
+        return -1;
+
+    return (frame.payloadByte (QORFrame::subCommandIndex) << 1) | (frame.payloadByte (QORFrame::subCommandIndex + 1) >> 6);
+}
+
+/** Marks a refused result with the reply it would have been. */
+QORParseResult refusedReply (QORParseResult result, int replyType, int slot)
+{
+    if (! result.hasMessage() && result.rejection.isNotEmpty())
+    {
+        result.refusedReplyType = replyType;
+        result.refusedSlot = slot;
+    }
+
+    return result;
+}
 } // namespace
 
 //==============================================================================
@@ -133,7 +174,11 @@ QORParseResult QORFrameParser::parse (const juce::uint8* data, int numBytes)
 
         case codeImmediate:
         case codeIgnored:
-            return QORParseResult::reject ("command " + juce::String (code) + " is ignored");
+        {
+            auto r = QORParseResult::reject ("command " + juce::String (code) + " is ignored");
+            r.ignoredByDesign = true;
+            return r;
+        }
 
         case codeReport:
         case codeReply:
@@ -149,7 +194,7 @@ QORParseResult QORFrameParser::parse (const juce::uint8* data, int numBytes)
             if (result.message != nullptr && result.message->getType() != QORMessageType::synthSetting)
                 stamp (*result.message);
 
-            return result;
+            return refusedReply (std::move (result), sectionReplyType (sectionIdOf (frame)), currentSlot);
         }
 
         case codeUnknown:
@@ -178,10 +223,11 @@ QORParseResult QORFrameParser::parseByteCoded (const QORFrameView& frame, int co
         return tooShort ("a sub-command");
 
     const auto sub = frame.payloadByte (QORFrame::subCommandIndex);
-    auto b = [&frame] (int index) { return frame.payloadByte (index); };
+    auto b = [&frame] (int index)
+    { return frame.payloadByte (index); };
 
     if (sub == subPatchList)
-        return parsePatchListFrame (frame);
+        return refusedReply (parsePatchListFrame (frame), QORMessageType::patchList, currentSlot);
 
     if (sub == subNewPatch)
         return parseNewPatchInSlot (frame);
@@ -193,10 +239,11 @@ QORParseResult QORFrameParser::parseByteCoded (const QORFrameView& frame, int co
             case subDeleteResponse:
             {
                 if (! reaches (frame, 7))
-                    return tooShort ("the delete response");
+                    return refusedReply (tooShort ("the delete response"), QORMessageType::patchDeleteResponse, currentSlot);
 
                 if (b (6) > 8 || b (7) > 98)
-                    return QORParseResult::reject ("delete response names bank " + juce::String (b (6)) + " position " + juce::String (b (7)) + ", out of range");
+                    return refusedReply (QORParseResult::reject ("delete response names bank " + juce::String (b (6)) + " position " + juce::String (b (7)) + ", out of range"),
+                                         QORMessageType::patchDeleteResponse, currentSlot);
 
                 auto m = std::make_unique<QORReceivePatchDeleteResponseMessage>();
                 m->bank = b (6);
@@ -389,7 +436,8 @@ QORParseResult QORFrameParser::parseNewPatchInSlot (const QORFrameView& frame)
 
 QORParseResult QORFrameParser::parseKnobAssignment (const QORFrameView& frame, int subCommand)
 {
-    auto b = [&frame] (int index) { return frame.payloadByte (index); };
+    auto b = [&frame] (int index)
+    { return frame.payloadByte (index); };
     auto m = std::make_unique<QORKnobAssignmentMessage>();
     int knobByte = -1;
 
@@ -483,7 +531,7 @@ QORParseResult QORFrameParser::parseSevenBitCoded (const QORFrameView& frame)
         QORSectionReader::readHeader (stream, *m, false);
 
         if (stream.hasOverrun())
-            return tooShort ("the patch header");
+            return refusedReply (tooShort ("the patch header"), QORMessageType::patchHeader, currentSlot);
 
         stamp (*m);
         return QORParseResult::deliver (std::move (m), Delivery::reply);

@@ -42,6 +42,18 @@ struct QORParseResult
     /** What a message leaves out of its frame (a dump cut short), for the log. */
     juce::String note;
 
+    /** For a refused frame that was recognisably a reply of some kind (a dump,
+        a page of names), the message type it would have made, so that a
+        request awaiting it can be given up at once; 0 otherwise.
+    */
+    int refusedReplyType = 0;
+
+    /** The slot the refused frame spoke for (its command byte's slot bits). */
+    int refusedSlot = 0;
+
+    /** True for frames the link drops by design (commands 19 and 29): nothing is lost. */
+    bool ignoredByDesign = false;
+
     bool hasMessage() const noexcept { return message != nullptr; }
 
     static QORParseResult reject (const juce::String& reason);

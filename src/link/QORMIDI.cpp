@@ -5,6 +5,17 @@ namespace
 // Frames never exceed this: the longest the system writes is a 197-byte upload packet.
 constexpr int maxFrameLength = 256;
 
+/** The head of a frame for the log: enough to tell what it was. */
+juce::String frameHead (const int* bytes, int length)
+{
+    juce::String text;
+
+    for (int i = 0; bytes != nullptr && i < juce::jmin (length, 12); ++i)
+        text << juce::String::toHexString (bytes[i] & 0xFF).paddedLeft ('0', 2).toUpperCase() << ' ';
+
+    return text.trimEnd() + (length > 12 ? " ..." : "");
+}
+
 bool sameDevice (const MidiDeviceListEntry& entry, const juce::MidiDeviceInfo& info,
                  const std::shared_ptr<QORMidiDeviceSource>& source)
 {
@@ -15,7 +26,7 @@ bool sameDevice (const MidiDeviceListEntry& entry, const juce::MidiDeviceInfo& i
 
 //==============================================================================
 QORMIDI::QORMIDI()
-    : QORMIDI (std::vector<std::shared_ptr<QORMidiDeviceSource>>{ std::make_shared<QORSystemMidiDevices>() })
+    : QORMIDI (std::vector<std::shared_ptr<QORMidiDeviceSource>> { std::make_shared<QORSystemMidiDevices>() })
 {
 }
 
@@ -83,7 +94,7 @@ bool QORMIDI::updateDeviceList (bool isInput)
     {
         auto& entry = *list.getUnchecked (i);
 
-        if (!isListed (entry) && (i == openIndex || entry.input != nullptr || entry.output != nullptr))
+        if (! isListed (entry) && (i == openIndex || entry.input != nullptr || entry.output != nullptr))
         {
             closeDevice (isInput, i);
             reportProblem (juce::String (isInput ? "MIDI input \"" : "MIDI output \"") + entry.info.name
@@ -136,7 +147,7 @@ bool QORMIDI::openDevice (bool isInput, int index)
         if (openInputIndex >= 0)
             closeDevice (true, openInputIndex);
 
-        if (!juce::isPositiveAndBelow (index, inputDevices.size()))
+        if (! juce::isPositiveAndBelow (index, inputDevices.size()))
             return false;
 
         MidiDeviceListEntry::Ptr entry = inputDevices[index];
@@ -167,7 +178,7 @@ bool QORMIDI::openDevice (bool isInput, int index)
 
     previous.reset();
 
-    if (!juce::isPositiveAndBelow (index, outputDevices.size()))
+    if (! juce::isPositiveAndBelow (index, outputDevices.size()))
         return false;
 
     MidiDeviceListEntry::Ptr entry = outputDevices[index];
@@ -184,7 +195,7 @@ bool QORMIDI::openDevice (bool isInput, int index)
 
     previous.reset();
 
-    if (!opened)
+    if (! opened)
         reportProblem ("MIDI output \"" + entry->info.name + "\" could not be opened; the link is down");
 
     return opened;
@@ -194,7 +205,7 @@ void QORMIDI::closeDevice (bool isInput, int index)
 {
     if (isInput)
     {
-        if (!juce::isPositiveAndBelow (index, inputDevices.size()))
+        if (! juce::isPositiveAndBelow (index, inputDevices.size()))
             return;
 
         MidiDeviceListEntry::Ptr entry = inputDevices[index];
@@ -214,7 +225,7 @@ void QORMIDI::closeDevice (bool isInput, int index)
     {
         const juce::ScopedLock sl (outputLock);
 
-        if (!juce::isPositiveAndBelow (index, outputDevices.size()))
+        if (! juce::isPositiveAndBelow (index, outputDevices.size()))
             return;
 
         port = std::move (outputDevices.getUnchecked (index)->output);
@@ -245,7 +256,7 @@ bool QORMIDI::sendSysEx (const int* bytes, int length)
 {
     if (bytes == nullptr || length < 2 || length > maxFrameLength)
     {
-        juce::Logger::writeToLog ("MIDI: refused a frame of " + juce::String (length) + " bytes");
+        juce::Logger::writeToLog ("MIDI: refused a frame of " + juce::String (length) + " bytes (" + frameHead (bytes, length) + "); not written");
         return false;
     }
 
@@ -258,9 +269,9 @@ bool QORMIDI::sendSysEx (const int* bytes, int length)
     const auto dataOk = std::all_of (frame.begin() + 1, frame.end() - 1, [] (juce::uint8 b)
                                      { return b < 0x80; });
 
-    if (frame.front() != 0xF0 || frame.back() != 0xF7 || !dataOk)
+    if (frame.front() != 0xF0 || frame.back() != 0xF7 || ! dataOk)
     {
-        juce::Logger::writeToLog ("MIDI: refused a malformed frame of " + juce::String (length) + " bytes");
+        juce::Logger::writeToLog ("MIDI: refused a malformed frame of " + juce::String (length) + " bytes (" + frameHead (bytes, length) + "); not written");
         return false;
     }
 
@@ -279,6 +290,9 @@ bool QORMIDI::sendSysEx (const int* bytes, int length)
 
     if (written)
         lastWritten = std::move (frame);
+    else
+        juce::Logger::writeToLog ("MIDI: no output is open; a frame of " + juce::String (length) + " bytes ("
+                                  + frameHead (bytes, length) + ") was not written");
 
     return written;
 }

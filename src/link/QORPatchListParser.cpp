@@ -134,6 +134,14 @@ QORParseResult parsePatchListFrame (const QORFrameView& frame)
             return QORParseResult::reject ("patch list page runs past the end of the frame");
     }
 
+    // A page that says more follow but lists no entry names no place for the
+    // next page to start: asking again from the top would read the same page
+    // for ever, so it ends the list.
+    if (m->moreCode == codeMore && m->entries.empty())
+    {
+        note = "patch list page says more pages follow but names no next location; taken as the end of the list";
+        m->moreCode = codeComplete;
+    }
 
     m->nextPosition = nextPosition;
     m->nextBank = bank;

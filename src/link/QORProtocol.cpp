@@ -27,23 +27,12 @@ void QORProtocol::stop()
 
 void QORProtocol::addListener (Listener* listener)
 {
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
+    listeners.add (listener);
 }
 
 void QORProtocol::removeListener (Listener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
-}
-
-template <typename Call>
-void QORProtocol::callListeners (Call&& call)
-{
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        call (*listeners.getUnchecked (i));
-        i = juce::jmin (i, listeners.size());
-    }
+    listeners.remove (listener);
 }
 
 //==============================================================================
@@ -59,36 +48,47 @@ void QORProtocol::messageReceived (QORReceiveMessage* message)
     sender.handleReply (message);
 
     if (connected)
-        callListeners ([message] (Listener& l)
-                       { l.messageReceived (message); });
+        listeners.call ([message] (Listener& l)
+                        { l.messageReceived (message); });
 }
 
 void QORProtocol::spontaneousMessageReceived (QORReceiveMessage* message)
 {
-    if (!connected || !ready)
+    if (! connected || ! ready)
         return;
 
     sender.noteReport();
-    callListeners ([message] (Listener& l)
-                   { l.spontaneousMessageReceived (message); });
+    listeners.call ([message] (Listener& l)
+                    { l.spontaneousMessageReceived (message); });
+}
+
+void QORProtocol::replyRefused (int replyType, int slot, const juce::String& reason)
+{
+    sender.handleRefusedReply (replyType, slot, reason);
+}
+
+void QORProtocol::slotReadIncomplete (int slot, const juce::String& what)
+{
+    listeners.call ([slot, &what] (Listener& l)
+                    { l.slotReadIncomplete (slot, what); });
 }
 
 void QORProtocol::connectionStateChanged (bool isConnected)
 {
     connected = isConnected;
 
-    if (!isConnected)
+    if (! isConnected)
         ready = false;
 
-    callListeners ([isConnected] (Listener& l)
-                   { l.connectionStateChanged (isConnected); });
+    listeners.call ([isConnected] (Listener& l)
+                    { l.connectionStateChanged (isConnected); });
 }
 
 void QORProtocol::protocolReady()
 {
     ready = true;
-    callListeners ([] (Listener& l)
-                   { l.protocolReady(); });
+    listeners.call ([] (Listener& l)
+                    { l.protocolReady(); });
 }
 
 //==============================================================================
@@ -105,7 +105,11 @@ void QORProtocol::sendParameterValue (int slot, int patchId, int location, int m
 
     // The id the sender holds wins, exactly as for queued messages.
     message.setPatchId (sender.getPatchId (slot));
-    midi.sendSysEx (message.getBytes(), message.getLength());
+
+    if (! midi.sendSysEx (message.getBytes(), message.getLength()))
+        juce::Logger::writeToLog ("Link: the transport refused to write the value " + juce::String (value) + " of parameter "
+                                  + juce::String (parameter) + " of module " + juce::String (module) + " (area "
+                                  + juce::String (location) + ", slot " + juce::String (slot) + "); not sent");
 }
 
 void QORProtocol::sendKeyboardAssignAdd (int slot, int patchId, int morph, int assignment)

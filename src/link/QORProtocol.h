@@ -54,6 +54,16 @@ public:
 
         /** The initial reads are done. Sender thread, no lock held. */
         virtual void protocolReady() = 0;
+
+        /** A read of a slot's patch ended without some of its parts: what names
+            them and why (no reply in time, a reply refused, a write refused).
+            The slot's patch is then not the instrument's whole patch. Sender
+            thread or MIDI input thread, no lock of the link held.
+        */
+        virtual void slotReadIncomplete (int slot, const juce::String& what)
+        {
+            juce::ignoreUnused (slot, what);
+        }
     };
 
     //==============================================================================
@@ -68,8 +78,14 @@ public:
     /** Stops as stop() does; the same rule on locks applies. */
     ~QORProtocol() override;
 
-    /** Adds a listener unless null or present; before start(). */
+    /** Adds a listener unless null or present. Any thread. */
     void addListener (Listener* listener);
+
+    /** Removes a listener. A call to it in progress on another thread (the MIDI
+        input or the sender thread) is waited for: once this returns it is not
+        called again and may be destroyed. Safe from inside its own call. Hold
+        no lock that a listener call may wait for (the editor's model lock).
+    */
     void removeListener (Listener* listener);
 
     /** Starts the sender thread. */
@@ -111,16 +127,15 @@ private:
 
     void messageReceived (QORReceiveMessage* message) override;
     void spontaneousMessageReceived (QORReceiveMessage* message) override;
+    void replyRefused (int replyType, int slot, const juce::String& reason) override;
     void connectionStateChanged (bool isConnected) override;
     void protocolReady() override;
-
-    template <typename Call>
-    void callListeners (Call&& call);
+    void slotReadIncomplete (int slot, const juce::String& what) override;
 
     QORMIDI& midi;
-    std::atomic<bool> connected{ false };
-    std::atomic<bool> ready{ false };
-    juce::Array<Listener*> listeners;
+    std::atomic<bool> connected { false };
+    std::atomic<bool> ready { false };
+    QORListenerList<Listener> listeners;
     QORProtocolMessageReceiver receiver;
     QORProtocolMessageSender sender;
 

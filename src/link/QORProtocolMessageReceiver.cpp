@@ -2,12 +2,33 @@
 
 #include <cstdio>
 
+namespace
+{
+// A log line shows at most this many bytes of a frame; section dumps run to 1 KB.
+constexpr int maxLoggedBytes = 48;
+
+juce::String describeFrame (const juce::uint8* data, int numBytes)
+{
+    if (data == nullptr || numBytes <= 0)
+        return "an empty frame";
+
+    juce::String text;
+    text << numBytes << " bytes: " << juce::String::toHexString (data, juce::jmin (numBytes, maxLoggedBytes)).toUpperCase();
+
+    if (numBytes > maxLoggedBytes)
+        text << " ...";
+
+    return text;
+}
+} // namespace
+
 QORProtocolMessageReceiver::QORProtocolMessageReceiver()
     : output ([] (const juce::String& text)
               {
                   std::fputs (text.toRawUTF8(), stdout);
-                  std::fflush (stdout);
-              })
+                  std::fflush (stdout); }),
+      logOutput ([] (const juce::String& line)
+                 { juce::Logger::writeToLog (line); })
 {
 }
 
@@ -18,18 +39,28 @@ QORProtocolMessageReceiver::~QORProtocolMessageReceiver()
 
 void QORProtocolMessageReceiver::addListener (Listener* listener)
 {
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
+    listeners.add (listener);
 }
 
 void QORProtocolMessageReceiver::removeListener (Listener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
+    listeners.remove (listener);
 }
 
 void QORProtocolMessageReceiver::setOutput (std::function<void (const juce::String&)> newOutput)
 {
     output = std::move (newOutput);
+}
+
+void QORProtocolMessageReceiver::setLog (std::function<void (const juce::String&)> newLog)
+{
+    logOutput = std::move (newLog);
+}
+
+void QORProtocolMessageReceiver::log (const juce::String& line) const
+{
+    if (logOutput)
+        logOutput ("Link: " + line);
 }
 
 void QORProtocolMessageReceiver::parseShortMessage (const juce::uint8* data, int numBytes)
@@ -39,27 +70,37 @@ void QORProtocolMessageReceiver::parseShortMessage (const juce::uint8* data, int
     if (result.printed.isNotEmpty() && output)
         output (result.printed);
 
-    if (result.message != nullptr)
-        deliver (result.message.get(), result.delivery == QORParseResult::Delivery::reply);
+    if (result.message == nullptr)
+    {
+        if (result.rejection.isNotEmpty() && ! result.ignoredByDesign)
+            log ("refused a frame (" + result.rejection + "); " + describeFrame (data, numBytes));
+
+        if (result.refusedReplyType != 0)
+        {
+            const auto type = result.refusedReplyType, slot = result.refusedSlot;
+            const auto reason = result.rejection;
+            listeners.call ([type, slot, &reason] (Listener& l)
+                            { l.replyRefused (type, slot, reason); });
+        }
+
+        return;
+    }
+
+    if (result.note.isNotEmpty())
+        log (result.note + " (" + result.message->getClassName() + ", slot " + juce::String (result.message->getSlot())
+             + "); " + describeFrame (data, numBytes));
+
+    deliver (result.message.get(), result.delivery == QORParseResult::Delivery::reply);
 }
 
 void QORProtocolMessageReceiver::deliver (QORReceiveMessage* message, bool isReply)
 {
-    // The most recently added listener first. The walk goes over a copy and
-    // skips a listener that an earlier one removed, so removing during a call
-    // causes no skip, no repeat and no call to a listener that has left.
-    const auto walk = listeners;
-
-    for (int i = walk.size(); --i >= 0;)
-    {
-        auto* listener = walk.getUnchecked (i);
-
-        if (! listeners.contains (listener))
-            continue;
-
-        if (isReply)
-            listener->messageReceived (message);
-        else
-            listener->spontaneousMessageReceived (message);
-    }
+    // The most recently added listener first; one that leaves during the walk
+    // is not called again, and the others are each called once.
+    listeners.call ([message, isReply] (Listener& l)
+                    {
+                        if (isReply)
+                            l.messageReceived (message);
+                        else
+                            l.spontaneousMessageReceived (message); });
 }

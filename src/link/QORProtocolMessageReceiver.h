@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QORFrameParser.h"
+#include "QORListenerList.h"
 
 #include <functional>
 
@@ -11,10 +12,14 @@
     returns.
 
     The transport calls it on the MIDI input thread, holding its own lock for the
-    whole parse and dispatch; the receiver itself takes no lock. Anomalies (the
-    bytes of unhandled frames, unknown sections, the instrument's error report)
-    are written as plain text to the output, standard output unless a test or a
-    tool replaces it.
+    whole parse and dispatch; the receiver itself takes no lock beyond its
+    listener list's. Anomalies (the bytes of unhandled frames, unknown sections,
+    the instrument's error report) are written as plain text to the output,
+    standard output unless a test or a tool replaces it. A frame it refuses and
+    what a dump leaves out are written to the log (juce::Logger unless
+    replaced), with the frame's bytes; a refused frame that was a reply of a
+    known kind is also told to the listeners, so that a request waiting for it
+    need not wait for its time-out.
 */
 class QORProtocolMessageReceiver final
 {
@@ -31,6 +36,14 @@ public:
 
         /** A change made on the instrument. Called on the MIDI input thread. */
         virtual void spontaneousMessageReceived (QORReceiveMessage* message) = 0;
+
+        /** A frame that would have been a reply of this message type, for this
+            slot, was refused (reason says why). Called on the MIDI input thread.
+        */
+        virtual void replyRefused (int replyType, int slot, const juce::String& reason)
+        {
+            juce::ignoreUnused (replyType, slot, reason);
+        }
     };
 
     //==============================================================================
@@ -40,11 +53,17 @@ public:
     /** Adds a listener unless it is already there (null is ignored). */
     void addListener (Listener* listener);
 
-    /** Removes a listener; safe from inside a callback. */
+    /** Removes a listener; safe from inside a callback. From another thread it
+        waits for a delivery to that listener in progress; once it returns the
+        listener is not called again.
+    */
     void removeListener (Listener* listener);
 
     /** Replaces where the anomaly text goes (standard output by default). */
     void setOutput (std::function<void (const juce::String&)> newOutput);
+
+    /** Replaces where the log lines go (juce::Logger by default); before frames arrive. */
+    void setLog (std::function<void (const juce::String&)> newLog);
 
     //==============================================================================
     /** Parses one complete SysEx frame (F0 .. F7) and delivers what came of it.
@@ -57,10 +76,12 @@ public:
 
 private:
     void deliver (QORReceiveMessage* message, bool isReply);
+    void log (const juce::String& line) const;
 
     QORFrameParser parser;
-    juce::Array<Listener*> listeners;
+    QORListenerList<Listener> listeners;
     std::function<void (const juce::String&)> output;
+    std::function<void (const juce::String&)> logOutput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORProtocolMessageReceiver)
 };

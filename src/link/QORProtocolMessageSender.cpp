@@ -5,46 +5,15 @@
 
 namespace
 {
-// The identify reply's model number of the instrument that has only slot A.
-constexpr int singleSlotModel = 2;
-
-// The page reply's codes: more pages follow, or the list is complete.
-constexpr int moreCodeMorePages = 5;
-constexpr int moreCodeComplete = 4;
-
-// Frames of these kinds concern no slot's patch; every other queued kind does.
 // Replies whose frame names no slot: they cannot be told apart by slot.
 bool replyNamesNoSlot (int replyType)
 {
     return replyType == QORMessageType::iAm || replyType == QORMessageType::parameterSelectAck;
 }
 
-bool isSlotIndependent (int type)
+juce::String bytesOf (const QORSendMessage& m)
 {
-    switch (type)
-    {
-        case QORMessageType::iAmRequest:
-        case QORMessageType::synthSettingsRequest:
-        case QORMessageType::patchListRequest:
-        case QORMessageType::changeSynthSettings:
-        case QORMessageType::selectSlot:
-        case QORMessageType::loadPatch:
-        case QORMessageType::saveInSynth:
-        case QORMessageType::deletePatchFromMemory:
-            return true;
-        default:
-            return false;
-    }
-}
-
-template <typename Listeners, typename Call>
-void callListeners (const Listeners& listeners, Call&& call)
-{
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        call (*listeners.getUnchecked (i));
-        i = juce::jmin (i, listeners.size());
-    }
+    return juce::String (m.getLength()) + " bytes";
 }
 } // namespace
 
@@ -65,13 +34,12 @@ QORProtocolMessageSender::~QORProtocolMessageSender()
 
 void QORProtocolMessageSender::addListener (Listener* listener)
 {
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
+    listeners.add (listener);
 }
 
 void QORProtocolMessageSender::removeListener (Listener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
+    listeners.remove (listener);
 }
 
 void QORProtocolMessageSender::start()
@@ -150,11 +118,11 @@ int QORProtocolMessageSender::getNumQueued() const
 //==============================================================================
 void QORProtocolMessageSender::run()
 {
-    while (!threadShouldExit())
+    while (! threadShouldExit())
     {
         wait (getMillisecondsToNextPass());
 
-        if (!threadShouldExit())
+        if (! threadShouldExit())
             processPass();
     }
 }
@@ -175,8 +143,10 @@ int QORProtocolMessageSender::getMillisecondsToNextPass() const
 void QORProtocolMessageSender::processPass()
 {
     std::vector<int> frame;
+    QORSendMessage::Ptr written;
     auto linkLost = false;
     auto becameReady = false;
+    Reports reports;
 
     {
         const juce::ScopedLock sl (queueLock);
@@ -192,72 +162,39 @@ void QORProtocolMessageSender::processPass()
         const auto sinceWriteOrReply = now - juce::jmax (lastWrite, lastReply);
         QORSendMessage::Ptr toWrite;
 
-        if (!connected)
+        if (! connected)
         {
             if (sinceWriteOrReply > timing.handshakeInterval)
             {
                 // Whatever was queued for an instrument that does not answer is dropped.
-                sendQueue.clear();
+                dropQueue ("at a handshake while the instrument does not answer");
                 sendQueue.push_back (new QORIAmRequestMessage());
                 toWrite = sendQueue.front();
             }
         }
-        else if (!sendQueue.empty() && sendQueue.front()->isSent())
+        else if (! sendQueue.empty() && sendQueue.front()->isSent())
         {
-            auto front = sendQueue.front();
-
-            if (!front->isAwaitingReply())
+            if (! sendQueue.front()->isAwaitingReply())
             {
-                popFront();
+                popFront (reports);
             }
             else if (now - sentTime > timing.replyTimeout)
             {
-                const bool isPage = front->getType() == QORMessageType::patchListRequest;
-
-                if (isPage && pageRetries < maxPageRetries)
-                {
-                    // A page of names lost on the way is asked for again: without it
-                    // the list never ends and the link is never ready.
-                    ++pageRetries;
-                    front->markUnsent();
-                    log ("no page of patch names within " + juce::String (timing.replyTimeout) + " ms; asked again");
-                }
-                else
-                {
-                    log ("no reply to a message of type " + juce::String (front->getType()) + " within "
-                         + juce::String (timing.replyTimeout) + " ms; dropped");
-                    sendQueue.pop_front();
-
-                    if (isPage)
-                    {
-                        log ("the rest of the patch names could not be read");
-                        patchListComplete = true;
-                    }
-
-                    // The rest of an upload whose packet went astray would only
-                    // continue a broken transfer.
-                    if (front->getType() == QORMessageType::patch)
-                        dropUploadPackets (front->getSlot());
-                }
+                giveUpFront ("no reply within " + juce::String (timing.replyTimeout) + " ms", reports);
 
                 if (++timeoutsInARow >= timing.timeoutsForLinkLoss)
                 {
                     log ("the instrument stopped answering; the link is lost");
-                    connected = false;
-                    patchListComplete = false;
-                    pageRetries = 0;
-                    readyNotified = false;
-                    timeoutsInARow = 0;
-                    sendQueue.clear();
+                    loseLink();
                     linkLost = true;
                 }
             }
         }
         else if (sinceWriteOrReply > timing.pacing)
         {
-            if (!sendQueue.empty())
+            if (! sendQueue.empty())
                 toWrite = sendQueue.front();
-            else if (patchListComplete && !readyNotified)
+            else if (patchListComplete && ! readyNotified)
                 readyNotified = becameReady = true;
             else if (now - juce::jmax (lastTraffic, lastWrite) > timing.keepAlive)
                 sendQueue.push_back (new QORIAmRequestMessage());
@@ -270,28 +207,119 @@ void QORProtocolMessageSender::processPass()
             toWrite->markSent();
             sentTime = now;
             frame.assign (toWrite->getBytes(), toWrite->getBytes() + toWrite->getLength());
+            written = toWrite;
 
-            if (!toWrite->isAwaitingReply())
-                popFront();
+            if (! toWrite->isAwaitingReply())
+                popFront (reports);
         }
     }
 
-    if (!frame.empty())
+    if (! frame.empty())
     {
-        // Written outside the queue lock; a frame the transport refuses is logged there.
-        midi.sendSysEx (frame.data(), (int) frame.size());
+        // Written outside the queue lock.
+        const auto accepted = midi.sendSysEx (frame.data(), (int) frame.size());
 
         const juce::ScopedLock sl (queueLock);
+
+        // The pacing counts from the attempt, so that a refused handshake is
+        // not tried again at every pass.
         lastWrite = clock();
+
+        if (! accepted)
+        {
+            log ("the transport refused to write " + describeMessage (*written) + " (" + bytesOf (*written) + ")");
+
+            // Not sent: its reply cannot come, so it is given up now rather than
+            // after the time-out, and counts towards link loss as one.
+            if (! sendQueue.empty() && sendQueue.front() == written && written->isSent())
+            {
+                giveUpFront ("the transport refused to write it", reports);
+
+                if (connected && ++timeoutsInARow >= timing.timeoutsForLinkLoss)
+                {
+                    log ("the transport refuses every write; the link is lost");
+                    loseLink();
+                    linkLost = true;
+                }
+            }
+        }
     }
 
+    report (reports);
+
     if (linkLost)
-        callListeners (listeners, [] (Listener& l)
-                       { l.connectionStateChanged (false); });
+        listeners.call ([] (Listener& l)
+                        { l.connectionStateChanged (false); });
 
     if (becameReady)
-        callListeners (listeners, [] (Listener& l)
-                       { l.protocolReady(); });
+        listeners.call ([] (Listener& l)
+                        { l.protocolReady(); });
+}
+
+void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& reports)
+{
+    if (sendQueue.empty())
+        return;
+
+    auto front = sendQueue.front();
+    const bool isPage = front->getType() == QORMessageType::patchListRequest;
+
+    if (isPage && pageRetries < maxPageRetries)
+    {
+        // A page of names lost on the way is asked for again: without it
+        // the list never ends and the link is never ready.
+        ++pageRetries;
+        front->markUnsent();
+        log ("gave up waiting for a page of patch names (" + why + "); asked again");
+        return;
+    }
+
+    log ("gave up " + describeMessage (*front) + " (" + why + "); dropped");
+    slotReads.noteMissing (*front, why);
+    popFront (reports);
+
+    if (isPage)
+    {
+        log ("the rest of the patch names could not be read");
+        patchListComplete = true;
+    }
+
+    // The rest of an upload whose packet went astray would only
+    // continue a broken transfer.
+    if (front->getType() == QORMessageType::patch)
+        dropUploadPackets (front->getSlot());
+}
+
+void QORProtocolMessageSender::dropQueue (const juce::String& when)
+{
+    std::vector<QORSendMessage::Ptr> dropped (sendQueue.begin(), sendQueue.end());
+    const auto lost = describeMessages (dropped);
+
+    if (lost.isNotEmpty())
+        log ("dropped " + when + ": " + lost);
+
+    sendQueue.clear();
+    slotReads.reset();
+}
+
+void QORProtocolMessageSender::loseLink()
+{
+    connected = false;
+    patchListComplete = false;
+    pageRetries = 0;
+    readyNotified = false;
+    timeoutsInARow = 0;
+    dropQueue ("when the link was lost");
+}
+
+void QORProtocolMessageSender::report (const Reports& reports)
+{
+    for (auto& r : reports)
+    {
+        log ("the read of slot " + juce::String (r.slot) + " is incomplete: " + r.what);
+        listeners.call ([&r] (Listener& l)
+                        { l.slotReadIncomplete (r.slot, r.what); });
+    }
 }
 
 //==============================================================================
@@ -303,13 +331,17 @@ bool QORProtocolMessageSender::frontAwaits (int replyType, int slot) const
     // A reply for another slot (a report crossing a request) releases nothing.
     const auto& front = sendQueue.front();
     return front->isSent() && front->isAwaitingReply() && front->getReplyType() == replyType
-        && (isSlotIndependent (front->getType()) || replyNamesNoSlot (replyType) || front->getSlot() == slot);
+           && (concernsNoSlot (front->getType()) || replyNamesNoSlot (replyType) || front->getSlot() == slot);
 }
 
-void QORProtocolMessageSender::popFront()
+void QORProtocolMessageSender::popFront (Reports& reports)
 {
-    if (!sendQueue.empty())
-        sendQueue.pop_front();
+    if (sendQueue.empty())
+        return;
+
+    const auto front = sendQueue.front();
+    sendQueue.pop_front();
+    slotReads.retire (*front, reports);
 }
 
 void QORProtocolMessageSender::noteReport()
@@ -324,6 +356,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
         return;
 
     auto connectModel = -1;
+    Reports reports;
 
     {
         const juce::ScopedLock sl (queueLock);
@@ -339,7 +372,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                 {
                     released = true;
 
-                    if (!connected)
+                    if (! connected)
                     {
                         connected = true;
                         connectModel = static_cast<QORIAmMessage*> (message)->model;
@@ -366,22 +399,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                 // answer to a store, which is written outside the queue, does not.
                 if (frontAwaits (type, message->getSlot()) && sendQueue.front()->getType() == QORMessageType::patchListRequest)
                 {
-                    const auto* page = static_cast<QORPatchListMessage*> (message);
-
-                    pageRetries = 0;
-
-                    if (page->moreCode == moreCodeMorePages)
-                    {
-                        appendPageRequest (page->nextBank, page->nextPosition);
-                    }
-                    else
-                    {
-                        if (page->moreCode != moreCodeComplete)
-                            log ("a page of patch names with more-code " + juce::String (page->moreCode) + " ends the list");
-
-                        patchListComplete = true;
-                    }
-
+                    handlePage (*message);
                     released = true;
                 }
                 break;
@@ -411,7 +429,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
 
         if (released)
         {
-            popFront();
+            popFront (reports);
             timeoutsInARow = 0;
         }
         else if (type != QORMessageType::iAm && type != QORMessageType::newPatchInSlot)
@@ -419,6 +437,8 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
             log ("a reply of type " + juce::String (type) + " that no sent message awaits; ignored");
         }
     }
+
+    report (reports);
 
     if (connectModel >= 0)
         connect (connectModel);
@@ -428,87 +448,21 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
     notify();
 }
 
-void QORProtocolMessageSender::connect (int model)
+void QORProtocolMessageSender::handleRefusedReply (int replyType, int slot, const juce::String& reason)
 {
-    callListeners (listeners, [] (Listener& l)
-                   { l.connectionStateChanged (true); });
+    Reports reports;
 
-    const juce::ScopedLock sl (queueLock);
-    sendQueue.push_back (new QORSynthSettingsRequestMessage());
-    const auto slots = model == singleSlotModel ? 1 : 4;
-
-    for (int slot = 0; slot < slots; ++slot)
-        requestPatch (slot, 0);
-
-    appendPageRequest (0, 0);
-}
-
-void QORProtocolMessageSender::appendPageRequest (int bank, int position)
-{
-    auto* request = new QORPatchListRequestMessage();
-    QORSendMessage::Ptr owner (request);
-    request->setBank (bank);
-    request->setPosition (position);
-    sendQueue.push_back (owner);
-}
-
-void QORProtocolMessageSender::dropUnsentForSlot (int slot)
-{
-    // An upload whose first packet is out is finished, not cut apart: the
-    // instrument would otherwise be left inside an unfinished transfer.
-    auto keepFrom = sendQueue.begin();
-
-    if (! sendQueue.empty() && sendQueue.front()->isSent() && sendQueue.front()->getType() == QORMessageType::patch)
-        while (keepFrom != sendQueue.end() && (*keepFrom)->getType() == QORMessageType::patch && (*keepFrom)->getSlot() == slot)
-            ++keepFrom;
-
-    sendQueue.erase (std::remove_if (keepFrom, sendQueue.end(),
-                                     [slot] (const QORSendMessage::Ptr& m)
-                                     { return !m->isSent() && !isSlotIndependent (m->getType()) && m->getSlot() == slot; }),
-                     sendQueue.end());
-}
-
-void QORProtocolMessageSender::dropUploadPackets (int slot)
-{
-    while (! sendQueue.empty() && ! sendQueue.front()->isSent()
-           && sendQueue.front()->getType() == QORMessageType::patch && sendQueue.front()->getSlot() == slot)
-        sendQueue.pop_front();
-}
-
-void QORProtocolMessageSender::requestPatch (int slot, int patchId)
-{
-    auto add = [this, slot, patchId] (QORSendMessage* request, int location, bool stampPatchId)
     {
-        QORSendMessage::Ptr owner (request);
-        request->setSlot (slot);
+        const juce::ScopedLock sl (queueLock);
+        lastReply = lastTraffic = clock();
 
-        if (location >= 0)
-            request->setLocation (location);
+        // The instrument did answer: the refusal ends the wait but is no time-out.
+        if (! frontAwaits (replyType, slot))
+            return;
 
-        if (stampPatchId)
-            request->setPatchId (patchId);
+        giveUpFront ("its reply was refused: " + reason, reports);
+    }
 
-        sendQueue.push_back (owner);
-    };
-
-    constexpr int poly = 1, common = 0, none = -1;
-
-    add (new QORPatchRequestMessage(), none, false);
-    add (new QORHeaderRequestMessage(), none, true);
-    add (new QORModuleDumpRequestMessage(), poly, true);
-    add (new QORModuleDumpRequestMessage(), common, true);
-    add (new QORCableDumpRequestMessage(), poly, true);
-    add (new QORCableDumpRequestMessage(), common, true);
-    add (new QORParameterDumpRequestMessage(), poly, true);
-    add (new QORParameterDumpRequestMessage(), common, true);
-    add (new QORMorphMapDumpRequestMessage(), none, true);
-    add (new QORKnobMapDumpRequestMessage(), none, true);
-    add (new QORControlMapDumpRequestMessage(), none, true);
-    add (new QORCustomDumpRequestMessage(), poly, true);
-    add (new QORCustomDumpRequestMessage(), common, true);
-    add (new QORModuleNameDumpRequestMessage(), poly, true);
-    add (new QORModuleNameDumpRequestMessage(), common, true);
-    add (new QORNoteDumpRequestMessage(), none, true);
-    add (new QORParseIsFinishRequestMessage(), none, true);
-    add (new QORSelectedParameterRequestMessage(), none, true);
+    report (reports);
+    notify();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "QORListenerList.h"
 #include "QORMIDI.h"
 #include "QORMessage.h"
+#include "QORSendQueueRecord.h"
 
 #include <deque>
 #include <functional>
@@ -28,7 +30,15 @@
     message dropped; after three such time-outs in a row the link is lost: the
     listeners are told connectionStateChanged (false), the queue is emptied and
     the sender goes back to the handshake, so the link comes back by itself when
-    the instrument answers again.
+    the instrument answers again. A reply the receiver refused gives its request
+    up at once, without waiting for the time-out. A write the transport refuses
+    is not counted as sent: the message is given up as for a time-out, and
+    counts towards link loss like one.
+
+    Nothing leaves the queue unsaid: every message given up or dropped (at link
+    loss, at a handshake while the instrument does not answer, when a slot gets
+    a new patch) is named in the log, and a slot read that ends without one of
+    its dumps is reported to the listeners as incomplete.
 
     All times come from one clock (a millisecond counter, replaceable for tests
     that drive processPass themselves); all intervals are in Timing, whose
@@ -67,6 +77,15 @@ public:
 
         /** Once per connection, on the sender thread, when the initial reads are done. */
         virtual void protocolReady() = 0;
+
+        /** A read of a slot's patch ended without some of its parts (what names
+            them and why). On the sender thread (a time-out, a refused write) or
+            the MIDI input thread (a refused reply); no lock held.
+        */
+        virtual void slotReadIncomplete (int slot, const juce::String& what)
+        {
+            juce::ignoreUnused (slot, what);
+        }
     };
 
     using Timing = QORProtocolTiming;
@@ -78,8 +97,12 @@ public:
     /** Stops the thread (giving it up to 2000 ms) and drops the unsent messages. */
     ~QORProtocolMessageSender() override;
 
-    /** Adds a listener; only before the thread is started. */
+    /** Adds a listener. Any thread. */
     void addListener (Listener* listener);
+
+    /** Removes a listener, waiting for a call to it in progress on another
+        thread; safe from inside a call. Hold no lock a listener may wait for.
+    */
     void removeListener (Listener* listener);
 
     /** Starts the thread. */
@@ -100,6 +123,12 @@ public:
 
     /** The reply matching: called for every reply or dump, on the MIDI input thread. */
     void handleReply (QORReceiveMessage* message);
+
+    /** The receiver refused a frame that was a reply of this type for this slot:
+        a request at the front awaiting exactly that is given up at once (logged,
+        and noted in its slot read). MIDI input thread.
+    */
+    void handleRefusedReply (int replyType, int slot, const juce::String& reason);
 
     /** A report of a change made on the instrument arrived: the link is alive
         (delays the keep-alive) but the pacing is not affected. MIDI input thread.
@@ -136,25 +165,34 @@ private:
     */
     int getMillisecondsToNextPass() const;
 
+    using Reports = std::vector<QORSlotReads::Incomplete>;
+
     // These run with queueLock held.
     void requestPatch (int slot, int patchId);
     void appendPageRequest (int bank, int position);
     void dropUnsentForSlot (int slot);
     bool frontAwaits (int replyType, int slot) const;
     void dropUploadPackets (int slot);
-    void popFront();
+    void popFront (Reports& reports);
+    void giveUpFront (const juce::String& why, Reports& reports);
+    void dropQueue (const juce::String& when);
+    void loseLink();
+    void handlePage (const QORReceiveMessage& message);
 
+    // These run with no lock held.
     void connect (int model);
+    void report (const Reports& reports);
     void log (const juce::String& line) const;
 
     QORMIDI& midi;
     const Timing timing;
     std::function<juce::int64()> clock;
     std::function<void (const juce::String&)> logOutput;
-    juce::Array<Listener*> listeners;
+    QORListenerList<Listener> listeners;
 
     std::deque<QORSendMessage::Ptr> sendQueue;
-    std::array<int, 4> patchIds{};
+    QORSlotReads slotReads;
+    std::array<int, 4> patchIds {};
     bool connected = false;
     bool patchListComplete = false;
     bool readyNotified = false;

@@ -29,8 +29,10 @@ class QORPatchListRequestMessage final : public QORSendMessage
 public:
     QORPatchListRequestMessage();
 
+    // clang-format off
     void setBank (int newBank) { bank = newBank; writeByte (6, newBank); }
     void setPosition (int newPosition) { position = newPosition; writeByte (7, newPosition); }
+    // clang-format on
 
     int getBank() const noexcept { return bank; }
     int getPosition() const noexcept { return position; }
@@ -59,8 +61,10 @@ public:
 class QORPatchMemoryMessage : public QORSendMessage
 {
 public:
+    // clang-format off
     void setBank (int newBank) { bank = newBank; writeByte (bankByte, newBank); }
     void setPosition (int newPosition) { position = newPosition; writeByte (bankByte + 1, newPosition); }
+    // clang-format on
 
     int getBank() const noexcept { return bank; }
     int getPosition() const noexcept { return position; }

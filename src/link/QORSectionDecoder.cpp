@@ -141,7 +141,7 @@ QORParseResult decodeParameters (QORBitStream& s, juce::String& note)
         {
             m->stoppedAtType = e.type;
             note = "parameter dump stopped at module " + juce::String (e.index) + " of undefined type "
-                 + juce::String (e.type) + "; " + juce::String (m->announcedModuleCount - i) + " module(s) left out";
+                   + juce::String (e.type) + "; " + juce::String (m->announcedModuleCount - i) + " module(s) left out";
             break;
         }
 
@@ -452,6 +452,7 @@ QORParseResult decodeSectionFrame (const QORFrameView& frame)
 
     switch (id)
     {
+        // clang-format off
         case SectionId::synthSettings: result = decodeSettings (s); break;
         case SectionId::header:        result = decodeHeader (s); break;
         case SectionId::modules:       result = decodeModules (s); break;
@@ -464,6 +465,7 @@ QORParseResult decodeSectionFrame (const QORFrameView& frame)
         case SectionId::morphMap:      result = decodeMorphMap (s); break;
         case SectionId::notes:         result = decodeNotes (s); break;
 
+        // clang-format on
         case SectionId::patchName:
         case SectionId::addModule:
         case SectionId::unused54:

@@ -80,7 +80,7 @@ void QORVirtualMidiDevice::sendToSystem (const juce::MidiMessage& message, doubl
         while (it != queue.begin() && std::prev (it)->due > due)
             --it;
 
-        queue.insert (it, Pending{ due, message });
+        queue.insert (it, Pending { due, message });
     }
 
     queueChanged.signal();
@@ -106,7 +106,7 @@ int QORVirtualMidiDevice::getNumPendingMessages() const
 //==============================================================================
 juce::Array<juce::MidiDeviceInfo> QORVirtualMidiDevice::getInputs()
 {
-    if (!present)
+    if (! present)
         return {};
 
     return { juce::MidiDeviceInfo (name, getInputIdentifier()) };
@@ -114,7 +114,7 @@ juce::Array<juce::MidiDeviceInfo> QORVirtualMidiDevice::getInputs()
 
 juce::Array<juce::MidiDeviceInfo> QORVirtualMidiDevice::getOutputs()
 {
-    if (!present)
+    if (! present)
         return {};
 
     return { juce::MidiDeviceInfo (name, getOutputIdentifier()) };
@@ -123,7 +123,7 @@ juce::Array<juce::MidiDeviceInfo> QORVirtualMidiDevice::getOutputs()
 std::unique_ptr<QORMidiInputPort> QORVirtualMidiDevice::openInput (const juce::String& identifier,
                                                                    juce::MidiInputCallback& callback)
 {
-    if (identifier != getInputIdentifier() || !present || openFails)
+    if (identifier != getInputIdentifier() || ! present || openFails)
         return {};
 
     const juce::ScopedLock sl (inputLock);
@@ -139,7 +139,7 @@ std::unique_ptr<QORMidiInputPort> QORVirtualMidiDevice::openInput (const juce::S
 
 std::unique_ptr<QORMidiOutputPort> QORVirtualMidiDevice::openOutput (const juce::String& identifier)
 {
-    if (identifier != getOutputIdentifier() || !present || openFails)
+    if (identifier != getOutputIdentifier() || ! present || openFails)
         return {};
 
     const juce::ScopedLock sl (outputLock);
@@ -171,7 +171,7 @@ void QORVirtualMidiDevice::deliver (const juce::MidiMessage& message)
 
 void QORVirtualMidiDevice::run()
 {
-    while (!threadShouldExit())
+    while (! threadShouldExit())
     {
         juce::MidiMessage next;
         int waitMs = -1;
@@ -180,7 +180,7 @@ void QORVirtualMidiDevice::run()
         {
             const juce::ScopedLock sl (queueLock);
 
-            if (!queue.empty())
+            if (! queue.empty())
             {
                 const auto now = juce::Time::getMillisecondCounterHiRes();
 

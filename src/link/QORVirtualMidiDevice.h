@@ -97,8 +97,8 @@ private:
     void writeFromSystem (const juce::MidiMessage& message);
 
     const juce::String name;
-    std::atomic<bool> present{ true };
-    std::atomic<bool> openFails{ false };
+    std::atomic<bool> present { true };
+    std::atomic<bool> openFails { false };
 
     // Guards the open input port and its started flag; held for each delivery.
     juce::CriticalSection inputLock;

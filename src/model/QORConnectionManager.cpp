@@ -58,7 +58,7 @@ QORCableModifications QORNet::connect (QORConnector* from, QORConnector* to)
     cable->from = from;
     cable->to = to;
     cable->colour = from->isOutput() ? from->signalKind
-                  : to->isOutput()   ? to->signalKind
+                    : to->isOutput() ? to->signalKind
                                      : (int) QORCableColour::white;
 
     if (hadOutput)
@@ -113,7 +113,8 @@ void QORNet::removeUnconnectedConnectors()
     if (output != nullptr && ! isTouched (output))
         output = nullptr;
 
-    inputs.removeIf ([&] (QORConnector* c) { return ! isTouched (c); });
+    inputs.removeIf ([&] (QORConnector* c)
+                     { return ! isTouched (c); });
 }
 
 void QORNet::removeCable (int index)

@@ -52,8 +52,8 @@ struct QORCableModification
     bool operator== (const QORCableModification& o) const noexcept
     {
         return kind == o.kind && location == o.location && colour == o.colour
-            && module1 == o.module1 && connector1 == o.connector1 && direction1 == o.direction1
-            && module2 == o.module2 && connector2 == o.connector2 && direction2 == o.direction2;
+               && module1 == o.module1 && connector1 == o.connector1 && direction1 == o.direction1
+               && module2 == o.module2 && connector2 == o.connector2 && direction2 == o.direction2;
     }
 
     bool operator!= (const QORCableModification& o) const noexcept { return ! operator== (o); }

@@ -1,7 +1,16 @@
 #include "QORModuleTable.h"
 
-QORModuleDefinitionTable moduleDefinitions;
-std::array<QORModuleFamily, 10> moduleFamilies;
+namespace
+{
+QORModuleDefinitionTable processTable;
+QORModuleFamilies processFamilies;
+} // namespace
+
+const QORModuleDefinitionTable& moduleDefinitions = processTable;
+const QORModuleFamilies& moduleFamilies = processFamilies;
+
+std::mutex QORModuleTableStore::buildLock;
+std::atomic<bool> QORModuleTableStore::published { false };
 
 //==============================================================================
 QORModuleDefinitionTable::QORModuleDefinitionTable()
@@ -94,9 +103,39 @@ const QORModuleDefinition& getMorphModuleDefinition()
 }
 
 //==============================================================================
-void resetModuleTable()
+bool publishModuleTable (QORModuleTypeInstaller installTypes)
 {
-    moduleDefinitions.reset();
+    if (QORModuleTableStore::published.load (std::memory_order_acquire))
+        return false;
+
+    const std::lock_guard<std::mutex> lock (QORModuleTableStore::buildLock);
+
+    if (QORModuleTableStore::published.load (std::memory_order_relaxed))
+        return false;
+
+    auto& table = QORModuleTableStore::resetForBuilding();
+
+    if (installTypes != nullptr)
+        installTypes (table);
+
+    QORModuleTableStore::published.store (true, std::memory_order_release);
+    return true;
+}
+
+bool isModuleTablePublished() noexcept
+{
+    return QORModuleTableStore::published.load (std::memory_order_acquire);
+}
+
+QORModuleDefinitionTable& QORModuleTableStore::writable() noexcept
+{
+    jassert (! published.load());
+    return processTable;
+}
+
+QORModuleDefinitionTable& QORModuleTableStore::resetForBuilding()
+{
+    processTable.reset();
 
     struct FamilyRow
     {
@@ -117,13 +156,15 @@ void resetModuleTable()
         { "Sequencer", { 17, 0, 91, 0, 15, 90 } },
     };
 
-    for (size_t f = 0; f < moduleFamilies.size(); ++f)
+    for (size_t f = 0; f < processFamilies.size(); ++f)
     {
-        auto& family = moduleFamilies[f];
+        auto& family = processFamilies[f];
         family = {};
         family.name = rows[f].name;
 
         for (auto id : rows[f].ids)
             family.typeIds[(size_t) family.count++] = id;
     }
+
+    return processTable;
 }

@@ -106,8 +106,10 @@ QORCableModifications QORPatch::removeModule (int location, int moduleIndex)
         if (c.parameterNumber != -1 && c.location == location && c.moduleIndex == moduleIndex)
             removeMidiController (c.controller);
 
-    morphMap.assignments.removeIf ([&] (const QORMorphAssignment& a) { return a.location == location && a.moduleIndex == moduleIndex; });
-    customValues.removeIf ([&] (const QORCustomValues& v) { return v.location == location && v.moduleIndex == moduleIndex; });
+    morphMap.assignments.removeIf ([&] (const QORMorphAssignment& a)
+                                   { return a.location == location && a.moduleIndex == moduleIndex; });
+    customValues.removeIf ([&] (const QORCustomValues& v)
+                           { return v.location == location && v.moduleIndex == moduleIndex; });
 
     const auto key = location * 256 + moduleIndex;
     ledModuleKeys.removeAllInstancesOf (key);

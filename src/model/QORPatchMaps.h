@@ -18,7 +18,7 @@ struct QORMorphAssignment
     bool operator== (const QORMorphAssignment& o) const noexcept
     {
         return location == o.location && moduleIndex == o.moduleIndex && parameterNumber == o.parameterNumber
-            && morphGroup == o.morphGroup && range == o.range;
+               && morphGroup == o.morphGroup && range == o.range;
     }
 };
 
@@ -50,7 +50,7 @@ struct QORMorphMap
 
 struct QORKnobAssignment
 {
-    static constexpr int count = 23;     // 0..17 panel knobs, 18 pedal, 19 aftertouch, 20 on/off, 21, 22
+    static constexpr int count = 23; // 0..17 panel knobs, 18 pedal, 19 aftertouch, 20 on/off, 21, 22
     static constexpr int panelKnobs = 18;
 
     int knob = 0;
@@ -71,7 +71,7 @@ struct QORMidiControllerAssignment
     bool operator== (const QORMidiControllerAssignment& o) const noexcept
     {
         return location == o.location && moduleIndex == o.moduleIndex && parameterNumber == o.parameterNumber
-            && controller == o.controller;
+               && controller == o.controller;
     }
 };
 

@@ -191,6 +191,7 @@ private:
         const auto l = line();
         openedAt = current;
 
+        // clang-format off
         if (l == "[Header]")                  readHeader();
         else if (l == "[ModuleDump]")         readArea (l, "[/ModuleDump]", &Reader::readModuleLine, true);
         else if (l == "[CurrentNoteDump]")    readCurrentNotes();
@@ -203,6 +204,7 @@ private:
         else if (l == "[CustomDump]")         readArea (l, "[/CustomDump]", &Reader::readCustomLine, false);
         else if (l == "[NameDump]")           readNames();
         else if (l == "[Notes]")              readNotes();
+        // clang-format on
     }
 
     void readHeader()

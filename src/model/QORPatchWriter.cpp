@@ -62,6 +62,8 @@ juce::String oneLine (const juce::String& s)
 
 /** An area section: opening tag, location line, the item lines, closing tag. */
 template <typename WriteItems>
+// The writers below keep their lambdas laid out by hand.
+// clang-format off
 void appendArea (Text& t, const char* tag, int location, WriteItems writeItems)
 {
     t << "[" << tag << "]\n" << location << "\n";
@@ -262,6 +264,7 @@ juce::String writePatchText (const QORPatch& patch)
 
     return t.toString();
 }
+// clang-format on
 
 //==============================================================================
 juce::String toCrLf (const juce::String& text)

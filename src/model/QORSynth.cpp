@@ -18,17 +18,20 @@ void QORSynth::callListeners (Callback&& callback)
 
 void QORSynth::notifyPatchListChanged()
 {
-    callListeners ([] (Listener& l) { l.patchListChanged(); });
+    callListeners ([] (Listener& l)
+                   { l.patchListChanged(); });
 }
 
 void QORSynth::notifySynthChanged()
 {
-    callListeners ([this] (Listener& l) { l.synthChanged (this); });
+    callListeners ([this] (Listener& l)
+                   { l.synthChanged (this); });
 }
 
 void QORSynth::notifySlotPatchChanged (QORSlot* slot)
 {
-    callListeners ([slot] (Listener& l) { l.slotPatchChanged (slot); });
+    callListeners ([slot] (Listener& l)
+                   { l.slotPatchChanged (slot); });
 }
 
 void QORSynth::newPatchInSlot (int slot, int patchId)

@@ -144,13 +144,13 @@ TEST_F (FilterAndAudio, ElementTextsKeepTheirBlanksBreaksAndCounts)
     };
 
     const Row rows[] = {
-        { 108, 0, "Output\nGain", 1 },               // a label broken over two lines
+        { 108, 0, "Output\nGain", 1 },                // a label broken over two lines
         { 50, 2, "12db static multimode filter", 1 }, // "db", where filter D's label says "dB"
         { 49, 3, "12dB multimode filter", 1 },
         { 78, 1, "2.65 ms", 1 },
-        { 102, 8, "0", 1 },   // the one read-out that stores "0" and not " 0"
+        { 102, 8, "0", 1 }, // the one read-out that stores "0" and not " 0"
         { 102, 7, " 0", 1 },
-        { 32, 14, "B", 0 },   // toggle captions stored with a count of 0
+        { 32, 14, "B", 0 }, // toggle captions stored with a count of 0
         { 21, 26, "Act", 0 },
         { 57, 1, "Inv", 0 },
         { 32, 29, "Min", 0 }, // extra buttons too

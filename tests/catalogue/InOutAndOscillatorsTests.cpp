@@ -233,8 +233,7 @@ TEST_F (InOutAndOscillators, DisplayModesAreOneCustomValue)
     // The second number is stored as each type's table gives it: 1 for the
     // oscillators whose pitch has two formats, 2 for the slave oscillators
     // A to E, and 1 for OscSlvFM although its detune has three.
-    const Case cases[] = { { 7, 1 }, { 8, 1 }, { 9, 1 }, { 14, 2 }, { 10, 2 }, { 11, 2 }, { 12, 2 }, { 13, 2 },
-                           { 85, 1 }, { 95, 1 }, { 96, 1 }, { 97, 1 }, { 107, 1 } };
+    const Case cases[] = { { 7, 1 }, { 8, 1 }, { 9, 1 }, { 14, 2 }, { 10, 2 }, { 11, 2 }, { 12, 2 }, { 13, 2 }, { 85, 1 }, { 95, 1 }, { 96, 1 }, { 97, 1 }, { 107, 1 } };
 
     for (auto& c : cases)
     {

@@ -93,6 +93,8 @@ TEST_F (LfoEnvelopeSequencer, EveryTypeOfTheThreeFamiliesIsDefined)
 // widths; a wrong width shifts every module that follows it in a dump.
 TEST_F (LfoEnvelopeSequencer, ParameterDataTakesTheDocumentedWidth)
 {
+    // Laid out by hand (tables laid out by hand).
+    // clang-format off
     struct Case { int type; int parameters; int bits; };
     const Case cases[] = {
         { 15, 21, 127 }, { 17, 36, 42 }, { 90, 21, 127 }, { 91, 19, 121 },
@@ -258,6 +260,7 @@ TEST_F (LfoEnvelopeSequencer, UnusedFurtherParameterSlotsKeepTheirTypesFiller)
         { 25, 18, 0, -1 }, { 24, 9, 0, -1 },
         { 52, 35, 10, -1 }, { 84, 9, 1, -1 }, { 80, 12, 1, -1 }, { 90, 11, 15, -1 }, { 91, 43, 15, -1 },
     };
+    // clang-format on
 
     for (auto& c : cases)
     {

@@ -33,6 +33,8 @@ struct FamilyPlace
 };
 
 // Where each type stands in the add-module menu.
+// Laid out by hand (a table laid out by hand).
+// clang-format off
 const FamilyPlace familyPlaces[] = {
     { 19, "Mixer", 1 }, { 40, "Mixer", 2 }, { 44, "Mixer", 4 }, { 18, "Mixer", 6 }, { 47, "Mixer", 7 },
     { 113, "Mixer", 9 }, { 114, "Mixer", 10 }, { 111, "Mixer", 11 }, { 112, "Mixer", 12 }, { 76, "Mixer", 14 },
@@ -42,6 +44,7 @@ const FamilyPlace familyPlaces[] = {
     { 36, "Logic", 1 }, { 64, "Logic", 2 }, { 38, "Logic", 3 }, { 37, "Logic", 4 }, { 70, "Logic", 6 },
     { 73, "Logic", 8 }, { 59, "Logic", 10 }, { 89, "Logic", 11 }, { 69, "Logic", 13 }, { 77, "Logic", 14 },
 };
+// clang-format on
 
 } // namespace
 

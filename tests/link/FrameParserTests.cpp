@@ -346,7 +346,8 @@ TEST (MessageReceiver, DeliversRepliesAndReportsToTheLastRegisteredListenerFirst
 {
     juce::StringArray log, printed;
     QORProtocolMessageReceiver receiver;
-    receiver.setOutput ([&printed] (const juce::String& s) { printed.add (s); });
+    receiver.setOutput ([&printed] (const juce::String& s)
+                        { printed.add (s); });
     RecordingListener a (log, "a"), b (log, "b");
     receiver.addListener (&a);
     receiver.addListener (&b);
@@ -373,7 +374,8 @@ TEST (MessageReceiver, AListenerThatRemovesItselfOrAnotherCausesNoSkipOrRepeat)
     receiver.addListener (&a);
     receiver.addListener (&b);
     receiver.addListener (&c);
-    c.onReply = [&] { receiver.removeListener (&c); receiver.removeListener (&a); };
+    c.onReply = [&]
+    { receiver.removeListener (&c); receiver.removeListener (&a); };
 
     const auto ack = makeFrame (0x5A, 9, { 0x36 });
     receiver.parseShortMessage (ack.data(), (int) ack.size());

@@ -3,6 +3,7 @@
 #include "SimulatedInstrument.h"
 #include "link/QORPatchModificationEncoder.h"
 #include "link/QORVirtualMidiDevice.h"
+#include "helpers/TestModuleTypes.h"
 #include "model/QORModuleTable.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@ constexpr int testType = 127;
 
 void installTestType()
 {
-    resetModuleTable();
     QORModuleDefinition d;
     d.shortName = "Test";
     d.parameterCount = 2;
@@ -25,7 +25,7 @@ void installTestType()
     d.parameters[0].maximum = 127;
     d.parameters[1].bits = 2;
     d.parameters[1].maximum = 3;
-    moduleDefinitions.install (testType, d);
+    QORModuleTableTestAccess::reset().install (testType, d);
 }
 
 /** The system's side, played by hand: raw frames over the transport. */
@@ -53,7 +53,7 @@ protected:
     /** A single-frame 7-bit modification for a slot, stamped with the slot's patch id. */
     void writeSevenBit (int slot, const std::vector<int>& values)
     {
-        std::vector<int> frame{ 0xF0, 0x33, 0x7C | slot, 0x06, sim.getPatchId (slot) };
+        std::vector<int> frame { 0xF0, 0x33, 0x7C | slot, 0x06, sim.getPatchId (slot) };
         frame.insert (frame.end(), values.begin(), values.end());
         frame.insert (frame.end(), { 0, 0xF7 });
         write (frame);
@@ -61,18 +61,18 @@ protected:
 
     std::vector<juce::uint8> nextReply (size_t index)
     {
-        if (!waitUntil ([&]
-                        { return received.get().size() > index; },
-                        2000))
+        if (! waitUntil ([&]
+                         { return received.get().size() > index; },
+                         2000))
             return {};
 
         return received.get()[index];
     }
 
     std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
-    SimulatedInstrument sim{ device };
+    SimulatedInstrument sim { device };
     linktest::RecordingListener received; // outlives the transport that delivers to it
-    QORMIDI midi{ { device } };
+    QORMIDI midi { { device } };
 };
 } // namespace
 
@@ -149,7 +149,7 @@ TEST_F (InstrumentSimTest, AppliesADirectParameterChangeWithoutAnswering)
     // A value beyond the parameter's range is refused.
     write ({ 0xF0, 0x33, 0x4E, 0x06, id, 0x40, 0x01, 0x03, 0x01, 0x04, 0x00, 0xF7 });
     ASSERT_TRUE (waitUntil ([&]
-                            { return !sim.getViolations().isEmpty(); }));
+                            { return ! sim.getViolations().isEmpty(); }));
     EXPECT_TRUE (sim.getViolations()[0].contains ("outside the range"));
     EXPECT_EQ (sim.getSlotPatch (2).poly.modules[0].values[1], 1);
     EXPECT_TRUE (received.get().empty());
@@ -201,7 +201,7 @@ TEST_F (InstrumentSimTest, AppliesAndChecksEveryCustomValueRecordOfAFrame)
     ASSERT_EQ (values.size(), 20u);
 
     writeSevenBit (1, values);
-    const std::vector<CustomValues> expected{ { 1, 3, { 10, 11 } }, { 1, 4, { 20 } }, { 1, 5, { 30, 31 } } };
+    const std::vector<CustomValues> expected { { 1, 3, { 10, 11 } }, { 1, 4, { 20 } }, { 1, 5, { 30, 31 } } };
     EXPECT_TRUE (waitUntil ([&]
                             { return sim.getSlotPatch (1).customs == expected; }));
     EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");

@@ -204,8 +204,8 @@ protected:
 
     std::vector<Patch> patches;
     std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
-    SimulatedInstrument sim{ device };
-    QORMIDI midi{ { device } };
+    SimulatedInstrument sim { device };
+    QORMIDI midi { { device } };
     linktest::LinkRecorder recorder;
     std::unique_ptr<QORProtocol> protocol;
 };
@@ -217,7 +217,7 @@ TEST_F (LinkEndToEnd, ConnectsAndReadsSettingsSlotsAndEveryMemoryName)
     connect();
     const auto state = recorder.get();
 
-    EXPECT_EQ (state.connectionStates, std::vector<bool>{ true });
+    EXPECT_EQ (state.connectionStates, std::vector<bool> { true });
     EXPECT_TRUE (protocol->isConnected());
     EXPECT_TRUE (protocol->isReady());
     EXPECT_EQ (state.identity.serialNumber, Identity().serialNumber);
@@ -234,7 +234,7 @@ TEST_F (LinkEndToEnd, ConnectsAndReadsSettingsSlotsAndEveryMemoryName)
     EXPECT_EQ (state.settings.maxVelocityScale, expected.maxVelocityScale);
 
     expectSlotsRead (4);
-    EXPECT_EQ (state.completedReads, (std::array<int, 4>{ { 1, 1, 1, 1 } }));
+    EXPECT_EQ (state.completedReads, (std::array<int, 4> { { 1, 1, 1, 1 } }));
 
     EXPECT_EQ (state.memoryUsed, (int) std::size (memoryLayout));
     EXPECT_EQ (state.memoryNames.size(), std::size (memoryLayout));
@@ -255,8 +255,8 @@ TEST_F (LinkEndToEnd, TheSingleSlotModelIsReadInSlotAOnly)
     connect();
     const auto state = recorder.get();
 
-    EXPECT_EQ (state.completedReads, (std::array<int, 4>{ { 1, 0, 0, 0 } }));
-    EXPECT_EQ (systemFrames (0x35), std::vector<juce::uint8>{ 0 });
+    EXPECT_EQ (state.completedReads, (std::array<int, 4> { { 1, 0, 0, 0 } }));
+    EXPECT_EQ (systemFrames (0x35), std::vector<juce::uint8> { 0 });
     expectSlotsRead (1);
 }
 
@@ -271,8 +271,8 @@ TEST_F (LinkEndToEnd, RequestsGoOutOneAtATimeInOrderWithTheirPacing)
         bool operator== (const Request& o) const { return sub == o.sub && slot == o.slot && location == o.location; }
     };
 
-    std::vector<Request> expected{ { 0x02, 0, -1 } };
-    const std::vector<std::pair<int, int>> slotRead{
+    std::vector<Request> expected { { 0x02, 0, -1 } };
+    const std::vector<std::pair<int, int>> slotRead {
         { 0x35, -1 },
         { 0x20, -1 },
         { 0x4B, 1 },
@@ -305,7 +305,7 @@ TEST_F (LinkEndToEnd, RequestsGoOutOneAtATimeInOrderWithTheirPacing)
 
     for (auto& e : trace)
     {
-        if (!e.fromSystem)
+        if (! e.fromSystem)
         {
             firstAnswerSeen = true;
             lastReply = e.timeMs;
@@ -313,7 +313,7 @@ TEST_F (LinkEndToEnd, RequestsGoOutOneAtATimeInOrderWithTheirPacing)
             continue;
         }
 
-        if (!firstAnswerSeen)
+        if (! firstAnswerSeen)
             continue;
 
         // Written more than 20 ms after the previous write and after the reply to it, which came alone.
@@ -409,7 +409,7 @@ TEST_F (LinkEndToEnd, ANewPatchInASlotDropsTheEditsStillQueuedForItsOldPatch)
     sim.addFault ({ Fault::Kind::delay, 0x34, 0, 1, 150.0 });
     protocol->getSender().enqueue (moveModule (0, 1, a.index, a.column, a.row + 3));
     ASSERT_TRUE (waitUntil ([&]
-                            { return !systemFrames (0x34).empty(); }));
+                            { return ! systemFrames (0x34).empty(); }));
 
     for (int i = 0; i < 2; ++i)
         protocol->getSender().enqueue (moveModule (2, 1, c.poly.modules.front().index, 1 + i, 1));
@@ -418,7 +418,7 @@ TEST_F (LinkEndToEnd, ANewPatchInASlotDropsTheEditsStillQueuedForItsOldPatch)
 
     ASSERT_TRUE (waitUntil ([&]
                             { return recorder.get().completedReads[2] == 2; }));
-    EXPECT_EQ (systemFrames (0x34), std::vector<juce::uint8>{ 0 });
+    EXPECT_EQ (systemFrames (0x34), std::vector<juce::uint8> { 0 });
     EXPECT_EQ (sim.getSlotPatch (0).poly.modules.front().row, a.row + 3);
     EXPECT_EQ (linktest::firstDifference (sim.getMemoryEntry (0, 0).patch, recorder.get().slots[2]).toStdString(), "");
 }
@@ -435,7 +435,7 @@ TEST_F (LinkEndToEnd, ReportsOfChangesMadeOnTheInstrumentReachTheListener)
                             { return recorder.get().reportTypes.size() >= 2; }));
     const auto state = recorder.get();
     ASSERT_EQ (state.knobChanges.size(), 1u);
-    EXPECT_EQ (state.knobChanges[0], (std::array<int, 4>{ { 0, found->first, found->second.index, 1 } }));
+    EXPECT_EQ (state.knobChanges[0], (std::array<int, 4> { { 0, found->first, found->second.index, 1 } }));
     EXPECT_EQ (state.reportTypes[1], QORMessageType::slotSelected);
 }
 
@@ -496,7 +496,7 @@ TEST_P (LinkUnderFaults, TheLinkKeepsWorkingAndLosesNoQueuedEdit)
     ASSERT_TRUE (waitUntil ([&]
                             { return recorder.get().completedReads[1] == 2; },
                             10000));
-    EXPECT_EQ (recorder.get().connectionStates, std::vector<bool>{ true });
+    EXPECT_EQ (recorder.get().connectionStates, std::vector<bool> { true });
     EXPECT_TRUE (protocol->isConnected());
 
     // And the link still answers: one more edit goes through.
@@ -513,13 +513,13 @@ TEST_P (LinkUnderFaults, TheLinkKeepsWorkingAndLosesNoQueuedEdit)
 
 INSTANTIATE_TEST_SUITE_P (
     Faults, LinkUnderFaults,
-    ::testing::Values (FaultCase{ "DroppedReply", { Fault::Kind::drop, 0x34, 1 }, false },
-                       FaultCase{ "CorruptReply", { Fault::Kind::corrupt, 0x34, 0 }, false },
-                       FaultCase{ "DuplicatedReply", { Fault::Kind::duplicate, 0x34, 0, 3 }, false },
-                       FaultCase{ "DelayedReply", { Fault::Kind::delay, 0x34, 0, 2, 120.0 }, false },
-                       FaultCase{ "TruncatedDump", { Fault::Kind::truncate, 0x4B, 0 }, false },
-                       FaultCase{ "DuplicatedDump", { Fault::Kind::duplicate, 0x53, 0 }, false },
-                       FaultCase{ "StreamOfLightReports", {}, true }),
+    ::testing::Values (FaultCase { "DroppedReply", { Fault::Kind::drop, 0x34, 1 }, false },
+                       FaultCase { "CorruptReply", { Fault::Kind::corrupt, 0x34, 0 }, false },
+                       FaultCase { "DuplicatedReply", { Fault::Kind::duplicate, 0x34, 0, 3 }, false },
+                       FaultCase { "DelayedReply", { Fault::Kind::delay, 0x34, 0, 2, 120.0 }, false },
+                       FaultCase { "TruncatedDump", { Fault::Kind::truncate, 0x4B, 0 }, false },
+                       FaultCase { "DuplicatedDump", { Fault::Kind::duplicate, 0x53, 0 }, false },
+                       FaultCase { "StreamOfLightReports", {}, true }),
     [] (const ::testing::TestParamInfo<FaultCase>& p)
     { return std::string (p.param.name); });
 
@@ -532,7 +532,7 @@ TEST_F (LinkEndToEnd, AVanishedInstrumentIsAReportedLossAndTheLinkComesBack)
     ASSERT_TRUE (waitUntil ([&]
                             { return recorder.get().connectionStates.size() == 2; },
                             10000));
-    EXPECT_EQ (recorder.get().connectionStates, (std::vector<bool>{ true, false }));
+    EXPECT_EQ (recorder.get().connectionStates, (std::vector<bool> { true, false }));
     EXPECT_FALSE (protocol->isConnected());
     EXPECT_FALSE (protocol->isReady());
 
@@ -542,7 +542,7 @@ TEST_F (LinkEndToEnd, AVanishedInstrumentIsAReportedLossAndTheLinkComesBack)
     ASSERT_TRUE (waitUntil ([&]
                             { return recorder.readyReports() == 2; },
                             30000));
-    EXPECT_EQ (recorder.get().connectionStates, (std::vector<bool>{ true, false, true }));
+    EXPECT_EQ (recorder.get().connectionStates, (std::vector<bool> { true, false, true }));
     EXPECT_TRUE (protocol->isReady());
     expectSlotsRead (4);
 }
@@ -633,8 +633,8 @@ TEST_F (LinkEndToEnd, UploadsAndEditsReachTheInstrumentAsTheSystemEncodesThem)
     // Cable changes: remove one cable, recolour another, put the first back.
     auto cables = patch.polySection.connections.getCables();
     ASSERT_GE (cables.size(), 2);
-    std::vector<QORCableModification> changes{ cables[0]->toModification (QORCableModification::removeCable),
-                                               cables[1]->toModification (QORCableModification::setColour) };
+    std::vector<QORCableModification> changes { cables[0]->toModification (QORCableModification::removeCable),
+                                                cables[1]->toModification (QORCableModification::setColour) };
     changes[1].colour = (cables[1]->colour + 1) % 7;
     protocol->sendPatchModifications (3, 0, changes.data(), changes.data() + changes.size());
     ASSERT_TRUE (waitUntil ([&]

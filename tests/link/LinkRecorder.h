@@ -24,15 +24,16 @@ public:
         qorsim::Identity identity;
         QORSynthSettingMessage settings;
         std::array<qorsim::Patch, 4> slots;
-        std::array<int, 4> patchIds{};
-        std::array<int, 4> completedReads{};
+        std::array<int, 4> patchIds {};
+        std::array<int, 4> completedReads {};
         std::map<std::pair<int, int>, juce::String> memoryNames;
         int memoryUsed = -1;
         std::vector<bool> connectionStates;
         int readyReports = 0;
         std::vector<int> replyTypes;
         std::vector<int> reportTypes;
-        std::vector<std::array<int, 4>> knobChanges; // slot, location, module, value
+        std::vector<std::array<int, 4>> knobChanges;               // slot, location, module, value
+        std::vector<std::pair<int, juce::String>> incompleteReads; // slot, what is missing
     };
 
     State get() const
@@ -101,6 +102,12 @@ public:
         ++state.readyReports;
     }
 
+    void slotReadIncomplete (int slot, const juce::String& what) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        state.incompleteReads.push_back ({ slot, what });
+    }
+
 private:
     void copySettings (const QORSynthSettingMessage& s)
     {
@@ -126,7 +133,7 @@ private:
 
     void startRead (int slot, int patchId)
     {
-        state.slots[(size_t) slot] = qorsim::Patch{};
+        state.slots[(size_t) slot] = qorsim::Patch {};
         state.slots[(size_t) slot].notes.clear();
         state.patchIds[(size_t) slot] = patchId;
     }
@@ -274,7 +281,7 @@ inline juce::String firstDifference (const qorsim::Patch& expected, const qorsim
     if (expected.name != actual.name)
         return "name \"" + expected.name + "\" / \"" + actual.name + "\"";
 
-    if (!(expected.header == actual.header))
+    if (! (expected.header == actual.header))
         return "header";
 
     for (auto location : { 1, 0 })
@@ -287,28 +294,28 @@ inline juce::String firstDifference (const qorsim::Patch& expected, const qorsim
             return where + "module count " + juce::String ((int) e.modules.size()) + " / " + juce::String ((int) a.modules.size());
 
         for (size_t i = 0; i < e.modules.size(); ++i)
-            if (!(e.modules[i] == a.modules[i]))
+            if (! (e.modules[i] == a.modules[i]))
                 return where + "module " + juce::String (e.modules[i].index) + " (type " + juce::String (e.modules[i].type)
                        + ", name \"" + e.modules[i].name + "\" / \"" + a.modules[i].name + "\")";
 
-        if (!(e.cables == a.cables))
+        if (! (e.cables == a.cables))
             return where + "cables";
     }
 
     if (expected.morphValues != actual.morphValues || expected.keyboardAssignments != actual.keyboardAssignments
-        || !(expected.morphs == actual.morphs))
+        || ! (expected.morphs == actual.morphs))
         return "morph map";
 
-    if (!(expected.knobs == actual.knobs))
+    if (! (expected.knobs == actual.knobs))
         return "knob map";
 
-    if (!(expected.controllers == actual.controllers))
+    if (! (expected.controllers == actual.controllers))
         return "controller map";
 
-    if (!(expected.customs == actual.customs))
+    if (! (expected.customs == actual.customs))
         return "custom values";
 
-    if (!(expected.notes == actual.notes))
+    if (! (expected.notes == actual.notes))
         return "current notes";
 
     return {};

@@ -68,7 +68,7 @@ QORParseResult parseFrame (const std::vector<juce::uint8>& frame)
 
 void installTestModuleTypes()
 {
-    resetModuleTable();
+    auto& table = QORModuleTableTestAccess::reset();
 
     auto parameter = [] (int number, int bits, int maximum, int defaultValue)
     {
@@ -106,7 +106,7 @@ void installTestModuleTypes()
     a.connectors[1] = connector (false, 1, QORSignalKind::control);
     a.connectors[2] = connector (true, 0, QORSignalKind::audio);
     a.hasLeds = true;
-    moduleDefinitions.install (typeWithParameters, a);
+    table.install (typeWithParameters, a);
 
     QORModuleDefinition b;
     b.shortName = "Eleven";
@@ -115,7 +115,7 @@ void installTestModuleTypes()
     b.outputCount = 1;
     b.connectors[0] = connector (false, 0, QORSignalKind::control);
     b.connectors[1] = connector (true, 0, QORSignalKind::control);
-    moduleDefinitions.install (typeWithoutParameters, b);
+    table.install (typeWithoutParameters, b);
 
     QORModuleDefinition c;
     c.shortName = "Twelve";
@@ -126,6 +126,6 @@ void installTestModuleTypes()
     c.outputCount = 1;
     c.connectors[0] = connector (true, 0, QORSignalKind::audio);
     c.hasMeters = true;
-    moduleDefinitions.install (typeWithMeters, c);
+    table.install (typeWithMeters, c);
 }
 } // namespace linktest

@@ -2,6 +2,7 @@
 
 #include "link/QORBitStream.h"
 #include "link/QORFrameParser.h"
+#include "helpers/TestModuleTypes.h"
 #include "model/QORModuleTable.h"
 
 #include <gtest/gtest.h>

@@ -49,7 +49,7 @@ protected:
     MidiTransportTest()
     {
         device->setEndpoint (&far);
-        midi = std::make_unique<QORMIDI> (std::vector<std::shared_ptr<QORMidiDeviceSource>>{ device });
+        midi = std::make_unique<QORMIDI> (std::vector<std::shared_ptr<QORMidiDeviceSource>> { device });
         midi->addListener (&received);
         midi->addDeviceListener (&problems);
     }
@@ -151,7 +151,7 @@ TEST_F (MidiTransportTest, AnEchoOfTheLastFrameWrittenIsIgnored)
     device->sendToSystem (sysex ({ 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 0x00, 0x01, 0x02, 0x01, 0x7A, 0xF7 }));
 
     ASSERT_TRUE (waitUntil ([&]
-                            { return !received.get().empty(); }));
+                            { return ! received.get().empty(); }));
     juce::Thread::sleep (20);
     ASSERT_EQ (received.get().size(), 1u);
     EXPECT_EQ (received.get()[0].size(), 13u);
@@ -168,7 +168,7 @@ TEST_F (MidiTransportTest, AListenerThatRemovesItselfIsNotCalledAgain)
             midi.removeListener (this);
         }
         QORMIDI& midi;
-        std::atomic<int> calls{ 0 };
+        std::atomic<int> calls { 0 };
     } selfRemoving (*midi);
 
     midi->addListener (&selfRemoving);

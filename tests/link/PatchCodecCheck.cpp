@@ -116,8 +116,10 @@ void expectUploadDecodesToPatch (const QORPatch& patch)
     const auto stream = reassembleUpload (packets);
     ASSERT_GE (stream.getNumBits(), ends[15]);
 
-    auto start = [&ends] (int entry) { return entry == 0 ? 0 : ends[(size_t) entry - 1]; };
-    auto end = [&ends] (int entry) { return ends[(size_t) entry]; };
+    auto start = [&ends] (int entry)
+    { return entry == 0 ? 0 : ends[(size_t) entry - 1]; };
+    auto end = [&ends] (int entry)
+    { return ends[(size_t) entry]; };
 
     // Section 55 (the name) and 33 (the header) are read as the decoder's readers read them.
     {

@@ -153,8 +153,8 @@ TEST_F (PatchEncoder, ARichPatchDecodesBackToItself)
     patch.addModule (1, typeWithoutParameters, 5, 0, 40);
     patch.setModuleName (1, 40, "Joiner");
 
-    ASSERT_TRUE (patch.polySection.addCable (2, 0, 1, 4, 0, 0));  // audio out to audio in
-    ASSERT_TRUE (patch.polySection.addCable (4, 0, 0, 8, 0, 0));  // input to input, same net
+    ASSERT_TRUE (patch.polySection.addCable (2, 0, 1, 4, 0, 0)); // audio out to audio in
+    ASSERT_TRUE (patch.polySection.addCable (4, 0, 0, 8, 0, 0)); // input to input, same net
     ASSERT_TRUE (patch.polySection.addCable (40, 0, 1, 10, 1, 0));
     ASSERT_TRUE (patch.commonSection.addCable (6, 0, 1, 12, 0, 0));
 

@@ -67,6 +67,8 @@ TEST_F (SectionDecoder, SectionsSentOnlyByTheEditorAreDroppedSilently)
         EXPECT_TRUE (r.rejection.isNotEmpty()) << id;
     }
 }
+// Laid out by hand (sections written field by field).
+// clang-format off
 
 TEST_F (SectionDecoder, ModuleList)
 {
@@ -420,6 +422,8 @@ INSTANTIATE_TEST_SUITE_P (
         PageCase { "sixteenCharactersWithoutEnd", { 0x13, 0, 0, 0, 0, 1, 3, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 4 },
                    { { 0, 3, "abcdefghijklmnop" } }, 0, 4, 4, 0 },
         PageCase { "morePagesFollow", { 0x13, 1, 1, 0, 0, 3, 2, 40, 'z', 0, 5 }, { { 2, 40, "z" } }, 2, 41, 5, 113 },
+        // "More" without an entry names no place to go on from: the list ends there.
+        PageCase { "moreWithoutEntryEndsTheList", { 0x13, 3, 0, 0, 0, 5 }, {}, 0, 0, 4, 3 },
         PageCase { "emptyName", { 0x13, 0, 0, 0, 0, 1, 7, 0, 4 }, { { 0, 7, "" } }, 0, 8, 4, 0 },
         PageCase { "codeZeroEndsTheList", { 0x13, 0, 0, 0, 0, 1, 7, 'q', 0, 0, 'r', 0 }, { { 0, 7, "q" } }, 0, 8, 4, 0 }),
     linktest::CaseName());
@@ -434,6 +438,7 @@ TEST (PatchListPage, RefusesPagesThatRunOutOrLeaveTheMemory)
         { 0x13, 0, 0, 0, 0, 1, 99, 'a', 0, 4 },         // position 99
         { 0x13, 0, 0, 0, 0, 1, 97, 'a', 0, 2, 'b', 0, 4 }, // skip past 98
     };
+    // clang-format on
 
     for (auto& payload : pages)
     {

@@ -67,6 +67,8 @@ TEST_P (SendMessageFrames, HaveTheirBytesTypesAndReplies)
 }
 
 // Each case builds its message with the setters the building code calls.
+// Laid out by hand (one case a line).
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (
     Catalogue, SendMessageFrames,
     ::testing::Values (
@@ -146,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P (
         TemplateCase { "keyboard", make<QORSendKeyboardAssignAddMessage> ([] (auto& m) { m.setSlot (3); m.setPatchId (1); m.setMorph (2); m.setAssignment (1); }),
                        "F0 33 5F 06 01 67 02 01 73 F7", T::keyboardAssignAdd, T::parseIsFinishAck, true }),
     linktest::CaseName());
+// clang-format on
 
 //==============================================================================
 TEST (SendMessages, SettersInAnyOrderGiveTheSameFrame)
@@ -155,8 +158,11 @@ TEST (SendMessages, SettersInAnyOrderGiveTheSameFrame)
     auto& ma = dynamic_cast<QORMoveModuleMessage&> (*a);
     auto& mb = dynamic_cast<QORMoveModuleMessage&> (*b);
 
+    // Laid out by hand (one setter order a line).
+    // clang-format off
     ma.setSlot (3); ma.setPatchId (44); ma.setLocation (1); ma.setModule (9); ma.setColumn (1); ma.setRow (70);
     mb.setRow (70); mb.setColumn (1); mb.setModule (9); mb.setLocation (1); mb.setPatchId (44); mb.setSlot (3);
+    // clang-format on
 
     EXPECT_EQ (frameOf (ma), frameOf (mb));
 }

@@ -1,128 +1,6 @@
-#include "link/QORDumpMessages.h"
-#include "link/QOREditMessages.h"
-#include "link/QORInstrumentMessages.h"
-#include "link/QORPatchReportMessages.h"
-#include "link/QORProtocolMessageSender.h"
-#include "link/QORVirtualMidiDevice.h"
+#include "SenderPassFixture.h"
 
-#include <gtest/gtest.h>
-
-#include <mutex>
-
-/*  The sender's loop driven pass by pass with a clock of the test's own: no
-    thread runs, and the frames written are recorded at the far end of a
-    virtual MIDI pair as they are written.
-*/
-namespace
-{
-struct Wire final : QORVirtualMidiDevice::Endpoint
-{
-    void messageFromSystem (const juce::MidiMessage& m) override
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        frames.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());
-    }
-
-    std::vector<std::vector<juce::uint8>> take()
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        return std::exchange (frames, {});
-    }
-
-    std::mutex mutex;
-    std::vector<std::vector<juce::uint8>> frames;
-};
-
-struct Events final : QORProtocolMessageSender::Listener
-{
-    void connectionStateChanged (bool isConnected) override { states.push_back (isConnected); }
-    void protocolReady() override { ++ready; }
-
-    std::vector<bool> states;
-    int ready = 0;
-};
-
-class SenderPassTest : public ::testing::Test
-{
-protected:
-    SenderPassTest()
-    {
-        device->setEndpoint (&wire);
-        midi.openDevice (false, 0);
-        sender.setClock ([this]
-                         { return now; });
-        sender.setLog ([this] (const juce::String& line)
-                       { logLines.add (line); });
-        sender.addListener (&events);
-        sender.processPass(); // the first pass, at time 0
-    }
-
-    ~SenderPassTest() override { device->setEndpoint (nullptr); }
-
-    /** Passes every 10 ms up to and including time t. */
-    void runUntil (juce::int64 t)
-    {
-        while (now + 10 <= t)
-        {
-            now += 10;
-            sender.processPass();
-        }
-    }
-
-    void reply (QORReceiveMessage& m) { sender.handleReply (&m); }
-
-    void connect (int model = 0)
-    {
-        runUntil (2010);
-        ASSERT_EQ (wire.take().size(), 1u);
-        QORIAmMessage iAm;
-        iAm.model = model;
-        reply (iAm);
-    }
-
-    static int subCommandOf (const std::vector<juce::uint8>& f) { return f.size() > 5 ? f[5] : -1; }
-
-    juce::int64 now = 0;
-    std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
-    Wire wire;
-    QORMIDI midi{ { device } };
-    QORProtocolMessageSender sender{ midi };
-    Events events;
-    juce::StringArray logLines;
-};
-
-// The reply that answers a slot-read request, by the request's sub-command.
-QORReceiveMessage* makeReplyFor (int subCommand)
-{
-    switch (subCommand)
-    {
-        case 0x20: return new QORHeaderAndNameMessage();
-        case 0x4B: return new QORModuleDumpMessage();
-        case 0x53: return new QORCableDumpMessage();
-        case 0x4C: return new QORParameterDumpMessage();
-        case 0x66: return new QORMorphMapDumpMessage();
-        case 0x63: return new QORKnobMapDumpMessage();
-        case 0x61: return new QORMIDIControlMapDumpMessage();
-        case 0x4F: return new QORCustomDumpMessage();
-        case 0x4E: return new QORNameDumpMessage();
-        case 0x68: return new QORNoteDumpMessage();
-        case 0x2E: return new QORParameterSelectAckMessage();
-        default: return new QORErrorMessage();
-    }
-}
-
-QORSendMessage::Ptr moveModule (int slot, int module)
-{
-    auto* m = new QORMoveModuleMessage();
-    QORSendMessage::Ptr owner (m);
-    m->setSlot (slot);
-    m->setLocation (1);
-    m->setModule (module);
-    m->setColumn (1);
-    m->setRow (2);
-    return owner;
-}
-} // namespace
+using namespace senderpass;
 
 //==============================================================================
 TEST_F (SenderPassTest, HandshakesEveryTwoSecondsAndDropsWhatWasQueued)
@@ -134,7 +12,7 @@ TEST_F (SenderPassTest, HandshakesEveryTwoSecondsAndDropsWhatWasQueued)
     runUntil (2010);
     auto frames = wire.take();
     ASSERT_EQ (frames.size(), 1u);
-    EXPECT_EQ (frames[0], (std::vector<juce::uint8>{ 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 0xF7 }));
+    EXPECT_EQ (frames[0], (std::vector<juce::uint8> { 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 0xF7 }));
     EXPECT_EQ (sender.getNumQueued(), 1); // only the handshake, waiting for its answer
 
     runUntil (4010);
@@ -153,7 +31,7 @@ TEST_F (SenderPassTest, TheFirstAnswerQueuesTheConnectSequence)
         int queued;
     };
 
-    for (auto c : { Case{ 0, 1 + 4 * 18 + 1 }, Case{ 2, 1 + 18 + 1 } })
+    for (auto c : { Case { 0, 1 + 4 * 18 + 1 }, Case { 2, 1 + 18 + 1 } })
     {
         SCOPED_TRACE (c.model);
         QORProtocolMessageSender fresh (midi);
@@ -174,7 +52,7 @@ TEST_F (SenderPassTest, TheFirstAnswerQueuesTheConnectSequence)
 TEST_F (SenderPassTest, RequestsGoOutOneAtATimeWithTheirPacing)
 {
     connect();
-    EXPECT_EQ (events.states, std::vector<bool>{ true });
+    EXPECT_EQ (events.states, std::vector<bool> { true });
 
     // The answer just came: nothing for 20 ms, then the settings request.
     runUntil (now + 20);
@@ -262,7 +140,7 @@ TEST_F (SenderPassTest, ThreeTimeOutsInARowLoseTheLinkAndTheHandshakeResumes)
     EXPECT_EQ (sender.getNumQueued(), 4 * 18 + 1);
 
     runUntil (now + 4100);
-    EXPECT_EQ (events.states, (std::vector<bool>{ true, false }));
+    EXPECT_EQ (events.states, (std::vector<bool> { true, false }));
     EXPECT_FALSE (sender.isConnected());
 
     // The queue was emptied; back to the handshake, an identify request within the handshake interval.
@@ -274,7 +152,7 @@ TEST_F (SenderPassTest, ThreeTimeOutsInARowLoseTheLinkAndTheHandshakeResumes)
 
     QORIAmMessage iAm;
     reply (iAm);
-    EXPECT_EQ (events.states, (std::vector<bool>{ true, false, true }));
+    EXPECT_EQ (events.states, (std::vector<bool> { true, false, true }));
     EXPECT_EQ (sender.getNumQueued(), 1 + 4 * 18 + 1);
 }
 
@@ -289,10 +167,10 @@ TEST_F (SenderPassTest, AnsweredRequestsResetTheTimeOutCount)
     runUntil (now + 30);
     runUntil (now + 2100);
     runUntil (now + 2100);
-    EXPECT_EQ (events.states, std::vector<bool>{ true });
+    EXPECT_EQ (events.states, std::vector<bool> { true });
 
     runUntil (now + 2100);
-    EXPECT_EQ (events.states, (std::vector<bool>{ true, false }));
+    EXPECT_EQ (events.states, (std::vector<bool> { true, false }));
 }
 
 TEST_F (SenderPassTest, ReportsDoNotHoldQueuedMessagesBackButDelayTheKeepAlive)

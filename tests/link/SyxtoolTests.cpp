@@ -49,10 +49,30 @@ TEST (Syxtool, UploadPrintsThePacketsForTheSlot)
     }
 }
 
+TEST (Syxtool, UploadTakesEachSlotByLetterOrNumber)
+{
+    const auto file = firstRealPatch().getFullPathName();
+
+    const std::pair<const char*, int> cases[] = { { "A", 0 }, { "b", 1 }, { "3", 3 }, { "0", 0 }, { "02", 2 } };
+
+    for (auto [slot, expected] : cases)
+    {
+        std::ostringstream out, err;
+        ASSERT_EQ (runUploadCommand ({ file, slot }, out, err), 0) << err.str();
+        const auto lines = linesOf (out.str());
+        ASSERT_FALSE (lines.isEmpty());
+        EXPECT_EQ (juce::StringArray::fromTokens (lines[0], " ", "")[2].getHexValue32() & 3, expected) << slot;
+    }
+}
+
 TEST (Syxtool, UploadRefusesBadArguments)
 {
-    for (auto args : { juce::StringArray { "nothing.pch", "A" }, juce::StringArray { firstRealPatch().getFullPathName(), "E" },
-                       juce::StringArray { "x.pch" } })
+    const auto file = firstRealPatch().getFullPathName();
+
+    // Slots past D, also those that would wrap round to A as a 32-bit number.
+    for (auto args : { juce::StringArray { "nothing.pch", "A" }, juce::StringArray { file, "E" }, juce::StringArray { "x.pch" },
+                       juce::StringArray { file, "4" }, juce::StringArray { file, "4294967296" },
+                       juce::StringArray { file, "4294967297" }, juce::StringArray { file, "-1" }, juce::StringArray { file, "" } })
     {
         std::ostringstream out, err;
         EXPECT_EQ (runUploadCommand (args, out, err), 1);

@@ -15,7 +15,7 @@ inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 5
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
-    while (!condition())
+    while (! condition())
     {
         if (juce::Time::getMillisecondCounterHiRes() > end)
             return false;

@@ -1,3 +1,4 @@
+#include "helpers/TestModuleTypes.h"
 #include "model/QORModuleTable.h"
 
 #include <gtest/gtest.h>

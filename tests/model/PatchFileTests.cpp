@@ -154,6 +154,8 @@ TEST_F (PatchFile, ReaderEdgeCases)
         std::function<void (QORPatch&)> check;
     };
 
+    // One case a line.
+    // clang-format off
     const Case cases[] = {
         { "separator below 45", header ("0 127 0 127 12 0 0 1 20 3 1 1 1 1 1 1 1 1 1 1 1 1 1 "),
           [] (QORPatch& p) { EXPECT_EQ (p.separatorPosition, 45); } },
@@ -206,6 +208,7 @@ TEST_F (PatchFile, ReaderEdgeCases)
         { "numbers beyond int range", header ("0 127 0 127 99999999999999999999 0 0 1 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1"),
           [] (QORPatch& p) { EXPECT_EQ (p.bendRange, std::numeric_limits<int>::max()); } },
     };
+    // clang-format on
 
     for (auto& c : cases)
     {

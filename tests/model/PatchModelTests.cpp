@@ -61,7 +61,8 @@ TEST_F (PatchModel, NewPatchDefaults)
     EXPECT_EQ (p->separatorPosition, 600);
     EXPECT_EQ (p->octaveShift, 3);
     EXPECT_EQ (p->bendRange, 12);
-    EXPECT_TRUE (std::all_of (p->cableVisible.begin(), p->cableVisible.end(), [] (bool b) { return b; }));
+    EXPECT_TRUE (std::all_of (p->cableVisible.begin(), p->cableVisible.end(), [] (bool b)
+                              { return b; }));
     ASSERT_EQ (p->morphSection.modules.size(), 1);
     EXPECT_EQ (p->morphSection.morphModule, p->morphSection.modules[0]);
     EXPECT_EQ (p->morphSection.morphModule->index, 1);
@@ -154,7 +155,8 @@ TEST_F (PatchModel, MidiControllersMoveBetweenParameters)
     EXPECT_TRUE (b->ctrlAssigned);
     EXPECT_EQ (b->ctrlNumber, 7);
     EXPECT_EQ (std::count_if (p->midiControllerMap.assigned.begin(), p->midiControllerMap.assigned.end(),
-                              [] (auto& r) { return r.controller == 7; }),
+                              [] (auto& r)
+                              { return r.controller == 7; }),
                1);
 
     p->removeMidiController (7);
@@ -472,7 +474,7 @@ TEST_F (PatchModel, ReplacedPatchStaysValidWhileHeld)
     std::atomic<bool> done { false };
 
     std::thread reader ([&]
-    {
+                        {
         while (! done)
         {
             QORPatch::Ptr held;
@@ -483,8 +485,7 @@ TEST_F (PatchModel, ReplacedPatchStaysValidWhileHeld)
 
             for (int i = 0; i < 50; ++i)
                 EXPECT_EQ (held->morphSection.morphModule->name, "MORPH");
-        }
-    });
+        } });
 
     for (int i = 0; i < 2000; ++i)
     {

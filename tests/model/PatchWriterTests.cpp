@@ -33,7 +33,9 @@ TEST_F (PatchWriter, ModuleNamesStayOnOneLine)
     } cases[] = {
         { "Osc\nTwo", "Osc Two" },
         { "Osc\r\nTwo", "Osc  Two" },
+        // clang-format off
         { juce::String::fromUTF8 ("Gr\xc3\xb6\xc3\x9f" "e"), juce::String::fromUTF8 ("Gr\xc3\xb6\xc3\x9f" "e") },
+        // clang-format on
         { "", "" },
     };
 

@@ -115,7 +115,8 @@ TEST (PatchtoolRoundtrip, RefusalsExitOneAndLeaveTheTargetAsItWas)
         (scratch / "folder").getChildFile ("inside.pch").replaceWithText ("keep me too\n", false, false, "\n");
         const auto before = scratch.contents();
 
-        const auto in = c.source == goodSource ? good : c.source == olderSource ? older : scratch / "absent.pch";
+        const auto in = c.source == goodSource ? good : c.source == olderSource ? older
+                                                                                : scratch / "absent.pch";
         const auto target = scratch / c.target;
         const auto result = roundtrip (in, target);
 

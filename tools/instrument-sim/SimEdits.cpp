@@ -183,7 +183,7 @@ bool splitRecords (const std::vector<int>& payload, std::vector<Record>& records
             return false;
         }
 
-        Record r{ kind, {} };
+        Record r { kind, {} };
 
         if (found->second >= 0)
         {

@@ -71,7 +71,7 @@ int checksum (const Frame& frame)
 
 Frame byteFrame (int commandByte, int patchIdByte, const std::vector<int>& payload)
 {
-    Frame f{ 0xF0, 0x33, commandByte, 0x06, patchIdByte };
+    Frame f { 0xF0, 0x33, commandByte, 0x06, patchIdByte };
     f.insert (f.end(), payload.begin(), payload.end());
     f.push_back (0);
     f.push_back (0xF7);
@@ -174,7 +174,7 @@ int appendEntries (std::vector<int>& payload, const std::vector<MemoryEntry>& me
     {
         const auto& entry = memory[(size_t) location];
 
-        if (!entry.used)
+        if (! entry.used)
             continue;
 
         const auto entryBank = location / numPositions;
@@ -221,22 +221,28 @@ int countUsed (const std::vector<MemoryEntry>& memory)
 Frame patchListPage (const std::vector<MemoryEntry>& memory, int bank, int position, int maxEntries)
 {
     const auto used = countUsed (memory);
-    std::vector<int> payload{ 0x13, used % 112, used / 112, 0, 0 };
+    std::vector<int> payload { 0x13, used % 112, used / 112, 0, 0 };
     const auto next = appendEntries (payload, memory, bank * numPositions + position, maxEntries);
 
     auto more = false;
 
-    for (auto l = next; l < (int) memory.size() && !more; ++l)
+    for (auto l = next; l < (int) memory.size() && ! more; ++l)
         more = memory[(size_t) l].used;
 
     payload.push_back (more ? 5 : 4);
     return byteFrame (replyCode, slotIndependent, payload);
 }
 
+Frame pageWithoutNext (const std::vector<MemoryEntry>& memory)
+{
+    const auto used = countUsed (memory);
+    return byteFrame (replyCode, slotIndependent, { 0x13, used % 112, used / 112, 0, 0, 5 });
+}
+
 Frame singleEntryPage (const std::vector<MemoryEntry>& memory, int bank, int position)
 {
     const auto used = countUsed (memory);
-    std::vector<int> payload{ 0x13, used % 112, used / 112, 0, 0 };
+    std::vector<int> payload { 0x13, used % 112, used / 112, 0, 0 };
     const auto location = bank * numPositions + position;
 
     if (juce::isPositiveAndBelow (location, (int) memory.size()) && memory[(size_t) location].used)
@@ -444,7 +450,7 @@ Frame noteDump (int slot, int patchId, const Patch& patch)
 {
     BitWriter w;
     w.write (8, noteSection);
-    const auto first = patch.notes.empty() ? Note{} : patch.notes.front();
+    const auto first = patch.notes.empty() ? Note {} : patch.notes.front();
     w.write (7, first.note);
     w.write (7, first.attack);
     w.write (7, first.release);
@@ -493,7 +499,7 @@ Frame voiceCounts (const std::array<int, 4>& counts)
 
 Frame titleChange (int slot, int patchId, const juce::String& name)
 {
-    std::vector<int> payload{ 0x27 };
+    std::vector<int> payload { 0x27 };
     appendPageName (payload, name, false);
     return byteFrame (reportCode + slot, patchId, payload);
 }
@@ -502,7 +508,7 @@ Frame lights (int slot, int patchId, int kind, int startIndex, const std::vector
 {
     auto valueAt = [&values] (size_t i)
     { return i < values.size() ? values[i] : 0; };
-    std::vector<int> payload{ kind == 0 ? 0x39 : 0x3A, startIndex };
+    std::vector<int> payload { kind == 0 ? 0x39 : 0x3A, startIndex };
 
     if (kind == 0)
     {

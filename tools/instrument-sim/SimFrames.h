@@ -47,6 +47,11 @@ Frame deleteResponse (int bank, int position, int memoryUsed);
 */
 Frame patchListPage (const std::vector<MemoryEntry>& memory, int bank, int position, int maxEntries);
 
+/** A page without entries that says more pages follow: it names no place for
+    the next page to start (an instrument fault the system must survive).
+*/
+Frame pageWithoutNext (const std::vector<MemoryEntry>& memory);
+
 /** A page that lists one location only and says the list is complete. */
 Frame singleEntryPage (const std::vector<MemoryEntry>& memory, int bank, int position);
 

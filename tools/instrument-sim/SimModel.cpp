@@ -14,7 +14,7 @@ Area areaFromModel (const QORSection& section)
 
     for (auto* m : section.modules)
     {
-        Module module{ m->type, m->index, m->column, m->row, m->name.substring (0, nameLength), {} };
+        Module module { m->type, m->index, m->column, m->row, m->name.substring (0, nameLength), {} };
 
         for (auto* p : m->parameters)
             module.values.push_back (p->value);
@@ -64,7 +64,7 @@ Patch patchFromModel (const QORPatch& p)
     {
         const auto& record = p.knobMap[k];
 
-        if (!record.isFree() && record.moduleIndex >= 0)
+        if (! record.isFree() && record.moduleIndex >= 0)
             patch.knobs[k] = { true, record.location, record.moduleIndex, record.parameterNumber };
     }
 
@@ -87,7 +87,7 @@ bool loadPatchFile (const juce::File& file, Patch& patch, juce::String& error)
 {
     const auto result = readPatchFile (file);
 
-    if (!result.wasOk())
+    if (! result.wasOk())
     {
         error = result.error;
         return false;

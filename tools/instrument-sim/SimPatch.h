@@ -66,7 +66,7 @@ struct Header
     int voices = 1;
     int separatorPosition = 600;
     int octaveShift = 3;
-    std::array<bool, 7> cableVisible{ { true, true, true, true, true, true, true } };
+    std::array<bool, 7> cableVisible { { true, true, true, true, true, true, true } };
     bool voiceRetriggerCommon = true;
     bool voiceRetriggerPoly = true;
 
@@ -102,7 +102,7 @@ struct Knob
     bool operator== (const Knob& o) const
     {
         return assigned == o.assigned
-               && (!assigned || (location == o.location && module == o.module && parameter == o.parameter));
+               && (! assigned || (location == o.location && module == o.module && parameter == o.parameter));
     }
 };
 
@@ -140,16 +140,16 @@ struct Patch
 {
     static constexpr int numKnobs = 23;
 
-    juce::String name{ "NO NAME" };
+    juce::String name { "NO NAME" };
     Header header;
     Area poly, common;
-    std::array<int, 4> morphValues{};
-    std::array<int, 4> keyboardAssignments{};
+    std::array<int, 4> morphValues {};
+    std::array<int, 4> keyboardAssignments {};
     std::vector<MorphAssignment> morphs;
-    std::array<Knob, numKnobs> knobs{};
+    std::array<Knob, numKnobs> knobs {};
     std::vector<Controller> controllers;
     std::vector<CustomValues> customs;
-    std::vector<Note> notes{ Note{}, Note{} };
+    std::vector<Note> notes { Note {}, Note {} };
 
     /** The poly area for location 1, the common area for 0, none otherwise. */
     Area* area (int location);
@@ -162,7 +162,7 @@ struct Patch
                && morphs == o.morphs && knobs == o.knobs && controllers == o.controllers && customs == o.customs
                && notes == o.notes;
     }
-    bool operator!= (const Patch& o) const { return !operator== (o); }
+    bool operator!= (const Patch& o) const { return ! operator== (o); }
 };
 
 //==============================================================================
@@ -181,11 +181,11 @@ struct Settings
     bool programChangeReceive = true;
     bool programChangeSend = false;
     bool knobMode = false;
-    juce::String name{ "Sim Modular" };
-    std::array<int, 4> midiChannels{ { 0, 1, 2, 3 } };
-    std::array<bool, 4> slotActive{ { true, false, false, false } };
+    juce::String name { "Sim Modular" };
+    std::array<int, 4> midiChannels { { 0, 1, 2, 3 } };
+    std::array<bool, 4> slotActive { { true, false, false, false } };
     int selectedSlot = 0;
-    std::array<int, 4> voiceCounts{ { 1, 1, 1, 1 } };
+    std::array<int, 4> voiceCounts { { 1, 1, 1, 1 } };
 };
 
 /** The instrument's identity, as its handshake reply gives it. */

@@ -25,7 +25,7 @@ void SimulatedInstrument::handleRequest (int slot, const Record& r)
     {
         const auto ok = d[at] < numBanks && d[at + 1] < (positionMayBeEnd ? numPositions + 1 : numPositions);
 
-        if (!ok)
+        if (! ok)
             violation ("bank " + juce::String (d[at]) + " position " + juce::String (d[at + 1]));
 
         return ok;
@@ -34,7 +34,7 @@ void SimulatedInstrument::handleRequest (int slot, const Record& r)
     switch (r.kind)
     {
         case 0x02:
-            if (d != std::vector<int>{ 6, 8, 4 })
+            if (d != std::vector<int> { 6, 8, 4 })
                 violation ("malformed settings request");
 
             reply (frames::settingsDump (settings), r.kind);
@@ -42,11 +42,11 @@ void SimulatedInstrument::handleRequest (int slot, const Record& r)
 
         case 0x14:
             if (bankAndPosition (0, true))
-                reply (frames::patchListPage (memory, d[0], d[1], pageSize), r.kind);
+                reply (pagesWithoutNext ? frames::pageWithoutNext (memory) : frames::patchListPage (memory, d[0], d[1], pageSize), r.kind);
             break;
 
         case 0x09:
-            if (d[0] > 3 || !isSlotPresent (d[0]))
+            if (d[0] > 3 || ! isSlotPresent (d[0]))
                 violation ("selecting slot " + juce::String (d[0]));
             else
                 settings.selectedSlot = d[0];
@@ -65,21 +65,21 @@ void SimulatedInstrument::handleRequest (int slot, const Record& r)
             break;
 
         case 0x0A:
-            if (d[0] > 3 || !isSlotPresent (d[0]) || !bankAndPosition (1, false))
+            if (d[0] > 3 || ! isSlotPresent (d[0]) || ! bankAndPosition (1, false))
             {
                 violation ("loading into slot " + juce::String (d[0]));
                 break;
             }
             {
                 const auto& entry = memory[(size_t) (d[1] * numPositions + d[2])];
-                slots[(size_t) d[0]] = entry.used ? entry.patch : Patch{};
+                slots[(size_t) d[0]] = entry.used ? entry.patch : Patch {};
                 patchIds[(size_t) d[0]] = allocatePatchId();
                 reply (frames::newPatchInSlot (true, d[0], patchIds[(size_t) d[0]]), r.kind);
             }
             break;
 
         case 0x0B:
-            if (d[0] > 3 || !isSlotPresent (d[0]) || !bankAndPosition (1, false))
+            if (d[0] > 3 || ! isSlotPresent (d[0]) || ! bankAndPosition (1, false))
             {
                 violation ("storing slot " + juce::String (d[0]));
                 break;
@@ -90,7 +90,7 @@ void SimulatedInstrument::handleRequest (int slot, const Record& r)
             break;
 
         case 0x0C:
-            if (!bankAndPosition (0, false))
+            if (! bankAndPosition (0, false))
                 break;
 
             memory[(size_t) (d[0] * numPositions + d[1])] = {};
@@ -115,7 +115,7 @@ void SimulatedInstrument::handleRequest (int slot, const Record& r)
         case 0x4E:
         case 0x4F:
         case 0x53:
-            if (!isLocation (d[0]))
+            if (! isLocation (d[0]))
             {
                 violation ("dump request " + juce::String (r.kind) + " for location " + juce::String (d[0]));
                 break;
@@ -159,7 +159,7 @@ void SimulatedInstrument::handleSevenBit (const frames::Frame& f)
         sevenBit.active = true;
         sevenBit.slot = slot;
     }
-    else if (!sevenBit.active || sevenBit.slot != slot)
+    else if (! sevenBit.active || sevenBit.slot != slot)
     {
         violation ("a continuation packet without its first packet");
         return;
@@ -168,13 +168,13 @@ void SimulatedInstrument::handleSevenBit (const frames::Frame& f)
     if ((int) values.size() > maxPacketValues || values.empty())
         violation ("a packet of " + juce::String ((int) values.size()) + " values");
 
-    if (!last && (int) values.size() != maxPacketValues)
+    if (! last && (int) values.size() != maxPacketValues)
         violation ("a packet that is followed by another holds " + juce::String ((int) values.size()) + " values");
 
     for (size_t i = 0; i < values.size(); ++i)
     {
         // The last value of a full packet that another follows carries 5 bits and 2 bits of padding.
-        const auto width = (!last && i + 1 == (size_t) maxPacketValues) ? 5 : 7;
+        const auto width = (! last && i + 1 == (size_t) maxPacketValues) ? 5 : 7;
 
         if (width == 5 && (values[i] & 3) != 0)
             violation ("padding bits set in the last value of a packet");
@@ -196,7 +196,7 @@ void SimulatedInstrument::handleSevenBit (const frames::Frame& f)
         if (first)
             patchIds[(size_t) slot] = allocatePatchId();
 
-        if (!isSlotPresent (slot))
+        if (! isSlotPresent (slot))
             violation ("an upload to slot " + juce::String (slot) + " of a one-slot instrument");
 
         reply (frames::patchAck (slot, patchIds[(size_t) slot]), 55);

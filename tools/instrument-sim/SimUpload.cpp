@@ -85,7 +85,7 @@ void readCustoms (BitReader& reader, Patch& patch, int location)
 
     for (int i = 0; i < count; ++i)
     {
-        CustomValues c{ location, reader.read (7), {} };
+        CustomValues c { location, reader.read (7), {} };
         const auto values = reader.read (8);
 
         for (int v = 0; v < values; ++v)
@@ -239,7 +239,7 @@ void readSettingsFields (BitReader& reader, Settings& s)
 
 juce::String readUpload (BitReader& reader, Patch& patch, std::vector<int>& sectionEnds)
 {
-    patch = Patch{};
+    patch = Patch {};
     juce::StringArray problems;
     auto endSection = [&]
     {
@@ -335,7 +335,7 @@ juce::String readAddModule (BitReader& reader, Patch& patch)
 
     // The type travels in 8 bits but module types are 7-bit numbers, and type 0
     // is the morph module, which every patch has and none adds.
-    if (m.type < 1 || m.type >= QORModuleDefinitionTable::numTypes || !moduleDefinitions.isDefined (m.type))
+    if (m.type < 1 || m.type >= QORModuleDefinitionTable::numTypes || ! moduleDefinitions.isDefined (m.type))
         return "adding a module of type " + juce::String (m.type) + ", which is not a module type";
 
     if (area == nullptr)

@@ -10,7 +10,7 @@ double now()
     return juce::Time::getMillisecondCounterHiRes();
 }
 
-const frames::Frame identifyRequest{ 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 0xF7 };
+const frames::Frame identifyRequest { 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 0xF7 };
 
 constexpr int maxUploadFrame = 197;
 constexpr int maxByteCodedFrame = 173;
@@ -139,6 +139,12 @@ void SimulatedInstrument::setPageSize (int entries)
     pageSize = juce::jmax (1, entries);
 }
 
+void SimulatedInstrument::setPagesWithoutNext (bool shouldSend)
+{
+    const juce::ScopedLock sl (stateLock);
+    pagesWithoutNext = shouldSend;
+}
+
 void SimulatedInstrument::addFault (const Fault& fault)
 {
     const juce::ScopedLock sl (stateLock);
@@ -214,7 +220,7 @@ void SimulatedInstrument::loadPatchOnPanel (int slot, int bank, int position)
 {
     const juce::ScopedLock sl (stateLock);
     const auto& entry = memory[(size_t) (bank * numPositions + position)];
-    slots[(size_t) slot] = entry.used ? entry.patch : Patch{};
+    slots[(size_t) slot] = entry.used ? entry.patch : Patch {};
     patchIds[(size_t) slot] = allocatePatchId();
     settings.selectedSlot = slot;
     send (frames::newPatchInSlot (false, slot, patchIds[(size_t) slot]));
@@ -258,7 +264,7 @@ void SimulatedInstrument::sendLights (int slot, int kind, int startIndex, const 
 void SimulatedInstrument::messageFromSystem (const juce::MidiMessage& message)
 {
     const auto* data = message.getRawData();
-    Incoming in{ now(), frames::Frame (data, data + message.getRawDataSize()) };
+    Incoming in { now(), frames::Frame (data, data + message.getRawDataSize()) };
 
     {
         const juce::ScopedLock sl (incomingLock);
@@ -274,14 +280,14 @@ void SimulatedInstrument::run()
 {
     auto nextLight = now();
 
-    while (!threadShouldExit())
+    while (! threadShouldExit())
     {
         std::optional<Incoming> next;
 
         {
             const juce::ScopedLock sl (incomingLock);
 
-            if (!incoming.empty())
+            if (! incoming.empty())
             {
                 next = std::move (incoming.front());
                 incoming.pop_front();
@@ -342,7 +348,7 @@ void SimulatedInstrument::checkPatchId (int slot, int patchIdByte, const juce::S
         violation (what + " for slot " + juce::String (slot) + " carries patch id " + juce::String (patchIdByte)
                    + ", the slot's patch has id " + juce::String (patchIds[(size_t) slot]));
 
-    if (!isSlotPresent (slot))
+    if (! isSlotPresent (slot))
         violation (what + " addressed to slot " + juce::String (slot) + " of a one-slot instrument");
 }
 
@@ -426,8 +432,8 @@ bool SimulatedInstrument::checkFrame (const frames::Frame& f)
         return false;
     }
 
-    if (!std::all_of (f.begin() + 1, f.end() - 1, [] (int b)
-                      { return b < 0x80; }))
+    if (! std::all_of (f.begin() + 1, f.end() - 1, [] (int b)
+                       { return b < 0x80; }))
     {
         violation ("a data byte of 0x80 or more: " + hex (f));
         return false;
@@ -439,7 +445,7 @@ bool SimulatedInstrument::checkFrame (const frames::Frame& f)
     const auto code = (f[2] >> 2) & 0x1F;
     const auto uncheckedFrame = f == identifyRequest || (code == 19 && f[5] == 0x43);
 
-    if (!uncheckedFrame && f[(size_t) size - 2] != frames::checksum (f))
+    if (! uncheckedFrame && f[(size_t) size - 2] != frames::checksum (f))
         violation ("wrong checksum in " + hex (f));
 
     if (code >= 28 && size > maxUploadFrame)
@@ -455,20 +461,20 @@ void SimulatedInstrument::process (const Incoming& in)
 {
     const juce::ScopedLock sl (stateLock);
 
-    if (!responding)
+    if (! responding)
         return;
 
     const auto& f = in.bytes;
 
-    if (!checkFrame (f))
+    if (! checkFrame (f))
         return;
 
     const auto code = (f[2] >> 2) & 0x1F;
     const auto isDirect = code == 19 || (code == 23 && (f[5] == 0x0B || f[5] == 0x0C));
 
-    if (!isDirect && minimumGap > 0.0)
+    if (! isDirect && minimumGap > 0.0)
     {
-        if (!lastReplyFaulted && in.timeMs < lastReplyDue + minimumGap)
+        if (! lastReplyFaulted && in.timeMs < lastReplyDue + minimumGap)
             violation ("a frame came " + juce::String (in.timeMs - lastReplyDue, 1)
                        + " ms after the last reply, less than the pacing allows: " + hex (f));
 
@@ -537,7 +543,7 @@ void SimulatedInstrument::handleByteCoded (const frames::Frame& f, double)
         eightBit.active = true;
         eightBit.slot = slot;
     }
-    else if (!eightBit.active || eightBit.slot != slot)
+    else if (! eightBit.active || eightBit.slot != slot)
     {
         violation ("a continuation frame without its first frame: " + hex (f));
         return;
@@ -548,7 +554,7 @@ void SimulatedInstrument::handleByteCoded (const frames::Frame& f, double)
     std::vector<Record> records;
     juce::String problem;
 
-    if (!last)
+    if (! last)
     {
         checkPatchId (slot, f[4], "a modification frame");
         reply (frames::acknowledgement (slot, patchIds[(size_t) slot]), payload.empty() ? -1 : payload[0]);
@@ -557,7 +563,7 @@ void SimulatedInstrument::handleByteCoded (const frames::Frame& f, double)
 
     eightBit.active = false;
 
-    if (!splitRecords (eightBit.bytes, records, problem) || records.empty())
+    if (! splitRecords (eightBit.bytes, records, problem) || records.empty())
     {
         violation ((problem.isEmpty() ? "an empty frame" : problem) + ": " + hex (f));
         return;
@@ -570,7 +576,7 @@ void SimulatedInstrument::handleRecords (int slot, int patchIdByte, const std::v
 {
     const auto& firstRecord = records.front();
 
-    if (records.size() == 1 && (isRequestKind (firstRecord.kind) || !isPatchRecord (firstRecord.kind)))
+    if (records.size() == 1 && (isRequestKind (firstRecord.kind) || ! isPatchRecord (firstRecord.kind)))
     {
         const auto expectedId = firstRecord.kind == 0x02 ? 0x44 : frames::slotIndependent;
 
@@ -580,10 +586,10 @@ void SimulatedInstrument::handleRecords (int slot, int patchIdByte, const std::v
             violation ("request " + juce::String (firstRecord.kind) + " carries patch-id byte "
                        + juce::String (patchIdByte));
 
-        if (firstRecord.kind == 0x35 && !isSlotPresent (slot))
+        if (firstRecord.kind == 0x35 && ! isSlotPresent (slot))
             violation ("a patch request for slot " + juce::String (slot) + " of a one-slot instrument");
 
-        if (!isPatchRecord (firstRecord.kind) && firstRecord.kind != 0x35 && slot != 0)
+        if (! isPatchRecord (firstRecord.kind) && firstRecord.kind != 0x35 && slot != 0)
             violation ("request " + juce::String (firstRecord.kind) + " with slot bits " + juce::String (slot));
 
         handleRequest (slot, firstRecord);
@@ -594,7 +600,7 @@ void SimulatedInstrument::handleRecords (int slot, int patchIdByte, const std::v
 
     for (auto& r : records)
     {
-        if (isRequestKind (r.kind) || !isPatchRecord (r.kind))
+        if (isRequestKind (r.kind) || ! isPatchRecord (r.kind))
             violation ("request " + juce::String (r.kind) + " inside a row of edits");
         else if (auto problem = applyPatchRecord (r, slots[(size_t) slot]); problem.isNotEmpty())
             violation (problem);

@@ -103,6 +103,11 @@ public:
     /** Entries per page of the patch-memory list (default 16). */
     void setPageSize (int entries);
 
+    /** true: every page of the patch-memory list says more pages follow but
+        lists nothing, so it names no place for the next page (a fault).
+    */
+    void setPagesWithoutNext (bool shouldSend);
+
     void addFault (const Fault& fault);
     int getNumPendingFaults() const;
 
@@ -176,13 +181,14 @@ private:
     Identity identity;
     Settings settings;
     std::array<Patch, 4> slots;
-    std::array<int, 4> patchIds{};
+    std::array<int, 4> patchIds {};
     std::vector<MemoryEntry> memory;
     int nextPatchId = 1;
     bool responding = true;
     double replyLatency = 1.0;
     double minimumGap = 20.0;
     int pageSize = 16;
+    bool pagesWithoutNext = false;
     std::vector<Fault> faults;
     double lightInterval = 0.0;
     int lightPhase = 0;

@@ -30,10 +30,10 @@ namespace
 struct SlotRead
 {
     juce::String name;
-    std::array<size_t, 2> modules{}, cables{};
+    std::array<size_t, 2> modules {}, cables {};
 
     bool operator== (const SlotRead& o) const { return name == o.name && modules == o.modules && cables == o.cables; }
-    bool operator!= (const SlotRead& o) const { return !operator== (o); }
+    bool operator!= (const SlotRead& o) const { return ! operator== (o); }
 };
 
 SlotRead summarise (const qorsim::Patch& p)
@@ -78,8 +78,8 @@ struct Recorder final : QORProtocol::Listener
         return slots[(size_t) slot];
     }
 
-    std::atomic<bool> ready{ false };
-    std::atomic<int> pages{ 0 };
+    std::atomic<bool> ready { false };
+    std::atomic<int> pages { 0 };
 
 private:
     mutable std::mutex mutex;
@@ -138,7 +138,7 @@ int main (int argc, char** argv)
         {
             qorsim::Patch p;
 
-            if (!load (juce::File::getCurrentWorkingDirectory().getChildFile (arg), p))
+            if (! load (juce::File::getCurrentWorkingDirectory().getChildFile (arg), p))
                 return 1;
 
             sim.setSlotPatch (slot++, p);
@@ -160,7 +160,7 @@ int main (int argc, char** argv)
                                      { std::cout << line << "\n"; });
         protocol.start();
 
-        while (!listener.ready && juce::Time::getMillisecondCounterHiRes() - start < 60000)
+        while (! listener.ready && juce::Time::getMillisecondCounterHiRes() - start < 60000)
             juce::Thread::sleep (1);
     }
 

@@ -17,8 +17,17 @@ int parseSlot (const juce::String& text)
     if (t.length() == 1 && t[0] >= 'A' && t[0] <= 'D')
         return (int) (t[0] - 'A');
 
-    if (t.containsOnly ("0123456789") && t.isNotEmpty() && t.getIntValue() <= 3)
-        return t.getIntValue();
+    // Read digit by digit: a number too large for an int must not wrap into range.
+    if (t.isNotEmpty() && t.containsOnly ("0123456789"))
+    {
+        const auto digits = t.trimCharactersAtStart ("0");
+
+        if (digits.isEmpty())
+            return 0;
+
+        if (digits.length() == 1 && digits[0] <= '3')
+            return (int) (digits[0] - '0');
+    }
 
     return -1;
 }

@@ -1,0 +1,182 @@
+#include "QORSendQueueRecord.h"
+
+namespace
+{
+juce::String slotName (int slot)
+{
+    return juce::isPositiveAndBelow (slot, 4) ? juce::String::charToString ((juce::juce_wchar) ('A' + slot))
+                                              : juce::String (slot);
+}
+
+/** The reply a request stands for, by the reply it awaits. */
+const char* replyName (int replyType)
+{
+    switch (replyType)
+    {
+        case QORMessageType::patchAck: return "patch acknowledgement";
+        case QORMessageType::headerAndName: return "header";
+        case QORMessageType::moduleDump: return "module dump";
+        case QORMessageType::cableDump: return "cable dump";
+        case QORMessageType::parameterDump: return "parameter dump";
+        case QORMessageType::morphMapDump: return "morph map";
+        case QORMessageType::knobMapDump: return "knob map";
+        case QORMessageType::midiControlMapDump: return "controller map";
+        case QORMessageType::customDump: return "custom value dump";
+        case QORMessageType::nameDump: return "module name dump";
+        case QORMessageType::noteDump: return "note dump";
+        case QORMessageType::parseIsFinishAck: return "end-of-read acknowledgement";
+        case QORMessageType::parameterSelectAck: return "selected parameter";
+        case QORMessageType::synthSetting: return "settings";
+        case QORMessageType::patchList: return "page of patch names";
+        default: return nullptr;
+    }
+}
+
+/** Kinds whose frames name an area. */
+bool namesArea (int type)
+{
+    switch (type)
+    {
+        case QORMessageType::moduleDumpRequest:
+        case QORMessageType::cableDumpRequest:
+        case QORMessageType::parameterDumpRequest:
+        case QORMessageType::customDumpRequest:
+            return true;
+        default:
+            return false;
+    }
+}
+
+juce::String kindOf (const QORSendMessage& m)
+{
+    juce::String text;
+
+    switch (m.getType())
+    {
+        case QORMessageType::iAmRequest: text = "the identify request"; break;
+        case QORMessageType::patch: text = "a patch frame"; break;
+        case QORMessageType::patchRequest: text = "the patch request"; break;
+        default:
+            if (auto* name = replyName (m.getReplyType()); name != nullptr && m.getType() < QORMessageType::setParameterValue)
+                text = juce::String ("the ") + name + " request";
+            else
+                text = "a message of type " + juce::String (m.getType());
+            break;
+    }
+
+    if (namesArea (m.getType()))
+        text << (m.getLocation() == 1 ? " (poly)" : " (common)");
+
+    return text;
+}
+} // namespace
+
+bool concernsNoSlot (int type) noexcept
+{
+    switch (type)
+    {
+        case QORMessageType::iAmRequest:
+        case QORMessageType::synthSettingsRequest:
+        case QORMessageType::patchListRequest:
+        case QORMessageType::changeSynthSettings:
+        case QORMessageType::selectSlot:
+        case QORMessageType::loadPatch:
+        case QORMessageType::saveInSynth:
+        case QORMessageType::deletePatchFromMemory:
+            return true;
+        default:
+            return false;
+    }
+}
+
+juce::String describeMessage (const QORSendMessage& message)
+{
+    return kindOf (message) + " for slot " + slotName (message.getSlot());
+}
+
+juce::String describeMessages (const std::vector<QORSendMessage::Ptr>& messages, bool includeHandshakes)
+{
+    juce::StringArray groups;
+    std::vector<int> counts;
+
+    for (auto& m : messages)
+    {
+        if (m == nullptr || (! includeHandshakes && m->getType() == QORMessageType::iAmRequest))
+            continue;
+
+        const auto text = describeMessage (*m);
+        const auto index = groups.indexOf (text);
+
+        if (index >= 0)
+        {
+            ++counts[(size_t) index];
+        }
+        else
+        {
+            groups.add (text);
+            counts.push_back (1);
+        }
+    }
+
+    for (int i = 0; i < groups.size(); ++i)
+        if (counts[(size_t) i] > 1)
+            groups.set (i, juce::String (counts[(size_t) i]) + " x " + groups[i]);
+
+    return groups.joinIntoString (", ");
+}
+
+//==============================================================================
+void QORSlotReads::begin (int slot, const std::vector<QORSendMessage::Ptr>& requests)
+{
+    if (! juce::isPositiveAndBelow (slot, 4))
+        return;
+
+    auto& read = reads[(size_t) slot];
+    read.requests = requests;
+    read.missing.clear();
+}
+
+QORSlotReads::Read* QORSlotReads::findRead (const QORSendMessage& request)
+{
+    for (auto& read : reads)
+        for (auto& r : read.requests)
+            if (r.get() == &request)
+                return &read;
+
+    return nullptr;
+}
+
+void QORSlotReads::noteMissing (const QORSendMessage& request, const juce::String& why)
+{
+    if (auto* read = findRead (request))
+    {
+        const auto* name = replyName (request.getReplyType());
+        auto text = juce::String (name != nullptr ? name : "reply");
+
+        if (namesArea (request.getType()))
+            text << (request.getLocation() == 1 ? " (poly)" : " (common)");
+
+        read->missing.add (text + ": " + why);
+    }
+}
+
+void QORSlotReads::retire (const QORSendMessage& message, std::vector<Incomplete>& reports)
+{
+    for (size_t slot = 0; slot < reads.size(); ++slot)
+    {
+        auto& read = reads[slot];
+
+        if (read.requests.empty() || read.requests.back().get() != &message)
+            continue;
+
+        if (! read.missing.isEmpty())
+            reports.push_back ({ (int) slot, read.missing.joinIntoString ("; ") });
+
+        read = {};
+    }
+}
+
+void QORSlotReads::reset()
+{
+    reads = {};
+}

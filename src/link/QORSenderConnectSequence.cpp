@@ -1,0 +1,155 @@
+#include "QORProtocolMessageSender.h"
+
+#include "QORInstrumentMessages.h"
+#include "QORRequestMessages.h"
+
+/*  The sender's requests that read the instrument: the connect sequence, the
+    reads of a slot, the pages of patch-memory names, and what a new patch in a
+    slot drops from the queue. Every function here runs with queueLock held,
+    except connect, which calls the listeners first.
+*/
+namespace
+{
+// The identify reply's model number of the instrument that has only slot A.
+constexpr int singleSlotModel = 2;
+
+// The page reply's codes: more pages follow, or the list is complete.
+constexpr int moreCodeMorePages = 5;
+constexpr int moreCodeComplete = 4;
+} // namespace
+
+void QORProtocolMessageSender::handlePage (const QORReceiveMessage& message)
+{
+    const auto& page = static_cast<const QORPatchListMessage&> (message);
+    const auto& request = static_cast<const QORPatchListRequestMessage&> (*sendQueue.front());
+
+    pageRetries = 0;
+
+    if (page.moreCode == moreCodeMorePages)
+    {
+        // The next page must start after the one asked for; a page that points
+        // back at or before its own start would be asked for again for ever.
+        constexpr int positions = 99;
+        const auto asked = request.getBank() * positions + request.getPosition();
+        const auto next = page.nextBank * positions + page.nextPosition;
+
+        if (next > asked)
+        {
+            appendPageRequest (page.nextBank, page.nextPosition);
+            return;
+        }
+
+        log ("a page of patch names asked for at bank " + juce::String (request.getBank()) + " position "
+             + juce::String (request.getPosition()) + " says more follow but names bank " + juce::String (page.nextBank)
+             + " position " + juce::String (page.nextPosition) + " next; the list ends there");
+    }
+    else if (page.moreCode != moreCodeComplete)
+    {
+        log ("a page of patch names with more-code " + juce::String (page.moreCode) + " ends the list");
+    }
+
+    patchListComplete = true;
+}
+
+void QORProtocolMessageSender::connect (int model)
+{
+    listeners.call ([] (Listener& l)
+                    { l.connectionStateChanged (true); });
+
+    const juce::ScopedLock sl (queueLock);
+    sendQueue.push_back (new QORSynthSettingsRequestMessage());
+    const auto slots = model == singleSlotModel ? 1 : 4;
+
+    for (int slot = 0; slot < slots; ++slot)
+        requestPatch (slot, 0);
+
+    appendPageRequest (0, 0);
+}
+
+void QORProtocolMessageSender::appendPageRequest (int bank, int position)
+{
+    auto* request = new QORPatchListRequestMessage();
+    QORSendMessage::Ptr owner (request);
+    request->setBank (bank);
+    request->setPosition (position);
+    sendQueue.push_back (owner);
+}
+
+void QORProtocolMessageSender::dropUnsentForSlot (int slot)
+{
+    // An upload whose first packet is out is finished, not cut apart: the
+    // instrument would otherwise be left inside an unfinished transfer.
+    auto keepFrom = sendQueue.begin();
+
+    if (! sendQueue.empty() && sendQueue.front()->isSent() && sendQueue.front()->getType() == QORMessageType::patch)
+        while (keepFrom != sendQueue.end() && (*keepFrom)->getType() == QORMessageType::patch && (*keepFrom)->getSlot() == slot)
+            ++keepFrom;
+
+    auto isStale = [slot] (const QORSendMessage::Ptr& m)
+    { return ! m->isSent() && ! concernsNoSlot (m->getType()) && m->getSlot() == slot; };
+
+    std::vector<QORSendMessage::Ptr> dropped;
+    std::copy_if (keepFrom, sendQueue.end(), std::back_inserter (dropped), isStale);
+    sendQueue.erase (std::remove_if (keepFrom, sendQueue.end(), isStale), sendQueue.end());
+
+    if (const auto lost = describeMessages (dropped); lost.isNotEmpty())
+        log ("dropped when slot " + juce::String (slot) + " got a new patch: " + lost);
+}
+
+void QORProtocolMessageSender::dropUploadPackets (int slot)
+{
+    auto dropped = 0;
+
+    while (! sendQueue.empty() && ! sendQueue.front()->isSent()
+           && sendQueue.front()->getType() == QORMessageType::patch && sendQueue.front()->getSlot() == slot)
+    {
+        sendQueue.pop_front();
+        ++dropped;
+    }
+
+    if (dropped > 0)
+        log ("dropped the rest of the upload to slot " + juce::String (slot) + ": " + juce::String (dropped) + " patch frame(s)");
+}
+
+void QORProtocolMessageSender::requestPatch (int slot, int patchId)
+{
+    std::vector<QORSendMessage::Ptr> read;
+
+    auto add = [&read, slot, patchId] (QORSendMessage* request, int location, bool stampPatchId)
+    {
+        QORSendMessage::Ptr owner (request);
+        request->setSlot (slot);
+
+        if (location >= 0)
+            request->setLocation (location);
+
+        if (stampPatchId)
+            request->setPatchId (patchId);
+
+        read.push_back (owner);
+    };
+
+    constexpr int poly = 1, common = 0, none = -1;
+
+    add (new QORPatchRequestMessage(), none, false);
+    add (new QORHeaderRequestMessage(), none, true);
+    add (new QORModuleDumpRequestMessage(), poly, true);
+    add (new QORModuleDumpRequestMessage(), common, true);
+    add (new QORCableDumpRequestMessage(), poly, true);
+    add (new QORCableDumpRequestMessage(), common, true);
+    add (new QORParameterDumpRequestMessage(), poly, true);
+    add (new QORParameterDumpRequestMessage(), common, true);
+    add (new QORMorphMapDumpRequestMessage(), none, true);
+    add (new QORKnobMapDumpRequestMessage(), none, true);
+    add (new QORControlMapDumpRequestMessage(), none, true);
+    add (new QORCustomDumpRequestMessage(), poly, true);
+    add (new QORCustomDumpRequestMessage(), common, true);
+    add (new QORModuleNameDumpRequestMessage(), poly, true);
+    add (new QORModuleNameDumpRequestMessage(), common, true);
+    add (new QORNoteDumpRequestMessage(), none, true);
+    add (new QORParseIsFinishRequestMessage(), none, true);
+    add (new QORSelectedParameterRequestMessage(), none, true);
+
+    sendQueue.insert (sendQueue.end(), read.begin(), read.end());
+    slotReads.begin (slot, read);
+}

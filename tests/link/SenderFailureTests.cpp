@@ -1,0 +1,164 @@
+#include "SenderPassFixture.h"
+
+#include "link/QORRequestMessages.h"
+
+using namespace senderpass;
+
+/*  What the sender does when something is lost: every message it gives up or
+    drops is named in its log, a refused write is not taken for a sent one, and
+    a page of names that points nowhere new ends the paging.
+*/
+namespace
+{
+juce::String joined (const juce::StringArray& lines)
+{
+    return lines.joinIntoString ("\n");
+}
+} // namespace
+
+TEST_F (SenderPassTest, EditsDroppedAtAHandshakeAreLogged)
+{
+    sender.enqueue (moveModule (1, 4));
+    runUntil (2010);
+
+    const auto log = joined (logLines);
+    EXPECT_TRUE (log.contains ("dropped at a handshake")) << log;
+    EXPECT_TRUE (log.contains ("type 1602 for slot B")) << log;
+
+    // The next handshake drops only the previous handshake, which is not worth a line.
+    logLines.clear();
+    runUntil (4020);
+    EXPECT_FALSE (joined (logLines).contains ("dropped")) << joined (logLines);
+}
+
+TEST_F (SenderPassTest, EditsDroppedWhenTheLinkIsLostAreLogged)
+{
+    connect (2);
+    sender.enqueue (moveModule (0, 3));
+    runUntil (now + 3 * 2100);
+
+    ASSERT_EQ (events.states, (std::vector<bool> { true, false }));
+    const auto log = joined (logLines);
+    EXPECT_TRUE (log.contains ("dropped when the link was lost")) << log;
+    EXPECT_TRUE (log.contains ("type 1602 for slot A")) << log;
+    EXPECT_TRUE (log.contains ("gave up the settings request for slot A (no reply within 2000 ms)")) << log;
+}
+
+TEST_F (SenderPassTest, AWriteTheTransportRefusesIsNotSentAndCountsTowardsLinkLoss)
+{
+    connect (2);
+    midi.closeDevice (false, 0);
+
+    // Three writes refused in a row, each at its pacing: no reply time-out is waited for.
+    runUntil (now + 200);
+
+    EXPECT_EQ (events.states, (std::vector<bool> { true, false }));
+    const auto log = joined (logLines);
+    EXPECT_TRUE (log.contains ("the transport refused to write the settings request for slot A")) << log;
+    EXPECT_TRUE (log.contains ("the transport refused to write the patch request for slot A")) << log;
+    EXPECT_FALSE (log.contains ("no reply within")) << log;
+    EXPECT_TRUE (wire.take().empty());
+}
+
+TEST_F (SenderPassTest, AReadThatLosesADumpIsReportedIncomplete)
+{
+    connect (2);
+
+    // Answer the read of slot A up to the cable dump (poly), which never comes.
+    std::vector<int> written;
+
+    while (now < 2010 + 8000 && events.ready == 0)
+    {
+        now += 10;
+        sender.processPass();
+
+        for (auto& f : wire.take())
+        {
+            const auto sub = f.size() > 5 ? f[5] : -1;
+            written.push_back (sub);
+            QORPatchAckMessage ack;
+            QORParseIsFinishAckMessage done;
+            QORPatchListMessage page;
+            page.moreCode = QORPatchListMessage::listComplete;
+            QORSynthSettingMessage settings;
+
+            if (sub == 0x53 && f[6] == 1)
+                continue;
+
+            if (sub == 0x35)
+                sender.handleReply (&ack);
+            else if (sub == 0x70 || sub == 0x34)
+                sender.handleReply (&done);
+            else if (sub == 0x14)
+                sender.handleReply (&page);
+            else if (sub == 0x02)
+                sender.handleReply (&settings);
+            else
+                sender.handleReply (std::unique_ptr<QORReceiveMessage> (makeReplyFor (sub)).get());
+        }
+    }
+
+    EXPECT_EQ (events.ready, 1);
+    ASSERT_EQ (events.incomplete.size(), 1u) << joined (logLines);
+    EXPECT_EQ (events.incomplete[0].first, 0);
+    EXPECT_TRUE (events.incomplete[0].second.contains ("cable dump (poly): no reply within 2000 ms")) << events.incomplete[0].second;
+}
+
+TEST_F (SenderPassTest, ARefusedReplyGivesItsRequestUpAtOnce)
+{
+    connect (2);
+    runUntil (now + 30);
+    ASSERT_EQ (wire.take().size(), 1u); // the settings request
+    const auto queued = sender.getNumQueued();
+
+    // A refused reply of another kind, or for another request, changes nothing.
+    sender.handleRefusedReply (QORMessageType::moduleDump, 0, "section 74 runs past the end of the frame");
+    EXPECT_EQ (sender.getNumQueued(), queued);
+
+    sender.handleRefusedReply (QORMessageType::synthSetting, 0, "frame too short");
+    EXPECT_EQ (sender.getNumQueued(), queued - 1);
+    EXPECT_TRUE (joined (logLines).contains ("its reply was refused: frame too short")) << joined (logLines);
+}
+
+TEST_F (SenderPassTest, APageThatPointsBackEndsTheList)
+{
+    connect (2);
+    auto answered = 0;
+
+    while (now < 2010 + 3000 && events.ready == 0)
+    {
+        now += 10;
+        sender.processPass();
+
+        for (auto& f : wire.take())
+        {
+            const auto sub = f.size() > 5 ? f[5] : -1;
+            QORPatchAckMessage ack;
+            QORParseIsFinishAckMessage done;
+            QORSynthSettingMessage settings;
+
+            if (sub == 0x14)
+            {
+                // Every page says more follow from bank 0 position 3, also the page asked for there.
+                QORPatchListMessage page;
+                page.moreCode = QORPatchListMessage::moreFollow;
+                page.nextBank = 0;
+                page.nextPosition = 3;
+                sender.handleReply (&page);
+                ++answered;
+            }
+            else if (sub == 0x35)
+                sender.handleReply (&ack);
+            else if (sub == 0x70 || sub == 0x34)
+                sender.handleReply (&done);
+            else if (sub == 0x02)
+                sender.handleReply (&settings);
+            else
+                sender.handleReply (std::unique_ptr<QORReceiveMessage> (makeReplyFor (sub)).get());
+        }
+    }
+
+    EXPECT_EQ (events.ready, 1);
+    EXPECT_EQ (answered, 2) << "the page at 0/0, then the one at 0/3, which points back at itself";
+    EXPECT_TRUE (joined (logLines).contains ("the list ends there")) << joined (logLines);
+}

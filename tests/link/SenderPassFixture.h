@@ -1,0 +1,129 @@
+#pragma once
+
+#include "link/QORDumpMessages.h"
+#include "link/QOREditMessages.h"
+#include "link/QORInstrumentMessages.h"
+#include "link/QORPatchReportMessages.h"
+#include "link/QORProtocolMessageSender.h"
+#include "link/QORVirtualMidiDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+/*  The sender's loop driven pass by pass with a clock of the test's own: no
+    thread runs, and the frames written are recorded at the far end of a
+    virtual MIDI pair as they are written.
+*/
+namespace senderpass
+{
+struct Wire final : QORVirtualMidiDevice::Endpoint
+{
+    void messageFromSystem (const juce::MidiMessage& m) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        frames.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());
+    }
+
+    std::vector<std::vector<juce::uint8>> take()
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return std::exchange (frames, {});
+    }
+
+    std::mutex mutex;
+    std::vector<std::vector<juce::uint8>> frames;
+};
+
+struct Events final : QORProtocolMessageSender::Listener
+{
+    void connectionStateChanged (bool isConnected) override { states.push_back (isConnected); }
+    void protocolReady() override { ++ready; }
+    void slotReadIncomplete (int slot, const juce::String& what) override { incomplete.push_back ({ slot, what }); }
+
+    std::vector<bool> states;
+    int ready = 0;
+    std::vector<std::pair<int, juce::String>> incomplete;
+};
+
+class SenderPassTest : public ::testing::Test
+{
+protected:
+    SenderPassTest()
+    {
+        device->setEndpoint (&wire);
+        midi.openDevice (false, 0);
+        sender.setClock ([this]
+                         { return now; });
+        sender.setLog ([this] (const juce::String& line)
+                       { logLines.add (line); });
+        sender.addListener (&events);
+        sender.processPass(); // the first pass, at time 0
+    }
+
+    ~SenderPassTest() override { device->setEndpoint (nullptr); }
+
+    /** Passes every 10 ms up to and including time t. */
+    void runUntil (juce::int64 t)
+    {
+        while (now + 10 <= t)
+        {
+            now += 10;
+            sender.processPass();
+        }
+    }
+
+    void reply (QORReceiveMessage& m) { sender.handleReply (&m); }
+
+    void connect (int model = 0)
+    {
+        runUntil (2010);
+        ASSERT_EQ (wire.take().size(), 1u);
+        QORIAmMessage iAm;
+        iAm.model = model;
+        reply (iAm);
+    }
+
+    static int subCommandOf (const std::vector<juce::uint8>& f) { return f.size() > 5 ? f[5] : -1; }
+
+    juce::int64 now = 0;
+    std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
+    Wire wire;
+    QORMIDI midi { { device } };
+    QORProtocolMessageSender sender { midi };
+    Events events;
+    juce::StringArray logLines;
+};
+
+// The reply that answers a slot-read request, by the request's sub-command.
+inline QORReceiveMessage* makeReplyFor (int subCommand)
+{
+    switch (subCommand)
+    {
+        case 0x20: return new QORHeaderAndNameMessage();
+        case 0x4B: return new QORModuleDumpMessage();
+        case 0x53: return new QORCableDumpMessage();
+        case 0x4C: return new QORParameterDumpMessage();
+        case 0x66: return new QORMorphMapDumpMessage();
+        case 0x63: return new QORKnobMapDumpMessage();
+        case 0x61: return new QORMIDIControlMapDumpMessage();
+        case 0x4F: return new QORCustomDumpMessage();
+        case 0x4E: return new QORNameDumpMessage();
+        case 0x68: return new QORNoteDumpMessage();
+        case 0x2E: return new QORParameterSelectAckMessage();
+        default: return new QORErrorMessage();
+    }
+}
+
+inline QORSendMessage::Ptr moveModule (int slot, int module)
+{
+    auto* m = new QORMoveModuleMessage();
+    QORSendMessage::Ptr owner (m);
+    m->setSlot (slot);
+    m->setLocation (1);
+    m->setModule (module);
+    m->setColumn (1);
+    m->setRow (2);
+    return owner;
+}
+} // namespace senderpass
