@@ -296,6 +296,13 @@ void QOREditor::connectionStateChanged (bool isConnected)
 
 void QOREditor::protocolReady()
 {
+    {
+        // The sender reports ready only once its queue has run empty: no slot
+        // read is under way, also none whose last reply never came.
+        const juce::ScopedLock sl (lock);
+        slotsBeingRead.fill (false);
+    }
+
     ready = true;
     callListeners (connected.load());
 }

@@ -64,7 +64,6 @@ void QORReplyApplier::apply (const QORReceiveMessage& message)
         case QORMessageType::patchList:          return applyPatchListPage (message);
         case QORMessageType::patchDeleteResponse: return applyDeleteResponse (message);
         case QORMessageType::parseIsFinishAck:   return applyParseFinished (message);
-        case QORMessageType::parameterSelectAck: return applyParameterSelectAck (message);
         case QORMessageType::headerAndName:
         case QORMessageType::patchHeader:        return applyHeader (message);
         case QORMessageType::moduleDump:         return applyModules (message);
@@ -262,19 +261,22 @@ void QORReplyApplier::applyPatchAck (const QORReceiveMessage& message)
 void QORReplyApplier::applyParseFinished (const QORReceiveMessage& message)
 {
     if (auto* slot = editor.synth->getSlot (message.getSlot()))
-        if (reads[(size_t) slot->index].awaitingAck)
+    {
+        auto& read = reads[(size_t) slot->index];
+
+        if (read.awaitingAck)
             return log (message, "the slot's new patch is not being read yet; dropped");
 
+        // The end of a slot read: edits for the slot are refused during the read and
+        // those queued before it were dropped, so this is no edit's acknowledgement.
+        if (read.notesApplied)
+        {
+            editor.slotsBeingRead[(size_t) slot->index] = false;
+            read.notesApplied = false;
+        }
+    }
+
     editor.synchronised = true;
-}
-
-void QORReplyApplier::applyParameterSelectAck (const QORReceiveMessage& message)
-{
-    // The last reply of a slot read: the slot holds its whole patch again.
-    auto* slot = editor.synth->getSlot (message.getSlot());
-
-    if (slot != nullptr && ! reads[(size_t) slot->index].awaitingAck && message.getPatchId() == slot->patchId)
-        editor.slotsBeingRead[(size_t) slot->index] = false;
 }
 
 void QORReplyApplier::applyNewPatchInSlot (const QORReceiveMessage& message)
@@ -398,12 +400,10 @@ void QORReplyApplier::applyParameters (const QORReceiveMessage& message)
 
         for (int j = 0; j < count; ++j)
         {
+            // The value is the instrument's own (the decoder has held it to the
+            // parameter's width): the model keeps what the instrument holds.
             auto* p = module->parameters.getUnchecked (j);
-            const auto value = p->clampToRange (e.values[(size_t) j]);
-
-            if (value != e.values[(size_t) j])
-                problems.add ("module " + juce::String (e.index) + " parameter " + juce::String (j) + " value "
-                              + juce::String (e.values[(size_t) j]) + " clamped");
+            const auto value = e.values[(size_t) j];
 
             if (p->value != value)
                 p->value = value;
@@ -428,7 +428,7 @@ void QORReplyApplier::applyMorphMap (const QORReceiveMessage& message)
     for (size_t i = 0; i < 4; ++i)
     {
         auto* knob = morphModule != nullptr ? morphModule->getParameter ((int) i) : nullptr;
-        const auto value = knob != nullptr ? knob->clampToRange (m.morphValues[i]) : m.morphValues[i];
+        const auto value = m.morphValues[i];
 
         if (knob != nullptr && knob->value != value)
             knob->value = value;
@@ -530,6 +530,8 @@ void QORReplyApplier::applyNotes (const QORReceiveMessage& message)
 
     if (patch == nullptr)
         return;
+
+    reads[(size_t) message.getSlot()].notesApplied = true;
 
     const auto& m = as<QORNoteDumpMessage> (message);
     const auto count = juce::jmin (m.noteCount, (int) m.notes.size(), patch->currentNotes.size());

@@ -67,6 +67,10 @@ private:
 
         // The section dumps applied since the read began, by dumpKey.
         std::bitset<64> applied;
+
+        // The notes, the last dump of a read, have come: the next parse-finished
+        // acknowledgement for the slot ends the read.
+        bool notesApplied = false;
     };
 
     /** The slot's patch when the message may be applied to it, else nullptr (logged). */
@@ -78,7 +82,6 @@ private:
     void applyDeleteResponse (const QORReceiveMessage& message);
     void applyPatchAck (const QORReceiveMessage& message);
     void applyParseFinished (const QORReceiveMessage& message);
-    void applyParameterSelectAck (const QORReceiveMessage& message);
     void applyNewPatchInSlot (const QORReceiveMessage& message);
     void applyHeader (const QORReceiveMessage& message);
     void applyModules (const QORReceiveMessage& message);

@@ -211,10 +211,7 @@ QORReportApplier::KnobCall QORReportApplier::applyKnobChange (const QORReceiveMe
         return {};
     }
 
-    const auto value = parameter->clampToRange (m.value);
-
-    if (value != m.value)
-        log (message, "value " + juce::String (m.value) + " clamped to " + juce::String (value));
+    const auto value = m.value;
 
     if (parameter->value != value)
         parameter->value = value;
