@@ -3,6 +3,8 @@
 #include "helpers/RealPatches.h"
 #include "link/QOREditMessages.h"
 
+#include <thread>
+
 /*  The editor core against the simulated instrument, with the real threads:
     the connect sequence, every report the instrument's panel sends, a lost
     link that comes back, a reconnect, and replies that come twice or for a
@@ -231,4 +233,72 @@ TEST_F (EditorLink, TheOneSlotInstrumentReadsSlotAOnly)
 
     for (int slot = 0; slot < 4; ++slot)
         EXPECT_FALSE (editor->isSlotBeingRead (slot));
+}
+
+TEST_F (EditorLink, SlotSelectionAndActivationReachTheInstrument)
+{
+    ASSERT_TRUE (connect());
+
+    editor->setSlotActive (0, true);
+    editor->setSlotActive (1, false);
+    editor->setSlotActive (2, true);
+    editor->setSlotActive (3, true); // A and C active, then D: the mask 1011
+    editor->selectSlot (2);
+
+    EXPECT_TRUE (becomes ([&]
+                          {
+                              const auto s = sim.getSettings();
+                              return s.slotActive == std::array<bool, 4> { { true, false, true, true } } && s.selectedSlot == 2;
+                          }));
+
+    const auto model = editor->getSynth();
+    const juce::ScopedLock sl (editor->lock);
+    EXPECT_EQ (model->selectedSlot, 2);
+    EXPECT_TRUE (model->getSlot (3)->active);
+}
+
+TEST_F (EditorLink, AnOldModelHeldOnOneThreadOutlivesAReconnectOnAnother)
+{
+    ASSERT_TRUE (connect());
+    std::atomic<bool> done{ false };
+    std::atomic<int> oldModelsRead{ 0 };
+
+    // A view: reads the current model under the lock, and keeps reading the one it
+    // held without the lock once a reconnect has replaced it.
+    QORSynth::Ptr first = editor->getSynth();
+
+    std::thread view ([&]
+                      {
+                          QORSynth::Ptr held = std::move (first);
+
+                          while (! done)
+                          {
+                              auto current = editor->getSynth();
+
+                              if (current != held)
+                              {
+                                  int modules = 0;
+
+                                  for (int slot = 0; slot < 4; ++slot)
+                                      modules += held->getSlot (slot)->patch->polySection.modules.size();
+
+                                  oldModelsRead += modules >= 0 ? 1 : 0;
+                                  held = current;
+                              }
+
+                              const juce::ScopedLock sl (editor->lock);
+                              juce::ignoreUnused (current->getSlot (0)->patch->name.length());
+                          }
+                      });
+
+    for (int i = 0; i < 3; ++i)
+    {
+        editor->resetConnection();
+        ASSERT_TRUE (becomes ([&] { return editor->ready.load(); }));
+        ASSERT_TRUE (becomes ([&] { return oldModelsRead.load() > i; }));
+    }
+
+    done = true;
+    view.join();
+    EXPECT_TRUE (allSlotsMatch());
 }
