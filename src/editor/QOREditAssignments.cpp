@@ -58,6 +58,17 @@ bool QOREditOperations::addMorphAssignment (int slot, int patchId, int location,
         auto owner = makeMessage (slot, patchId, location, module, parameter, message);
         message->setMorph (morph);
         enqueue ({ owner });
+
+        // The change removes the assignment and adds it again with range 0 on the
+        // instrument; the range follows it there.
+        if (range != 0)
+        {
+            QORSendMorphRangeChangeMessage* rangeMessage;
+            auto rangeOwner = makeMessage (slot, patchId, location, module, parameter, rangeMessage);
+            rangeMessage->setRange (range);
+            writeNowOrAfterQueued (slot, rangeOwner);
+        }
+
         return true;
     }
 
