@@ -114,6 +114,13 @@ const std::vector<Edit>& editTable()
           } },
         { "value of the module just added", [] (EditContext& x)
           { return x.editor.setParameterValue (x.slot, 0, 1, x.added, 0, x.otherValue (1, x.added, 0)); } },
+        { "module added and its value set at once", [] (EditContext& x)
+          {
+              const auto index = x.editor.addModule (x.slot, 0, 0, typeToAdd(), 1, 60);
+              return index > 0 && x.editor.setParameterValue (x.slot, 0, 0, index, 0, x.otherValue (0, index, 0))
+                     && x.editor.addMorphAssignment (x.slot, 0, 0, 3, index, 0)
+                     && x.editor.setMorphRange (x.slot, 0, 0, index, 0, 5);
+          } },
         { "move module", [] (EditContext& x) { return x.editor.moveModule (x.slot, 0, 1, x.added, 2, 5); } },
         { "rename module", [] (EditContext& x) { return x.editor.renameModule (x.slot, 0, 1, x.added, "Edited module"); } },
         { "custom values", [] (EditContext& x)
