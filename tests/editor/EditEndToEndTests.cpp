@@ -158,6 +158,8 @@ const std::vector<Edit>& editTable()
           { return x.editor.deleteModule (x.slot, 0, 1, x.added); } },
         { "delete a module of the real patch", [] (EditContext& x) { return x.editor.deleteModule (x.slot, 0, x.location, x.module); } },
         { "patch name", [] (EditContext& x) { return x.editor.setPatchName (x.slot, "Edited patch"); } },
+        { "patch name of 17 characters", [] (EditContext& x) { return x.editor.setPatchName (x.slot, "Seventeen letters"); } },
+        { "patch name of 16 characters", [] (EditContext& x) { return x.editor.setPatchName (x.slot, "Sixteen letters!"); } },
         { "patch settings", [] (EditContext& x)
           {
               {
@@ -371,5 +373,46 @@ TEST_F (EditEndToEnd, EditsOfASlotBeingReadAreRefused)
     sim.setReplyLatency (1.0);
     expectSlotInstrumentEqual (1);
     EXPECT_GE (getLog().joinIntoString ("\n").indexOf ("being read"), 0);
+}
+TEST_F (EditEndToEnd, FramesWrittenAtOnceCarryThePatchIdTheSenderHolds)
+{
+    EditContext x { editor, 0 };
+    int module = -1;
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+
+        for (auto* m : x.patch().polySection.modules)
+            if (module < 0 && m->parameters.size() > 0 && m->parameters[0]->maximum > m->parameters[0]->minimum)
+                module = m->index;
+    }
+
+    ASSERT_GT (module, 0);
+    ASSERT_TRUE (editor.addMorphAssignment (0, 0, 1, 2, module, 0));
+    ASSERT_TRUE (waitForQueue());
+    sim.clearTrace();
+
+    // A stale id from the caller: the sender's own goes out (the instrument checks it).
+    EXPECT_TRUE (editor.setParameterValue (0, 77, 1, module, 0, x.otherValue (1, module, 0)));
+    EXPECT_TRUE (editor.setMorphRange (0, 77, 1, module, 0, -20));
+    EXPECT_TRUE (editor.setMorphRange (0, 77, 1, module, 0, -20)); // the same range: nothing
+    expectSlotInstrumentEqual (0);
+
+    std::vector<qorsim::frames::Frame> direct;
+
+    for (auto& e : sim.getTrace())
+        if (e.fromSystem && e.bytes.size() > 5 && ((e.bytes[2] >> 2) & 0x1F) == 19)
+            direct.push_back (e.bytes);
+
+    ASSERT_EQ (direct.size(), 2u);
+
+    for (auto& f : direct)
+        EXPECT_EQ (f[4], sim.getPatchId (0));
+
+    // The morph range: magnitude 20, sign 1, and no checksum before the F7.
+    ASSERT_EQ (direct[1].size(), 12u);
+    EXPECT_EQ (direct[1][9], 20);
+    EXPECT_EQ (direct[1][10], 1);
+    EXPECT_EQ (direct[1][11], 0xF7);
 }
 } // namespace

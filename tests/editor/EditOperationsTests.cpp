@@ -349,4 +349,42 @@ TEST_F (EditOperations, MorphMapHoldsTwentyFiveAssignments)
     EXPECT_FALSE (editor.addMorphAssignment (1, 0, 1, 0, last, 0));
     EXPECT_EQ (queued(), queuedBefore);
 }
+TEST_F (EditOperations, CablesAtAConnectorAreRemovedByItsObjectAndNoneSendNothing)
+{
+    const QORConnector* withCables = nullptr;
+    const QORConnector* withoutCables = nullptr;
+    int location = 1;
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+
+        for (auto loc : { 1, 0 })
+            for (auto* m : patch (0).getSection (loc)->modules)
+                for (auto* c : m->connectors)
+                {
+                    const bool cabled = patch (0).getSection (loc)->connections.findNet (c) != nullptr;
+
+                    if (withCables == nullptr && cabled && loc == 1)
+                        withCables = c;
+
+                    if (withoutCables == nullptr && ! cabled && loc == 1)
+                        withoutCables = c;
+                }
+    }
+
+    ASSERT_NE (withCables, nullptr);
+    ASSERT_NE (withoutCables, nullptr);
+
+    const auto before = text();
+    const auto queuedBefore = queued();
+    EXPECT_TRUE (editor.disconnectConnector (0, 0, location, withoutCables));
+    EXPECT_EQ (text(), before);
+    EXPECT_EQ (queued(), queuedBefore);
+
+    EXPECT_TRUE (editor.disconnectConnector (0, 0, location, withCables));
+    EXPECT_GT (queued(), queuedBefore);
+
+    const juce::ScopedLock sl (editor.lock);
+    EXPECT_EQ (patch (0).polySection.connections.findNet (withCables), nullptr);
+}
 } // namespace
