@@ -54,7 +54,7 @@ QORConnector* inputFor (QORSection& section, QORConnector* output, int exclude, 
     for (auto* m : section.modules)
         if (m->index != exclude && m->index != alsoExclude)
             for (auto* c : m->connectors)
-                if (! c->isOutput() && section.connections.canConnect (output, c))
+                if (!c->isOutput() && section.connections.canConnect (output, c))
                     return c;
 
     return nullptr;
@@ -102,7 +102,7 @@ struct Edit
 
 const std::vector<Edit>& editTable()
 {
-    static const std::vector<Edit> table {
+    static const std::vector<Edit> table{
         { "parameter value", [] (EditContext& x)
           { return x.editor.setParameterValue (x.slot, 0, x.location, x.module, 0, x.otherValue (x.location, x.module, 0)); } },
         { "morph knob", [] (EditContext& x)
@@ -121,45 +121,67 @@ const std::vector<Edit>& editTable()
                      && x.editor.addMorphAssignment (x.slot, 0, 0, 3, index, 0)
                      && x.editor.setMorphRange (x.slot, 0, 0, index, 0, 5);
           } },
-        { "move module", [] (EditContext& x) { return x.editor.moveModule (x.slot, 0, 1, x.added, 2, 5); } },
-        { "rename module", [] (EditContext& x) { return x.editor.renameModule (x.slot, 0, 1, x.added, "Edited module"); } },
+        { "move module", [] (EditContext& x)
+          { return x.editor.moveModule (x.slot, 0, 1, x.added, 2, 5); } },
+        { "rename module", [] (EditContext& x)
+          { return x.editor.renameModule (x.slot, 0, 1, x.added, "Edited module"); } },
         { "custom values", [] (EditContext& x)
           {
-              QORCustomValues v { 1, x.added, moduleDefinitions[typeToAdd()].customValueCount, { { 1, 2 } } };
+              QORCustomValues v{ 1, x.added, moduleDefinitions[typeToAdd()].customValueCount, { { 1, 2 } } };
               return x.editor.setCustomValues (x.slot, 0, v);
           } },
-        { "draw cable", [] (EditContext& x) { return drawFromAdded (x, x.firstCableInput, -1); } },
-        { "recolour net", [] (EditContext& x) { return x.editor.setCableColour (x.slot, 0, 1, x.added, 0, 1, QORCableColour::user1); } },
+        { "draw cable", [] (EditContext& x)
+          { return drawFromAdded (x, x.firstCableInput, -1); } },
+        { "recolour net", [] (EditContext& x)
+          { return x.editor.setCableColour (x.slot, 0, 1, x.added, 0, 1, QORCableColour::user1); } },
         { "second cable from the same output", [] (EditContext& x)
           { return drawFromAdded (x, x.secondCableInput, x.firstCableInput[0]); } },
-        { "morph assignment", [] (EditContext& x) { return x.editor.addMorphAssignment (x.slot, 0, 1, 1, x.added, 0); } },
-        { "morph range", [] (EditContext& x) { return x.editor.setMorphRange (x.slot, 0, 1, x.added, 0, -20); } },
-        { "morph group moved", [] (EditContext& x) { return x.editor.addMorphAssignment (x.slot, 0, 1, 2, x.added, 0); } },
-        { "knob", [] (EditContext& x) { return x.editor.assignKnob (x.slot, 0, 1, x.added, 0, 3); } },
-        { "knob moved", [] (EditContext& x) { return x.editor.assignKnob (x.slot, 0, 1, x.added, 0, 5); } },
-        { "knob moved to the pedal", [] (EditContext& x) { return x.editor.assignKnob (x.slot, 0, 1, x.added, 0, 18); } },
+        { "morph assignment", [] (EditContext& x)
+          { return x.editor.addMorphAssignment (x.slot, 0, 1, 1, x.added, 0); } },
+        { "morph range", [] (EditContext& x)
+          { return x.editor.setMorphRange (x.slot, 0, 1, x.added, 0, -20); } },
+        { "morph group moved", [] (EditContext& x)
+          { return x.editor.addMorphAssignment (x.slot, 0, 1, 2, x.added, 0); } },
+        { "knob", [] (EditContext& x)
+          { return x.editor.assignKnob (x.slot, 0, 1, x.added, 0, 3); } },
+        { "knob moved", [] (EditContext& x)
+          { return x.editor.assignKnob (x.slot, 0, 1, x.added, 0, 5); } },
+        { "knob moved to the pedal", [] (EditContext& x)
+          { return x.editor.assignKnob (x.slot, 0, 1, x.added, 0, 18); } },
         { "knob taken from another parameter", [] (EditContext& x)
           { return x.editor.assignKnob (x.slot, 0, x.location, x.module, 0, 18); } },
-        { "knob released", [] (EditContext& x) { return x.editor.removeKnobAssignment (x.slot, 0, 18); } },
-        { "knob for the module just added", [] (EditContext& x) { return x.editor.assignKnob (x.slot, 0, 1, x.added, 0, 0); } },
-        { "controller", [] (EditContext& x) { return x.editor.assignMidiController (x.slot, 0, 1, x.added, 0, 7); } },
-        { "controller moved", [] (EditContext& x) { return x.editor.assignMidiController (x.slot, 0, 1, x.added, 0, 11); } },
+        { "knob released", [] (EditContext& x)
+          { return x.editor.removeKnobAssignment (x.slot, 0, 18); } },
+        { "knob for the module just added", [] (EditContext& x)
+          { return x.editor.assignKnob (x.slot, 0, 1, x.added, 0, 0); } },
+        { "controller", [] (EditContext& x)
+          { return x.editor.assignMidiController (x.slot, 0, 1, x.added, 0, 7); } },
+        { "controller moved", [] (EditContext& x)
+          { return x.editor.assignMidiController (x.slot, 0, 1, x.added, 0, 11); } },
         { "controller of another parameter", [] (EditContext& x)
           { return x.editor.assignMidiController (x.slot, 0, x.location, x.module, 0, 21); } },
-        { "controller released", [] (EditContext& x) { return x.editor.removeMidiController (x.slot, 0, 21); } },
-        { "keyboard assignment", [] (EditContext& x) { return x.editor.setKeyboardAssignment (x.slot, 0, 1, 1); } },
-        { "keyboard released", [] (EditContext& x) { return x.editor.setKeyboardAssignment (x.slot, 0, 1, 0); } },
+        { "controller released", [] (EditContext& x)
+          { return x.editor.removeMidiController (x.slot, 0, 21); } },
+        { "keyboard assignment", [] (EditContext& x)
+          { return x.editor.setKeyboardAssignment (x.slot, 0, 1, 1); } },
+        { "keyboard released", [] (EditContext& x)
+          { return x.editor.setKeyboardAssignment (x.slot, 0, 1, 0); } },
         { "morph of another parameter", [] (EditContext& x)
           { return x.editor.addMorphAssignment (x.slot, 0, x.location, 0, x.module, 0); } },
-        { "morph released", [] (EditContext& x) { return x.editor.removeMorphAssignment (x.slot, 0, x.location, x.module, 0); } },
+        { "morph released", [] (EditContext& x)
+          { return x.editor.removeMorphAssignment (x.slot, 0, x.location, x.module, 0); } },
         { "disconnect an input", [] (EditContext& x)
           { return x.editor.disconnectConnector (x.slot, 0, 1, x.secondCableInput[0], x.secondCableInput[1], 0); } },
         { "delete the module with its assignments and cables", [] (EditContext& x)
           { return x.editor.deleteModule (x.slot, 0, 1, x.added); } },
-        { "delete a module of the real patch", [] (EditContext& x) { return x.editor.deleteModule (x.slot, 0, x.location, x.module); } },
-        { "patch name", [] (EditContext& x) { return x.editor.setPatchName (x.slot, "Edited patch"); } },
-        { "patch name of 17 characters", [] (EditContext& x) { return x.editor.setPatchName (x.slot, "Seventeen letters"); } },
-        { "patch name of 16 characters", [] (EditContext& x) { return x.editor.setPatchName (x.slot, "Sixteen letters!"); } },
+        { "delete a module of the real patch", [] (EditContext& x)
+          { return x.editor.deleteModule (x.slot, 0, x.location, x.module); } },
+        { "patch name", [] (EditContext& x)
+          { return x.editor.setPatchName (x.slot, "Edited patch"); } },
+        { "patch name of 17 characters", [] (EditContext& x)
+          { return x.editor.setPatchName (x.slot, "Seventeen letters"); } },
+        { "patch name of 16 characters", [] (EditContext& x)
+          { return x.editor.setPatchName (x.slot, "Sixteen letters!"); } },
         { "patch settings", [] (EditContext& x)
           {
               {
@@ -176,7 +198,8 @@ const std::vector<Edit>& editTable()
 
               return x.editor.sendPatchSettings (x.slot);
           } },
-        { "new patch", [] (EditContext& x) { return x.editor.loadPatch (x.slot, new QORPatch()).wasOk(); } },
+        { "new patch", [] (EditContext& x)
+          { return x.editor.loadPatch (x.slot, new QORPatch()).wasOk(); } },
     };
 
     return table;
@@ -210,7 +233,7 @@ TEST_F (EditEndToEnd, TableOfEditsKeepsTheInstrumentEqualToTheModel)
     for (int slot : { 0, 1 })
     {
         expectSlotInstrumentEqual (slot);
-        EditContext x { editor, slot };
+        EditContext x{ editor, slot };
 
         {
             const juce::ScopedLock sl (editor.lock);
@@ -270,7 +293,8 @@ TEST_F (EditEndToEnd, StoredPatchLoadsBackIntoAnotherSlot)
     ASSERT_TRUE (waitForQueue());
 
     ASSERT_TRUE (editor.storePatchInMemory (0, 3, 10));
-    ASSERT_TRUE (waitUntil ([this] { return sim.getMemoryEntry (3, 10).used; }));
+    ASSERT_TRUE (waitUntil ([this]
+                            { return sim.getMemoryEntry (3, 10).used; }));
     EXPECT_EQ (difference (sim.getSlotPatch (0), sim.getMemoryEntry (3, 10).patch).toStdString(), "");
 
     // The instrument's answer names the new entry in the model.
@@ -278,13 +302,14 @@ TEST_F (EditEndToEnd, StoredPatchLoadsBackIntoAnotherSlot)
                             {
                                 const juce::ScopedLock sl (editor.lock);
                                 auto* e = editor.synth->getPatchListEntry (3, 10);
-                                return e->used && e->name == "Stored";
-                            }));
+                                return e->used && e->name == "Stored"; }));
 
     const auto oldId = sim.getPatchId (2);
     ASSERT_TRUE (editor.loadPatchFromMemory (2, 3, 10));
-    ASSERT_TRUE (waitUntil ([&] { return sim.getPatchId (2) != oldId; }));
-    ASSERT_TRUE (waitUntil ([this] { return ! editor.isSlotBeingRead (2); }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return sim.getPatchId (2) != oldId; }));
+    ASSERT_TRUE (waitUntil ([this]
+                            { return !editor.isSlotBeingRead (2); }));
     expectSlotInstrumentEqual (2);
 
     // Slot C now holds what slot A held when it was stored.
@@ -294,8 +319,7 @@ TEST_F (EditEndToEnd, StoredPatchLoadsBackIntoAnotherSlot)
     EXPECT_TRUE (waitUntil ([this]
                             {
                                 const juce::ScopedLock sl (editor.lock);
-                                return ! editor.synth->getPatchListEntry (3, 10)->used;
-                            }));
+                                return ! editor.synth->getPatchListEntry (3, 10)->used; }));
     EXPECT_FALSE (sim.getMemoryEntry (3, 10).used);
 }
 
@@ -306,7 +330,7 @@ TEST_F (EditEndToEnd, SynthSettingsReachTheInstrument)
         auto& s = *editor.synth;
         s.name = "abc";
         s.midiClockBpm = 97;
-        s.localOn = ! s.localOn;
+        s.localOn = !s.localOn;
         s.knobMode = true;
         s.minVelocityScale = 5;
         s.globalSync = 3;
@@ -327,14 +351,14 @@ TEST_F (EditEndToEnd, SynthSettingsReachTheInstrument)
     EXPECT_TRUE (settings.knobMode);
     EXPECT_EQ (settings.minVelocityScale, 5);
     EXPECT_EQ (settings.globalSync, 3);
-    EXPECT_EQ (settings.midiChannels, (std::array<int, 4> { { 9, 10, 11, 12 } }));
+    EXPECT_EQ (settings.midiChannels, (std::array<int, 4>{ { 9, 10, 11, 12 } }));
 }
 
 TEST_F (EditEndToEnd, ValuesSetWhileAnUploadIsQueuedReachTheNewPatch)
 {
     // Written at once, the value would reach the old patch before the new one arrives.
     ASSERT_TRUE (editor.loadPatchFile (1, realPatchFiles()[3].getFullPathName()).wasOk());
-    EditContext x { editor, 1 };
+    EditContext x{ editor, 1 };
     int module = -1;
 
     {
@@ -355,7 +379,8 @@ TEST_F (EditEndToEnd, EditsOfASlotBeingReadAreRefused)
     sim.setMemoryPatch (0, 4, sim.getSlotPatch (3));
     sim.setReplyLatency (40.0); // a slow read, so that the edits below come during it
     sim.loadPatchOnPanel (1, 0, 4);
-    ASSERT_TRUE (waitUntil ([this] { return editor.isSlotBeingRead (1); }));
+    ASSERT_TRUE (waitUntil ([this]
+                            { return editor.isSlotBeingRead (1); }));
 
     const auto text = [this]
     {
@@ -369,14 +394,17 @@ TEST_F (EditEndToEnd, EditsOfASlotBeingReadAreRefused)
     EXPECT_FALSE (editor.loadPatch (1, new QORPatch()).wasOk());
     EXPECT_EQ (text(), before);
 
-    ASSERT_TRUE (waitUntil ([this] { return ! editor.isSlotBeingRead (1); }, 20000)) << getLog().joinIntoString ("\n");
+    ASSERT_TRUE (waitUntil ([this]
+                            { return !editor.isSlotBeingRead (1); },
+                            20000))
+        << getLog().joinIntoString ("\n");
     sim.setReplyLatency (1.0);
     expectSlotInstrumentEqual (1);
     EXPECT_GE (getLog().joinIntoString ("\n").indexOf ("being read"), 0);
 }
 TEST_F (EditEndToEnd, FramesWrittenAtOnceCarryThePatchIdTheSenderHolds)
 {
-    EditContext x { editor, 0 };
+    EditContext x{ editor, 0 };
     int module = -1;
 
     {

@@ -26,8 +26,7 @@ struct LockCheckingDelegate final : QOREditor::Delegate
                                lockFree = editor.lock.tryEnter();
 
                                if (lockFree)
-                                   editor.lock.exit();
-                           });
+                                   editor.lock.exit(); });
         other.join();
         calls.push_back ({ slot, knob, value });
         lockWasFree.push_back (lockFree);
@@ -134,44 +133,82 @@ TEST_F (EditOperations, RefusedEditsChangeNothingAndSendNothing)
     };
 
     const Refusal refusals[] = {
-        { "slot 4", [&] { return editor.setParameterValue (4, 0, l, m, 0, 1); } },
-        { "slot -1", [&] { return editor.addModule (-1, 0, 1, 11, 0, 0) > 0; } },
-        { "location 3", [&] { return editor.setParameterValue (0, 0, 3, m, 0, 1); } },
-        { "missing module", [&] { return editor.moveModule (0, 0, l, 120, 1, 1); } },
-        { "missing parameter", [&] { return editor.setParameterValue (0, 0, l, m, 36, 0); } },
-        { "value above the range", [&] { return editor.setParameterValue (0, 0, l, m, 0, max + 1); } },
-        { "negative value", [&] { return editor.setParameterValue (0, 0, l, m, 0, -1); } },
-        { "module in the morph area", [&] { return editor.addModule (0, 0, 2, 11, 0, 0) > 0; } },
-        { "morph module deleted", [&] { return editor.deleteModule (0, 0, 2, 1); } },
-        { "type 0", [&] { return editor.addModule (0, 0, 1, 0, 0, 0) > 0; } },
-        { "undefined type", [&] { return editor.addModule (0, 0, 1, QORModuleDefinitionTable::unassignedType, 0, 0) > 0; } },
-        { "type 128", [&] { return editor.addModule (0, 0, 1, 128, 0, 0) > 0; } },
-        { "second keyboard", [&] { return editor.addModule (0, 0, 0, 1, 6, 0) > 0; } },
-        { "poly area input in the poly area", [&] { return editor.addModule (0, 0, 1, 127, 6, 0) > 0; } },
-        { "column 128", [&] { return editor.addModule (0, 0, 1, 11, 128, 0) > 0; } },
-        { "negative row", [&] { return editor.moveModule (0, 0, l, m, 0, -1); } },
-        { "empty module name", [&] { return editor.renameModule (0, 0, l, m, ""); } },
-        { "missing connector", [&] { return editor.connectCable (0, 0, l, m, 9, 1, m, 0, 0); } },
-        { "cable to itself", [&] { return editor.connectCable (0, 0, l, m, 0, 0, m, 0, 0); } },
-        { "colour 7", [&] { return editor.setCableColour (0, 0, l, m, 0, 0, 7); } },
-        { "connector of another patch", [&] { return editor.disconnectConnector (0, 0, 1, stranger.connectors[0]); } },
-        { "three custom values", [&] { return editor.setCustomValues (0, 0, { customLocation, customModule, 3, { { 0, 0 } } }); } },
-        { "custom value 256", [&] { return editor.setCustomValues (0, 0, { customLocation, customModule, 1, { { 256, 0 } } }); } },
-        { "morph group 4", [&] { return editor.addMorphAssignment (0, 0, l, 4, m, 0); } },
-        { "morph of a morph knob", [&] { return editor.addMorphAssignment (0, 0, 2, 0, 1, 0); } },
-        { "morph range 128", [&] { return editor.setMorphRange (0, 0, l, m, 0, 128); } },
-        { "knob 23", [&] { return editor.assignKnob (0, 0, l, m, 0, 23); } },
-        { "free knob released", [&] { return editor.removeKnobAssignment (0, 0, 17); } },
-        { "controller 32", [&] { return editor.assignMidiController (0, 0, l, m, 0, 32); } },
-        { "controller 121", [&] { return editor.assignMidiController (0, 0, l, m, 0, 121); } },
-        { "free controller released", [&] { return editor.removeMidiController (0, 0, 100); } },
-        { "keyboard of morph group 4", [&] { return editor.setKeyboardAssignment (0, 0, 4, 1); } },
-        { "keyboard kind 3", [&] { return editor.setKeyboardAssignment (0, 0, 0, 3); } },
-        { "store in bank 9", [&] { return editor.storePatchInMemory (0, 9, 0); } },
-        { "delete position 99", [&] { return editor.deletePatchFromMemory (0, 99); } },
-        { "load from bank -1", [&] { return editor.loadPatchFromMemory (0, -1, 0); } },
-        { "load a null patch", [&] { return editor.loadPatch (0, nullptr).wasOk(); } },
-        { "load into slot 4", [&] { return editor.loadPatch (4, new QORPatch()).wasOk(); } },
+        { "slot 4", [&]
+          { return editor.setParameterValue (4, 0, l, m, 0, 1); } },
+        { "slot -1", [&]
+          { return editor.addModule (-1, 0, 1, 11, 0, 0) > 0; } },
+        { "location 3", [&]
+          { return editor.setParameterValue (0, 0, 3, m, 0, 1); } },
+        { "missing module", [&]
+          { return editor.moveModule (0, 0, l, 120, 1, 1); } },
+        { "missing parameter", [&]
+          { return editor.setParameterValue (0, 0, l, m, 36, 0); } },
+        { "value above the range", [&]
+          { return editor.setParameterValue (0, 0, l, m, 0, max + 1); } },
+        { "negative value", [&]
+          { return editor.setParameterValue (0, 0, l, m, 0, -1); } },
+        { "module in the morph area", [&]
+          { return editor.addModule (0, 0, 2, 11, 0, 0) > 0; } },
+        { "morph module deleted", [&]
+          { return editor.deleteModule (0, 0, 2, 1); } },
+        { "type 0", [&]
+          { return editor.addModule (0, 0, 1, 0, 0, 0) > 0; } },
+        { "undefined type", [&]
+          { return editor.addModule (0, 0, 1, QORModuleDefinitionTable::unassignedType, 0, 0) > 0; } },
+        { "type 128", [&]
+          { return editor.addModule (0, 0, 1, 128, 0, 0) > 0; } },
+        { "second keyboard", [&]
+          { return editor.addModule (0, 0, 0, 1, 6, 0) > 0; } },
+        { "poly area input in the poly area", [&]
+          { return editor.addModule (0, 0, 1, 127, 6, 0) > 0; } },
+        { "column 128", [&]
+          { return editor.addModule (0, 0, 1, 11, 128, 0) > 0; } },
+        { "negative row", [&]
+          { return editor.moveModule (0, 0, l, m, 0, -1); } },
+        { "empty module name", [&]
+          { return editor.renameModule (0, 0, l, m, ""); } },
+        { "missing connector", [&]
+          { return editor.connectCable (0, 0, l, m, 9, 1, m, 0, 0); } },
+        { "cable to itself", [&]
+          { return editor.connectCable (0, 0, l, m, 0, 0, m, 0, 0); } },
+        { "colour 7", [&]
+          { return editor.setCableColour (0, 0, l, m, 0, 0, 7); } },
+        { "connector of another patch", [&]
+          { return editor.disconnectConnector (0, 0, 1, stranger.connectors[0]); } },
+        { "three custom values", [&]
+          { return editor.setCustomValues (0, 0, { customLocation, customModule, 3, { { 0, 0 } } }); } },
+        { "custom value 256", [&]
+          { return editor.setCustomValues (0, 0, { customLocation, customModule, 1, { { 256, 0 } } }); } },
+        { "morph group 4", [&]
+          { return editor.addMorphAssignment (0, 0, l, 4, m, 0); } },
+        { "morph of a morph knob", [&]
+          { return editor.addMorphAssignment (0, 0, 2, 0, 1, 0); } },
+        { "morph range 128", [&]
+          { return editor.setMorphRange (0, 0, l, m, 0, 128); } },
+        { "knob 23", [&]
+          { return editor.assignKnob (0, 0, l, m, 0, 23); } },
+        { "free knob released", [&]
+          { return editor.removeKnobAssignment (0, 0, 17); } },
+        { "controller 32", [&]
+          { return editor.assignMidiController (0, 0, l, m, 0, 32); } },
+        { "controller 121", [&]
+          { return editor.assignMidiController (0, 0, l, m, 0, 121); } },
+        { "free controller released", [&]
+          { return editor.removeMidiController (0, 0, 100); } },
+        { "keyboard of morph group 4", [&]
+          { return editor.setKeyboardAssignment (0, 0, 4, 1); } },
+        { "keyboard kind 3", [&]
+          { return editor.setKeyboardAssignment (0, 0, 0, 3); } },
+        { "store in bank 9", [&]
+          { return editor.storePatchInMemory (0, 9, 0); } },
+        { "delete position 99", [&]
+          { return editor.deletePatchFromMemory (0, 99); } },
+        { "load from bank -1", [&]
+          { return editor.loadPatchFromMemory (0, -1, 0); } },
+        { "load a null patch", [&]
+          { return editor.loadPatch (0, nullptr).wasOk(); } },
+        { "load into slot 4", [&]
+          { return editor.loadPatch (4, new QORPatch()).wasOk(); } },
     };
 
     for (auto& r : refusals)
@@ -271,11 +308,11 @@ TEST_F (EditOperations, ParameterValuesTellTheDelegateOfFrontPanelKnobsOnly)
 
     const auto v0 = other (0);
     EXPECT_TRUE (editor.setParameterValue (0, 0, moduleLocation, module, 0, v0));
-    EXPECT_TRUE (editor.setParameterValue (0, 0, moduleLocation, module, 0, v0)); // unchanged: nobody is told
+    EXPECT_TRUE (editor.setParameterValue (0, 0, moduleLocation, module, 0, v0));        // unchanged: nobody is told
     EXPECT_TRUE (editor.setParameterValue (0, 0, moduleLocation, module, 1, other (1))); // the pedal: not passed on
 
     ASSERT_EQ (knobs.calls.size(), 1u);
-    EXPECT_TRUE ((knobs.calls[0] == editortest::RecordingDelegate::Call { 0, 0, v0 }));
+    EXPECT_TRUE ((knobs.calls[0] == editortest::RecordingDelegate::Call{ 0, 0, v0 }));
     EXPECT_TRUE (knobs.lockWasFree[0]);
 
     const juce::ScopedLock sl (editor.lock);
@@ -367,7 +404,7 @@ TEST_F (EditOperations, CablesAtAConnectorAreRemovedByItsObjectAndNoneSendNothin
                     if (withCables == nullptr && cabled && loc == 1)
                         withCables = c;
 
-                    if (withoutCables == nullptr && ! cabled && loc == 1)
+                    if (withoutCables == nullptr && !cabled && loc == 1)
                         withoutCables = c;
                 }
     }

@@ -39,7 +39,8 @@ qorsim::Patch normalised (qorsim::Patch p)
 {
     for (auto* area : { &p.poly, &p.common })
     {
-        std::sort (area->modules.begin(), area->modules.end(), [] (auto& a, auto& b) { return a.index < b.index; });
+        std::sort (area->modules.begin(), area->modules.end(), [] (auto& a, auto& b)
+                   { return a.index < b.index; });
 
         // A cable between two inputs has no first end: put the lower one first.
         for (auto& c : area->cables)
@@ -49,12 +50,14 @@ qorsim::Patch normalised (qorsim::Patch p)
                 std::swap (c.connector1, c.connector2);
             }
 
-        std::sort (area->cables.begin(), area->cables.end(), [] (auto& a, auto& b) { return cableKey (a) < cableKey (b); });
+        std::sort (area->cables.begin(), area->cables.end(), [] (auto& a, auto& b)
+                   { return cableKey (a) < cableKey (b); });
     }
 
     std::sort (p.morphs.begin(), p.morphs.end(), [] (auto& a, auto& b)
                { return std::tie (a.location, a.module, a.parameter) < std::tie (b.location, b.module, b.parameter); });
-    std::sort (p.controllers.begin(), p.controllers.end(), [] (auto& a, auto& b) { return a.controller < b.controller; });
+    std::sort (p.controllers.begin(), p.controllers.end(), [] (auto& a, auto& b)
+               { return a.controller < b.controller; });
     std::sort (p.customs.begin(), p.customs.end(), [] (auto& a, auto& b)
                { return std::tie (a.location, a.module) < std::tie (b.location, b.module); });
     p.notes.clear();
@@ -69,7 +72,7 @@ juce::String difference (const qorsim::Patch& instrumentPatch, const qorsim::Pat
     if (e.name != a.name)
         return "name \"" + e.name + "\" / \"" + a.name + "\"";
 
-    if (! (e.header == a.header))
+    if (!(e.header == a.header))
         return "header";
 
     for (auto location : { 1, 0 })
@@ -82,12 +85,12 @@ juce::String difference (const qorsim::Patch& instrumentPatch, const qorsim::Pat
             return where + "module count " + juce::String ((int) x.modules.size()) + " / " + juce::String ((int) y.modules.size());
 
         for (size_t i = 0; i < x.modules.size(); ++i)
-            if (! (x.modules[i] == y.modules[i]))
+            if (!(x.modules[i] == y.modules[i]))
                 return where + "module " + juce::String (x.modules[i].index) + " / " + juce::String (y.modules[i].index)
                        + " (name \"" + x.modules[i].name + "\" / \"" + y.modules[i].name + "\", column "
                        + juce::String (x.modules[i].column) + " / " + juce::String (y.modules[i].column) + ")";
 
-        if (! (x.cables == y.cables))
+        if (!(x.cables == y.cables))
             return where + "cables (" + juce::String ((int) x.cables.size()) + " / " + juce::String ((int) y.cables.size()) + ")";
     }
 
@@ -97,17 +100,17 @@ juce::String difference (const qorsim::Patch& instrumentPatch, const qorsim::Pat
     if (e.keyboardAssignments != a.keyboardAssignments)
         return "keyboard assignments";
 
-    if (! (e.morphs == a.morphs))
+    if (!(e.morphs == a.morphs))
         return "morph assignments (" + juce::String ((int) e.morphs.size()) + " / " + juce::String ((int) a.morphs.size()) + ")";
 
     for (size_t k = 0; k < e.knobs.size(); ++k)
-        if (! (e.knobs[k] == a.knobs[k]))
+        if (!(e.knobs[k] == a.knobs[k]))
             return "knob " + juce::String ((int) k);
 
-    if (! (e.controllers == a.controllers))
+    if (!(e.controllers == a.controllers))
         return "controllers (" + juce::String ((int) e.controllers.size()) + " / " + juce::String ((int) a.controllers.size()) + ")";
 
-    if (! (e.customs == a.customs))
+    if (!(e.customs == a.customs))
         return "custom values";
 
     return {};
@@ -121,8 +124,7 @@ EditorWithInstrument::EditorWithInstrument()
     editor.setLog ([this] (const juce::String& line)
                    {
                        const juce::ScopedLock sl (logLock);
-                       logLines.add (line);
-                   });
+                       logLines.add (line); });
 }
 
 EditorWithInstrument::~EditorWithInstrument() = default;
@@ -137,7 +139,10 @@ void EditorWithInstrument::connect()
     editor.midi->openDevice (true, 0);
     editor.midi->openDevice (false, 0);
     editor.resetConnection();
-    ASSERT_TRUE (waitUntil ([this] { return editor.ready.load(); }, 30000)) << "the link did not become ready";
+    ASSERT_TRUE (waitUntil ([this]
+                            { return editor.ready.load(); },
+                            30000))
+        << "the link did not become ready";
 }
 
 bool EditorWithInstrument::waitForQueue (int timeoutMs)
@@ -150,7 +155,7 @@ bool EditorWithInstrument::waitForQueue (int timeoutMs)
         return editor.protocol->getSender().getNumQueued() == 0;
     };
 
-    if (! waitUntil (settled, timeoutMs))
+    if (!waitUntil (settled, timeoutMs))
         return false;
 
     // Frames written at once may still be on their way through the instrument's thread.
