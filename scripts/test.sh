@@ -24,13 +24,14 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$logs/main.log"
 
-# The link's threads (MIDI input, sender, simulated instrument) and the
-# module-type table built from two threads, under ThreadSanitizer: a separate
-# build of the link and catalogue tests alone; ctest runs only what was built
-# (the other executables would show up as *_NOT_BUILT entries).
+# The threads of the link and of the editor core (MIDI input, sender,
+# simulated instrument, a view holding a replaced patch) and the module-type
+# table built from two threads, under ThreadSanitizer: a separate build of
+# those tests alone; ctest runs only what was built (the other executables
+# would show up as *_NOT_BUILT entries).
 tsan=build-tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=thread -DQOR_BUILD_BENCHMARKS=OFF
-cmake --build "$tsan" -j "$jobs" --target qor_link_tests qor_catalogue_tests
+cmake --build "$tsan" -j "$jobs" --target qor_link_tests qor_catalogue_tests qor_editor_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -E '_NOT_BUILT$' | tee "$logs/tsan.log"
 

@@ -115,6 +115,17 @@ int QORProtocolMessageSender::getNumQueued() const
     return (int) sendQueue.size();
 }
 
+bool QORProtocolMessageSender::hasPendingFor (int slot) const
+{
+    const juce::ScopedLock sl (queueLock);
+
+    for (auto& m : sendQueue)
+        if (m->getSlot() == slot)
+            return true;
+
+    return false;
+}
+
 //==============================================================================
 void QORProtocolMessageSender::run()
 {

@@ -151,6 +151,11 @@ public:
     bool isConnected() const;
     bool isReady() const;
     int getNumQueued() const;
+
+    /** True while a message for the slot is in the queue, written or not: a frame
+        written at once for that slot would overtake it. Any thread.
+    */
+    bool hasPendingFor (int slot) const;
     const Timing& getTiming() const noexcept { return timing; }
 
     /** Guards the queue, the patch ids, the flags and the times. */

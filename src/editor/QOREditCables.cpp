@@ -1,0 +1,115 @@
+#include "QOREditOperations.h"
+#include "QOREditor.h"
+
+namespace
+{
+juce::String describe (int module, int connector, int direction)
+{
+    return juce::String (direction == 1 ? "output " : "input ") + juce::String (connector) + " of module " + juce::String (module);
+}
+} // namespace
+
+bool QOREditOperations::connectCable (int slot, int patchId, int location, int moduleA, int connectorA, int directionA,
+                                      int moduleB, int connectorB, int directionB)
+{
+    const juce::ScopedLock sl (editor.lock);
+    auto* section = findEditableSection (slot, location, "drawing a cable");
+
+    if (section == nullptr)
+        return false;
+
+    auto* a = section->findConnector (moduleA, connectorA, directionA);
+    auto* b = section->findConnector (moduleB, connectorB, directionB);
+
+    if (a == nullptr || b == nullptr)
+        return refuse ("drawing a cable: there is no " + (a == nullptr ? describe (moduleA, connectorA, directionA) : describe (moduleB, connectorB, directionB)));
+
+    if (!section->connections.canConnect (a, b))
+        return refuse ("drawing a cable from " + describe (moduleA, connectorA, directionA) + " to "
+                       + describe (moduleB, connectorB, directionB) + ": the rules of patching do not allow it");
+
+    // The output end comes first, as the instrument lists a cable.
+    if (!a->isOutput() && b->isOutput())
+        std::swap (a, b);
+
+    QORCableModifications changes;
+
+    if (section->connections.connect (a, b, &changes) == nullptr || changes.empty())
+        return refuse ("drawing a cable: the graph refused it");
+
+    ++section->cableCount;
+    getProtocol().sendPatchModifications (slot, patchId, changes.data(), changes.data() + changes.size());
+    return true;
+}
+
+bool QOREditOperations::disconnectConnector (int slot, int patchId, int location, int module, int connector, int direction)
+{
+    const juce::ScopedLock sl (editor.lock);
+    auto* section = findEditableSection (slot, location, "removing cables");
+
+    if (section == nullptr)
+        return false;
+
+    auto* c = section->findConnector (module, connector, direction);
+
+    if (c == nullptr)
+        return refuse ("removing cables: there is no " + describe (module, connector, direction));
+
+    const auto changes = section->disconnect (c);
+
+    // A connector without cables sends nothing.
+    if (!changes.empty())
+        getProtocol().sendPatchModifications (slot, patchId, changes.data(), changes.data() + changes.size());
+
+    return true;
+}
+
+bool QOREditOperations::disconnectConnector (int slot, int patchId, int location, const QORConnector* connector)
+{
+    const juce::ScopedLock sl (editor.lock);
+    auto* section = findEditableSection (slot, location, "removing cables");
+
+    if (section == nullptr)
+        return false;
+
+    // The connector is looked for by identity among the current patch's
+    // connectors before it is read: a view may still hold one of a module or
+    // patch that has gone.
+    for (auto* m : section->modules)
+        for (auto* c : m->connectors)
+            if (c == connector)
+                return disconnectConnector (slot, patchId, location, c->moduleIndex, c->index, c->direction);
+
+    return refuse ("removing cables: the connector is not in slot " + juce::String (slot) + "'s patch");
+}
+
+bool QOREditOperations::setCableColour (int slot, int patchId, int location, int module, int connector, int direction,
+                                        int colour)
+{
+    const juce::ScopedLock sl (editor.lock);
+    auto* section = findEditableSection (slot, location, "recolouring cables");
+
+    if (section == nullptr)
+        return false;
+
+    if (!juce::isPositiveAndBelow (colour, QORCableColour::count))
+        return refuse ("recolouring cables: there is no colour " + juce::String (colour));
+
+    auto* c = section->findConnector (module, connector, direction);
+    auto* net = c != nullptr ? section->connections.findNet (c) : nullptr;
+
+    if (net == nullptr)
+        return refuse ("recolouring cables: no cable ends at " + describe (module, connector, direction));
+
+    // The whole net takes the colour, not only one of its cables.
+    QORCableModifications changes;
+
+    for (auto* cable : net->cables)
+    {
+        cable->colour = colour;
+        changes.push_back (cable->toModification (QORCableModification::setColour));
+    }
+
+    getProtocol().sendPatchModifications (slot, patchId, changes.data(), changes.data() + changes.size());
+    return true;
+}

@@ -1,0 +1,74 @@
+#include "QOREditOperations.h"
+#include "QOREditor.h"
+
+#include "link/QORRequestMessages.h"
+
+namespace
+{
+bool isMemoryLocation (int bank, int position) noexcept
+{
+    return juce::isPositiveAndBelow (bank, QORSynth::numBanks) && juce::isPositiveAndBelow (position, QORPatchListBank::numEntries);
+}
+
+juce::String describe (int bank, int position)
+{
+    return "bank " + juce::String (bank) + ", position " + juce::String (position);
+}
+} // namespace
+
+bool QOREditOperations::storePatchInMemory (int slot, int bank, int position)
+{
+    const juce::ScopedLock sl (editor.lock);
+
+    if (findEditablePatch (slot, "storing a patch") == nullptr)
+        return false;
+
+    if (!isMemoryLocation (bank, position))
+        return refuse ("storing a patch: there is no memory location at " + describe (bank, position));
+
+    auto* message = new QORSendSaveInSynthMessage();
+    QORSendMessage::Ptr owner (message);
+    message->setSlot (slot);
+    message->setBank (bank);
+    message->setPosition (position);
+
+    // Written at once, unless edits of the slot are still on their way: the
+    // memory would then get the patch without them.
+    writeNowOrAfterQueued (slot, owner);
+    return true;
+}
+
+bool QOREditOperations::deletePatchFromMemory (int bank, int position)
+{
+    if (!isMemoryLocation (bank, position))
+        return refuse ("deleting a patch: there is no memory location at " + describe (bank, position));
+
+    auto* message = new QORSendDeletePatchFromMemoryMessage();
+    QORSendMessage::Ptr owner (message);
+    message->setBank (bank);
+    message->setPosition (position);
+
+    const juce::ScopedLock sl (editor.lock);
+    getProtocol().getMidi().sendSysEx (message->getBytes(), message->getLength());
+    return true;
+}
+
+bool QOREditOperations::loadPatchFromMemory (int slot, int bank, int position)
+{
+    const juce::ScopedLock sl (editor.lock);
+
+    if (findEditablePatch (slot, "loading a patch from memory") == nullptr)
+        return false;
+
+    if (!isMemoryLocation (bank, position))
+        return refuse ("loading a patch from memory: there is no memory location at " + describe (bank, position));
+
+    // The instrument answers with a new patch in the slot, which is then read.
+    auto* message = new QORLoadPatchMessage();
+    QORSendMessage::Ptr owner (message);
+    message->setSlot (slot);
+    message->setBank (bank);
+    message->setPosition (position);
+    enqueue ({ owner });
+    return true;
+}

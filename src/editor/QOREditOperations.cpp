@@ -1,0 +1,154 @@
+#include "QOREditOperations.h"
+#include "QOREditor.h"
+
+#include "link/QOREditMessages.h"
+
+namespace
+{
+juce::String where (int slot, int location, int module)
+{
+    return "slot " + juce::String (slot) + ", location " + juce::String (location) + ", module " + juce::String (module);
+}
+} // namespace
+
+bool QOREditOperations::refuse (const juce::String& why) const
+{
+    editor.log ("edit refused: " + why);
+    return false;
+}
+
+QORProtocol& QOREditOperations::getProtocol() const
+{
+    return *editor.protocol;
+}
+
+QORPatch* QOREditOperations::findEditablePatch (int slot, const char* edit)
+{
+    auto* s = editor.synth != nullptr ? editor.synth->getSlot (slot) : nullptr;
+
+    if (s == nullptr)
+    {
+        refuse (juce::String (edit) + ": there is no slot " + juce::String (slot));
+        return nullptr;
+    }
+
+    // Its patch is being replaced by what the instrument holds now; an edit made
+    // on the old one would land on the new one, or be lost.
+    if (editor.isSlotBeingRead (slot))
+    {
+        refuse (juce::String (edit) + ": slot " + juce::String (slot) + " is being read from the instrument");
+        return nullptr;
+    }
+
+    return s->patch.get();
+}
+
+QORSection* QOREditOperations::findEditableSection (int slot, int location, const char* edit, bool allowMorph)
+{
+    auto* patch = findEditablePatch (slot, edit);
+
+    if (patch == nullptr)
+        return nullptr;
+
+    if (location == QORSectionLocation::morph && !allowMorph)
+    {
+        refuse (juce::String (edit) + ": not in the morph area");
+        return nullptr;
+    }
+
+    if (auto* section = patch->getSection (location))
+        return section;
+
+    refuse (juce::String (edit) + ": there is no location " + juce::String (location));
+    return nullptr;
+}
+
+QORModule* QOREditOperations::findModule (int slot, int location, int module, const char* edit, bool allowMorph)
+{
+    auto* section = findEditableSection (slot, location, edit, allowMorph);
+
+    if (section == nullptr)
+        return nullptr;
+
+    if (auto* m = section->findModule (module))
+        return m;
+
+    refuse (juce::String (edit) + ": there is no module at " + where (slot, location, module));
+    return nullptr;
+}
+
+QORParameter* QOREditOperations::findParameter (int slot, int location, int module, int parameter, const char* edit)
+{
+    auto* m = findModule (slot, location, module, edit, true);
+
+    if (m == nullptr)
+        return nullptr;
+
+    if (juce::isPositiveAndBelow (parameter, m->parameters.size()))
+        return m->parameters[parameter];
+
+    refuse (juce::String (edit) + ": there is no parameter " + juce::String (parameter) + " at " + where (slot, location, module));
+    return nullptr;
+}
+
+//==============================================================================
+void QOREditOperations::enqueue (const std::vector<QORSendMessage::Ptr>& messages)
+{
+    if (!messages.empty())
+        getProtocol().getSender().enqueue (messages);
+}
+
+void QOREditOperations::enqueueModificationFrames (int slot, int patchId, const std::vector<QORSysExFrame>& frames)
+{
+    std::vector<QORSendMessage::Ptr> messages;
+
+    for (auto& frame : frames)
+    {
+        auto* message = new QORSendPatchModificationMessage();
+        messages.emplace_back (message);
+        message->setBytes (frame.bytes.data(), frame.getLength());
+        message->setSlot (slot);
+        message->setPatchId (patchId);
+    }
+
+    enqueue (messages);
+}
+
+void QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr message)
+{
+    auto& protocol = getProtocol();
+    auto& sender = protocol.getSender();
+
+    if (sender.hasPendingFor (slot))
+    {
+        sender.enqueue (message);
+        return;
+    }
+
+    message->setPatchId (sender.getPatchId (slot));
+    protocol.getMidi().sendSysEx (message->getBytes(), message->getLength());
+}
+
+void QOREditOperations::enqueueSinglePacket (int slot, const std::vector<QORSysExFrame>& packets)
+{
+    auto* s = editor.synth->getSlot (slot);
+    std::vector<QORSendMessage::Ptr> messages;
+
+    for (auto& packet : packets)
+    {
+        auto* message = new QORPatchMessage();
+        messages.emplace_back (message);
+        message->setWritesPatchId (true);
+        message->setBytes (packet.bytes.data(), packet.getLength());
+        message->setSlot (slot);
+        message->setPatchId (s->patchId);
+    }
+
+    enqueue (messages);
+}
+
+bool QOREditOperations::isAssignableController (int controller) noexcept
+{
+    // 121..127 are the channel mode messages; 32 and 64 the instrument keeps for itself.
+    return juce::isPositiveAndNotGreaterThan (controller, 120) && controller != 32 && controller != 64;
+}

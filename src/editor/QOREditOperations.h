@@ -1,0 +1,124 @@
+#pragma once
+
+#include "link/QORMessage.h"
+#include "model/QORSynth.h"
+
+#include <vector>
+
+class QOREditor;
+class QORProtocol;
+
+/*  The edit operations of the editor core: each changes the model of one slot
+    under the editor's lock and sends or queues what the instrument needs to
+    follow, so that the two stay equal.
+
+    An edit is refused (nothing changes, nothing is sent, a log line says why,
+    the operation returns false) when its slot, location, module, parameter,
+    connector or value does not exist or does not fit what the instrument can
+    hold, and while the slot's patch is being read again from the instrument:
+    the patch the edit was made on is then being replaced.
+
+    Most frames go through the send queue, all frames of one edit under one
+    hold of the queue lock. Parameter values, morph ranges and stores to the
+    instrument's memory are written at once, unless a message for the same slot
+    is still in the queue: then they queue up behind it, so that a value never
+    reaches the instrument before the module it belongs to, nor before the
+    patch it was set on has been uploaded.
+
+    Every operation runs on the caller's thread and holds the editor's lock
+    while it reads or changes the model; the delegate is told after the lock is
+    released. The QOREditor functions of the same names forward here.
+*/
+class QOREditOperations final
+{
+public:
+    explicit QOREditOperations (QOREditor& editorToUse) : editor (editorToUse) {}
+
+    //==============================================================================
+    // Patches, names and settings (QOREditPatch.cpp)
+    juce::Result loadPatchFile (int slot, const juce::String& path);
+    juce::Result loadPatch (int slot, QORPatch::Ptr patch);
+    bool setPatchName (int slot, const juce::String& name);
+    bool sendPatchName (int slot);
+    bool sendPatchSettings (int slot);
+    void sendSynthSettings();
+
+    //==============================================================================
+    // Modules (QOREditModules.cpp)
+    int addModule (int slot, int patchId, int location, int type, int column, int row);
+    bool moveModule (int slot, int patchId, int location, int module, int column, int row);
+    bool renameModule (int slot, int patchId, int location, int module, const juce::String& name);
+    bool deleteModule (int slot, int patchId, int location, int module);
+
+    //==============================================================================
+    // Cables (QOREditCables.cpp)
+    bool connectCable (int slot, int patchId, int location, int moduleA, int connectorA, int directionA,
+                       int moduleB, int connectorB, int directionB);
+    bool disconnectConnector (int slot, int patchId, int location, int module, int connector, int direction);
+    bool disconnectConnector (int slot, int patchId, int location, const QORConnector* connector);
+    bool setCableColour (int slot, int patchId, int location, int module, int connector, int direction, int colour);
+
+    //==============================================================================
+    // Values (QOREditValues.cpp)
+    bool setParameterValue (int slot, int patchId, int location, int module, int parameter, int value);
+    bool setCustomValues (int slot, int patchId, const QORCustomValues& values);
+    bool setMorphRange (int slot, int patchId, int location, int module, int parameter, int range);
+
+    //==============================================================================
+    // Assignments (QOREditAssignments.cpp)
+    bool addMorphAssignment (int slot, int patchId, int location, int morph, int module, int parameter);
+    bool removeMorphAssignment (int slot, int patchId, int location, int module, int parameter);
+    bool assignKnob (int slot, int patchId, int location, int module, int parameter, int knob);
+    bool removeKnobAssignment (int slot, int patchId, int knob);
+    bool assignMidiController (int slot, int patchId, int location, int module, int parameter, int controller);
+    bool removeMidiController (int slot, int patchId, int controller);
+    bool setKeyboardAssignment (int slot, int patchId, int morph, int kind);
+
+    //==============================================================================
+    // The instrument's patch memory (QOREditMemory.cpp)
+    bool storePatchInMemory (int slot, int bank, int position);
+    bool deletePatchFromMemory (int bank, int position);
+    bool loadPatchFromMemory (int slot, int bank, int position);
+
+    //==============================================================================
+    /** The controllers a parameter can be bound to: 0..120 without 32 and 64. */
+    static bool isAssignableController (int controller) noexcept;
+
+private:
+    //==============================================================================
+    // These run with the editor's lock held.
+
+    /** The slot's current patch when the slot may be edited, else nullptr (and a log line). */
+    QORPatch* findEditablePatch (int slot, const char* edit);
+
+    /** The section of location 0 or 1 (or 2 when allowMorph) of an editable patch, or nullptr. */
+    QORSection* findEditableSection (int slot, int location, const char* edit, bool allowMorph = false);
+
+    /** The module, or nullptr (and a log line). */
+    QORModule* findModule (int slot, int location, int module, const char* edit, bool allowMorph = false);
+
+    /** The parameter, or nullptr (and a log line). */
+    QORParameter* findParameter (int slot, int location, int module, int parameter, const char* edit);
+
+    bool refuse (const juce::String& why) const;
+
+    QORProtocol& getProtocol() const;
+
+    /** Queues the messages of one edit together. */
+    void enqueue (const std::vector<QORSendMessage::Ptr>& messages);
+
+    /** Queues each frame as a patch modification of the slot. */
+    void enqueueModificationFrames (int slot, int patchId, const std::vector<QORSysExFrame>& frames);
+
+    /** Writes a frame that awaits no reply at once, stamped with the id the sender
+        holds for the slot, or queues it when a message for the slot is still queued.
+    */
+    void writeNowOrAfterQueued (int slot, QORSendMessage::Ptr message);
+
+    /** Queues one patch packet that carries the slot's patch id (name, header). */
+    void enqueueSinglePacket (int slot, const std::vector<QORSysExFrame>& packets);
+
+    QOREditor& editor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QOREditOperations)
+};

@@ -1,0 +1,135 @@
+#include "QOREditOperations.h"
+#include "QOREditor.h"
+
+#include "link/QOREditMessages.h"
+#include "link/QORPatchModificationEncoder.h"
+
+namespace
+{
+// A morph range is signed, its magnitude one data byte.
+constexpr int maxMorphRange = 127;
+
+// Custom values travel as 8-bit fields.
+constexpr int maxCustomValue = 255;
+} // namespace
+
+bool QOREditOperations::setParameterValue (int slot, int patchId, int location, int module, int parameter, int value)
+{
+    int knob = -1;
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        auto* p = findParameter (slot, location, module, parameter, "setting a value");
+
+        if (p == nullptr)
+            return false;
+
+        // One data byte carries the value, and the instrument holds it within the
+        // parameter's range.
+        if (value < p->minimum || value > juce::jmin (p->maximum, 127))
+            return refuse ("setting parameter " + juce::String (parameter) + " of module " + juce::String (module) + " to "
+                           + juce::String (value) + ": outside " + juce::String (p->minimum) + ".." + juce::String (p->maximum));
+
+        if (p->value == value)
+            return true;
+
+        p->value = value;
+        auto& patch = *editor.synth->getSlot (slot)->patch;
+
+        // The morph knobs' values are kept twice in a patch: in the morph module
+        // and in the morph map.
+        if (location == QORSectionLocation::morph && juce::isPositiveAndBelow (parameter, 4))
+            patch.morphMap.morphValue[(size_t) parameter] = value;
+
+        auto* message = new QORSetParameterValueMessage();
+        QORSendMessage::Ptr owner (message);
+        message->setSlot (slot);
+        message->setPatchId (patchId);
+        message->setLocation (location);
+        message->setModule (module);
+        message->setParameter (parameter);
+        message->setValue (value);
+        writeNowOrAfterQueued (slot, owner);
+
+        // Only a front-panel knob whose record points back at this parameter has a
+        // host parameter to follow it.
+        if (p->knobAssigned && juce::isPositiveAndBelow (p->knobIndex, QORKnobAssignment::panelKnobs))
+        {
+            const auto& record = patch.knobMap[(size_t) p->knobIndex];
+
+            if (record.location == location && record.moduleIndex == module && record.parameterNumber == parameter)
+                knob = p->knobIndex;
+        }
+    }
+
+    if (knob >= 0)
+        editor.notifyKnobValueChanged (slot, knob, value);
+
+    return true;
+}
+
+bool QOREditOperations::setCustomValues (int slot, int patchId, const QORCustomValues& record)
+{
+    const juce::ScopedLock sl (editor.lock);
+    auto* module = findModule (slot, record.location, record.moduleIndex, "setting custom values");
+
+    if (module == nullptr)
+        return false;
+
+    // A value the module's type does not have would exist on the instrument only.
+    if (record.count < 1 || record.count > module->customValueCount)
+        return refuse ("setting " + juce::String (record.count) + " custom values of module " + juce::String (record.moduleIndex)
+                       + ", which has " + juce::String (module->customValueCount));
+
+    for (int i = 0; i < record.count; ++i)
+        if (!juce::isPositiveAndNotGreaterThan (record.values[(size_t) i], maxCustomValue))
+            return refuse ("setting custom value " + juce::String (record.values[(size_t) i]) + " of module "
+                           + juce::String (record.moduleIndex) + ": outside 0.." + juce::String (maxCustomValue));
+
+    auto& patch = *editor.synth->getSlot (slot)->patch;
+    patch.setCustomValues (record.location, record.moduleIndex, record.count, record.values);
+
+    QORPatchModificationEncoder encoder (QORPatchModificationEncoder::sevenBitBase);
+    encoder.writeCustomValues (record.location, record.moduleIndex, record.count, record.values);
+    enqueueModificationFrames (slot, patchId, encoder.makeFrames());
+    return true;
+}
+
+bool QOREditOperations::setMorphRange (int slot, int patchId, int location, int module, int parameter, int range)
+{
+    const juce::ScopedLock sl (editor.lock);
+    auto* p = findParameter (slot, location, module, parameter, "setting a morph range");
+
+    if (p == nullptr)
+        return false;
+
+    if (range < -maxMorphRange || range > maxMorphRange)
+        return refuse ("setting a morph range of " + juce::String (range) + ": outside -127..127");
+
+    if (p->morphGroup == QORMorphMap::noGroup || range == p->morphRange)
+        return true;
+
+    auto& patch = *editor.synth->getSlot (slot)->patch;
+    auto* assignment = patch.morphMap.findAssignment (location, module, parameter);
+
+    // Without an assignment the instrument has no range to change either.
+    if (assignment == nullptr)
+        return refuse ("setting a morph range: parameter " + juce::String (parameter) + " of module " + juce::String (module)
+                       + " has no morph assignment");
+
+    assignment->range = range;
+
+    if (p->morphAssigned)
+        p->morphRange = range;
+
+    auto* message = new QORSendMorphRangeChangeMessage();
+    QORSendMessage::Ptr owner (message);
+    message->setSlot (slot);
+    message->setPatchId (patchId);
+    message->setLocation (location);
+    message->setModule (module);
+    message->setParameter (parameter);
+    message->setRange (range);
+    writeNowOrAfterQueued (slot, owner);
+    return true;
+}

@@ -1,0 +1,308 @@
+#include "QOREditor.h"
+
+#include "QOREditOperations.h"
+#include "QORReplyApplier.h"
+#include "QORReportApplier.h"
+
+#include "link/QOREditMessages.h"
+#include "link/QORRequestMessages.h"
+
+namespace
+{
+// The listener walks running on this thread: a listener that removes itself (or
+// another) from inside its call must not wait for the walk that is calling it.
+thread_local int walksOnThisThread = 0;
+} // namespace
+
+//==============================================================================
+QOREditor::QOREditor()
+    : QOREditor (std::vector<std::shared_ptr<QORMidiDeviceSource>> { std::make_shared<QORSystemMidiDevices>() })
+{
+}
+
+QOREditor::QOREditor (std::vector<std::shared_ptr<QORMidiDeviceSource>> deviceSources, QORProtocolTiming timingToUse)
+    : timing (timingToUse)
+{
+    synth = new QORSynth();
+    midi = std::make_unique<QORMIDI> (std::move (deviceSources));
+    replies = std::make_unique<QORReplyApplier> (*this);
+    reports = std::make_unique<QORReportApplier> (*this);
+    edits = std::make_unique<QOREditOperations> (*this);
+    protocol = std::make_unique<QORProtocol> (*midi, timing);
+    protocol->addListener (this);
+}
+
+QOREditor::~QOREditor()
+{
+    // The sender thread may be waiting for the model lock: it is stopped with
+    // no lock held, before anything it might still touch goes away.
+    protocol->stop();
+    protocol.reset();
+    midi.reset();
+
+    const juce::ScopedLock sl (lock);
+    synth = nullptr;
+}
+
+//==============================================================================
+void QOREditor::addListener (Listener* listener)
+{
+    if (listener == nullptr)
+        return;
+
+    const juce::ScopedLock sl (lock);
+    listeners.addIfNotAlreadyThere (listener);
+}
+
+void QOREditor::removeListener (Listener* listener)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        listeners.removeFirstMatchingValue (listener);
+    }
+
+    // From inside a listener call the walk skips the removed listener by itself;
+    // waiting here would wait for the very walk that made the call.
+    if (walksOnThisThread > 0)
+        return;
+
+    while (listenerWalks.load() > 0)
+        juce::Thread::yield();
+}
+
+void QOREditor::callListeners (bool isConnected)
+{
+    juce::Array<Listener*> walk;
+
+    {
+        const juce::ScopedLock sl (lock);
+        ++listenerWalks;
+        walk = listeners;
+    }
+
+    ++walksOnThisThread;
+
+    for (int i = walk.size(); --i >= 0;)
+    {
+        auto* listener = walk.getUnchecked (i);
+        bool stillThere;
+
+        {
+            const juce::ScopedLock sl (lock);
+            stillThere = listeners.contains (listener);
+        }
+
+        if (stillThere)
+            listener->connectionStateChanged (isConnected);
+    }
+
+    --walksOnThisThread;
+    --listenerWalks;
+}
+
+//==============================================================================
+void QOREditor::resetConnection()
+{
+    // The old sender may itself be waiting for the model lock: stop it first,
+    // holding nothing. `protocol` still names it meanwhile.
+    protocol->stop();
+
+    std::unique_ptr<QORProtocol> retired;
+
+    {
+        const juce::ScopedLock midiLock (midi->lock);
+        const juce::ScopedLock sl (lock);
+
+        connected = false;
+        ready = false;
+        linkWasUp = false;
+        slotsBeingRead.fill (false);
+
+        retired = std::move (protocol);
+        synth = new QORSynth();
+        replies->reset();
+
+        protocol = std::make_unique<QORProtocol> (*midi, timing);
+        protocol->addListener (this);
+
+        if (logOutput != nullptr)
+            protocol->getSender().setLog (logOutput);
+    }
+
+    // The retired front is stopped; destroying it waits for nothing.
+    retired.reset();
+    protocol->start();
+}
+
+//==============================================================================
+void QOREditor::selectSlot (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+    {
+        log ("select slot " + juce::String (slot) + ": no such slot");
+        return;
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    if (auto* previous = synth->getSlot (synth->selectedSlot))
+        previous->selected = false;
+
+    synth->selectedSlot = slot;
+    synth->getSlot (slot)->selected = true;
+
+    QORSendMessage::Ptr message (new QORSelectSlotMessage());
+    message->setSlot (slot);
+    protocol->getSender().enqueue (message);
+}
+
+void QOREditor::setSlotActive (int slot, bool active)
+{
+    if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+    {
+        log ("activate slot " + juce::String (slot) + ": no such slot");
+        return;
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    synth->getSlot (slot)->active = active;
+    synth->notifySynthChanged();
+
+    int mask = 0;
+
+    for (int i = 0; i < QORSynth::numSlots; ++i)
+        if (synth->getSlot (i)->active)
+            mask |= 8 >> i;
+
+    QORSendMessage::Ptr message (new QORActivateSlotMessage());
+    message->setSlot (mask);
+    protocol->getSender().enqueue (message);
+}
+
+//==============================================================================
+QORSynth::Ptr QOREditor::getSynth() const
+{
+    const juce::ScopedLock sl (lock);
+    return synth;
+}
+
+QORPatch::Ptr QOREditor::getSlotPatch (int slot) const
+{
+    const juce::ScopedLock sl (lock);
+
+    if (auto* s = synth->getSlot (slot))
+        return s->patch;
+
+    return nullptr;
+}
+
+bool QOREditor::isSlotBeingRead (int slot) const
+{
+    const juce::ScopedLock sl (lock);
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slotsBeingRead[(size_t) slot];
+}
+
+void QOREditor::notifyKnobValueChanged (int slot, int knob, int value)
+{
+    if (! juce::isPositiveAndBelow (knob, QORKnobAssignment::panelKnobs))
+        return;
+
+    if (auto* d = delegate.load())
+        d->knobValueChanged (slot, knob, value);
+}
+
+void QOREditor::setLog (std::function<void (const juce::String&)> newLog)
+{
+    logOutput = std::move (newLog);
+
+    if (logOutput != nullptr)
+        protocol->getSender().setLog (logOutput);
+}
+
+void QOREditor::log (const juce::String& line) const
+{
+    if (logOutput != nullptr)
+        logOutput ("editor: " + line);
+    else
+        juce::Logger::writeToLog ("editor: " + line);
+}
+
+//==============================================================================
+void QOREditor::messageReceived (QORReceiveMessage* message)
+{
+    if (message == nullptr)
+        return;
+
+    const juce::ScopedLock sl (lock);
+    replies->apply (*message);
+}
+
+void QOREditor::spontaneousMessageReceived (QORReceiveMessage* message)
+{
+    if (message == nullptr)
+        return;
+
+    QORReportApplier::KnobCall knobCall;
+
+    {
+        const juce::ScopedLock sl (lock);
+        knobCall = reports->apply (*message);
+    }
+
+    // The processor notifies the host from inside this call, and a host thread
+    // that changes a parameter at the same time takes the model lock.
+    if (knobCall.knob >= 0)
+        notifyKnobValueChanged (knobCall.slot, knobCall.knob, knobCall.value);
+}
+
+void QOREditor::connectionStateChanged (bool isConnected)
+{
+    bool tell;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (isConnected)
+        {
+            // The same front connected before: the link was lost and has come back.
+            // The instrument is read again into a fresh model, as on a reconnect,
+            // so nothing read before is added a second time.
+            if (linkWasUp)
+            {
+                synth = new QORSynth();
+                replies->reset();
+            }
+
+            linkWasUp = true;
+            slotsBeingRead.fill (true);
+        }
+        else
+        {
+            slotsBeingRead.fill (false);
+        }
+
+        tell = ready.load();
+
+        if (! isConnected)
+            ready = false;
+
+        connected = isConnected;
+    }
+
+    if (tell)
+        callListeners (isConnected);
+}
+
+void QOREditor::protocolReady()
+{
+    {
+        // The sender reports ready only once its queue has run empty: no slot
+        // read is under way, also none whose last reply never came.
+        const juce::ScopedLock sl (lock);
+        slotsBeingRead.fill (false);
+    }
+
+    ready = true;
+    callListeners (connected.load());
+}

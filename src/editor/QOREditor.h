@@ -1,0 +1,301 @@
+#pragma once
+
+#include "link/QORProtocol.h"
+#include "model/QORSynth.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QOREditOperations;
+class QORReplyApplier;
+class QORReportApplier;
+
+/*  The editor core: it owns the link with the instrument (the MIDI transport,
+    the protocol front and the instrument model), applies every reply, dump and
+    change report of the instrument to the model, and offers the edit operations
+    through which the user's edits change the model and reach the instrument.
+
+    The model has no lock of its own: every read-modify-write of `synth` and of
+    everything it owns, on any thread, holds `lock`. The instrument model and a
+    slot's patch are shared objects that are replaced, never rebuilt in place:
+    a reconnect, a link that comes back after it was lost, a loaded file, New
+    and a new-patch-in-slot report swap the pointer under `lock`, and whoever
+    still holds the old object keeps it alive. Readers on other threads copy
+    the pointer under the lock (getSynth, getSlotPatch) and then let it go.
+
+    Locks are always taken in this order, never backwards: QORMIDI::lock,
+    QOREditor::lock, the send-queue lock, QORMIDI::outputLock. Listeners and
+    the delegate are always called with `lock` released.
+*/
+class QOREditor final : public QORProtocol::Listener
+{
+public:
+    //==============================================================================
+    /** Told when the link becomes ready (true) and when a ready link is lost (false). */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        /** Called on the sender thread (ready, lost) or the MIDI input thread, with
+            no lock of the editor core held, the last added listener first. Must not
+            wait for the message thread: post user-interface work instead.
+        */
+        virtual void connectionStateChanged (bool isConnected) = 0;
+    };
+
+    /** The single object the editor core asks for host-side work (the processor). */
+    class Delegate
+    {
+    public:
+        virtual ~Delegate() = default;
+
+        /** A parameter assigned to front-panel knob 0..17 of a slot took a value
+            (from the instrument or from an edit). Called on the thread that applied
+            it, with `lock` released, since the host is notified from inside.
+        */
+        virtual void knobValueChanged (int slot, int knob, int value) = 0;
+    };
+
+    //==============================================================================
+    /** Lists the system's MIDI devices, builds the model and the protocol front.
+        Opens no device and starts no thread.
+    */
+    QOREditor();
+
+    /** The same with the devices of these sources (e.g. a virtual pair) and the
+        protocol's intervals; every reconnect uses the same intervals.
+    */
+    explicit QOREditor (std::vector<std::shared_ptr<QORMidiDeviceSource>> deviceSources,
+                        QORProtocolTiming timing = {});
+
+    /** Stops the protocol (holding no lock), closes the devices, drops the model.
+        Nothing is sent to the instrument. Message thread.
+    */
+    ~QOREditor() override;
+
+    //==============================================================================
+    /** Adds a listener unless null or already present. Any thread but a listener call. */
+    void addListener (Listener* listener);
+
+    /** Removes a listener; once this returns it is not being called and never will
+        be. Waits (holding no lock) for listener walks in progress, except when
+        called from inside a listener call.
+    */
+    void removeListener (Listener* listener);
+
+    /** Replaces the model and the protocol front with new ones on the same
+        transport and starts the new sender thread. The old sender is stopped first,
+        holding no lock; the swap runs under QORMIDI::lock and `lock`. Listeners are
+        not told until the new link is ready. Message thread.
+    */
+    void resetConnection();
+
+    /** Makes slot 0..3 the instrument's selected slot and queues the selection.
+        Other values change nothing. Any thread.
+    */
+    void selectSlot (int slot);
+
+    /** Switches slot 0..3 on or off, tells the model listeners and queues the
+        activation mask. Other values change nothing. Any thread.
+    */
+    void setSlotActive (int slot, bool active);
+
+    //==============================================================================
+    /** The current model, copied under `lock`. Any thread. */
+    QORSynth::Ptr getSynth() const;
+
+    /** The current patch of slot 0..3 (null for other slots), copied under `lock`. Any thread. */
+    QORPatch::Ptr getSlotPatch (int slot) const;
+
+    /** True while slot 0..3 is being read again after it got a new patch on the
+        instrument (from the new-patch-in-slot report to its parse-finished
+        acknowledgement), or during the initial read of a connection. Edits for
+        such a slot are refused: the patch they were made on is being replaced.
+        Takes `lock`.
+    */
+    bool isSlotBeingRead (int slot) const;
+
+    /** Tells the delegate (if any) that a knob-assigned parameter took a value.
+        Knobs outside 0..17 are not passed on. Call it with `lock` released.
+    */
+    void notifyKnobValueChanged (int slot, int knob, int value);
+
+    /** Where the core's log lines go (refused edits, dropped replies and reports);
+        juce::Logger by default. Set it before the link starts.
+    */
+    void setLog (std::function<void (const juce::String&)> newLog);
+    void log (const juce::String& line) const;
+
+    //==============================================================================
+    // QORProtocol::Listener: MIDI input thread with QORMIDI::lock held, except
+    // protocolReady and a lost link, which come on the sender thread. The message
+    // is valid only during the call.
+    void messageReceived (QORReceiveMessage* message) override;
+    void spontaneousMessageReceived (QORReceiveMessage* message) override;
+    void connectionStateChanged (bool isConnected) override;
+    void protocolReady() override;
+
+    //==== Edit operations (declared and forwarded by the edit unit)
+    // Each changes the model of one slot under `lock` and sends or queues what
+    // the instrument needs to follow (QOREditOperations.h). A slot, location,
+    // module, parameter, connector or value that does not exist or that the
+    // instrument cannot hold, or a slot whose patch is being read again from the
+    // instrument, is refused: nothing changes, nothing is sent, a line is logged
+    // and the operation returns false. patchId is the id the caller believes the
+    // slot's patch has; every frame is stamped with the sender's id for the slot
+    // before it is written. Any thread; the views call them on the message thread.
+
+    /** Reads a ".pch" file into a new patch for slot 0..3 and uploads it (the slot
+        holds patch id 0 until the instrument acknowledges). A file that cannot be
+        read leaves the slot and the instrument untouched and the result says why.
+    */
+    juce::Result loadPatchFile (int slot, const juce::String& path);
+
+    /** Gives slot 0..3 this patch (the old one lives on while others hold it) and
+        uploads it; New passes a fresh QORPatch.
+    */
+    juce::Result loadPatch (int slot, QORPatch::Ptr patch);
+
+    /** Renames the slot's patch (the whole text is kept) and sends its first 16 characters. */
+    bool setPatchName (int slot, const juce::String& name);
+
+    /** Sends the name of the slot's patch as it stands in the model. */
+    bool sendPatchName (int slot);
+
+    /** Sends the header settings of the slot's patch as they stand in the model. */
+    bool sendPatchSettings (int slot);
+
+    /** Sends the global settings, the instrument's name and the slots' MIDI channels. */
+    void sendSynthSettings();
+
+    /** Adds a module of a type to the poly (1) or common (0) area at the lowest free
+        index. @returns that index, or -1 when refused
+    */
+    int addModule (int slot, int patchId, int location, int type, int column, int row);
+    bool moveModule (int slot, int patchId, int location, int module, int column, int row);
+
+    /** The model keeps what the instrument keeps: 16 characters at most, each that a
+        data byte cannot carry as '?'.
+    */
+    bool renameModule (int slot, int patchId, int location, int module, const juce::String& name);
+
+    /** Deletes a module with its cables and its knob, morph and controller assignments. */
+    bool deleteModule (int slot, int patchId, int location, int module);
+
+    /** Draws a cable between two connectors (module index, connector index,
+        direction 0 input / 1 output) where the rules of patching allow it.
+    */
+    bool connectCable (int slot, int patchId, int location, int moduleA, int connectorA, int directionA,
+                       int moduleB, int connectorB, int directionB);
+
+    /** Removes every cable at a connector; one without cables sends nothing. */
+    bool disconnectConnector (int slot, int patchId, int location, int module, int connector, int direction);
+
+    /** The same for a connector object, which must belong to the slot's current patch. */
+    bool disconnectConnector (int slot, int patchId, int location, const QORConnector* connector);
+
+    /** Gives the whole net at a connector a colour 0..6. */
+    bool setCableColour (int slot, int patchId, int location, int module, int connector, int direction, int colour);
+
+    /** Stores and writes a value at once (after the slot's queued messages, if any);
+        an unchanged value sends nothing. A front-panel knob's parameter tells the
+        delegate, with `lock` released.
+    */
+    bool setParameterValue (int slot, int patchId, int location, int module, int parameter, int value);
+
+    /** Sets count (1..2) custom values of a module and its entry in the patch's list. */
+    bool setCustomValues (int slot, int patchId, const QORCustomValues& values);
+
+    /** Sets the signed range (-127..127) of a morph-assigned parameter; written at once. */
+    bool setMorphRange (int slot, int patchId, int location, int module, int parameter, int range);
+
+    /** Assigns a parameter to morph group 0..3 with range 0; one that has a group
+        already moves to the new one and keeps its range. At most 25 assignments.
+    */
+    bool addMorphAssignment (int slot, int patchId, int location, int morph, int module, int parameter);
+    bool removeMorphAssignment (int slot, int patchId, int location, int module, int parameter);
+
+    /** Binds a parameter to knob 0..22 (18 pedal, 19 aftertouch, 20 on/off), taking
+        the knob from any other parameter and the parameter from any other knob.
+    */
+    bool assignKnob (int slot, int patchId, int location, int module, int parameter, int knob);
+    bool removeKnobAssignment (int slot, int patchId, int knob);
+
+    /** Binds a parameter to a MIDI controller 0..120 other than 32 and 64. */
+    bool assignMidiController (int slot, int patchId, int location, int module, int parameter, int controller);
+    bool removeMidiController (int slot, int patchId, int controller);
+
+    /** Assigns the keyboard to morph group 0..3: 0 none, 1 velocity, 2 note. */
+    bool setKeyboardAssignment (int slot, int patchId, int morph, int kind);
+
+    /** Stores the slot's patch at a bank 0..8 and position 0..98 of the instrument's memory. */
+    bool storePatchInMemory (int slot, int bank, int position);
+    bool deletePatchFromMemory (int bank, int position);
+
+    /** Asks the instrument to load a stored patch into a slot; its answer (a new
+        patch in the slot) makes the slot be read again.
+    */
+    bool loadPatchFromMemory (int slot, int bank, int position);
+
+    //==== (end edit operations)
+
+    //==============================================================================
+    /** The model lock; recursive. */
+    juce::CriticalSection lock;
+
+    /** The transport; created once, survives every reconnect. */
+    std::unique_ptr<QORMIDI> midi;
+
+    /** The protocol front; replaced by resetConnection under QORMIDI::lock and `lock`. */
+    std::unique_ptr<QORProtocol> protocol;
+
+    /** The instrument model; swapped under `lock` (reconnect, link back after a loss). */
+    QORSynth::Ptr synth;
+
+    /** The processor; null until it sets itself. */
+    std::atomic<Delegate*> delegate{ nullptr };
+
+    /** The instrument answered the handshake. */
+    std::atomic<bool> connected{ false };
+
+    /** Everything read at connection time has been read. */
+    std::atomic<bool> ready{ false };
+
+    /** Guarded by `lock`; called from the last added to the first. */
+    juce::Array<Listener*> listeners;
+
+    /** While false, the instrument's change reports are dropped: a slot is being
+        read again after a new-patch-in-slot report.
+    */
+    std::atomic<bool> synchronised{ true };
+
+    /** Listener walks in progress. */
+    std::atomic<int> listenerWalks{ 0 };
+
+private:
+    //==============================================================================
+    friend class QORReplyApplier;
+    friend class QORReportApplier;
+
+    void createModelAndProtocol();
+    void callListeners (bool isConnected);
+
+    std::unique_ptr<QORReplyApplier> replies;
+    std::unique_ptr<QORReportApplier> reports;
+    std::unique_ptr<QOREditOperations> edits;
+
+    QORProtocolTiming timing;
+    std::function<void (const juce::String&)> logOutput;
+
+    // Whether the current protocol front has been connected before: a second
+    // link-up means the link was lost and the instrument is read anew.
+    bool linkWasUp = false;
+
+    // Per slot, guarded by `lock`: see isSlotBeingRead.
+    std::array<bool, QORSynth::numSlots> slotsBeingRead{};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QOREditor)
+};

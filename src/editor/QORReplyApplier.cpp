@@ -1,0 +1,575 @@
+#include "QORReplyApplier.h"
+
+#include "QOREditor.h"
+
+#include "link/QORDumpMessages.h"
+#include "link/QORInstrumentMessages.h"
+#include "link/QORPatchReportMessages.h"
+
+namespace
+{
+template <typename Message>
+const Message& as (const QORReceiveMessage& m) noexcept
+{
+    return static_cast<const Message&> (m);
+}
+
+// A patch's separator position is a signed 16-bit number on the wire; the
+// patch view only works with the separator between these rows of pixels.
+constexpr int minSeparator = 45, maxSeparator = 800;
+
+// The dumps that add to a patch rather than overwrite it, and so must land once
+// per read: the key of each within SlotRead::applied.
+int dumpKey (int type, int location) noexcept
+{
+    return (type - QORMessageType::headerAndName) * 3 + juce::jlimit (0, 2, location);
+}
+
+bool appliesOncePerRead (int type) noexcept
+{
+    switch (type)
+    {
+        case QORMessageType::moduleDump:
+        case QORMessageType::cableDump:
+        case QORMessageType::morphMapDump:
+        case QORMessageType::knobMapDump:
+        case QORMessageType::midiControlMapDump:
+            return true;
+
+        default:
+            return false;
+    }
+}
+} // namespace
+
+//==============================================================================
+void QORReplyApplier::reset()
+{
+    reads = {};
+}
+
+void QORReplyApplier::log (const QORReceiveMessage& message, const juce::String& what) const
+{
+    editor.log (juce::String (message.getClassName()) + " for slot " + juce::String (message.getSlot())
+                + " (patch id " + juce::String (message.getPatchId()) + "): " + what);
+}
+
+void QORReplyApplier::apply (const QORReceiveMessage& message)
+{
+    switch (message.getType())
+    {
+        case QORMessageType::iAm:                return applyIdentity (message);
+        case QORMessageType::synthSetting:       return applySettings (message);
+        case QORMessageType::patchAck:           return applyPatchAck (message);
+        case QORMessageType::patchList:          return applyPatchListPage (message);
+        case QORMessageType::patchDeleteResponse: return applyDeleteResponse (message);
+        case QORMessageType::parseIsFinishAck:   return applyParseFinished (message);
+        case QORMessageType::headerAndName:
+        case QORMessageType::patchHeader:        return applyHeader (message);
+        case QORMessageType::moduleDump:         return applyModules (message);
+        case QORMessageType::cableDump:          return applyCables (message);
+        case QORMessageType::parameterDump:      return applyParameters (message);
+        case QORMessageType::morphMapDump:       return applyMorphMap (message);
+        case QORMessageType::knobMapDump:        return applyKnobMap (message);
+        case QORMessageType::midiControlMapDump: return applyControllers (message);
+        case QORMessageType::nameDump:           return applyNames (message);
+        case QORMessageType::noteDump:           return applyNotes (message);
+        case QORMessageType::customDump:         return applyCustomValues (message);
+        case QORMessageType::newPatchInSlot:     return applyNewPatchInSlot (message);
+        default:                                 break;
+    }
+}
+
+QORPatch* QORReplyApplier::patchFor (const QORReceiveMessage& message, bool appliesOnce)
+{
+    const auto slotIndex = message.getSlot();
+    auto* slot = editor.synth->getSlot (slotIndex);
+
+    if (slot == nullptr)
+    {
+        log (message, "no such slot; dropped");
+        return nullptr;
+    }
+
+    auto& read = reads[(size_t) slotIndex];
+
+    if (read.awaitingAck)
+    {
+        log (message, "the slot's new patch is not being read yet; a reply for the patch it held, dropped");
+        return nullptr;
+    }
+
+    if (message.getPatchId() != slot->patchId)
+    {
+        log (message, "the slot's patch has id " + juce::String (slot->patchId) + "; late, dropped");
+        return nullptr;
+    }
+
+    if (appliesOnce)
+    {
+        const auto key = (size_t) dumpKey (message.getType(), message.getLocation());
+
+        if (read.applied[key])
+        {
+            log (message, "already applied in this read; a duplicate, dropped");
+            return nullptr;
+        }
+
+        read.applied.set (key);
+    }
+
+    return slot->patch.get();
+}
+
+//==============================================================================
+void QORReplyApplier::applyIdentity (const QORReceiveMessage& message)
+{
+    const auto& m = as<QORIAmMessage> (message);
+    auto& synth = *editor.synth;
+    synth.model = m.model;
+    synth.serialNumber = m.serialNumber;
+    synth.osVersionMajor = m.osVersionMajor;
+    synth.osVersionMinor = m.osVersionMinor;
+
+    // The one-slot instrument reads slot A only.
+    if (m.model == 2)
+        for (size_t i = 1; i < editor.slotsBeingRead.size(); ++i)
+            editor.slotsBeingRead[i] = false;
+}
+
+void QORReplyApplier::applySettingsFields (QORSynth& synth, const QORSynthSettingsFields& f)
+{
+    auto set = [&synth] (auto& field, auto value)
+    {
+        field = value;
+        synth.notifySynthChanged();
+    };
+
+    set (synth.midiClockSource, f.midiClockSource);
+    set (synth.minVelocityScale, f.minVelocityScale);
+    set (synth.ledsActive, f.ledsActive);
+    set (synth.maxVelocityScale, f.maxVelocityScale);
+    set (synth.midiClockBpm, f.midiClockBpm);
+    set (synth.localOn, f.localOn);
+    set (synth.keyboardMode, f.keyboardMode);
+    set (synth.pedalPolarity, f.pedalPolarity);
+    set (synth.globalSync, f.globalSync);
+    set (synth.masterTune, f.masterTune);
+    set (synth.programChangeReceive, f.programChangeReceive);
+    set (synth.programChangeSend, f.programChangeSend);
+    set (synth.knobMode, f.knobMode);
+    set (synth.name, f.name);
+
+    for (int i = 0; i < QORSynth::numSlots; ++i)
+        set (synth.getSlot (i)->midiChannel, f.midiChannels[(size_t) i]);
+}
+
+void QORReplyApplier::applySettings (const QORReceiveMessage& message)
+{
+    const auto& m = as<QORSynthSettingMessage> (message);
+    auto& synth = *editor.synth;
+
+    applySettingsFields (synth, m);
+
+    for (int i = 0; i < QORSynth::numSlots; ++i)
+    {
+        synth.getSlot (i)->active = m.slotActive[(size_t) i];
+        synth.notifySynthChanged();
+    }
+
+    if (juce::isPositiveAndBelow (m.selectedSlot, QORSynth::numSlots))
+        selectSlot (synth, m.selectedSlot);
+    else
+        log (message, "selected slot " + juce::String (m.selectedSlot) + " does not exist; not selected");
+
+    for (int i = 0; i < QORSynth::numSlots; ++i)
+        synth.getSlot (i)->patch->currentVoices = m.voiceCounts[(size_t) i];
+}
+
+void QORReplyApplier::selectSlot (QORSynth& synth, int slot)
+{
+    if (auto* previous = synth.getSlot (synth.selectedSlot))
+        previous->selected = false;
+
+    synth.selectedSlot = slot;
+    synth.getSlot (slot)->selected = true;
+}
+
+void QORReplyApplier::applyPatchListPage (const QORReceiveMessage& message)
+{
+    const auto& m = as<QORPatchListMessage> (message);
+    auto& synth = *editor.synth;
+
+    for (auto& e : m.entries)
+    {
+        auto* entry = synth.getPatchListEntry (e.bank, e.position);
+
+        if (entry == nullptr)
+        {
+            log (message, "bank " + juce::String (e.bank) + " position " + juce::String (e.position) + " does not exist; entry skipped");
+            continue;
+        }
+
+        entry->number = e.position + 1;
+        entry->name = e.name;
+        entry->used = true;
+        synth.memoryUsed = m.memoryUsed;
+        synth.memoryFree = synth.memoryCapacity - synth.memoryUsed;
+        synth.notifyPatchListChanged();
+    }
+
+    if (m.moreCode == QORPatchListMessage::listComplete)
+        synth.notifyPatchListChanged();
+}
+
+void QORReplyApplier::applyDeleteResponse (const QORReceiveMessage& message)
+{
+    const auto& m = as<QORReceivePatchDeleteResponseMessage> (message);
+    auto& synth = *editor.synth;
+    auto* entry = synth.getPatchListEntry (m.bank, m.position);
+
+    if (entry == nullptr)
+    {
+        log (message, "bank " + juce::String (m.bank) + " position " + juce::String (m.position) + " does not exist; dropped");
+        return;
+    }
+
+    entry->number = m.position + 1;
+    entry->name = "< Unused >";
+    entry->used = false;
+    synth.memoryUsed = m.memoryUsed;
+    synth.memoryFree = synth.memoryCapacity - synth.memoryUsed;
+    synth.notifyPatchListChanged();
+}
+
+//==============================================================================
+void QORReplyApplier::applyPatchAck (const QORReceiveMessage& message)
+{
+    auto* slot = editor.synth->getSlot (message.getSlot());
+
+    if (slot == nullptr)
+    {
+        log (message, "no such slot; dropped");
+        return;
+    }
+
+    // A read (or an upload) starts here: what it brings is new to this patch id.
+    slot->patchId = message.getPatchId();
+    reads[(size_t) slot->index] = {};
+}
+
+void QORReplyApplier::applyParseFinished (const QORReceiveMessage& message)
+{
+    if (auto* slot = editor.synth->getSlot (message.getSlot()))
+    {
+        auto& read = reads[(size_t) slot->index];
+
+        if (read.awaitingAck)
+            return log (message, "the slot's new patch is not being read yet; dropped");
+
+        // The end of a slot read: edits for the slot are refused during the read and
+        // those queued before it were dropped, so this is no edit's acknowledgement.
+        if (read.notesApplied)
+        {
+            editor.slotsBeingRead[(size_t) slot->index] = false;
+            read.notesApplied = false;
+        }
+    }
+
+    editor.synchronised = true;
+}
+
+void QORReplyApplier::applyNewPatchInSlot (const QORReceiveMessage& message)
+{
+    auto& synth = *editor.synth;
+    const auto slot = message.getSlot();
+
+    if (synth.getSlot (slot) == nullptr)
+        return log (message, "no such slot; dropped");
+
+    editor.synchronised = false;
+    editor.slotsBeingRead[(size_t) slot] = true;
+    reads[(size_t) slot] = {};
+    reads[(size_t) slot].awaitingAck = true;
+
+    synth.newPatchInSlot (slot, message.getPatchId());
+    selectSlot (synth, slot);
+}
+
+//==============================================================================
+void QORReplyApplier::applyHeader (const QORReceiveMessage& message)
+{
+    auto* patch = patchFor (message, false);
+
+    if (patch == nullptr)
+        return;
+
+    const bool withName = message.getType() == QORMessageType::headerAndName;
+    const QORPatchHeaderFields& h = withName ? static_cast<const QORPatchHeaderFields&> (as<QORHeaderAndNameMessage> (message))
+                                             : static_cast<const QORPatchHeaderFields&> (as<QORPatchHeaderMessage> (message));
+
+    patch->keyboardRangeMin = h.keyboardRangeMin;
+    patch->keyboardRangeMax = h.keyboardRangeMax;
+    patch->velocityRangeMin = h.velocityRangeMin;
+    patch->velocityRangeMax = h.velocityRangeMax;
+    patch->bendRange = h.bendRange;
+    patch->portamentoTime = h.portamentoTime;
+    patch->portamentoAuto = h.portamentoAuto;
+    patch->pedalMode = h.pedalMode;
+    patch->setVoices (h.voices);
+    patch->headerExtra0 = 0;
+    patch->separatorPosition = juce::jlimit (minSeparator, maxSeparator, (int) (juce::int16) (h.separatorPosition & 0xFFFF));
+    patch->octaveShift = h.octaveShift;
+
+    for (size_t i = 0; i < patch->cableVisible.size() && i < h.cableVisible.size(); ++i)
+        patch->cableVisible[i] = h.cableVisible[i];
+
+    patch->voiceRetriggerCommon = h.voiceRetriggerCommon;
+    patch->voiceRetriggerPoly = h.voiceRetriggerPoly;
+    patch->headerExtra1 = h.headerExtra1;
+    patch->headerExtra3 = h.headerExtra3;
+
+    if (withName)
+    {
+        patch->headerExtra2 = h.headerExtra2;
+        patch->name = as<QORHeaderAndNameMessage> (message).name;
+    }
+}
+
+void QORReplyApplier::applyModules (const QORReceiveMessage& message)
+{
+    auto* patch = patchFor (message, true);
+
+    if (patch == nullptr)
+        return;
+
+    for (auto& e : as<QORModuleDumpMessage> (message).modules)
+        if (patch->addModule (e.location, e.type, e.column, e.row, e.index) == nullptr)
+            log (message, "module " + juce::String (e.index) + " of type " + juce::String (e.type) + " in location "
+                              + juce::String (e.location) + " refused");
+}
+
+void QORReplyApplier::applyCables (const QORReceiveMessage& message)
+{
+    auto* patch = patchFor (message, true);
+
+    if (patch == nullptr)
+        return;
+
+    for (auto& c : as<QORCableDumpMessage> (message).cables)
+    {
+        auto* section = c.location == QORSectionLocation::common || c.location == QORSectionLocation::poly
+                            ? patch->getSection (c.location)
+                            : nullptr;
+
+        if (section == nullptr
+            || ! section->addCable (c.module1, c.connector1, c.direction1, c.module2, c.connector2, QORConnectorDirection::input))
+            log (message, "cable " + juce::String (c.module1) + "." + juce::String (c.connector1) + " - " + juce::String (c.module2)
+                              + "." + juce::String (c.connector2) + " in location " + juce::String (c.location) + " refused");
+    }
+}
+
+void QORReplyApplier::applyParameters (const QORReceiveMessage& message)
+{
+    auto* patch = patchFor (message, false);
+
+    if (patch == nullptr)
+        return;
+
+    const auto& m = as<QORParameterDumpMessage> (message);
+    auto* section = patch->getSection (m.getLocation());
+
+    if (section == nullptr)
+        return log (message, "no such location; dropped");
+
+    juce::StringArray problems;
+    const auto entries = juce::jmin (m.moduleCount, (int) m.modules.size());
+
+    for (int i = 0; i < entries; ++i)
+    {
+        auto& e = m.modules[(size_t) i];
+        auto* module = section->findModule (e.index);
+
+        if (module == nullptr)
+        {
+            problems.add ("module " + juce::String (e.index) + " does not exist");
+            continue;
+        }
+
+        const auto count = (int) juce::jmin ((juce::int64) module->parameters.size(), e.count, (juce::int64) e.values.size());
+
+        for (int j = 0; j < count; ++j)
+        {
+            // The value is the instrument's own (the decoder has held it to the
+            // parameter's width): the model keeps what the instrument holds.
+            auto* p = module->parameters.getUnchecked (j);
+            const auto value = e.values[(size_t) j];
+
+            if (p->value != value)
+                p->value = value;
+        }
+    }
+
+    // Once per frame, however much of it did not fit.
+    if (! problems.isEmpty())
+        log (message, problems.joinIntoString ("; "));
+}
+
+void QORReplyApplier::applyMorphMap (const QORReceiveMessage& message)
+{
+    auto* patch = patchFor (message, true);
+
+    if (patch == nullptr)
+        return;
+
+    const auto& m = as<QORMorphMapDumpMessage> (message);
+    auto* morphModule = patch->morphSection.findModule (1);
+
+    for (size_t i = 0; i < 4; ++i)
+    {
+        auto* knob = morphModule != nullptr ? morphModule->getParameter ((int) i) : nullptr;
+        const auto value = m.morphValues[i];
+
+        if (knob != nullptr && knob->value != value)
+            knob->value = value;
+
+        patch->morphMap.morphValue[i] = value;
+
+        const auto kind = m.keyboardAssignments[i];
+
+        if (knob != nullptr)
+        {
+            knob->keyboardAssigned = kind > 0;
+            knob->keyboardKind = kind;
+        }
+
+        patch->morphMap.keyboardAssignment[i] = kind;
+    }
+
+    for (auto& a : m.assignments)
+    {
+        auto* p = patch->findParameter (a.location, a.moduleIndex, a.parameterNumber);
+
+        if (p == nullptr)
+        {
+            log (message, "morph assignment of a parameter that does not exist (" + juce::String (a.location) + ", "
+                              + juce::String (a.moduleIndex) + ", " + juce::String (a.parameterNumber) + ") skipped");
+            continue;
+        }
+
+        if (! patch->morphMap.addAssignment (a.location, a.moduleIndex, a.parameterNumber, a.morphGroup,
+                                             signedMorphRange (a.range), p))
+            log (message, "morph assignment refused (group " + juce::String (a.morphGroup) + ", or the map is full)");
+    }
+}
+
+void QORReplyApplier::releaseKnob (QORPatch& patch, int knob)
+{
+    if (juce::isPositiveAndBelow (knob, QORKnobAssignment::count))
+        patch.removeKnobAssignment (knob);
+}
+
+bool QORReplyApplier::bindKnob (QORPatch& patch, int knob, int location, int moduleIndex, int parameterNumber)
+{
+    if (! juce::isPositiveAndBelow (knob, QORKnobAssignment::count)
+        || patch.findParameter (location, moduleIndex, parameterNumber) == nullptr)
+        return false;
+
+    return patch.assignKnob (-1, location, moduleIndex, parameterNumber, knob);
+}
+
+void QORReplyApplier::applyKnobMap (const QORReceiveMessage& message)
+{
+    auto* patch = patchFor (message, true);
+
+    if (patch == nullptr)
+        return;
+
+    for (auto& k : as<QORKnobMapDumpMessage> (message).knobs)
+        if (! bindKnob (*patch, k.knob, k.location, k.moduleIndex, k.parameterNumber))
+            log (message, "knob " + juce::String (k.knob) + " of a parameter that does not exist (" + juce::String (k.location)
+                              + ", " + juce::String (k.moduleIndex) + ", " + juce::String (k.parameterNumber) + ") skipped");
+}
+
+void QORReplyApplier::applyControllers (const QORReceiveMessage& message)
+{
+    auto* patch = patchFor (message, true);
+
+    if (patch == nullptr)
+        return;
+
+    for (auto& c : as<QORMIDIControlMapDumpMessage> (message).controllers)
+        if (patch->findParameter (c.location, c.moduleIndex, c.parameterNumber) == nullptr
+            || ! patch->assignMidiController (c.location, c.moduleIndex, c.parameterNumber, c.controller))
+            log (message, "controller " + juce::String (c.controller) + " of a parameter that does not exist ("
+                              + juce::String (c.location) + ", " + juce::String (c.moduleIndex) + ", "
+                              + juce::String (c.parameterNumber) + ") skipped");
+}
+
+void QORReplyApplier::applyNames (const QORReceiveMessage& message)
+{
+    auto* patch = patchFor (message, false);
+
+    if (patch == nullptr)
+        return;
+
+    const auto& m = as<QORNameDumpMessage> (message);
+
+    for (size_t i = 0; i < m.indices.size() && i < m.names.size(); ++i)
+    {
+        if (patch->findModule (m.getLocation(), m.indices[i]) == nullptr)
+            log (message, "name of module " + juce::String (m.indices[i]) + ", which does not exist, skipped");
+        else
+            patch->setModuleName (m.getLocation(), m.indices[i], m.names[i]);
+    }
+}
+
+void QORReplyApplier::applyNotes (const QORReceiveMessage& message)
+{
+    auto* patch = patchFor (message, false);
+
+    if (patch == nullptr)
+        return;
+
+    reads[(size_t) message.getSlot()].notesApplied = true;
+
+    const auto& m = as<QORNoteDumpMessage> (message);
+    const auto count = juce::jmin (m.noteCount, (int) m.notes.size(), patch->currentNotes.size());
+
+    for (int i = 0; i < count; ++i)
+        patch->currentNotes.getReference (i) = m.notes[(size_t) i];
+}
+
+void QORReplyApplier::applyCustomValues (const QORReceiveMessage& message)
+{
+    auto* patch = patchFor (message, false);
+
+    if (patch == nullptr)
+        return;
+
+    for (auto& e : as<QORCustomDumpMessage> (message).entries)
+    {
+        auto* module = patch->findModule (e.location, e.moduleIndex);
+
+        if (module == nullptr || ! juce::isPositiveAndNotGreaterThan (e.count, 2))
+        {
+            log (message, "custom values of module " + juce::String (e.moduleIndex) + " in location " + juce::String (e.location)
+                              + ", which does not exist, skipped");
+            continue;
+        }
+
+        for (int k = 0; k < e.count; ++k)
+            module->customValues[(size_t) k] = e.values[(size_t) k];
+
+        for (auto& record : patch->customValues)
+        {
+            if (record.location == module->location && record.moduleIndex == module->index)
+            {
+                for (int k = 0; k < e.count; ++k)
+                    record.values[(size_t) k] = e.values[(size_t) k];
+
+                break;
+            }
+        }
+    }
+}

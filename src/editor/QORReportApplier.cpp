@@ -1,0 +1,247 @@
+#include "QORReportApplier.h"
+
+#include "QOREditor.h"
+#include "QORReplyApplier.h"
+
+#include "link/QORInstrumentMessages.h"
+#include "link/QORPatchReportMessages.h"
+
+namespace
+{
+template <typename Message>
+const Message& as (const QORReceiveMessage& m) noexcept
+{
+    return static_cast<const Message&> (m);
+}
+
+// Values per light report: twenty LEDs, or five meters of two values each.
+constexpr int ledsPerReport = 20, metersPerReport = 5;
+
+// A module key names the poly section when this bit is set, else the common
+// section; its low eight bits are the module index.
+constexpr int polyKeyBit = 0x100;
+} // namespace
+
+void QORReportApplier::log (const QORReceiveMessage& message, const juce::String& what) const
+{
+    editor.log (juce::String (message.getClassName()) + " for slot " + juce::String (message.getSlot())
+                + " (patch id " + juce::String (message.getPatchId()) + "): " + what);
+}
+
+QORSlot* QORReportApplier::slotFor (const QORReceiveMessage& message, bool samePatchIdRequired)
+{
+    auto* slot = editor.synth->getSlot (message.getSlot());
+
+    if (slot == nullptr)
+    {
+        log (message, "no such slot; dropped");
+        return nullptr;
+    }
+
+    if (samePatchIdRequired && message.getPatchId() != slot->patchId)
+    {
+        log (message, "the slot's patch has id " + juce::String (slot->patchId) + "; dropped");
+        return nullptr;
+    }
+
+    return slot;
+}
+
+QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& message)
+{
+    // While a slot is read again, its reports describe a patch the model does not
+    // hold yet; the read itself brings the state they changed.
+    if (! editor.synchronised.load())
+    {
+        if (message.getType() != QORMessageType::lights)
+            log (message, "a slot is being read; report dropped");
+
+        return {};
+    }
+
+    auto& synth = *editor.synth;
+
+    switch (message.getType())
+    {
+        case QORMessageType::synthSettingsUpdate:
+            QORReplyApplier::applySettingsFields (synth, as<QORSynthSettingsUpdateMessage> (message));
+            break;
+
+        case QORMessageType::voiceCount:
+            for (int i = 0; i < QORSynth::numSlots; ++i)
+                synth.getSlot (i)->patch->currentVoices = as<QORVoiceCountMessage> (message).voiceCounts[(size_t) i];
+            break;
+
+        case QORMessageType::slotActivated:
+            for (int i = 0; i < QORSynth::numSlots; ++i)
+            {
+                synth.getSlot (i)->active = as<QORSlotActivatedMessage> (message).slotActive[(size_t) i];
+                synth.notifySynthChanged();
+            }
+            break;
+
+        case QORMessageType::slotSelected:
+        {
+            const auto selected = as<QORSlotSelectedMessage> (message).selectedSlot;
+
+            if (! juce::isPositiveAndBelow (selected, QORSynth::numSlots))
+            {
+                log (message, "selected slot " + juce::String (selected) + " does not exist; dropped");
+                break;
+            }
+
+            if (auto* previous = synth.getSlot (synth.selectedSlot))
+                previous->selected = false;
+
+            synth.selectedSlot = selected;
+            synth.getSlot (selected)->selected = true;
+            break;
+        }
+
+        case QORMessageType::knobAssignment:   applyKnobAssignment (message); break;
+        case QORMessageType::lights:           applyLights (message); break;
+        case QORMessageType::knobChange:       return applyKnobChange (message);
+        case QORMessageType::morphRangeChange: applyMorphRange (message); break;
+
+        case QORMessageType::patchTitleChange:
+            if (auto* slot = slotFor (message, false))
+                slot->patch->name = as<QORPatchTitleChangeMessage> (message).name;
+            break;
+
+        default:
+            break;
+    }
+
+    return {};
+}
+
+void QORReportApplier::applyKnobAssignment (const QORReceiveMessage& message)
+{
+    auto* slot = slotFor (message, false);
+
+    if (slot == nullptr)
+        return;
+
+    const auto& m = as<QORKnobAssignmentMessage> (message);
+    auto& patch = *slot->patch;
+    const auto location = m.getLocation();
+
+    switch (m.kind)
+    {
+        case QORKnobAssignmentMessage::assigned:
+            if (! QORReplyApplier::bindKnob (patch, m.knob, location, m.module, m.parameter))
+                log (message, "knob " + juce::String (m.knob) + " for a parameter that does not exist; dropped");
+            break;
+
+        case QORKnobAssignmentMessage::released:
+            if (! juce::isPositiveAndBelow (m.previousKnob, QORKnobAssignment::count))
+                log (message, "knob " + juce::String (m.previousKnob) + " does not exist; dropped");
+            else
+                QORReplyApplier::releaseKnob (patch, m.previousKnob);
+            break;
+
+        case QORKnobAssignmentMessage::moved:
+            if (! juce::isPositiveAndBelow (m.knob, QORKnobAssignment::count)
+                || patch.findParameter (location, m.module, m.parameter) == nullptr)
+                log (message, "knob " + juce::String (m.knob) + " for a parameter that does not exist; dropped");
+            else
+                patch.assignKnob (m.previousKnob, location, m.module, m.parameter, m.knob);
+            break;
+
+        default:
+            log (message, "knob assignment of kind " + juce::String (m.kind) + " ignored");
+            break;
+    }
+}
+
+void QORReportApplier::applyLights (const QORReceiveMessage& message)
+{
+    // Light reports stream several times a second: one for another patch id is
+    // dropped without a log line, which would otherwise drown the log.
+    auto* slot = editor.synth->getSlot (message.getSlot());
+
+    if (slot == nullptr || message.getPatchId() != slot->patchId)
+        return;
+
+    const auto& m = as<QORLightsMessage> (message);
+    auto& patch = *slot->patch;
+
+    auto moduleForKey = [&patch] (int key) -> QORModule*
+    {
+        const auto location = (key & polyKeyBit) != 0 ? QORSectionLocation::poly : QORSectionLocation::common;
+        return patch.findModule (location, key & 0xFF);
+    };
+
+    if (m.startIndex < 0)
+        return;
+
+    if (m.kind == QORLightsMessage::leds)
+    {
+        for (int i = 0; i < ledsPerReport && m.startIndex + i < patch.ledModuleKeys.size(); ++i)
+            if (auto* module = moduleForKey (patch.ledModuleKeys[m.startIndex + i]))
+                module->ledValue = m.values[(size_t) i];
+    }
+    else if (m.kind == QORLightsMessage::meters)
+    {
+        for (int i = 0; i < metersPerReport && m.startIndex + i < patch.meterModuleKeys.size(); ++i)
+        {
+            if (auto* module = moduleForKey (patch.meterModuleKeys[m.startIndex + i]))
+            {
+                module->meterValue1 = m.values[(size_t) (2 * i)];
+                module->meterValue2 = m.values[(size_t) (2 * i + 1)];
+            }
+        }
+    }
+}
+
+QORReportApplier::KnobCall QORReportApplier::applyKnobChange (const QORReceiveMessage& message)
+{
+    auto* slot = slotFor (message, true);
+
+    if (slot == nullptr)
+        return {};
+
+    const auto& m = as<QORKnobChangeMessage> (message);
+    auto* parameter = slot->patch->findParameter (m.getLocation(), m.module, m.parameter);
+
+    if (parameter == nullptr)
+    {
+        log (message, "parameter " + juce::String (m.parameter) + " of module " + juce::String (m.module) + " in location "
+                          + juce::String (m.getLocation()) + " does not exist; dropped");
+        return {};
+    }
+
+    const auto value = m.value;
+
+    if (parameter->value != value)
+        parameter->value = value;
+
+    // The host follows whether or not the value changed; the pedal, aftertouch
+    // and on/off records (18..22) are no front-panel knobs.
+    if (juce::isPositiveAndBelow (parameter->knobIndex, QORKnobAssignment::panelKnobs))
+        return { slot->index, parameter->knobIndex, value };
+
+    return {};
+}
+
+void QORReportApplier::applyMorphRange (const QORReceiveMessage& message)
+{
+    auto* slot = slotFor (message, false);
+
+    if (slot == nullptr)
+        return;
+
+    const auto& m = as<QORMorphRangeChangeMessage> (message);
+    auto& patch = *slot->patch;
+    auto* assignment = patch.morphMap.findAssignment (m.getLocation(), m.module, m.parameter);
+
+    if (assignment == nullptr)
+        return log (message, "no morph assignment of that parameter; dropped");
+
+    const auto range = juce::jlimit (-127, 127, m.range);
+    assignment->range = range;
+
+    if (auto* p = patch.findParameter (m.getLocation(), m.module, m.parameter))
+        if (p->morphAssigned && p->morphRange != range)
+            p->morphRange = range;
+}

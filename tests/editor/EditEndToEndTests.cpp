@@ -1,0 +1,446 @@
+#include "EditTestFixture.h"
+
+#include "model/QORModuleTable.h"
+#include "model/QORPatchFile.h"
+
+/*  Edits end to end: the editor core on real patches, linked to the simulated
+    instrument. After every edit the instrument's own patch equals the model.
+*/
+using namespace edittest;
+
+namespace
+{
+/** What the edits of the table find and leave for the ones after them. */
+struct EditContext
+{
+    QOREditor& editor;
+    int slot;
+    int location = 1;                    // of the module found with parameters
+    int module = -1;                     // a module of the real patch with parameters
+    int added = -1;                      // the module added to the poly area
+    int firstCableInput[2] = { -1, -1 }; // module, connector of the first cable's input
+    int secondCableInput[2] = { -1, -1 };
+
+    QORPatch& patch() const { return *editor.synth->getSlot (slot)->patch; }
+    QORParameter* parameter (int loc, int moduleIndex, int number) const { return patch().findParameter (loc, moduleIndex, number); }
+
+    /** A value of the parameter other than its current one. */
+    int otherValue (int loc, int moduleIndex, int number) const
+    {
+        const juce::ScopedLock sl (editor.lock);
+        auto* p = parameter (loc, moduleIndex, number);
+        return p->value != p->maximum ? p->maximum : p->minimum;
+    }
+};
+
+/** A module type for the table: parameters, custom values and an output, and no one-per-area rule. */
+int typeToAdd()
+{
+    for (int t = 3; t < QORModuleDefinitionTable::numTypes; ++t)
+    {
+        const auto& d = moduleDefinitions[t];
+
+        if (t != 63 && t != 65 && t != 127 && moduleDefinitions.isDefined (t) && d.parameterCount > 0
+            && d.parameters[0].maximum > d.parameters[0].minimum && d.customValueCount > 0 && d.outputCount > 0)
+            return t;
+    }
+
+    return -1;
+}
+
+/** An input in the section (not of module `exclude`) that the output may drive. */
+QORConnector* inputFor (QORSection& section, QORConnector* output, int exclude, int alsoExclude = -1)
+{
+    for (auto* m : section.modules)
+        if (m->index != exclude && m->index != alsoExclude)
+            for (auto* c : m->connectors)
+                if (!c->isOutput() && section.connections.canConnect (output, c))
+                    return c;
+
+    return nullptr;
+}
+
+QORConnector* outputOf (EditContext& x, int moduleIndex)
+{
+    if (auto* m = x.patch().findModule (1, moduleIndex))
+        return m->findConnector (1, 0);
+
+    return nullptr;
+}
+
+bool drawFromAdded (EditContext& x, int (&input)[2], int alsoExclude)
+{
+    int inputModule = -1, inputConnector = -1;
+
+    {
+        const juce::ScopedLock sl (x.editor.lock);
+        auto* output = outputOf (x, x.added);
+
+        if (output == nullptr)
+            return false;
+
+        if (auto* c = inputFor (x.patch().polySection, output, x.added, alsoExclude))
+        {
+            inputModule = c->moduleIndex;
+            inputConnector = c->index;
+        }
+    }
+
+    if (inputModule < 0)
+        return false;
+
+    input[0] = inputModule;
+    input[1] = inputConnector;
+    return x.editor.connectCable (x.slot, 0, 1, x.added, 0, 1, inputModule, inputConnector, 0);
+}
+
+struct Edit
+{
+    const char* name;
+    std::function<bool (EditContext&)> apply;
+};
+
+const std::vector<Edit>& editTable()
+{
+    static const std::vector<Edit> table{
+        { "parameter value", [] (EditContext& x)
+          { return x.editor.setParameterValue (x.slot, 0, x.location, x.module, 0, x.otherValue (x.location, x.module, 0)); } },
+        { "morph knob", [] (EditContext& x)
+          { return x.editor.setParameterValue (x.slot, 0, 2, 1, 0, x.otherValue (2, 1, 0)); } },
+        { "add module", [] (EditContext& x)
+          {
+              x.added = x.editor.addModule (x.slot, 0, 1, typeToAdd(), 3, 40);
+              return x.added > 0;
+          } },
+        { "value of the module just added", [] (EditContext& x)
+          { return x.editor.setParameterValue (x.slot, 0, 1, x.added, 0, x.otherValue (1, x.added, 0)); } },
+        { "module added and its value set at once", [] (EditContext& x)
+          {
+              const auto index = x.editor.addModule (x.slot, 0, 0, typeToAdd(), 1, 60);
+              return index > 0 && x.editor.setParameterValue (x.slot, 0, 0, index, 0, x.otherValue (0, index, 0))
+                     && x.editor.addMorphAssignment (x.slot, 0, 0, 3, index, 0)
+                     && x.editor.setMorphRange (x.slot, 0, 0, index, 0, 5);
+          } },
+        { "move module", [] (EditContext& x)
+          { return x.editor.moveModule (x.slot, 0, 1, x.added, 2, 5); } },
+        { "rename module", [] (EditContext& x)
+          { return x.editor.renameModule (x.slot, 0, 1, x.added, "Edited module"); } },
+        { "custom values", [] (EditContext& x)
+          {
+              QORCustomValues v{ 1, x.added, moduleDefinitions[typeToAdd()].customValueCount, { { 1, 2 } } };
+              return x.editor.setCustomValues (x.slot, 0, v);
+          } },
+        { "draw cable", [] (EditContext& x)
+          { return drawFromAdded (x, x.firstCableInput, -1); } },
+        { "recolour net", [] (EditContext& x)
+          { return x.editor.setCableColour (x.slot, 0, 1, x.added, 0, 1, QORCableColour::user1); } },
+        { "second cable from the same output", [] (EditContext& x)
+          { return drawFromAdded (x, x.secondCableInput, x.firstCableInput[0]); } },
+        { "morph assignment", [] (EditContext& x)
+          { return x.editor.addMorphAssignment (x.slot, 0, 1, 1, x.added, 0); } },
+        { "morph range", [] (EditContext& x)
+          { return x.editor.setMorphRange (x.slot, 0, 1, x.added, 0, -20); } },
+        { "morph group moved", [] (EditContext& x)
+          { return x.editor.addMorphAssignment (x.slot, 0, 1, 2, x.added, 0); } },
+        { "knob", [] (EditContext& x)
+          { return x.editor.assignKnob (x.slot, 0, 1, x.added, 0, 3); } },
+        { "knob moved", [] (EditContext& x)
+          { return x.editor.assignKnob (x.slot, 0, 1, x.added, 0, 5); } },
+        { "knob moved to the pedal", [] (EditContext& x)
+          { return x.editor.assignKnob (x.slot, 0, 1, x.added, 0, 18); } },
+        { "knob taken from another parameter", [] (EditContext& x)
+          { return x.editor.assignKnob (x.slot, 0, x.location, x.module, 0, 18); } },
+        { "knob released", [] (EditContext& x)
+          { return x.editor.removeKnobAssignment (x.slot, 0, 18); } },
+        { "knob for the module just added", [] (EditContext& x)
+          { return x.editor.assignKnob (x.slot, 0, 1, x.added, 0, 0); } },
+        { "controller", [] (EditContext& x)
+          { return x.editor.assignMidiController (x.slot, 0, 1, x.added, 0, 7); } },
+        { "controller moved", [] (EditContext& x)
+          { return x.editor.assignMidiController (x.slot, 0, 1, x.added, 0, 11); } },
+        { "controller of another parameter", [] (EditContext& x)
+          { return x.editor.assignMidiController (x.slot, 0, x.location, x.module, 0, 21); } },
+        { "controller released", [] (EditContext& x)
+          { return x.editor.removeMidiController (x.slot, 0, 21); } },
+        { "keyboard assignment", [] (EditContext& x)
+          { return x.editor.setKeyboardAssignment (x.slot, 0, 1, 1); } },
+        { "keyboard released", [] (EditContext& x)
+          { return x.editor.setKeyboardAssignment (x.slot, 0, 1, 0); } },
+        { "morph of another parameter", [] (EditContext& x)
+          { return x.editor.addMorphAssignment (x.slot, 0, x.location, 0, x.module, 0); } },
+        { "morph released", [] (EditContext& x)
+          { return x.editor.removeMorphAssignment (x.slot, 0, x.location, x.module, 0); } },
+        { "disconnect an input", [] (EditContext& x)
+          { return x.editor.disconnectConnector (x.slot, 0, 1, x.secondCableInput[0], x.secondCableInput[1], 0); } },
+        { "delete the module with its assignments and cables", [] (EditContext& x)
+          { return x.editor.deleteModule (x.slot, 0, 1, x.added); } },
+        { "delete a module of the real patch", [] (EditContext& x)
+          { return x.editor.deleteModule (x.slot, 0, x.location, x.module); } },
+        { "patch name", [] (EditContext& x)
+          { return x.editor.setPatchName (x.slot, "Edited patch"); } },
+        { "patch name of 17 characters", [] (EditContext& x)
+          { return x.editor.setPatchName (x.slot, "Seventeen letters"); } },
+        { "patch name of 16 characters", [] (EditContext& x)
+          { return x.editor.setPatchName (x.slot, "Sixteen letters!"); } },
+        { "patch settings", [] (EditContext& x)
+          {
+              {
+                  const juce::ScopedLock sl (x.editor.lock);
+                  auto& p = x.patch();
+                  p.bendRange = 7;
+                  p.portamentoTime = 20;
+                  p.portamentoAuto = true;
+                  p.setVoices (4);
+                  p.octaveShift = 1;
+                  p.cableVisible[2] = false;
+                  p.keyboardRangeMin = 12;
+              }
+
+              return x.editor.sendPatchSettings (x.slot);
+          } },
+        { "new patch", [] (EditContext& x)
+          { return x.editor.loadPatch (x.slot, new QORPatch()).wasOk(); } },
+    };
+
+    return table;
+}
+
+//==============================================================================
+class EditEndToEnd : public EditorWithInstrument
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_GE (realPatchFiles().size(), 40);
+
+        for (int s = 0; s < 4; ++s)
+        {
+            qorsim::Patch p;
+            juce::String error;
+            ASSERT_TRUE (qorsim::loadPatchFile (slotFile (s), p, error)) << error;
+            sim.setSlotPatch (s, p);
+        }
+
+        connect();
+    }
+
+    /** Real patches with modules and cables in both areas, spread over the collection. */
+    static juce::File slotFile (int slot) { return realPatchFiles()[7 + 11 * slot]; }
+};
+
+TEST_F (EditEndToEnd, TableOfEditsKeepsTheInstrumentEqualToTheModel)
+{
+    for (int slot : { 0, 1 })
+    {
+        expectSlotInstrumentEqual (slot);
+        EditContext x{ editor, slot };
+
+        {
+            const juce::ScopedLock sl (editor.lock);
+
+            for (auto location : { 1, 0 })
+                for (auto* m : x.patch().getSection (location)->modules)
+                    if (x.module < 0 && m->parameters.size() > 0 && m->parameters[0]->maximum > m->parameters[0]->minimum)
+                    {
+                        x.location = location;
+                        x.module = m->index;
+                    }
+        }
+
+        ASSERT_GE (x.module, 0);
+
+        for (auto& edit : editTable())
+        {
+            SCOPED_TRACE (std::string ("slot ") + std::to_string (slot) + ", " + edit.name);
+            EXPECT_TRUE (edit.apply (x));
+            expectSlotInstrumentEqual (slot);
+        }
+    }
+}
+
+TEST_F (EditEndToEnd, RealPatchFilesLoadedIntoEachSlotReachTheInstrument)
+{
+    const auto& files = realPatchFiles();
+
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto slot = i % 4;
+        const auto file = files[(i * 37) % files.size()];
+        SCOPED_TRACE (file.getFileName().toStdString() + " into slot " + std::to_string (slot));
+
+        const auto before = sim.getPatchId (slot);
+        ASSERT_TRUE (editor.loadPatchFile (slot, file.getFullPathName()).wasOk());
+
+        {
+            const juce::ScopedLock sl (editor.lock);
+            EXPECT_EQ (editor.synth->getSlot (slot)->patchId, 0); // until the instrument acknowledges
+        }
+
+        expectSlotInstrumentEqual (slot);
+        EXPECT_NE (sim.getPatchId (slot), before);
+
+        qorsim::Patch fromFile;
+        juce::String error;
+        ASSERT_TRUE (qorsim::loadPatchFile (file, fromFile, error));
+        EXPECT_EQ (difference (fromFile, sim.getSlotPatch (slot)).toStdString(), "");
+    }
+}
+
+TEST_F (EditEndToEnd, StoredPatchLoadsBackIntoAnotherSlot)
+{
+    ASSERT_TRUE (editor.setPatchName (0, "Stored"));
+    ASSERT_TRUE (editor.assignKnob (0, 0, 2, 1, 1, 4)); // a morph knob on knob 5
+    ASSERT_TRUE (waitForQueue());
+
+    ASSERT_TRUE (editor.storePatchInMemory (0, 3, 10));
+    ASSERT_TRUE (waitUntil ([this]
+                            { return sim.getMemoryEntry (3, 10).used; }));
+    EXPECT_EQ (difference (sim.getSlotPatch (0), sim.getMemoryEntry (3, 10).patch).toStdString(), "");
+
+    // The instrument's answer names the new entry in the model.
+    ASSERT_TRUE (waitUntil ([this]
+                            {
+                                const juce::ScopedLock sl (editor.lock);
+                                auto* e = editor.synth->getPatchListEntry (3, 10);
+                                return e->used && e->name == "Stored"; }));
+
+    const auto oldId = sim.getPatchId (2);
+    ASSERT_TRUE (editor.loadPatchFromMemory (2, 3, 10));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return sim.getPatchId (2) != oldId; }));
+    ASSERT_TRUE (waitUntil ([this]
+                            { return !editor.isSlotBeingRead (2); }));
+    expectSlotInstrumentEqual (2);
+
+    // Slot C now holds what slot A held when it was stored.
+    EXPECT_EQ (difference (modelPatch (0), modelPatch (2)).toStdString(), "");
+
+    ASSERT_TRUE (editor.deletePatchFromMemory (3, 10));
+    EXPECT_TRUE (waitUntil ([this]
+                            {
+                                const juce::ScopedLock sl (editor.lock);
+                                return ! editor.synth->getPatchListEntry (3, 10)->used; }));
+    EXPECT_FALSE (sim.getMemoryEntry (3, 10).used);
+}
+
+TEST_F (EditEndToEnd, SynthSettingsReachTheInstrument)
+{
+    {
+        const juce::ScopedLock sl (editor.lock);
+        auto& s = *editor.synth;
+        s.name = "abc";
+        s.midiClockBpm = 97;
+        s.localOn = !s.localOn;
+        s.knobMode = true;
+        s.minVelocityScale = 5;
+        s.globalSync = 3;
+
+        for (int i = 0; i < 4; ++i)
+            s.getSlot (i)->midiChannel = 9 + i;
+    }
+
+    editor.sendSynthSettings();
+    ASSERT_TRUE (waitForQueue());
+
+    const auto settings = sim.getSettings();
+    const juce::ScopedLock sl (editor.lock);
+    auto& s = *editor.synth;
+    EXPECT_EQ (settings.name, "abc");
+    EXPECT_EQ (settings.midiClockBpm, 97);
+    EXPECT_EQ (settings.localOn, s.localOn);
+    EXPECT_TRUE (settings.knobMode);
+    EXPECT_EQ (settings.minVelocityScale, 5);
+    EXPECT_EQ (settings.globalSync, 3);
+    EXPECT_EQ (settings.midiChannels, (std::array<int, 4>{ { 9, 10, 11, 12 } }));
+}
+
+TEST_F (EditEndToEnd, ValuesSetWhileAnUploadIsQueuedReachTheNewPatch)
+{
+    // Written at once, the value would reach the old patch before the new one arrives.
+    ASSERT_TRUE (editor.loadPatchFile (1, realPatchFiles()[3].getFullPathName()).wasOk());
+    EditContext x{ editor, 1 };
+    int module = -1;
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+
+        for (auto* m : x.patch().polySection.modules)
+            if (module < 0 && m->parameters.size() > 0 && m->parameters[0]->maximum > m->parameters[0]->minimum)
+                module = m->index;
+    }
+
+    ASSERT_GT (module, 0);
+    EXPECT_TRUE (editor.setParameterValue (1, 0, 1, module, 0, x.otherValue (1, module, 0)));
+    expectSlotInstrumentEqual (1);
+}
+
+TEST_F (EditEndToEnd, EditsOfASlotBeingReadAreRefused)
+{
+    sim.setMemoryPatch (0, 4, sim.getSlotPatch (3));
+    sim.setReplyLatency (40.0); // a slow read, so that the edits below come during it
+    sim.loadPatchOnPanel (1, 0, 4);
+    ASSERT_TRUE (waitUntil ([this]
+                            { return editor.isSlotBeingRead (1); }));
+
+    const auto text = [this]
+    {
+        const juce::ScopedLock sl (editor.lock);
+        return writePatchText (*editor.synth->getSlot (1)->patch);
+    };
+
+    const auto before = text();
+    EXPECT_EQ (editor.addModule (1, 0, 1, typeToAdd(), 0, 0), -1);
+    EXPECT_FALSE (editor.setPatchName (1, "too early"));
+    EXPECT_FALSE (editor.loadPatch (1, new QORPatch()).wasOk());
+    EXPECT_EQ (text(), before);
+
+    ASSERT_TRUE (waitUntil ([this]
+                            { return !editor.isSlotBeingRead (1); },
+                            20000))
+        << getLog().joinIntoString ("\n");
+    sim.setReplyLatency (1.0);
+    expectSlotInstrumentEqual (1);
+    EXPECT_GE (getLog().joinIntoString ("\n").indexOf ("being read"), 0);
+}
+TEST_F (EditEndToEnd, FramesWrittenAtOnceCarryThePatchIdTheSenderHolds)
+{
+    EditContext x{ editor, 0 };
+    int module = -1;
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+
+        for (auto* m : x.patch().polySection.modules)
+            if (module < 0 && m->parameters.size() > 0 && m->parameters[0]->maximum > m->parameters[0]->minimum)
+                module = m->index;
+    }
+
+    ASSERT_GT (module, 0);
+    ASSERT_TRUE (editor.addMorphAssignment (0, 0, 1, 2, module, 0));
+    ASSERT_TRUE (waitForQueue());
+    sim.clearTrace();
+
+    // A stale id from the caller: the sender's own goes out (the instrument checks it).
+    EXPECT_TRUE (editor.setParameterValue (0, 77, 1, module, 0, x.otherValue (1, module, 0)));
+    EXPECT_TRUE (editor.setMorphRange (0, 77, 1, module, 0, -20));
+    EXPECT_TRUE (editor.setMorphRange (0, 77, 1, module, 0, -20)); // the same range: nothing
+    expectSlotInstrumentEqual (0);
+
+    std::vector<qorsim::frames::Frame> direct;
+
+    for (auto& e : sim.getTrace())
+        if (e.fromSystem && e.bytes.size() > 5 && ((e.bytes[2] >> 2) & 0x1F) == 19)
+            direct.push_back (e.bytes);
+
+    ASSERT_EQ (direct.size(), 2u);
+
+    for (auto& f : direct)
+        EXPECT_EQ (f[4], sim.getPatchId (0));
+
+    // The morph range: magnitude 20, sign 1, and no checksum before the F7.
+    ASSERT_EQ (direct[1].size(), 12u);
+    EXPECT_EQ (direct[1][9], 20);
+    EXPECT_EQ (direct[1][10], 1);
+    EXPECT_EQ (direct[1][11], 0xF7);
+}
+} // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "EditorTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+/*  The editor core against the simulated instrument on a virtual MIDI pair,
+    with the real threads: the fixture of the edit tests. After an edit has gone
+    out, the instrument's own state of a slot is compared with the editor's
+    model of it, both in the instrument's terms and in a fixed order.
+*/
+namespace edittest
+{
+using editortest::waitUntil;
+
+/** The real patch files used by the tests, sorted; only files the reader takes. */
+const juce::Array<juce::File>& realPatchFiles();
+
+/** A patch in the instrument's terms with every list in one order (modules by
+    index, cables, assignments and custom values sorted) and the current notes
+    left out: they are what the voices play, not part of the patch.
+*/
+qorsim::Patch normalised (qorsim::Patch patch);
+
+/** The first difference between two patches after normalising both; empty when equal. */
+juce::String difference (const qorsim::Patch& instrument, const qorsim::Patch& model);
+
+//==============================================================================
+class EditorWithInstrument : public ::testing::Test
+{
+protected:
+    EditorWithInstrument();
+    ~EditorWithInstrument() override;
+
+    void TearDown() override;
+
+    /** Opens the pair, reconnects and waits until the link is ready. */
+    void connect();
+
+    /** Waits until every queued message has been written and acknowledged. */
+    bool waitForQueue (int timeoutMs = 10000);
+
+    /** The model's patch of a slot in the instrument's terms, read under the editor's lock. */
+    qorsim::Patch modelPatch (int slot);
+
+    /** The slot's patch on the instrument equals the model's; the patch ids agree. */
+    void expectSlotInstrumentEqual (int slot);
+
+    /** Log lines of the editor core so far. */
+    juce::StringArray getLog() const;
+
+    std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
+    qorsim::SimulatedInstrument sim{ device };
+    QOREditor editor;
+
+private:
+    mutable juce::CriticalSection logLock;
+    juce::StringArray logLines;
+};
+} // namespace edittest
