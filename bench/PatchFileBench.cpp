@@ -99,12 +99,36 @@ juce::String largeFile (Filler filler)
 
     switch (filler)
     {
-        case Filler::notes:        opening = "[Notes]"; line = "a line of notes, as long as a line of prose may be"; closing = "[/Notes]"; break;
-        case Filler::names:        opening = "[NameDump]\r\n1"; line = "1 Oscillator"; closing = "[/NameDump]"; break;
-        case Filler::parameters:   opening = "[ParameterDump]\r\n1"; line = "1 7 3 64 0 127 "; closing = "[/ParameterDump]"; break;
-        case Filler::cables:       opening = "[CableDump]\r\n1"; line = "0 2 1 0 1 0 1"; closing = "[/CableDump]"; break;
-        case Filler::morphs:       opening = "[MorphMapDump]\r\n0 0 0 0"; line = "1 1 0 0 64"; closing = "[/MorphMapDump]"; break;
-        case Filler::currentNotes: opening = "[CurrentNoteDump]"; line = "64 0 0 64 0 0 "; closing = "[/CurrentNoteDump]"; break;
+        case Filler::notes:
+            opening = "[Notes]";
+            line = "a line of notes, as long as a line of prose may be";
+            closing = "[/Notes]";
+            break;
+        case Filler::names:
+            opening = "[NameDump]\r\n1";
+            line = "1 Oscillator";
+            closing = "[/NameDump]";
+            break;
+        case Filler::parameters:
+            opening = "[ParameterDump]\r\n1";
+            line = "1 7 3 64 0 127 ";
+            closing = "[/ParameterDump]";
+            break;
+        case Filler::cables:
+            opening = "[CableDump]\r\n1";
+            line = "0 2 1 0 1 0 1";
+            closing = "[/CableDump]";
+            break;
+        case Filler::morphs:
+            opening = "[MorphMapDump]\r\n0 0 0 0";
+            line = "1 1 0 0 64";
+            closing = "[/MorphMapDump]";
+            break;
+        case Filler::currentNotes:
+            opening = "[CurrentNoteDump]";
+            line = "64 0 0 64 0 0 ";
+            closing = "[/CurrentNoteDump]";
+            break;
     }
 
     text.reserve (largeFileBytes + 1024);

@@ -20,7 +20,7 @@ QORSendMessage::Ptr makeMessage (int slot, int patchId, int location, int module
 
 bool names (const QORKnobAssignment& r, int location, int module, int parameter) noexcept
 {
-    return !r.isFree() && r.location == location && r.moduleIndex == module && r.parameterNumber == parameter;
+    return ! r.isFree() && r.location == location && r.moduleIndex == module && r.parameterNumber == parameter;
 }
 
 bool names (const QORMidiControllerAssignment& c, int location, int module, int parameter) noexcept
@@ -42,7 +42,7 @@ bool QOREditOperations::addMorphAssignment (int slot, int patchId, int location,
     if (p == nullptr)
         return false;
 
-    if (!juce::isPositiveAndBelow (morph, QORMorphMap::noGroup))
+    if (! juce::isPositiveAndBelow (morph, QORMorphMap::noGroup))
         return refuse ("assigning morph group " + juce::String (morph) + ": there are groups 0..3");
 
     auto& map = editor.synth->getSlot (slot)->patch->morphMap;
@@ -72,7 +72,7 @@ bool QOREditOperations::addMorphAssignment (int slot, int patchId, int location,
         return true;
     }
 
-    if (!map.addAssignment (location, module, parameter, morph, 0, p))
+    if (! map.addAssignment (location, module, parameter, morph, 0, p))
         return refuse ("assigning a morph group: the patch has " + juce::String (QORMorphMap::maxAssignments)
                        + " morph assignments already");
 
@@ -91,7 +91,7 @@ bool QOREditOperations::removeMorphAssignment (int slot, int patchId, int locati
     if (p == nullptr)
         return false;
 
-    if (!editor.synth->getSlot (slot)->patch->morphMap.removeAssignment (location, module, parameter, p))
+    if (! editor.synth->getSlot (slot)->patch->morphMap.removeAssignment (location, module, parameter, p))
         return refuse ("removing a morph assignment: parameter " + juce::String (parameter) + " of module "
                        + juce::String (module) + " has none");
 
@@ -109,7 +109,7 @@ bool QOREditOperations::assignKnob (int slot, int patchId, int location, int mod
     if (p == nullptr)
         return false;
 
-    if (!juce::isPositiveAndBelow (knob, QORKnobAssignment::count))
+    if (! juce::isPositiveAndBelow (knob, QORKnobAssignment::count))
         return refuse ("assigning knob " + juce::String (knob) + ": there are knobs 0.." + juce::String (QORKnobAssignment::count - 1));
 
     auto& patch = *editor.synth->getSlot (slot)->patch;
@@ -152,7 +152,7 @@ bool QOREditOperations::removeKnobAssignment (int slot, int patchId, int knob)
     if (patch == nullptr)
         return false;
 
-    if (!juce::isPositiveAndBelow (knob, QORKnobAssignment::count) || patch->knobMap[(size_t) knob].isFree())
+    if (! juce::isPositiveAndBelow (knob, QORKnobAssignment::count) || patch->knobMap[(size_t) knob].isFree())
         return refuse ("releasing knob " + juce::String (knob) + ": it is not assigned");
 
     const auto location = patch->knobMap[(size_t) knob].location;
@@ -177,7 +177,7 @@ bool QOREditOperations::assignMidiController (int slot, int patchId, int locatio
     if (p == nullptr)
         return false;
 
-    if (!isAssignableController (controller))
+    if (! isAssignableController (controller))
         return refuse ("assigning MIDI controller " + juce::String (controller) + ": not one a parameter can follow");
 
     auto& patch = *editor.synth->getSlot (slot)->patch;
@@ -221,7 +221,7 @@ bool QOREditOperations::removeMidiController (int slot, int patchId, int control
     if (patch == nullptr)
         return false;
 
-    if (!patch->removeMidiController (controller))
+    if (! patch->removeMidiController (controller))
         return refuse ("releasing MIDI controller " + juce::String (controller) + ": it is not assigned");
 
     auto* message = new QORSendMidiControlAssignRemoveMessage();
@@ -241,7 +241,7 @@ bool QOREditOperations::setKeyboardAssignment (int slot, int patchId, int morph,
     if (patch == nullptr)
         return false;
 
-    if (!patch->setMorphKeyboardAssignment (morph, kind))
+    if (! patch->setMorphKeyboardAssignment (morph, kind))
         return refuse ("assigning the keyboard to morph group " + juce::String (morph) + " as " + juce::String (kind)
                        + ": there are groups 0..3 and kinds 0..2");
 

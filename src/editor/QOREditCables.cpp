@@ -24,12 +24,12 @@ bool QOREditOperations::connectCable (int slot, int patchId, int location, int m
     if (a == nullptr || b == nullptr)
         return refuse ("drawing a cable: there is no " + (a == nullptr ? describe (moduleA, connectorA, directionA) : describe (moduleB, connectorB, directionB)));
 
-    if (!section->connections.canConnect (a, b))
+    if (! section->connections.canConnect (a, b))
         return refuse ("drawing a cable from " + describe (moduleA, connectorA, directionA) + " to "
                        + describe (moduleB, connectorB, directionB) + ": the rules of patching do not allow it");
 
     // The output end comes first, as the instrument lists a cable.
-    if (!a->isOutput() && b->isOutput())
+    if (! a->isOutput() && b->isOutput())
         std::swap (a, b);
 
     QORCableModifications changes;
@@ -58,7 +58,7 @@ bool QOREditOperations::disconnectConnector (int slot, int patchId, int location
     const auto changes = section->disconnect (c);
 
     // A connector without cables sends nothing.
-    if (!changes.empty())
+    if (! changes.empty())
         getProtocol().sendPatchModifications (slot, patchId, changes.data(), changes.data() + changes.size());
 
     return true;
@@ -92,7 +92,7 @@ bool QOREditOperations::setCableColour (int slot, int patchId, int location, int
     if (section == nullptr)
         return false;
 
-    if (!juce::isPositiveAndBelow (colour, QORCableColour::count))
+    if (! juce::isPositiveAndBelow (colour, QORCableColour::count))
         return refuse ("recolouring cables: there is no colour " + juce::String (colour));
 
     auto* c = section->findConnector (module, connector, direction);

@@ -23,7 +23,7 @@ bool QOREditOperations::storePatchInMemory (int slot, int bank, int position)
     if (findEditablePatch (slot, "storing a patch") == nullptr)
         return false;
 
-    if (!isMemoryLocation (bank, position))
+    if (! isMemoryLocation (bank, position))
         return refuse ("storing a patch: there is no memory location at " + describe (bank, position));
 
     auto* message = new QORSendSaveInSynthMessage();
@@ -40,7 +40,7 @@ bool QOREditOperations::storePatchInMemory (int slot, int bank, int position)
 
 bool QOREditOperations::deletePatchFromMemory (int bank, int position)
 {
-    if (!isMemoryLocation (bank, position))
+    if (! isMemoryLocation (bank, position))
         return refuse ("deleting a patch: there is no memory location at " + describe (bank, position));
 
     auto* message = new QORSendDeletePatchFromMemoryMessage();
@@ -60,7 +60,7 @@ bool QOREditOperations::loadPatchFromMemory (int slot, int bank, int position)
     if (findEditablePatch (slot, "loading a patch from memory") == nullptr)
         return false;
 
-    if (!isMemoryLocation (bank, position))
+    if (! isMemoryLocation (bank, position))
         return refuse ("loading a patch from memory: there is no memory location at " + describe (bank, position));
 
     // The instrument answers with a new patch in the slot, which is then read.

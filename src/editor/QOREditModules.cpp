@@ -44,13 +44,13 @@ int QOREditOperations::addModule (int slot, int patchId, int location, int type,
     if (section == nullptr)
         return -1;
 
-    if (type < 1 || !QORModuleDefinitionTable::isValidType (type) || !moduleDefinitions.isDefined (type))
+    if (type < 1 || ! QORModuleDefinitionTable::isValidType (type) || ! moduleDefinitions.isDefined (type))
         return refuse ("adding a module: there is no module type " + juce::String (type)), -1;
 
     if (auto why = whyNotAllowed (*section, type); why.isNotEmpty())
         return refuse ("adding a module of type " + juce::String (type) + ": " + why), -1;
 
-    if (!isGridPosition (column, row))
+    if (! isGridPosition (column, row))
         return refuse ("adding a module: no grid place at column " + juce::String (column) + ", row " + juce::String (row)), -1;
 
     const auto index = section->findFreeIndex();
@@ -77,7 +77,7 @@ bool QOREditOperations::moveModule (int slot, int patchId, int location, int mod
     if (module == nullptr)
         return false;
 
-    if (!isGridPosition (column, row))
+    if (! isGridPosition (column, row))
         return refuse ("moving a module: no grid place at column " + juce::String (column) + ", row " + juce::String (row));
 
     if (module->column == column && module->row == row)
@@ -110,7 +110,7 @@ bool QOREditOperations::renameModule (int slot, int patchId, int location, int m
     // that a single data byte cannot carry turned into '?'.
     juce::String kept;
 
-    for (auto p = name.getCharPointer(); !p.isEmpty() && kept.length() < maxNameLength;)
+    for (auto p = name.getCharPointer(); ! p.isEmpty() && kept.length() < maxNameLength;)
         kept += juce::String::charToString ((juce::juce_wchar) QORPatchEncoder::toSendableCharacter (p.getAndAdvance(), true));
 
     if (kept.isEmpty())
@@ -145,7 +145,7 @@ bool QOREditOperations::deleteModule (int slot, int patchId, int location, int m
     for (auto* p : module->parameters)
     {
         for (auto& k : patch.knobMap)
-            if (!k.isFree() && k.location == location && k.moduleIndex == moduleIndex && k.parameterNumber == p->number)
+            if (! k.isFree() && k.location == location && k.moduleIndex == moduleIndex && k.parameterNumber == p->number)
                 knobs.addIfNotAlreadyThere (k.knob);
 
         if (patch.morphMap.findAssignment (location, moduleIndex, p->number) != nullptr)

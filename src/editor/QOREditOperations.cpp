@@ -50,7 +50,7 @@ QORSection* QOREditOperations::findEditableSection (int slot, int location, cons
     if (patch == nullptr)
         return nullptr;
 
-    if (location == QORSectionLocation::morph && !allowMorph)
+    if (location == QORSectionLocation::morph && ! allowMorph)
     {
         refuse (juce::String (edit) + ": not in the morph area");
         return nullptr;
@@ -94,7 +94,7 @@ QORParameter* QOREditOperations::findParameter (int slot, int location, int modu
 //==============================================================================
 void QOREditOperations::enqueue (const std::vector<QORSendMessage::Ptr>& messages)
 {
-    if (!messages.empty())
+    if (! messages.empty())
         getProtocol().getSender().enqueue (messages);
 }
 

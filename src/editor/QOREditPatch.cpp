@@ -9,7 +9,7 @@
 
 juce::Result QOREditOperations::loadPatchFile (int slot, const juce::String& path)
 {
-    if (!juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+    if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
     {
         refuse ("loading " + path + ": there is no slot " + juce::String (slot));
         return juce::Result::fail ("There is no slot " + juce::String (slot) + ".");
@@ -21,7 +21,7 @@ juce::Result QOREditOperations::loadPatchFile (int slot, const juce::String& pat
                                                         : juce::File::getCurrentWorkingDirectory().getChildFile (path);
     auto read = readPatchFile (file);
 
-    if (!read.wasOk())
+    if (! read.wasOk())
     {
         refuse ("loading " + path + ": " + read.error);
         return juce::Result::fail (read.error);

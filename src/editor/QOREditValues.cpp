@@ -82,7 +82,7 @@ bool QOREditOperations::setCustomValues (int slot, int patchId, const QORCustomV
                        + ", which has " + juce::String (module->customValueCount));
 
     for (int i = 0; i < record.count; ++i)
-        if (!juce::isPositiveAndNotGreaterThan (record.values[(size_t) i], maxCustomValue))
+        if (! juce::isPositiveAndNotGreaterThan (record.values[(size_t) i], maxCustomValue))
             return refuse ("setting custom value " + juce::String (record.values[(size_t) i]) + " of module "
                            + juce::String (record.moduleIndex) + ": outside 0.." + juce::String (maxCustomValue));
 

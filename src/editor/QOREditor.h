@@ -256,13 +256,13 @@ public:
     QORSynth::Ptr synth;
 
     /** The processor; null until it sets itself. */
-    std::atomic<Delegate*> delegate{ nullptr };
+    std::atomic<Delegate*> delegate { nullptr };
 
     /** The instrument answered the handshake. */
-    std::atomic<bool> connected{ false };
+    std::atomic<bool> connected { false };
 
     /** Everything read at connection time has been read. */
-    std::atomic<bool> ready{ false };
+    std::atomic<bool> ready { false };
 
     /** Guarded by `lock`; called from the last added to the first. */
     juce::Array<Listener*> listeners;
@@ -270,10 +270,10 @@ public:
     /** While false, the instrument's change reports are dropped: a slot is being
         read again after a new-patch-in-slot report.
     */
-    std::atomic<bool> synchronised{ true };
+    std::atomic<bool> synchronised { true };
 
     /** Listener walks in progress. */
-    std::atomic<int> listenerWalks{ 0 };
+    std::atomic<int> listenerWalks { 0 };
 
 private:
     //==============================================================================
@@ -295,7 +295,7 @@ private:
     bool linkWasUp = false;
 
     // Per slot, guarded by `lock`: see isSlotBeingRead.
-    std::array<bool, QORSynth::numSlots> slotsBeingRead{};
+    std::array<bool, QORSynth::numSlots> slotsBeingRead {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QOREditor)
 };

@@ -58,25 +58,25 @@ void QORReplyApplier::apply (const QORReceiveMessage& message)
 {
     switch (message.getType())
     {
-        case QORMessageType::iAm:                return applyIdentity (message);
-        case QORMessageType::synthSetting:       return applySettings (message);
-        case QORMessageType::patchAck:           return applyPatchAck (message);
-        case QORMessageType::patchList:          return applyPatchListPage (message);
+        case QORMessageType::iAm: return applyIdentity (message);
+        case QORMessageType::synthSetting: return applySettings (message);
+        case QORMessageType::patchAck: return applyPatchAck (message);
+        case QORMessageType::patchList: return applyPatchListPage (message);
         case QORMessageType::patchDeleteResponse: return applyDeleteResponse (message);
-        case QORMessageType::parseIsFinishAck:   return applyParseFinished (message);
+        case QORMessageType::parseIsFinishAck: return applyParseFinished (message);
         case QORMessageType::headerAndName:
-        case QORMessageType::patchHeader:        return applyHeader (message);
-        case QORMessageType::moduleDump:         return applyModules (message);
-        case QORMessageType::cableDump:          return applyCables (message);
-        case QORMessageType::parameterDump:      return applyParameters (message);
-        case QORMessageType::morphMapDump:       return applyMorphMap (message);
-        case QORMessageType::knobMapDump:        return applyKnobMap (message);
+        case QORMessageType::patchHeader: return applyHeader (message);
+        case QORMessageType::moduleDump: return applyModules (message);
+        case QORMessageType::cableDump: return applyCables (message);
+        case QORMessageType::parameterDump: return applyParameters (message);
+        case QORMessageType::morphMapDump: return applyMorphMap (message);
+        case QORMessageType::knobMapDump: return applyKnobMap (message);
         case QORMessageType::midiControlMapDump: return applyControllers (message);
-        case QORMessageType::nameDump:           return applyNames (message);
-        case QORMessageType::noteDump:           return applyNotes (message);
-        case QORMessageType::customDump:         return applyCustomValues (message);
-        case QORMessageType::newPatchInSlot:     return applyNewPatchInSlot (message);
-        default:                                 break;
+        case QORMessageType::nameDump: return applyNames (message);
+        case QORMessageType::noteDump: return applyNotes (message);
+        case QORMessageType::customDump: return applyCustomValues (message);
+        case QORMessageType::newPatchInSlot: return applyNewPatchInSlot (message);
+        default: break;
     }
 }
 

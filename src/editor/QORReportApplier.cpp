@@ -98,9 +98,9 @@ QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& mes
             break;
         }
 
-        case QORMessageType::knobAssignment:   applyKnobAssignment (message); break;
-        case QORMessageType::lights:           applyLights (message); break;
-        case QORMessageType::knobChange:       return applyKnobChange (message);
+        case QORMessageType::knobAssignment: applyKnobAssignment (message); break;
+        case QORMessageType::lights: applyLights (message); break;
+        case QORMessageType::knobChange: return applyKnobChange (message);
         case QORMessageType::morphRangeChange: applyMorphRange (message); break;
 
         case QORMessageType::patchTitleChange:

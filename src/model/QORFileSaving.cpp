@@ -107,7 +107,9 @@ juce::String replaceFileSafely (const juce::File& requested, const void* data, s
     if (target.isDirectory())
         return path + ": is a folder";
 
-    struct stat old {};
+    struct stat old
+    {
+    };
     const bool existed = ::stat (target.getFullPathName().toRawUTF8(), &old) == 0;
 
     if (existed && ! S_ISREG (old.st_mode))
@@ -115,8 +117,7 @@ juce::String replaceFileSafely (const juce::File& requested, const void* data, s
 
     // The owner's rights do not bind a privileged user, so a file without any
     // write permission counts as read-only too: its owner made it so on purpose.
-    if (existed && ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
-                    || ::access (target.getFullPathName().toRawUTF8(), W_OK) != 0))
+    if (existed && ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access (target.getFullPathName().toRawUTF8(), W_OK) != 0))
         return path + ": is read-only; it was not replaced";
 
     const juce::String outcome = existed ? "; the file was left as it was" : "; no file was written";

@@ -361,14 +361,15 @@ private:
 
     static juce::String describeArea (int location)
     {
-        return location == QORSectionLocation::poly ? "poly" : location == QORSectionLocation::common ? "common" : "morph";
+        return location == QORSectionLocation::poly ? "poly" : location == QORSectionLocation::common ? "common"
+                                                                                                      : "morph";
     }
 
     static juce::String describeEnd (int location, int module, int connector, int direction)
     {
-        const auto kind = direction == 1 ? juce::String ("output ")
-                        : direction == 0 ? juce::String ("input ")
-                                         : "connector (direction " + juce::String (direction) + ") ";
+        const auto kind = direction == 1   ? juce::String ("output ")
+                          : direction == 0 ? juce::String ("input ")
+                                           : "connector (direction " + juce::String (direction) + ") ";
         return kind + juce::String (connector) + " of " + describeArea (location) + " module " + juce::String (module);
     }
 

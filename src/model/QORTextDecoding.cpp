@@ -15,7 +15,8 @@ size_t sequenceLength (const unsigned char* b, size_t i, size_t size) noexcept
     if (lead < 0x80)
         return 1;
 
-    auto continuation = [&] (size_t k) { return i + k < size && (b[i + k] & 0xc0) == 0x80; };
+    auto continuation = [&] (size_t k)
+    { return i + k < size && (b[i + k] & 0xc0) == 0x80; };
 
     // The ranges of the second byte rule out overlong forms (C0, C1, E0 80..9F,
     // F0 80..8F), surrogates (ED A0..BF) and code points above U+10FFFF (F4 90.., F5..).

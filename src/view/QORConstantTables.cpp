@@ -21,9 +21,9 @@ std::array<juce::String, 132> makeNoteNames()
 
 const std::array<juce::String, 132> noteNames = makeNoteNames();
 
-const std::array<juce::String, 4> synthModelNames{ "KEYBOARD", "RACK", "MICRO", "UNKNOWN" };
+const std::array<juce::String, 4> synthModelNames { "KEYBOARD", "RACK", "MICRO", "UNKNOWN" };
 
-const std::array<juce::Colour, 7> cableColours{
+const std::array<juce::Colour, 7> cableColours {
     juce::Colour (0xffff6464), // audio
     juce::Colour (0xff8080ff), // control
     juce::Colour (0xffffff00), // logic

@@ -26,7 +26,7 @@ extern const std::array<juce::String, 4> synthModelNames;
 extern const std::array<juce::Colour, 7> cableColours;
 
 /** The vowels of the vocal filter, by value 0..8. Plain constant data. */
-inline constexpr std::array<const char*, 9> vowelNames{ "A", "E", "I", "O", "U", "Y", "AA", "AE", "OE" };
+inline constexpr std::array<const char*, 9> vowelNames { "A", "E", "I", "O", "U", "Y", "AA", "AE", "OE" };
 
 /** The name of an instrument model; a number the instrument should never report
     (outside 0..3) reads "UNKNOWN", like an instrument that was not identified.

@@ -4,9 +4,9 @@
 
 namespace
 {
-const juce::Colour lightGrey{ 0xffd3d3d3 };
-const juce::Colour darkGrey{ 0xff555555 };
-const juce::Colour lightYellow{ 0xffffffe0 };
+const juce::Colour lightGrey { 0xffd3d3d3 };
+const juce::Colour darkGrey { 0xff555555 };
+const juce::Colour lightYellow { 0xffffffe0 };
 
 // The pointer of a knob runs from the rim's inner edge most of the way to the
 // centre, leaving a small gap there.
@@ -23,11 +23,11 @@ juce::Path buttonShape (const juce::Button& button, float width, float height)
 
     juce::Path p;
     p.addRoundedRectangle (0.5f, 0.5f, width, height, corner, corner,
-                           !(left || top), !(right || top), !(left || bottom), !(right || bottom));
+                           ! (left || top), ! (right || top), ! (left || bottom), ! (right || bottom));
     return p;
 }
 
-const juce::PathStrokeType outlineStroke{ 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
+const juce::PathStrokeType outlineStroke { 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
 } // namespace
 
 //==============================================================================
@@ -119,7 +119,7 @@ void QORLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& bu
     g.setColour (button.findColour (juce::ToggleButton::textColourId));
     g.setFont (fontSize);
 
-    if (!button.isEnabled())
+    if (! button.isEnabled())
         g.setOpacity (0.5f);
 
     // The text starts 10 pixels right of the box; a box of half a pixel rounds to the even neighbour.
@@ -263,19 +263,19 @@ void QORLookAndFeel::drawImageButton (juce::Graphics& g, juce::Image* image, int
 
     const juce::Rectangle<int> target (imageX + 4, imageY + 4, imageWidth - 8, imageHeight - 8);
 
-    if (image == nullptr || !image->isValid() || target.isEmpty())
+    if (image == nullptr || ! image->isValid() || target.isEmpty())
         return;
 
     const auto transform = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
                                .getTransformToFit (image->getBounds().toFloat(), target.toFloat());
 
-    if (!overlayColour.isOpaque())
+    if (! overlayColour.isOpaque())
     {
         g.setOpacity (imageOpacity * (button.isEnabled() ? 1.0f : 0.3f));
         g.drawImageTransformed (*image, transform, false);
     }
 
-    if (!overlayColour.isTransparent())
+    if (! overlayColour.isTransparent())
     {
         g.setColour (overlayColour);
         g.drawImageTransformed (*image, transform, true);

@@ -39,7 +39,7 @@ public:
     QORLookAndFeel();
 
     /** The outer disc of rotary knobs. */
-    const juce::Colour knobRimColour{ 0xffa92e3f };
+    const juce::Colour knobRimColour { 0xffa92e3f };
 
     //==============================================================================
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,

@@ -31,7 +31,7 @@ const char* const noText = "--";
 
 juce::String fixed (double x, int decimals)
 {
-    if (!std::isfinite (x))
+    if (! std::isfinite (x))
         return noText;
 
     char text[400];
@@ -41,7 +41,7 @@ juce::String fixed (double x, int decimals)
 
 juce::String whole (double x)
 {
-    if (!std::isfinite (x))
+    if (! std::isfinite (x))
         return noText;
 
     char text[400];

@@ -54,7 +54,7 @@ QORConnector* inputFor (QORSection& section, QORConnector* output, int exclude, 
     for (auto* m : section.modules)
         if (m->index != exclude && m->index != alsoExclude)
             for (auto* c : m->connectors)
-                if (!c->isOutput() && section.connections.canConnect (output, c))
+                if (! c->isOutput() && section.connections.canConnect (output, c))
                     return c;
 
     return nullptr;
@@ -102,7 +102,7 @@ struct Edit
 
 const std::vector<Edit>& editTable()
 {
-    static const std::vector<Edit> table{
+    static const std::vector<Edit> table {
         { "parameter value", [] (EditContext& x)
           { return x.editor.setParameterValue (x.slot, 0, x.location, x.module, 0, x.otherValue (x.location, x.module, 0)); } },
         { "morph knob", [] (EditContext& x)
@@ -127,7 +127,7 @@ const std::vector<Edit>& editTable()
           { return x.editor.renameModule (x.slot, 0, 1, x.added, "Edited module"); } },
         { "custom values", [] (EditContext& x)
           {
-              QORCustomValues v{ 1, x.added, moduleDefinitions[typeToAdd()].customValueCount, { { 1, 2 } } };
+              QORCustomValues v { 1, x.added, moduleDefinitions[typeToAdd()].customValueCount, { { 1, 2 } } };
               return x.editor.setCustomValues (x.slot, 0, v);
           } },
         { "draw cable", [] (EditContext& x)
@@ -233,7 +233,7 @@ TEST_F (EditEndToEnd, TableOfEditsKeepsTheInstrumentEqualToTheModel)
     for (int slot : { 0, 1 })
     {
         expectSlotInstrumentEqual (slot);
-        EditContext x{ editor, slot };
+        EditContext x { editor, slot };
 
         {
             const juce::ScopedLock sl (editor.lock);
@@ -309,7 +309,7 @@ TEST_F (EditEndToEnd, StoredPatchLoadsBackIntoAnotherSlot)
     ASSERT_TRUE (waitUntil ([&]
                             { return sim.getPatchId (2) != oldId; }));
     ASSERT_TRUE (waitUntil ([this]
-                            { return !editor.isSlotBeingRead (2); }));
+                            { return ! editor.isSlotBeingRead (2); }));
     expectSlotInstrumentEqual (2);
 
     // Slot C now holds what slot A held when it was stored.
@@ -330,7 +330,7 @@ TEST_F (EditEndToEnd, SynthSettingsReachTheInstrument)
         auto& s = *editor.synth;
         s.name = "abc";
         s.midiClockBpm = 97;
-        s.localOn = !s.localOn;
+        s.localOn = ! s.localOn;
         s.knobMode = true;
         s.minVelocityScale = 5;
         s.globalSync = 3;
@@ -351,14 +351,14 @@ TEST_F (EditEndToEnd, SynthSettingsReachTheInstrument)
     EXPECT_TRUE (settings.knobMode);
     EXPECT_EQ (settings.minVelocityScale, 5);
     EXPECT_EQ (settings.globalSync, 3);
-    EXPECT_EQ (settings.midiChannels, (std::array<int, 4>{ { 9, 10, 11, 12 } }));
+    EXPECT_EQ (settings.midiChannels, (std::array<int, 4> { { 9, 10, 11, 12 } }));
 }
 
 TEST_F (EditEndToEnd, ValuesSetWhileAnUploadIsQueuedReachTheNewPatch)
 {
     // Written at once, the value would reach the old patch before the new one arrives.
     ASSERT_TRUE (editor.loadPatchFile (1, realPatchFiles()[3].getFullPathName()).wasOk());
-    EditContext x{ editor, 1 };
+    EditContext x { editor, 1 };
     int module = -1;
 
     {
@@ -395,7 +395,7 @@ TEST_F (EditEndToEnd, EditsOfASlotBeingReadAreRefused)
     EXPECT_EQ (text(), before);
 
     ASSERT_TRUE (waitUntil ([this]
-                            { return !editor.isSlotBeingRead (1); },
+                            { return ! editor.isSlotBeingRead (1); },
                             20000))
         << getLog().joinIntoString ("\n");
     sim.setReplyLatency (1.0);
@@ -404,7 +404,7 @@ TEST_F (EditEndToEnd, EditsOfASlotBeingReadAreRefused)
 }
 TEST_F (EditEndToEnd, FramesWrittenAtOnceCarryThePatchIdTheSenderHolds)
 {
-    EditContext x{ editor, 0 };
+    EditContext x { editor, 0 };
     int module = -1;
 
     {

@@ -312,7 +312,7 @@ TEST_F (EditOperations, ParameterValuesTellTheDelegateOfFrontPanelKnobsOnly)
     EXPECT_TRUE (editor.setParameterValue (0, 0, moduleLocation, module, 1, other (1))); // the pedal: not passed on
 
     ASSERT_EQ (knobs.calls.size(), 1u);
-    EXPECT_TRUE ((knobs.calls[0] == editortest::RecordingDelegate::Call{ 0, 0, v0 }));
+    EXPECT_TRUE ((knobs.calls[0] == editortest::RecordingDelegate::Call { 0, 0, v0 }));
     EXPECT_TRUE (knobs.lockWasFree[0]);
 
     const juce::ScopedLock sl (editor.lock);
@@ -404,7 +404,7 @@ TEST_F (EditOperations, CablesAtAConnectorAreRemovedByItsObjectAndNoneSendNothin
                     if (withCables == nullptr && cabled && loc == 1)
                         withCables = c;
 
-                    if (withoutCables == nullptr && !cabled && loc == 1)
+                    if (withoutCables == nullptr && ! cabled && loc == 1)
                         withoutCables = c;
                 }
     }

@@ -72,7 +72,7 @@ juce::String difference (const qorsim::Patch& instrumentPatch, const qorsim::Pat
     if (e.name != a.name)
         return "name \"" + e.name + "\" / \"" + a.name + "\"";
 
-    if (!(e.header == a.header))
+    if (! (e.header == a.header))
         return "header";
 
     for (auto location : { 1, 0 })
@@ -85,12 +85,12 @@ juce::String difference (const qorsim::Patch& instrumentPatch, const qorsim::Pat
             return where + "module count " + juce::String ((int) x.modules.size()) + " / " + juce::String ((int) y.modules.size());
 
         for (size_t i = 0; i < x.modules.size(); ++i)
-            if (!(x.modules[i] == y.modules[i]))
+            if (! (x.modules[i] == y.modules[i]))
                 return where + "module " + juce::String (x.modules[i].index) + " / " + juce::String (y.modules[i].index)
                        + " (name \"" + x.modules[i].name + "\" / \"" + y.modules[i].name + "\", column "
                        + juce::String (x.modules[i].column) + " / " + juce::String (y.modules[i].column) + ")";
 
-        if (!(x.cables == y.cables))
+        if (! (x.cables == y.cables))
             return where + "cables (" + juce::String ((int) x.cables.size()) + " / " + juce::String ((int) y.cables.size()) + ")";
     }
 
@@ -100,17 +100,17 @@ juce::String difference (const qorsim::Patch& instrumentPatch, const qorsim::Pat
     if (e.keyboardAssignments != a.keyboardAssignments)
         return "keyboard assignments";
 
-    if (!(e.morphs == a.morphs))
+    if (! (e.morphs == a.morphs))
         return "morph assignments (" + juce::String ((int) e.morphs.size()) + " / " + juce::String ((int) a.morphs.size()) + ")";
 
     for (size_t k = 0; k < e.knobs.size(); ++k)
-        if (!(e.knobs[k] == a.knobs[k]))
+        if (! (e.knobs[k] == a.knobs[k]))
             return "knob " + juce::String ((int) k);
 
-    if (!(e.controllers == a.controllers))
+    if (! (e.controllers == a.controllers))
         return "controllers (" + juce::String ((int) e.controllers.size()) + " / " + juce::String ((int) a.controllers.size()) + ")";
 
-    if (!(e.customs == a.customs))
+    if (! (e.customs == a.customs))
         return "custom values";
 
     return {};
@@ -155,7 +155,7 @@ bool EditorWithInstrument::waitForQueue (int timeoutMs)
         return editor.protocol->getSender().getNumQueued() == 0;
     };
 
-    if (!waitUntil (settled, timeoutMs))
+    if (! waitUntil (settled, timeoutMs))
         return false;
 
     // Frames written at once may still be on their way through the instrument's thread.

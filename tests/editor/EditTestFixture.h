@@ -52,7 +52,7 @@ protected:
     juce::StringArray getLog() const;
 
     std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
-    qorsim::SimulatedInstrument sim{ device };
+    qorsim::SimulatedInstrument sim { device };
     QOREditor editor;
 
 private:

@@ -208,7 +208,7 @@ TEST_F (Replies, HeaderSeparatorIsHeldWithinTheView)
         int separator, expected;
     };
 
-    for (auto c : { Case{ 30, 45 }, Case{ 900, 800 }, Case{ 4095, 800 }, Case{ 300, 300 } })
+    for (auto c : { Case { 30, 45 }, Case { 900, 800 }, Case { 4095, 800 }, Case { 300, 300 } })
     {
         Patch p;
         p.header.separatorPosition = c.separator;

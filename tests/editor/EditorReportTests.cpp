@@ -254,7 +254,7 @@ TEST_F (Reports, ReportsForWhatDoesNotExistChangeNothing)
 {
     const auto before = patchOf (editor, slotB);
 
-    deliver (frames::knobChange (slotB, patchIdB, 1, 120, 0, 10)); // no module 120
+    deliver (frames::knobChange (slotB, patchIdB, 1, 120, 0, 10));                            // no module 120
     deliver (frames::knobChange (slotB, patchIdB, knobbed.location, knobbed.module, 60, 10)); // no parameter 60
     reportKnobAssignment (QORKnobAssignmentMessage::assigned, 4, 0, 1, 120, 0);
     reportKnobAssignment (QORKnobAssignmentMessage::assigned, 30, 0, knobbed.location, knobbed.module, knobbed.parameter);

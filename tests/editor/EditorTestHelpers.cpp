@@ -143,7 +143,8 @@ bool LinkedEditor::connect()
         return false;
 
     editor->resetConnection();
-    return waitUntil ([this] { return editor->ready.load(); });
+    return waitUntil ([this]
+                      { return editor->ready.load(); });
 }
 
 bool LinkedEditor::slotMatches (int slot)

@@ -42,7 +42,7 @@ struct CountingModelListener final : QORSynth::Listener
     void synthChanged (QORSynth*) override { ++synthChanges; }
     void slotPatchChanged (QORSlot*) override { ++slotPatches; }
 
-    std::atomic<int> patchLists{ 0 }, synthChanges{ 0 }, slotPatches{ 0 };
+    std::atomic<int> patchLists { 0 }, synthChanges { 0 }, slotPatches { 0 };
 };
 
 /** Records what the editor core tells its listeners. */
@@ -137,7 +137,7 @@ protected:
 
     std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
     LogLines logLines;
-    QOREditor editor{ { device }, testTiming() };
+    QOREditor editor { { device }, testTiming() };
     QORFrameParser parser;
     CountingModelListener modelListener;
     RecordingDelegate delegate;
@@ -161,7 +161,7 @@ protected:
     ::testing::AssertionResult allSlotsMatch();
 
     std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
-    qorsim::SimulatedInstrument sim{ device };
+    qorsim::SimulatedInstrument sim { device };
     LogLines logLines;
     RecordingEditorListener listener;
     RecordingDelegate delegate;

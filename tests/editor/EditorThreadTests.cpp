@@ -40,8 +40,7 @@ bool lockIsFree (QOREditor& editor)
                            {
                                free = true;
                                editor.lock.exit();
-                           }
-                       });
+                           } });
     probe.join();
     return free;
 }
@@ -59,7 +58,7 @@ struct LockProbingDelegate final : QOREditor::Delegate
     }
 
     QOREditor& editor;
-    std::atomic<int> calls{ 0 }, callsUnderLock{ 0 };
+    std::atomic<int> calls { 0 }, callsUnderLock { 0 };
 };
 
 using EditorThreads = UnlinkedEditor;
@@ -70,8 +69,8 @@ TEST_F (EditorThreads, AnOldPatchHeldOnOneThreadOutlivesItsReplacementOnAnother)
     const auto p = realPatch ("nord-modular-book/CS40M.pch");
     deliverSlotRead (0, 1, p);
 
-    std::atomic<bool> done{ false };
-    std::atomic<int> oldPatchesRead{ 0 };
+    std::atomic<bool> done { false };
+    std::atomic<int> oldPatchesRead { 0 };
 
     // The MIDI input thread: new patches in slot A, each read in full.
     std::thread midiThread ([&]
@@ -83,8 +82,7 @@ TEST_F (EditorThreads, AnOldPatchHeldOnOneThreadOutlivesItsReplacementOnAnother)
                                     deliverSlotRead (0, 2 + i, p);
                                 }
 
-                                done = true;
-                            });
+                                done = true; });
 
     // A view: takes the patch under the lock, then keeps reading it without the
     // lock once it has been replaced, as a window not yet rebuilt does.
@@ -94,7 +92,10 @@ TEST_F (EditorThreads, AnOldPatchHeldOnOneThreadOutlivesItsReplacementOnAnother)
     {
         QORPatch::Ptr held = editor.getSlotPatch (0);
 
-        if (waitUntil ([&] { return editor.getSlotPatch (0) != held || done; }, 2000) && editor.getSlotPatch (0) != held)
+        if (waitUntil ([&]
+                       { return editor.getSlotPatch (0) != held || done; },
+                       2000)
+            && editor.getSlotPatch (0) != held)
         {
             sum += readAll (*held);
             ++oldPatchesRead;
@@ -126,8 +127,7 @@ TEST_F (EditorThreads, TheDelegateIsToldWithoutTheModelLock)
     std::thread midiThread ([&]
                             {
                                 const juce::ScopedLock sl (editor.midi->lock);
-                                deliver (frames::knobChange (1, 3, k.location, k.module, k.parameter, 33));
-                            });
+                                deliver (frames::knobChange (1, 3, k.location, k.module, k.parameter, 33)); });
     midiThread.join();
 
     EXPECT_EQ (probing.calls.load(), 1);
@@ -149,8 +149,8 @@ struct SlowListener final : QOREditor::Listener
     }
 
     juce::WaitableEvent entered;
-    std::atomic<int> calls{ 0 };
-    std::atomic<bool> finished{ false };
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> finished { false };
 };
 
 struct SelfRemovingListener final : QOREditor::Listener
@@ -164,7 +164,7 @@ struct SelfRemovingListener final : QOREditor::Listener
     }
 
     QOREditor& editor;
-    std::atomic<int> calls{ 0 };
+    std::atomic<int> calls { 0 };
 };
 } // namespace
 
@@ -173,7 +173,8 @@ TEST_F (EditorThreads, RemovingAListenerWaitsForTheWalkThatCallsIt)
     SlowListener slow;
     editor.addListener (&slow);
 
-    std::thread sender ([&] { editor.protocolReady(); });
+    std::thread sender ([&]
+                        { editor.protocolReady(); });
     ASSERT_TRUE (slow.entered.wait (5000));
 
     editor.removeListener (&slow);

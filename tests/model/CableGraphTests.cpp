@@ -407,49 +407,67 @@ TEST_F (CableGraph, RecordsTellTheWholeChange)
     const Case cases[] = {
         { "a new net", nothing, connect (&Self::A, &Self::B), nothing },
         { "an output drives a white net",
-          [] (Self& t) { t.join (t.A(), t.B()); t.join (t.B(), t.D()); },
+          [] (Self& t)
+          { t.join (t.A(), t.B()); t.join (t.B(), t.D()); },
           connect (&Self::O, &Self::A), nothing },
         { "a white net joins a driven one that came first",
-          [] (Self& t) { t.join (t.O(), t.A()); t.join (t.B(), t.D()); t.join (t.D(), t.F()); },
+          [] (Self& t)
+          { t.join (t.O(), t.A()); t.join (t.B(), t.D()); t.join (t.D(), t.F()); },
           connect (&Self::B, &Self::A), nothing },
         { "a driven net joins a white one that came first",
-          [] (Self& t) { t.join (t.B(), t.D()); t.join (t.D(), t.F()); t.join (t.O(), t.A()); },
+          [] (Self& t)
+          { t.join (t.B(), t.D()); t.join (t.D(), t.F()); t.join (t.O(), t.A()); },
           connect (&Self::B, &Self::A), nothing },
         { "a driver's own net joins a white net that came first",
-          [] (Self& t) { t.join (t.B(), t.D()); t.join (t.O(), t.A()); },
+          [] (Self& t)
+          { t.join (t.B(), t.D()); t.join (t.O(), t.A()); },
           connect (&Self::O, &Self::B), nothing },
         { "two white nets join",
-          [] (Self& t) { t.join (t.A(), t.B()); t.join (t.D(), t.F()); },
+          [] (Self& t)
+          { t.join (t.A(), t.B()); t.join (t.D(), t.F()); },
           connect (&Self::B, &Self::D), nothing },
         { "a user's colour in a white net gives way to the driver",
-          [] (Self& t) { t.join (t.O(), t.A()); t.join (t.B(), t.D()); t.giveUserColour (t.B(), t.D(), 4); },
+          [] (Self& t)
+          { t.join (t.O(), t.A()); t.join (t.B(), t.D()); t.giveUserColour (t.B(), t.D(), 4); },
           connect (&Self::B, &Self::A),
-          [] (Self& t) { EXPECT_EQ (t.cable (t.B(), t.D())->colour, QORCableColour::audio); } },
+          [] (Self& t)
+          { EXPECT_EQ (t.cable (t.B(), t.D())->colour, QORCableColour::audio); } },
         { "a user's colour in the driven net outlasts a merge",
-          [] (Self& t) { t.join (t.B(), t.D()); t.join (t.O(), t.A()); t.giveUserColour (t.O(), t.A(), 5); },
+          [] (Self& t)
+          { t.join (t.B(), t.D()); t.join (t.O(), t.A()); t.giveUserColour (t.O(), t.A(), 5); },
           connect (&Self::B, &Self::A),
-          [] (Self& t) { EXPECT_EQ (t.cable (t.O(), t.A())->colour, QORCableColour::user2); } },
+          [] (Self& t)
+          { EXPECT_EQ (t.cable (t.O(), t.A())->colour, QORCableColour::user2); } },
         { "a user's colour outlasts a cable added to its net",
-          [] (Self& t) { t.join (t.O(), t.A()); t.giveUserColour (t.O(), t.A(), 4); },
+          [] (Self& t)
+          { t.join (t.O(), t.A()); t.giveUserColour (t.O(), t.A(), 4); },
           connect (&Self::A, &Self::B),
-          [] (Self& t) { EXPECT_EQ (t.cable (t.O(), t.A())->colour, QORCableColour::user1); } },
+          [] (Self& t)
+          { EXPECT_EQ (t.cable (t.O(), t.A())->colour, QORCableColour::user1); } },
         { "the driver leaves",
-          [] (Self& t) { t.join (t.O(), t.A()); t.join (t.A(), t.B()); t.join (t.A(), t.F()); t.giveUserColour (t.A(), t.F(), 5); },
+          [] (Self& t)
+          { t.join (t.O(), t.A()); t.join (t.A(), t.B()); t.join (t.A(), t.F()); t.giveUserColour (t.A(), t.F(), 5); },
           disconnect (&Self::O),
-          [] (Self& t) { EXPECT_EQ (t.cable (t.A(), t.F())->colour, QORCableColour::white); } },
+          [] (Self& t)
+          { EXPECT_EQ (t.cable (t.A(), t.F())->colour, QORCableColour::white); } },
         { "a driven net falls apart",
-          [] (Self& t) { t.join (t.O(), t.A()); t.join (t.A(), t.B()); t.join (t.B(), t.D()); t.join (t.D(), t.F());
+          [] (Self& t)
+          { t.join (t.O(), t.A()); t.join (t.A(), t.B()); t.join (t.B(), t.D()); t.join (t.D(), t.F());
                          t.join (t.F(), t.E()); t.giveUserColour (t.F(), t.E(), 4); },
           disconnect (&Self::D),
-          [] (Self& t) { EXPECT_EQ (t.cable (t.F(), t.E())->colour, QORCableColour::white);
+          [] (Self& t)
+          { EXPECT_EQ (t.cable (t.F(), t.E())->colour, QORCableColour::white);
                          EXPECT_EQ (t.cable (t.O(), t.A())->colour, QORCableColour::audio); } },
         { "a white net falls apart and keeps the user's colour",
-          [] (Self& t) { t.join (t.A(), t.B()); t.join (t.B(), t.D()); t.join (t.A(), t.F()); t.join (t.F(), t.E());
+          [] (Self& t)
+          { t.join (t.A(), t.B()); t.join (t.B(), t.D()); t.join (t.A(), t.F()); t.join (t.F(), t.E());
                          t.giveUserColour (t.F(), t.E(), 5); },
           disconnect (&Self::A),
-          [] (Self& t) { EXPECT_EQ (t.cable (t.F(), t.E())->colour, QORCableColour::user2); } },
+          [] (Self& t)
+          { EXPECT_EQ (t.cable (t.F(), t.E())->colour, QORCableColour::user2); } },
         { "a junction of a driven net goes",
-          [] (Self& t) { t.join (t.O(), t.A()); t.join (t.A(), t.B()); t.join (t.B(), t.D()); t.join (t.A(), t.F()); t.join (t.F(), t.E()); },
+          [] (Self& t)
+          { t.join (t.O(), t.A()); t.join (t.A(), t.B()); t.join (t.B(), t.D()); t.join (t.A(), t.F()); t.join (t.F(), t.E()); },
           disconnect (&Self::A), nothing },
     };
 

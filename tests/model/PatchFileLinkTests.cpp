@@ -46,7 +46,7 @@ TEST (PatchFileLinks, CableColoursSurviveReadAndSave)
     // brings its net's driver; the colour-4 cable is in a net of its own; the
     // logic output's cable holds colour 0, which the graph would not give it.
     const auto text = header() + modules()
-                    + "[CableDump]\n1\n5 2 1 0 2 0 0\n1 2 0 0 1 0 1\n4 3 0 0 3 1 0\n0 3 2 0 1 1 1\n[/CableDump]\n";
+                      + "[CableDump]\n1\n5 2 1 0 2 0 0\n1 2 0 0 1 0 1\n4 3 0 0 3 1 0\n0 3 2 0 1 1 1\n[/CableDump]\n";
 
     auto read = readPatchText (text, "colours");
     ASSERT_TRUE (read.wasOk()) << read.error;
@@ -56,7 +56,8 @@ TEST (PatchFileLinks, CableColoursSurviveReadAndSave)
     const auto lines = juce::StringArray::fromLines (cableLines (written).trimEnd());
 
     for (auto* line : { "5 2 1 0 2 0 0", "1 2 0 0 1 0 1", "4 3 0 0 3 1 0", "0 3 2 0 1 1 1" })
-        EXPECT_TRUE (lines.contains (line)) << line << " in\n" << written;
+        EXPECT_TRUE (lines.contains (line)) << line << " in\n"
+                                            << written;
 
     auto again = readPatchText (written, "colours");
     ASSERT_TRUE (again.wasOk());
@@ -128,7 +129,7 @@ TEST (PatchFileLinks, AssignmentLinesNameOnlyWhatExists)
         SCOPED_TRACE (c.line);
         const auto text = insertBefore (original, c.before, c.line);
         const auto lineNumber = juce::StringArray::fromLines (text).indexOf (juce::String (c.line).upToFirstOccurrenceOf ("\n", false, false))
-                              + (juce::String (c.line).startsWith ("[") ? 2 : 1);
+                                + (juce::String (c.line).startsWith ("[") ? 2 : 1);
 
         auto read = readPatchText (text, plain.patch->name, "808_cymbal.pch");
         ASSERT_TRUE (read.wasOk()) << read.error;
@@ -145,7 +146,7 @@ TEST (PatchFileLinks, AKnobMapOfTwoKnobsOnOneParameterKeepsTheMarks)
 {
     testtypes::installTestModuleTypes();
     const auto text = header() + "[ModuleDump]\n1\n1 7 0 0\n[/ModuleDump]\n"
-                    + "[KnobMapDump]\n1 1 0 3\n1 1 0 5\n[/KnobMapDump]\n";
+                      + "[KnobMapDump]\n1 1 0 3\n1 1 0 5\n[/KnobMapDump]\n";
 
     auto read = readPatchText (text, "two knobs");
     ASSERT_TRUE (read.wasOk()) << read.error;

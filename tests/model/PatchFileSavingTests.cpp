@@ -41,7 +41,9 @@ struct PatchFileSaving : ::testing::Test
 
     static int modeOf (const juce::File& f)
     {
-        struct stat s {};
+        struct stat s
+        {
+        };
         return ::stat (f.getFullPathName().toRawUTF8(), &s) == 0 ? (int) (s.st_mode & 07777) : -1;
     }
 
@@ -167,7 +169,8 @@ TEST_F (PatchFileSaving, TargetsThatAreNotReplaced)
               return t;
           },
           ": is a folder" },
-        { "a file in a missing folder", [] (const juce::File& f) { return f.getChildFile ("missing/x.pch"); },
+        { "a file in a missing folder", [] (const juce::File& f)
+          { return f.getChildFile ("missing/x.pch"); },
           ": cannot write in this folder (No such file or directory); no file was written" },
     };
 

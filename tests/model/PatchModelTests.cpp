@@ -206,7 +206,8 @@ void expectMarksFollowMaps (const QORPatch& patch)
             for (auto* p : m->parameters)
             {
                 SCOPED_TRACE ("parameter " + std::to_string (p->number) + " of module " + std::to_string (m->index));
-                auto names = [&] (int l, int mi, int pn) { return l == location && mi == m->index && pn == p->number; };
+                auto names = [&] (int l, int mi, int pn)
+                { return l == location && mi == m->index && pn == p->number; };
 
                 juce::Array<int> knobs, controllers;
 

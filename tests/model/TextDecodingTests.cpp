@@ -65,7 +65,9 @@ TEST (TextDecoding, StrictUtf8RefusesEveryInvalidSequence)
         { "a lone Latin-1 byte", "Caf\xe9", false },
         { "a stray continuation byte", "a\x80", false },
         { "a sequence cut by the end", "\xe2\x82", false },
-        { "a sequence cut by an ASCII byte", "\xe2\x82" "a", false },
+        { "a sequence cut by an ASCII byte", "\xe2\x82"
+                                             "a",
+          false },
         { "a lead byte at the end", "abc\xc3", false },
     };
 
@@ -138,7 +140,8 @@ TEST_F (PatchFileText, EveryReadIsSavedSoThatItReadsBackTheSame)
         juce::String name, notes;
     };
 
-    const auto names = [] (const std::string& name) { return "[ModuleDump]\n1\n2 7 0 0\n[/ModuleDump]\n[NameDump]\n1\n2 " + name + "\n[/NameDump]\n"; };
+    const auto names = [] (const std::string& name)
+    { return "[ModuleDump]\n1\n2 7 0 0\n[/ModuleDump]\n[NameDump]\n1\n2 " + name + "\n[/NameDump]\n"; };
 
     const Case cases[] = {
         { "UTF-8", header + names ("Caf\xc3\xa9 \xf0\x9f\x8e\xb9") + "[Notes]\n\xe2\x82\xac\n[/Notes]\n",

@@ -195,7 +195,9 @@ TEST (PatchtoolRoundtrip, AReadOnlyTargetIsRefusedAndAReplacedOneKeepsItsMode)
     const auto replaced = roundtrip (in, out);
     EXPECT_EQ (replaced.status, 0) << replaced.err;
     EXPECT_EQ (dump (out).out, dump (in).out);
-    struct stat mode {};
+    struct stat mode
+    {
+    };
     ASSERT_EQ (::stat (out.getFullPathName().toRawUTF8(), &mode), 0);
     EXPECT_EQ (mode.st_mode & 07777, 0751u) << "the mode of the replaced file is kept";
     EXPECT_EQ (scratch.contents(), juce::StringArray ({ "pwm.pch" }));

@@ -91,7 +91,7 @@ TEST_F (LookAndFeel, AlertWindowsAreTemporaryWithTallButtons)
 
 TEST_F (LookAndFeel, TabsShareTheBarsWidth)
 {
-    for (auto [width, tabs, expected] : { std::tuple{ 300, 3, 99 }, std::tuple{ 400, 4, 99 }, std::tuple{ 200, 1, 199 } })
+    for (auto [width, tabs, expected] : { std::tuple { 300, 3, 99 }, std::tuple { 400, 4, 99 }, std::tuple { 200, 1, 199 } })
     {
         juce::TabbedButtonBar bar (juce::TabbedButtonBar::TabsAtTop);
         bar.setLookAndFeel (&lnf);
@@ -192,7 +192,7 @@ TEST_F (LookAndFeel, ButtonsAreBrightAtTheTopUntilPressedOrToggledOn)
         button.setToggleState (toggled, juce::dontSendNotification);
         button.setEnabled (enabled);
         const auto image = snapshot (button);
-        return std::pair{ image.getPixelAt (30, 7), image.getPixelAt (30, 21) };
+        return std::pair { image.getPixelAt (30, 7), image.getPixelAt (30, 21) };
     };
 
     const auto [upTop, upBottom] = topAndBottom (false, true);
@@ -281,7 +281,7 @@ TEST_F (LookAndFeel, TooltipsAreLightYellowWithSquareCornersAndAGreyBorder)
         lnf.drawTooltip (g, "Tip", 120, 30);
     }
 
-    for (auto [x, y] : { std::pair{ 0, 0 }, { 119, 0 }, { 0, 29 }, { 119, 29 }, { 60, 0 } })
+    for (auto [x, y] : { std::pair { 0, 0 }, { 119, 0 }, { 0, 29 }, { 119, 29 }, { 60, 0 } })
         EXPECT_EQ (image.getPixelAt (x, y).getARGB(), 0xff555555u) << x << "," << y;
 
     EXPECT_EQ (image.getPixelAt (1, 1).getARGB(), 0xffffffe0u);

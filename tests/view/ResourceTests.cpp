@@ -30,7 +30,8 @@ Blob lookUp (const std::string& name)
 std::vector<int> panelTypeIds()
 {
     std::vector<int> ids;
-    auto addRange = [&] (int first, int last) { for (int i = first; i <= last; ++i) ids.push_back (i); };
+    auto addRange = [&] (int first, int last)
+    { for (int i = first; i <= last; ++i) ids.push_back (i); };
 
     addRange (7, 39);
     addRange (44, 54);
@@ -51,14 +52,32 @@ struct StatePicture
 };
 
 const StatePicture statePictures[] = {
-    { "wf_sine_png", 11, 9 }, { "wf_tri_png", 11, 9 }, { "wf_saw_png", 11, 9 }, { "wf_square_png", 11, 9 },
-    { "wf_saw_inv_png", 11, 9 }, { "diode_half_png", 11, 9 }, { "diode_full_png", 11, 9 },
-    { "env_log_png", 11, 9 }, { "env_lin_png", 11, 9 }, { "env_exp_png", 11, 9 }, { "env_inv_png", 15, 7 },
-    { "env_multi_bipolar_png", 11, 9 }, { "env_multi_uniexp_png", 11, 9 }, { "env_multi_unilin_png", 11, 9 },
-    { "lev_shift_noshift_png", 11, 9 }, { "lev_shift_up_png", 11, 9 }, { "lev_shift_down_png", 11, 9 },
-    { "shaper_exp1_png", 11, 9 }, { "shaper_exp2_png", 11, 9 }, { "shaper_lin_png", 11, 9 },
-    { "shaper_log1_png", 11, 9 }, { "shaper_log2_png", 11, 9 },
-    { "loop_on_png", 15, 7 }, { "rec_off_png", 9, 9 }, { "stop_png", 9, 9 }, { "vocoder_emp_png", 11, 9 },
+    { "wf_sine_png", 11, 9 },
+    { "wf_tri_png", 11, 9 },
+    { "wf_saw_png", 11, 9 },
+    { "wf_square_png", 11, 9 },
+    { "wf_saw_inv_png", 11, 9 },
+    { "diode_half_png", 11, 9 },
+    { "diode_full_png", 11, 9 },
+    { "env_log_png", 11, 9 },
+    { "env_lin_png", 11, 9 },
+    { "env_exp_png", 11, 9 },
+    { "env_inv_png", 15, 7 },
+    { "env_multi_bipolar_png", 11, 9 },
+    { "env_multi_uniexp_png", 11, 9 },
+    { "env_multi_unilin_png", 11, 9 },
+    { "lev_shift_noshift_png", 11, 9 },
+    { "lev_shift_up_png", 11, 9 },
+    { "lev_shift_down_png", 11, 9 },
+    { "shaper_exp1_png", 11, 9 },
+    { "shaper_exp2_png", 11, 9 },
+    { "shaper_lin_png", 11, 9 },
+    { "shaper_log1_png", 11, 9 },
+    { "shaper_log2_png", 11, 9 },
+    { "loop_on_png", 15, 7 },
+    { "rec_off_png", 9, 9 },
+    { "stop_png", 9, 9 },
+    { "vocoder_emp_png", 11, 9 },
 };
 
 std::uint32_t bigEndian32 (const char* p)
@@ -332,11 +351,21 @@ TEST_F (EmbeddedResources, LookupRefusesEverythingButAnExactName)
     // "nPduleid0_png" has the key of "moduleid0_png" ('m' + 1, 'o' - 31), and
     // must not be taken for it.
     const Case cases[] = {
-        { "moduleid0_png", true },     { "moduleid129_png", true }, { "moduleid130_png", false },
-        { "module7_svg", true },       { "module1_svg", false },    { "module6_svg", false },
-        { "ModuleId0_png", false },    { "moduleid0_PNG", false },  { "Module7_svg", false },
-        { "moduleid0", false },        { "moduleid0_png ", false }, { "nPduleid0_png", false },
-        { "moduleid-1_png", false },   { "new_pch", true },         { "\xff\x80", false },
+        { "moduleid0_png", true },
+        { "moduleid129_png", true },
+        { "moduleid130_png", false },
+        { "module7_svg", true },
+        { "module1_svg", false },
+        { "module6_svg", false },
+        { "ModuleId0_png", false },
+        { "moduleid0_PNG", false },
+        { "Module7_svg", false },
+        { "moduleid0", false },
+        { "moduleid0_png ", false },
+        { "nPduleid0_png", false },
+        { "moduleid-1_png", false },
+        { "new_pch", true },
+        { "\xff\x80", false },
     };
 
     for (const auto& c : cases)

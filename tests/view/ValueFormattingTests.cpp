@@ -270,7 +270,7 @@ TEST (ValueFormats, EveryValueOfEveryFormatGivesATextWithoutTouchingMemoryOutsid
             for (int v : extremes)
             {
                 const auto text = formatParameterValue (format, v, linked);
-                EXPECT_TRUE (text == "--" || !text.contains ("--")) << v << " -> " << text;
+                EXPECT_TRUE (text == "--" || ! text.contains ("--")) << v << " -> " << text;
                 EXPECT_FALSE (text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf")) << v << " -> " << text;
             }
         }

@@ -72,7 +72,7 @@ int formatLines (std::istream& in, std::ostream& out, std::ostream& err)
     {
         ++lineNumber;
 
-        if (!line.empty() && line.back() == '\r')
+        if (! line.empty() && line.back() == '\r')
             line.pop_back();
 
         const auto words = wordsOf (line);
@@ -94,7 +94,7 @@ int formatLines (std::istream& in, std::ostream& out, std::ostream& err)
         {
             const auto n = parseNumber (words[i]);
 
-            if (!n)
+            if (! n)
             {
                 err << "line " << lineNumber << ": \"" << words[i] << "\" is not a whole number that fits an int\n";
                 status = 1;
@@ -106,7 +106,7 @@ int formatLines (std::istream& in, std::ostream& out, std::ostream& err)
             }
         }
 
-        if (!readAll)
+        if (! readAll)
             continue;
 
         out << formatParameterValue (numbers[0], numbers[1], numbers[2]).toStdString() << "\n";
@@ -117,7 +117,7 @@ int formatLines (std::istream& in, std::ostream& out, std::ostream& err)
 
 int runFormatCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
-    if (!args.isEmpty())
+    if (! args.isEmpty())
     {
         err << "usage: patchtool format < LINES   (each line: FORMAT VALUE [LINKED])\n";
         return 1;

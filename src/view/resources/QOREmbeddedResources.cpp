@@ -30,7 +30,8 @@ const char* getEmbeddedResource (const char* name, int& size)
     const auto* first = qorEmbeddedResourceTable;
     const auto* last = qorEmbeddedResourceTable + qorEmbeddedResourceCount;
     const auto* entry = std::lower_bound (first, last, key,
-                                          [] (const QOREmbeddedResourceEntry& e, std::uint32_t k) { return e.key < k; });
+                                          [] (const QOREmbeddedResourceEntry& e, std::uint32_t k)
+                                          { return e.key < k; });
 
     // Another name may share a resource's key; only the resource's own name finds it.
     if (entry == last || entry->key != key || std::strcmp (entry->name, name) != 0)
