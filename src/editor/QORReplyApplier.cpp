@@ -356,17 +356,29 @@ void QORReplyApplier::applyCables (const QORReceiveMessage& message)
     if (patch == nullptr)
         return;
 
-    for (auto& c : as<QORCableDumpMessage> (message).cables)
+    const auto& cables = as<QORCableDumpMessage> (message).cables;
+    auto sectionOf = [patch] (const QORCableModification& c)
     {
-        auto* section = c.location == QORSectionLocation::common || c.location == QORSectionLocation::poly
-                            ? patch->getSection (c.location)
-                            : nullptr;
+        return c.location == QORSectionLocation::common || c.location == QORSectionLocation::poly
+                   ? patch->getSection (c.location)
+                   : nullptr;
+    };
+
+    for (auto& c : cables)
+    {
+        auto* section = sectionOf (c);
 
         if (section == nullptr
             || ! section->addCable (c.module1, c.connector1, c.direction1, c.module2, c.connector2, QORConnectorDirection::input))
             log (message, "cable " + juce::String (c.module1) + "." + juce::String (c.connector1) + " - " + juce::String (c.module2)
                               + "." + juce::String (c.connector2) + " in location " + juce::String (c.location) + " refused");
     }
+
+    // The colours the instrument holds are the patch's own: once every cable is
+    // in, they replace what joining the nets gave while loading.
+    for (auto& c : cables)
+        if (auto* section = sectionOf (c))
+            section->restoreColour (c);
 }
 
 void QORReplyApplier::applyParameters (const QORReceiveMessage& message)
