@@ -55,7 +55,7 @@ TEST_F (EditorLink, ConnectingReadsEverySlotAndTellsTheListenersOnce)
     ASSERT_TRUE (connect());
 
     EXPECT_TRUE (allSlotsMatch());
-    EXPECT_EQ (listener.get(), std::vector<bool> { true });
+    EXPECT_EQ (listener.get(), std::vector<bool>{ true });
     EXPECT_TRUE (editor->connected.load());
     EXPECT_TRUE (editor->synchronised.load());
 
@@ -80,40 +80,48 @@ TEST_F (EditorLink, EveryReportOfThePanelLandsInTheModel)
     // A knob turned, on a parameter held by a front-panel knob: the host follows.
     int knob = 0;
 
-    while (! cs40m.knobs[(size_t) knob].assigned)
+    while (!cs40m.knobs[(size_t) knob].assigned)
         ++knob;
 
     const auto k = cs40m.knobs[(size_t) knob];
     sim.turnKnob (0, k.location, k.module, k.parameter, 77);
-    EXPECT_TRUE (becomes ([&] { return slotMatches (0); }));
-    EXPECT_TRUE (becomes ([&] { return ! delegate.get().empty(); }));
-    EXPECT_TRUE (delegate.get().front() == (RecordingDelegate::Call { 0, knob, 77 }));
+    EXPECT_TRUE (becomes ([&]
+                          { return slotMatches (0); }));
+    EXPECT_TRUE (becomes ([&]
+                          { return !delegate.get().empty(); }));
+    EXPECT_TRUE (delegate.get().front() == (RecordingDelegate::Call{ 0, knob, 77 }));
 
     const auto& morph = cs40m.morphs.at (0);
     sim.changeMorphRange (0, morph.location, morph.module, morph.parameter, -56);
-    EXPECT_TRUE (becomes ([&] { return slotMatches (0); }));
+    EXPECT_TRUE (becomes ([&]
+                          { return slotMatches (0); }));
 
     sim.renamePatchOnPanel (2, "Renamed");
-    EXPECT_TRUE (becomes ([&] { return patchOf (*editor, 2).name == "Renamed"; }));
+    EXPECT_TRUE (becomes ([&]
+                          { return patchOf (*editor, 2).name == "Renamed"; }));
     EXPECT_TRUE (slotMatches (2));
 
     sim.selectSlotOnPanel (3);
-    EXPECT_TRUE (becomes ([&] { return editor->getSynth()->selectedSlot == 3; }));
+    EXPECT_TRUE (becomes ([&]
+                          { return editor->getSynth()->selectedSlot == 3; }));
 
     sim.activateSlotsOnPanel ({ { true, false, true, true } });
-    EXPECT_TRUE (becomes ([&] { auto s = editor->getSynth(); return s->getSlot (3)->active && ! s->getSlot (1)->active; }));
+    EXPECT_TRUE (becomes ([&]
+                          { auto s = editor->getSynth(); return s->getSlot (3)->active && ! s->getSlot (1)->active; }));
 
     Settings settings;
     settings.name = "From the panel";
     settings.midiChannels = { { 9, 10, 11, 12 } };
     sim.changeSettingsOnPanel (settings);
-    EXPECT_TRUE (becomes ([&] { return editor->getSynth()->name == "From the panel"; }));
+    EXPECT_TRUE (becomes ([&]
+                          { return editor->getSynth()->name == "From the panel"; }));
     EXPECT_EQ (editor->getSynth()->getSlot (3)->midiChannel, 12);
 
     // A patch loaded on the panel: the slot gets a new patch object and is read again.
     const auto before = editor->getSlotPatch (1);
     sim.loadPatchOnPanel (1, 4, 5);
-    EXPECT_TRUE (becomes ([&] { return editor->getSlotPatch (1) != before && slotMatches (1) && editor->synchronised.load(); }));
+    EXPECT_TRUE (becomes ([&]
+                          { return editor->getSlotPatch (1) != before && slotMatches (1) && editor->synchronised.load(); }));
     EXPECT_EQ (editor->getSynth()->selectedSlot, 1);
 
     // Lights for the patch in slot A.
@@ -127,8 +135,7 @@ TEST_F (EditorLink, EveryReportOfThePanelLandsInTheModel)
                                   const juce::ScopedLock sl (editor->lock);
                                   auto& p = *editor->synth->getSlot (0)->patch;
                                   auto key = p.ledModuleKeys[0];
-                                  return p.findModule ((key & 0x100) != 0 ? 1 : 0, key & 0xFF)->ledValue == 2;
-                              }));
+                                  return p.findModule ((key & 0x100) != 0 ? 1 : 0, key & 0xFF)->ledValue == 2; }));
     }
 
     EXPECT_TRUE (allSlotsMatch());
@@ -140,8 +147,9 @@ TEST_F (EditorLink, ALostLinkIsToldAndTheInstrumentIsReadAgainWhenItComesBack)
     const auto firstModel = editor->getSynth();
 
     sim.setResponding (false);
-    ASSERT_TRUE (becomes ([&] { return listener.get().size() == 2; }));
-    EXPECT_EQ (listener.get(), (std::vector<bool> { true, false }));
+    ASSERT_TRUE (becomes ([&]
+                          { return listener.get().size() == 2; }));
+    EXPECT_EQ (listener.get(), (std::vector<bool>{ true, false }));
     EXPECT_FALSE (editor->connected.load());
     EXPECT_FALSE (editor->ready.load());
 
@@ -149,8 +157,10 @@ TEST_F (EditorLink, ALostLinkIsToldAndTheInstrumentIsReadAgainWhenItComesBack)
     sim.setSlotPatch (3, realPatch ("nordmicromodular/4pete.pch"));
     sim.setResponding (true);
 
-    ASSERT_TRUE (waitUntil ([&] { return listener.get().size() == 3; }, 30000));
-    EXPECT_EQ (listener.get(), (std::vector<bool> { true, false, true }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return listener.get().size() == 3; },
+                            30000));
+    EXPECT_EQ (listener.get(), (std::vector<bool>{ true, false, true }));
     EXPECT_NE (editor->getSynth(), firstModel);
     EXPECT_TRUE (allSlotsMatch());
 }
@@ -166,10 +176,11 @@ TEST_F (EditorLink, AReconnectBuildsANewModelAndTellsNobodyUntilReady)
 
     EXPECT_NE (editor->getSynth(), firstModel);
     EXPECT_NE (editor->protocol.get(), firstProtocol);
-    EXPECT_EQ (listener.get(), std::vector<bool> { true });
+    EXPECT_EQ (listener.get(), std::vector<bool>{ true });
 
-    ASSERT_TRUE (becomes ([&] { return editor->ready.load(); }));
-    EXPECT_EQ (listener.get(), (std::vector<bool> { true, true }));
+    ASSERT_TRUE (becomes ([&]
+                          { return editor->ready.load(); }));
+    EXPECT_EQ (listener.get(), (std::vector<bool>{ true, true }));
     EXPECT_TRUE (allSlotsMatch());
 
     // The retired model still holds what was read into it.
@@ -211,10 +222,8 @@ TEST_F (EditorLink, NewPatchesOnThePanelDuringReadsAndQueuedEdits)
     sim.loadPatchOnPanel (2, 4, 5);
 
     EXPECT_TRUE (waitUntil ([&]
-                            {
-                                return editor->synchronised.load() && ! editor->isSlotBeingRead (2)
-                                    && editor->protocol->getSender().getNumQueued() == 0;
-                            },
+                            { return editor->synchronised.load() && !editor->isSlotBeingRead (2)
+                                     && editor->protocol->getSender().getNumQueued() == 0; },
                             30000));
     EXPECT_TRUE (slotMatches (2));
     EXPECT_EQ (editor->getSynth()->getSlot (2)->patchId, sim.getPatchId (2));
@@ -248,8 +257,7 @@ TEST_F (EditorLink, SlotSelectionAndActivationReachTheInstrument)
     EXPECT_TRUE (becomes ([&]
                           {
                               const auto s = sim.getSettings();
-                              return s.slotActive == std::array<bool, 4> { { true, false, true, true } } && s.selectedSlot == 2;
-                          }));
+                              return s.slotActive == std::array<bool, 4> { { true, false, true, true } } && s.selectedSlot == 2; }));
 
     const auto model = editor->getSynth();
     const juce::ScopedLock sl (editor->lock);
@@ -288,14 +296,15 @@ TEST_F (EditorLink, AnOldModelHeldOnOneThreadOutlivesAReconnectOnAnother)
 
                               const juce::ScopedLock sl (editor->lock);
                               juce::ignoreUnused (current->getSlot (0)->patch->name.length());
-                          }
-                      });
+                          } });
 
     for (int i = 0; i < 3; ++i)
     {
         editor->resetConnection();
-        ASSERT_TRUE (becomes ([&] { return editor->ready.load(); }));
-        ASSERT_TRUE (becomes ([&] { return oldModelsRead.load() > i; }));
+        ASSERT_TRUE (becomes ([&]
+                              { return editor->ready.load(); }));
+        ASSERT_TRUE (becomes ([&]
+                              { return oldModelsRead.load() > i; }));
     }
 
     done = true;

@@ -40,8 +40,7 @@ bool lockIsFree (QOREditor& editor)
                            {
                                free = true;
                                editor.lock.exit();
-                           }
-                       });
+                           } });
     probe.join();
     return free;
 }
@@ -54,7 +53,7 @@ struct LockProbingDelegate final : QOREditor::Delegate
     {
         ++calls;
 
-        if (! lockIsFree (editor))
+        if (!lockIsFree (editor))
             ++callsUnderLock;
     }
 
@@ -83,18 +82,20 @@ TEST_F (EditorThreads, AnOldPatchHeldOnOneThreadOutlivesItsReplacementOnAnother)
                                     deliverSlotRead (0, 2 + i, p);
                                 }
 
-                                done = true;
-                            });
+                                done = true; });
 
     // A view: takes the patch under the lock, then keeps reading it without the
     // lock once it has been replaced, as a window not yet rebuilt does.
     int sum = 0;
 
-    while (! done)
+    while (!done)
     {
         QORPatch::Ptr held = editor.getSlotPatch (0);
 
-        if (waitUntil ([&] { return editor.getSlotPatch (0) != held || done; }, 2000) && editor.getSlotPatch (0) != held)
+        if (waitUntil ([&]
+                       { return editor.getSlotPatch (0) != held || done; },
+                       2000)
+            && editor.getSlotPatch (0) != held)
         {
             sum += readAll (*held);
             ++oldPatchesRead;
@@ -118,7 +119,7 @@ TEST_F (EditorThreads, TheDelegateIsToldWithoutTheModelLock)
 
     int knob = 0;
 
-    while (! p.knobs[(size_t) knob].assigned)
+    while (!p.knobs[(size_t) knob].assigned)
         ++knob;
 
     const auto& k = p.knobs[(size_t) knob];
@@ -126,8 +127,7 @@ TEST_F (EditorThreads, TheDelegateIsToldWithoutTheModelLock)
     std::thread midiThread ([&]
                             {
                                 const juce::ScopedLock sl (editor.midi->lock);
-                                deliver (frames::knobChange (1, 3, k.location, k.module, k.parameter, 33));
-                            });
+                                deliver (frames::knobChange (1, 3, k.location, k.module, k.parameter, 33)); });
     midiThread.join();
 
     EXPECT_EQ (probing.calls.load(), 1);
@@ -173,7 +173,8 @@ TEST_F (EditorThreads, RemovingAListenerWaitsForTheWalkThatCallsIt)
     SlowListener slow;
     editor.addListener (&slow);
 
-    std::thread sender ([&] { editor.protocolReady(); });
+    std::thread sender ([&]
+                        { editor.protocolReady(); });
     ASSERT_TRUE (slow.entered.wait (5000));
 
     editor.removeListener (&slow);
@@ -200,8 +201,8 @@ TEST_F (EditorThreads, ListenersAreToldLastAddedFirstAndMayLeaveFromInsideTheirC
     EXPECT_TRUE (controller.get().empty());
 
     editor.protocolReady();
-    EXPECT_EQ (controller.get(), std::vector<bool> { true });
-    EXPECT_EQ (processor.get(), std::vector<bool> { true });
+    EXPECT_EQ (controller.get(), std::vector<bool>{ true });
+    EXPECT_EQ (processor.get(), std::vector<bool>{ true });
     EXPECT_EQ (leaving.calls.load(), 1);
 
     editor.removeListener (&controller);
