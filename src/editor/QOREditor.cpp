@@ -16,7 +16,7 @@ thread_local int walksOnThisThread = 0;
 
 //==============================================================================
 QOREditor::QOREditor()
-    : QOREditor (std::vector<std::shared_ptr<QORMidiDeviceSource>>{ std::make_shared<QORSystemMidiDevices>() })
+    : QOREditor (std::vector<std::shared_ptr<QORMidiDeviceSource>> { std::make_shared<QORSystemMidiDevices>() })
 {
 }
 
@@ -137,7 +137,7 @@ void QOREditor::resetConnection()
 //==============================================================================
 void QOREditor::selectSlot (int slot)
 {
-    if (!juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+    if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
     {
         log ("select slot " + juce::String (slot) + ": no such slot");
         return;
@@ -158,7 +158,7 @@ void QOREditor::selectSlot (int slot)
 
 void QOREditor::setSlotActive (int slot, bool active)
 {
-    if (!juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+    if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
     {
         log ("activate slot " + juce::String (slot) + ": no such slot");
         return;
@@ -205,7 +205,7 @@ bool QOREditor::isSlotBeingRead (int slot) const
 
 void QOREditor::notifyKnobValueChanged (int slot, int knob, int value)
 {
-    if (!juce::isPositiveAndBelow (knob, QORKnobAssignment::panelKnobs))
+    if (! juce::isPositiveAndBelow (knob, QORKnobAssignment::panelKnobs))
         return;
 
     if (auto* d = delegate.load())
@@ -284,7 +284,7 @@ void QOREditor::connectionStateChanged (bool isConnected)
 
         tell = ready.load();
 
-        if (!isConnected)
+        if (! isConnected)
             ready = false;
 
         connected = isConnected;
@@ -292,6 +292,21 @@ void QOREditor::connectionStateChanged (bool isConnected)
 
     if (tell)
         callListeners (isConnected);
+}
+
+void QOREditor::slotReadIncomplete (int slot, const juce::String& what)
+{
+    log ("slot " + juce::String (slot) + " was read incompletely: " + what);
+
+    if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+        slotsBeingRead[(size_t) slot] = false;
+    }
+
+    synchronised = true;
 }
 
 void QOREditor::protocolReady()

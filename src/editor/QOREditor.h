@@ -137,6 +137,11 @@ public:
     void spontaneousMessageReceived (QORReceiveMessage* message) override;
     void connectionStateChanged (bool isConnected) override;
     void protocolReady() override;
+    /** A slot read ended without one of its replies (the sender thread, or the
+        MIDI input thread for a refused reply): the read is over all the same, so
+        the slot takes edits and reports again rather than waiting for a
+        parse-finished acknowledgement that will not come. */
+    void slotReadIncomplete (int slot, const juce::String& what) override;
 
     //==== Edit operations (declared and forwarded by the edit unit)
     // Each changes the model of one slot under `lock` and sends or queues what

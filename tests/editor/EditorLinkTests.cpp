@@ -55,7 +55,7 @@ TEST_F (EditorLink, ConnectingReadsEverySlotAndTellsTheListenersOnce)
     ASSERT_TRUE (connect());
 
     EXPECT_TRUE (allSlotsMatch());
-    EXPECT_EQ (listener.get(), std::vector<bool>{ true });
+    EXPECT_EQ (listener.get(), std::vector<bool> { true });
     EXPECT_TRUE (editor->connected.load());
     EXPECT_TRUE (editor->synchronised.load());
 
@@ -80,7 +80,7 @@ TEST_F (EditorLink, EveryReportOfThePanelLandsInTheModel)
     // A knob turned, on a parameter held by a front-panel knob: the host follows.
     int knob = 0;
 
-    while (!cs40m.knobs[(size_t) knob].assigned)
+    while (! cs40m.knobs[(size_t) knob].assigned)
         ++knob;
 
     const auto k = cs40m.knobs[(size_t) knob];
@@ -88,8 +88,8 @@ TEST_F (EditorLink, EveryReportOfThePanelLandsInTheModel)
     EXPECT_TRUE (becomes ([&]
                           { return slotMatches (0); }));
     EXPECT_TRUE (becomes ([&]
-                          { return !delegate.get().empty(); }));
-    EXPECT_TRUE (delegate.get().front() == (RecordingDelegate::Call{ 0, knob, 77 }));
+                          { return ! delegate.get().empty(); }));
+    EXPECT_TRUE (delegate.get().front() == (RecordingDelegate::Call { 0, knob, 77 }));
 
     const auto& morph = cs40m.morphs.at (0);
     sim.changeMorphRange (0, morph.location, morph.module, morph.parameter, -56);
@@ -149,7 +149,7 @@ TEST_F (EditorLink, ALostLinkIsToldAndTheInstrumentIsReadAgainWhenItComesBack)
     sim.setResponding (false);
     ASSERT_TRUE (becomes ([&]
                           { return listener.get().size() == 2; }));
-    EXPECT_EQ (listener.get(), (std::vector<bool>{ true, false }));
+    EXPECT_EQ (listener.get(), (std::vector<bool> { true, false }));
     EXPECT_FALSE (editor->connected.load());
     EXPECT_FALSE (editor->ready.load());
 
@@ -160,7 +160,7 @@ TEST_F (EditorLink, ALostLinkIsToldAndTheInstrumentIsReadAgainWhenItComesBack)
     ASSERT_TRUE (waitUntil ([&]
                             { return listener.get().size() == 3; },
                             30000));
-    EXPECT_EQ (listener.get(), (std::vector<bool>{ true, false, true }));
+    EXPECT_EQ (listener.get(), (std::vector<bool> { true, false, true }));
     EXPECT_NE (editor->getSynth(), firstModel);
     EXPECT_TRUE (allSlotsMatch());
 }
@@ -176,11 +176,11 @@ TEST_F (EditorLink, AReconnectBuildsANewModelAndTellsNobodyUntilReady)
 
     EXPECT_NE (editor->getSynth(), firstModel);
     EXPECT_NE (editor->protocol.get(), firstProtocol);
-    EXPECT_EQ (listener.get(), std::vector<bool>{ true });
+    EXPECT_EQ (listener.get(), std::vector<bool> { true });
 
     ASSERT_TRUE (becomes ([&]
                           { return editor->ready.load(); }));
-    EXPECT_EQ (listener.get(), (std::vector<bool>{ true, true }));
+    EXPECT_EQ (listener.get(), (std::vector<bool> { true, true }));
     EXPECT_TRUE (allSlotsMatch());
 
     // The retired model still holds what was read into it.
@@ -222,12 +222,27 @@ TEST_F (EditorLink, NewPatchesOnThePanelDuringReadsAndQueuedEdits)
     sim.loadPatchOnPanel (2, 4, 5);
 
     EXPECT_TRUE (waitUntil ([&]
-                            { return editor->synchronised.load() && !editor->isSlotBeingRead (2)
+                            { return editor->synchronised.load() && ! editor->isSlotBeingRead (2)
                                      && editor->protocol->getSender().getNumQueued() == 0; },
                             30000));
     EXPECT_TRUE (slotMatches (2));
     EXPECT_EQ (editor->getSynth()->getSlot (2)->patchId, sim.getPatchId (2));
     EXPECT_TRUE (allSlotsMatch());
+}
+
+TEST_F (EditorLink, ASlotReadThatLosesItsParseFinishedReplyStillEnds)
+{
+    ASSERT_TRUE (connect());
+    sim.addFault ({ Fault::Kind::drop, 0x70, 0, 1 });
+    sim.loadPatchOnPanel (1, 2, 3);
+
+    EXPECT_TRUE (waitUntil ([&]
+                            { return logLines.count ("read incompletely") > 0
+                                     && editor->protocol->getSender().getNumQueued() == 0; },
+                            30000));
+    EXPECT_FALSE (editor->isSlotBeingRead (1)) << "the slot would refuse every edit";
+    EXPECT_TRUE (editor->synchronised.load()) << "the panel's reports would be ignored";
+    EXPECT_TRUE (slotMatches (1));
 }
 
 TEST_F (EditorLink, TheOneSlotInstrumentReadsSlotAOnly)
@@ -268,8 +283,8 @@ TEST_F (EditorLink, SlotSelectionAndActivationReachTheInstrument)
 TEST_F (EditorLink, AnOldModelHeldOnOneThreadOutlivesAReconnectOnAnother)
 {
     ASSERT_TRUE (connect());
-    std::atomic<bool> done{ false };
-    std::atomic<int> oldModelsRead{ 0 };
+    std::atomic<bool> done { false };
+    std::atomic<int> oldModelsRead { 0 };
 
     // A view: reads the current model under the lock, and keeps reading the one it
     // held without the lock once a reconnect has replaced it.
