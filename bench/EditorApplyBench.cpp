@@ -31,7 +31,7 @@ LargestPatch largestRealPatch()
         qorsim::Patch p;
         juce::String error;
 
-        if (!qorsim::loadPatchFile (f, p, error))
+        if (! qorsim::loadPatchFile (f, p, error))
             continue;
 
         const auto size = p.poly.modules.size() + p.common.modules.size() + p.poly.cables.size() + p.common.cables.size();
@@ -46,8 +46,8 @@ LargestPatch largestRealPatch()
 std::vector<std::vector<juce::uint8>> slotReadFrames (int slot, int id, const qorsim::Patch& p)
 {
     using namespace qorsim;
-    std::vector<frames::Frame> frames{ frames::newPatchInSlot (false, slot, id), frames::patchAck (slot, id),
-                                       frames::headerDump (slot, id, p) };
+    std::vector<frames::Frame> frames { frames::newPatchInSlot (false, slot, id), frames::patchAck (slot, id),
+                                        frames::headerDump (slot, id, p) };
 
     for (auto dump : { frames::moduleDump, frames::cableDump, frames::parameterDump })
         for (int location : { 1, 0 })
@@ -98,7 +98,7 @@ void BM_ApplySlotReadOfLargestRealPatch (benchmark::State& state)
 
     const auto read = qorsim::patchFromModel (*editor.getSlotPatch (0));
 
-    if (refused > 0 || !(read == largest.patch))
+    if (refused > 0 || ! (read == largest.patch))
         state.SkipWithError ("the slot read did not give the instrument's patch");
 
     state.SetLabel ((largest.file + ", " + juce::String ((int) largest.size) + " modules and cables").toStdString());

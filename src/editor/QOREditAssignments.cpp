@@ -5,19 +5,6 @@
 
 namespace
 {
-template <typename Message>
-QORSendMessage::Ptr makeMessage (int slot, int patchId, int location, int module, int parameter, Message*& message)
-{
-    message = new Message();
-    QORSendMessage::Ptr owner (message);
-    message->setSlot (slot);
-    message->setPatchId (patchId);
-    message->setLocation (location);
-    message->setModule (module);
-    message->setParameter (parameter);
-    return owner;
-}
-
 bool names (const QORKnobAssignment& r, int location, int module, int parameter) noexcept
 {
     return ! r.isFree() && r.location == location && r.moduleIndex == module && r.parameterNumber == parameter;
@@ -55,7 +42,7 @@ bool QOREditOperations::addMorphAssignment (int slot, int patchId, int location,
         map.addAssignment (location, module, parameter, morph, range, p);
 
         QORSendMorphAssignmentChangeMessage* message;
-        auto owner = makeMessage (slot, patchId, location, module, parameter, message);
+        auto owner = makeParameterMessage (slot, patchId, location, module, parameter, message);
         message->setMorph (morph);
         enqueue ({ owner });
 
@@ -64,7 +51,7 @@ bool QOREditOperations::addMorphAssignment (int slot, int patchId, int location,
         if (range != 0)
         {
             QORSendMorphRangeChangeMessage* rangeMessage;
-            auto rangeOwner = makeMessage (slot, patchId, location, module, parameter, rangeMessage);
+            auto rangeOwner = makeParameterMessage (slot, patchId, location, module, parameter, rangeMessage);
             rangeMessage->setRange (range);
             writeNowOrAfterQueued (slot, rangeOwner);
         }
@@ -77,7 +64,7 @@ bool QOREditOperations::addMorphAssignment (int slot, int patchId, int location,
                        + " morph assignments already");
 
     QORSendAddMorphAssignmentMessage* message;
-    auto owner = makeMessage (slot, patchId, location, module, parameter, message);
+    auto owner = makeParameterMessage (slot, patchId, location, module, parameter, message);
     message->setMorph (morph);
     enqueue ({ owner });
     return true;
@@ -96,7 +83,7 @@ bool QOREditOperations::removeMorphAssignment (int slot, int patchId, int locati
                        + juce::String (module) + " has none");
 
     QORSendRemoveMorphAssignmentMessage* message;
-    enqueue ({ makeMessage (slot, patchId, location, module, parameter, message) });
+    enqueue ({ makeParameterMessage (slot, patchId, location, module, parameter, message) });
     return true;
 }
 
@@ -128,7 +115,7 @@ bool QOREditOperations::assignKnob (int slot, int patchId, int location, int mod
     if (old >= 0)
     {
         QORSendKnobAssignChangeMessage* message;
-        auto owner = makeMessage (slot, patchId, location, module, parameter, message);
+        auto owner = makeParameterMessage (slot, patchId, location, module, parameter, message);
         message->setPreviousKnob (old);
         message->setKnob (knob);
         enqueue ({ owner });
@@ -136,7 +123,7 @@ bool QOREditOperations::assignKnob (int slot, int patchId, int location, int mod
     else
     {
         QORSendKnobAssignAddMessage* message;
-        auto owner = makeMessage (slot, patchId, location, module, parameter, message);
+        auto owner = makeParameterMessage (slot, patchId, location, module, parameter, message);
         message->setKnob (knob);
         enqueue ({ owner });
     }
@@ -197,7 +184,7 @@ bool QOREditOperations::assignMidiController (int slot, int patchId, int locatio
     if (old >= 0)
     {
         QORSendMidiControlAssignChangeMessage* message;
-        auto owner = makeMessage (slot, patchId, location, module, parameter, message);
+        auto owner = makeParameterMessage (slot, patchId, location, module, parameter, message);
         message->setPreviousController (old);
         message->setController (controller);
         enqueue ({ owner });
@@ -205,7 +192,7 @@ bool QOREditOperations::assignMidiController (int slot, int patchId, int locatio
     else
     {
         QORSendMidiControlAssignAddMessage* message;
-        auto owner = makeMessage (slot, patchId, location, module, parameter, message);
+        auto owner = makeParameterMessage (slot, patchId, location, module, parameter, message);
         message->setController (controller);
         enqueue ({ owner });
     }

@@ -8,6 +8,21 @@
 class QOREditor;
 class QORProtocol;
 
+/** A new message addressed to one parameter of a slot's patch; `message` is
+    left pointing at it for the setters that follow. */
+template <typename Message>
+QORSendMessage::Ptr makeParameterMessage (int slot, int patchId, int location, int module, int parameter, Message*& message)
+{
+    message = new Message();
+    QORSendMessage::Ptr owner (message);
+    message->setSlot (slot);
+    message->setPatchId (patchId);
+    message->setLocation (location);
+    message->setModule (module);
+    message->setParameter (parameter);
+    return owner;
+}
+
 /*  The edit operations of the editor core: each changes the model of one slot
     under the editor's lock and sends or queues what the instrument needs to
     follow, so that the two stay equal.

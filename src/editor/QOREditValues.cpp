@@ -41,13 +41,8 @@ bool QOREditOperations::setParameterValue (int slot, int patchId, int location, 
         if (location == QORSectionLocation::morph && juce::isPositiveAndBelow (parameter, 4))
             patch.morphMap.morphValue[(size_t) parameter] = value;
 
-        auto* message = new QORSetParameterValueMessage();
-        QORSendMessage::Ptr owner (message);
-        message->setSlot (slot);
-        message->setPatchId (patchId);
-        message->setLocation (location);
-        message->setModule (module);
-        message->setParameter (parameter);
+        QORSetParameterValueMessage* message;
+        auto owner = makeParameterMessage (slot, patchId, location, module, parameter, message);
         message->setValue (value);
         writeNowOrAfterQueued (slot, owner);
 
@@ -122,13 +117,8 @@ bool QOREditOperations::setMorphRange (int slot, int patchId, int location, int 
     if (p->morphAssigned)
         p->morphRange = range;
 
-    auto* message = new QORSendMorphRangeChangeMessage();
-    QORSendMessage::Ptr owner (message);
-    message->setSlot (slot);
-    message->setPatchId (patchId);
-    message->setLocation (location);
-    message->setModule (module);
-    message->setParameter (parameter);
+    QORSendMorphRangeChangeMessage* message;
+    auto owner = makeParameterMessage (slot, patchId, location, module, parameter, message);
     message->setRange (range);
     writeNowOrAfterQueued (slot, owner);
     return true;

@@ -369,7 +369,7 @@ void QORReplyApplier::applyCables (const QORReceiveMessage& message)
         auto* section = sectionOf (c);
 
         if (section == nullptr
-            || !section->addCable (c.module1, c.connector1, c.direction1, c.module2, c.connector2, QORConnectorDirection::input))
+            || ! section->addCable (c.module1, c.connector1, c.direction1, c.module2, c.connector2, QORConnectorDirection::input))
             log (message, "cable " + juce::String (c.module1) + "." + juce::String (c.connector1) + " - " + juce::String (c.module2)
                               + "." + juce::String (c.connector2) + " in location " + juce::String (c.location) + " refused");
     }
@@ -423,7 +423,7 @@ void QORReplyApplier::applyParameters (const QORReceiveMessage& message)
     }
 
     // Once per frame, however much of it did not fit.
-    if (!problems.isEmpty())
+    if (! problems.isEmpty())
         log (message, problems.joinIntoString ("; "));
 }
 
@@ -469,8 +469,8 @@ void QORReplyApplier::applyMorphMap (const QORReceiveMessage& message)
             continue;
         }
 
-        if (!patch->morphMap.addAssignment (a.location, a.moduleIndex, a.parameterNumber, a.morphGroup,
-                                            signedMorphRange (a.range), p))
+        if (! patch->morphMap.addAssignment (a.location, a.moduleIndex, a.parameterNumber, a.morphGroup,
+                                             signedMorphRange (a.range), p))
             log (message, "morph assignment refused (group " + juce::String (a.morphGroup) + ", or the map is full)");
     }
 }
@@ -483,7 +483,7 @@ void QORReplyApplier::releaseKnob (QORPatch& patch, int knob)
 
 bool QORReplyApplier::bindKnob (QORPatch& patch, int knob, int location, int moduleIndex, int parameterNumber)
 {
-    if (!juce::isPositiveAndBelow (knob, QORKnobAssignment::count)
+    if (! juce::isPositiveAndBelow (knob, QORKnobAssignment::count)
         || patch.findParameter (location, moduleIndex, parameterNumber) == nullptr)
         return false;
 
@@ -498,7 +498,7 @@ void QORReplyApplier::applyKnobMap (const QORReceiveMessage& message)
         return;
 
     for (auto& k : as<QORKnobMapDumpMessage> (message).knobs)
-        if (!bindKnob (*patch, k.knob, k.location, k.moduleIndex, k.parameterNumber))
+        if (! bindKnob (*patch, k.knob, k.location, k.moduleIndex, k.parameterNumber))
             log (message, "knob " + juce::String (k.knob) + " of a parameter that does not exist (" + juce::String (k.location)
                               + ", " + juce::String (k.moduleIndex) + ", " + juce::String (k.parameterNumber) + ") skipped");
 }
@@ -512,7 +512,7 @@ void QORReplyApplier::applyControllers (const QORReceiveMessage& message)
 
     for (auto& c : as<QORMIDIControlMapDumpMessage> (message).controllers)
         if (patch->findParameter (c.location, c.moduleIndex, c.parameterNumber) == nullptr
-            || !patch->assignMidiController (c.location, c.moduleIndex, c.parameterNumber, c.controller))
+            || ! patch->assignMidiController (c.location, c.moduleIndex, c.parameterNumber, c.controller))
             log (message, "controller " + juce::String (c.controller) + " of a parameter that does not exist ("
                               + juce::String (c.location) + ", " + juce::String (c.moduleIndex) + ", "
                               + juce::String (c.parameterNumber) + ") skipped");
@@ -563,7 +563,7 @@ void QORReplyApplier::applyCustomValues (const QORReceiveMessage& message)
     {
         auto* module = patch->findModule (e.location, e.moduleIndex);
 
-        if (module == nullptr || !juce::isPositiveAndNotGreaterThan (e.count, 2))
+        if (module == nullptr || ! juce::isPositiveAndNotGreaterThan (e.count, 2))
         {
             log (message, "custom values of module " + juce::String (e.moduleIndex) + " in location " + juce::String (e.location)
                               + ", which does not exist, skipped");

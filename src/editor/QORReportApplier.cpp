@@ -51,7 +51,7 @@ QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& mes
 {
     // While a slot is read again, its reports describe a patch the model does not
     // hold yet; the read itself brings the state they changed.
-    if (!editor.synchronised.load())
+    if (! editor.synchronised.load())
     {
         if (message.getType() != QORMessageType::lights)
             log (message, "a slot is being read; report dropped");
@@ -84,7 +84,7 @@ QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& mes
         {
             const auto selected = as<QORSlotSelectedMessage> (message).selectedSlot;
 
-            if (!juce::isPositiveAndBelow (selected, QORSynth::numSlots))
+            if (! juce::isPositiveAndBelow (selected, QORSynth::numSlots))
             {
                 log (message, "selected slot " + juce::String (selected) + " does not exist; dropped");
                 break;
@@ -129,19 +129,19 @@ void QORReportApplier::applyKnobAssignment (const QORReceiveMessage& message)
     switch (m.kind)
     {
         case QORKnobAssignmentMessage::assigned:
-            if (!QORReplyApplier::bindKnob (patch, m.knob, location, m.module, m.parameter))
+            if (! QORReplyApplier::bindKnob (patch, m.knob, location, m.module, m.parameter))
                 log (message, "knob " + juce::String (m.knob) + " for a parameter that does not exist; dropped");
             break;
 
         case QORKnobAssignmentMessage::released:
-            if (!juce::isPositiveAndBelow (m.previousKnob, QORKnobAssignment::count))
+            if (! juce::isPositiveAndBelow (m.previousKnob, QORKnobAssignment::count))
                 log (message, "knob " + juce::String (m.previousKnob) + " does not exist; dropped");
             else
                 QORReplyApplier::releaseKnob (patch, m.previousKnob);
             break;
 
         case QORKnobAssignmentMessage::moved:
-            if (!juce::isPositiveAndBelow (m.knob, QORKnobAssignment::count)
+            if (! juce::isPositiveAndBelow (m.knob, QORKnobAssignment::count)
                 || patch.findParameter (location, m.module, m.parameter) == nullptr)
                 log (message, "knob " + juce::String (m.knob) + " for a parameter that does not exist; dropped");
             else

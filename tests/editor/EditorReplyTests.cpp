@@ -59,7 +59,7 @@ TEST_F (Replies, EveryRealPatchReadFromTheInstrumentEqualsIt)
         Patch p;
         juce::String error;
 
-        if (!loadPatchFile (f, p, error))
+        if (! loadPatchFile (f, p, error))
             continue;
 
         SCOPED_TRACE (f.getFileName().toStdString());

@@ -77,7 +77,7 @@ TEST_F (Reports, AKnobTurnLandsAndTheHostKnobFollows)
     // The same value again still reaches the host.
     deliver (frames::knobChange (slotB, patchIdB, knobbed.location, knobbed.module, knobbed.parameter, value));
 
-    const std::vector<RecordingDelegate::Call> expected{ { slotB, knob, value }, { slotB, knob, value } };
+    const std::vector<RecordingDelegate::Call> expected { { slotB, knob, value }, { slotB, knob, value } };
     EXPECT_EQ (delegate.get(), expected);
 }
 
@@ -124,7 +124,7 @@ TEST_F (Reports, PatchIdRulesPerKindOfReport)
     deliver (frames::knobChange (slotB, stale, knobbed.location, knobbed.module, knobbed.parameter, before == 5 ? 6 : 5));
     EXPECT_EQ (p->value, before);
 
-    if (!patch (slotB).ledModuleKeys.isEmpty())
+    if (! patch (slotB).ledModuleKeys.isEmpty())
     {
         deliver (frames::lights (slotB, stale, 0, 0, std::vector<int> (20, 1)));
 
@@ -151,7 +151,7 @@ TEST_F (Reports, AMorphRangeForAParameterWithoutMorphChangesNothing)
 
     for (auto* m : patch (slotB).polySection.modules)
         for (auto* p : m->parameters)
-            if (!p->morphAssigned)
+            if (! p->morphAssigned)
                 location = 1, module = m->index, number = p->number;
 
     const auto before = patch (slotB).morphMap.assignments;

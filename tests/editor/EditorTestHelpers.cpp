@@ -20,7 +20,7 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
-    while (!condition())
+    while (! condition())
     {
         if (juce::Time::getMillisecondCounterHiRes() > end)
             return false;
@@ -51,7 +51,7 @@ Patch largestRealPatch()
         Patch p;
         juce::String error;
 
-        if (!loadPatchFile (f, p, error))
+        if (! loadPatchFile (f, p, error))
             continue;
 
         const auto size = p.poly.modules.size() + p.common.modules.size() + p.poly.cables.size() + p.common.cables.size();
@@ -125,7 +125,7 @@ void UnlinkedEditor::deliverSlotRead (int slot, int patchId, const Patch& p)
 LinkedEditor::LinkedEditor()
 {
     buildModuleCatalogue();
-    editor = std::make_unique<QOREditor> (std::vector<std::shared_ptr<QORMidiDeviceSource>>{ device }, testTiming());
+    editor = std::make_unique<QOREditor> (std::vector<std::shared_ptr<QORMidiDeviceSource>> { device }, testTiming());
     editor->setLog (logLines.sink());
     editor->addListener (&listener);
     editor->delegate = &delegate;
@@ -139,7 +139,7 @@ LinkedEditor::~LinkedEditor()
 
 bool LinkedEditor::connect()
 {
-    if (!editor->midi->openDevice (true, 0) || !editor->midi->openDevice (false, 0))
+    if (! editor->midi->openDevice (true, 0) || ! editor->midi->openDevice (false, 0))
         return false;
 
     editor->resetConnection();
@@ -155,7 +155,7 @@ bool LinkedEditor::slotMatches (int slot)
 ::testing::AssertionResult LinkedEditor::allSlotsMatch()
 {
     for (int slot = 0; slot < 4; ++slot)
-        if (!slotMatches (slot))
+        if (! slotMatches (slot))
             return ::testing::AssertionFailure() << "slot " << slot << " differs from the instrument's patch";
 
     return ::testing::AssertionSuccess();

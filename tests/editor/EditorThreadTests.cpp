@@ -53,7 +53,7 @@ struct LockProbingDelegate final : QOREditor::Delegate
     {
         ++calls;
 
-        if (!lockIsFree (editor))
+        if (! lockIsFree (editor))
             ++callsUnderLock;
     }
 
@@ -88,7 +88,7 @@ TEST_F (EditorThreads, AnOldPatchHeldOnOneThreadOutlivesItsReplacementOnAnother)
     // lock once it has been replaced, as a window not yet rebuilt does.
     int sum = 0;
 
-    while (!done)
+    while (! done)
     {
         QORPatch::Ptr held = editor.getSlotPatch (0);
 
@@ -119,7 +119,7 @@ TEST_F (EditorThreads, TheDelegateIsToldWithoutTheModelLock)
 
     int knob = 0;
 
-    while (!p.knobs[(size_t) knob].assigned)
+    while (! p.knobs[(size_t) knob].assigned)
         ++knob;
 
     const auto& k = p.knobs[(size_t) knob];
@@ -201,8 +201,8 @@ TEST_F (EditorThreads, ListenersAreToldLastAddedFirstAndMayLeaveFromInsideTheirC
     EXPECT_TRUE (controller.get().empty());
 
     editor.protocolReady();
-    EXPECT_EQ (controller.get(), std::vector<bool>{ true });
-    EXPECT_EQ (processor.get(), std::vector<bool>{ true });
+    EXPECT_EQ (controller.get(), std::vector<bool> { true });
+    EXPECT_EQ (processor.get(), std::vector<bool> { true });
     EXPECT_EQ (leaving.calls.load(), 1);
 
     editor.removeListener (&controller);
