@@ -60,6 +60,18 @@ QORConnector* inputFor (QORSection& section, QORConnector* output, int exclude, 
     return nullptr;
 }
 
+/** The first poly module whose first parameter can take two values, or -1. */
+int firstPolyModuleWithARange (EditContext& x)
+{
+    const juce::ScopedLock sl (x.editor.lock);
+
+    for (auto* m : x.patch().polySection.modules)
+        if (m->parameters.size() > 0 && m->parameters[0]->maximum > m->parameters[0]->minimum)
+            return m->index;
+
+    return -1;
+}
+
 QORConnector* outputOf (EditContext& x, int moduleIndex)
 {
     if (auto* m = x.patch().findModule (1, moduleIndex))
@@ -359,16 +371,7 @@ TEST_F (EditEndToEnd, ValuesSetWhileAnUploadIsQueuedReachTheNewPatch)
     // Written at once, the value would reach the old patch before the new one arrives.
     ASSERT_TRUE (editor.loadPatchFile (1, realPatchFiles()[3].getFullPathName()).wasOk());
     EditContext x { editor, 1 };
-    int module = -1;
-
-    {
-        const juce::ScopedLock sl (editor.lock);
-
-        for (auto* m : x.patch().polySection.modules)
-            if (module < 0 && m->parameters.size() > 0 && m->parameters[0]->maximum > m->parameters[0]->minimum)
-                module = m->index;
-    }
-
+    const int module = firstPolyModuleWithARange (x);
     ASSERT_GT (module, 0);
     EXPECT_TRUE (editor.setParameterValue (1, 0, 1, module, 0, x.otherValue (1, module, 0)));
     expectSlotInstrumentEqual (1);
@@ -405,16 +408,7 @@ TEST_F (EditEndToEnd, EditsOfASlotBeingReadAreRefused)
 TEST_F (EditEndToEnd, FramesWrittenAtOnceCarryThePatchIdTheSenderHolds)
 {
     EditContext x { editor, 0 };
-    int module = -1;
-
-    {
-        const juce::ScopedLock sl (editor.lock);
-
-        for (auto* m : x.patch().polySection.modules)
-            if (module < 0 && m->parameters.size() > 0 && m->parameters[0]->maximum > m->parameters[0]->minimum)
-                module = m->index;
-    }
-
+    const int module = firstPolyModuleWithARange (x);
     ASSERT_GT (module, 0);
     ASSERT_TRUE (editor.addMorphAssignment (0, 0, 1, 2, module, 0));
     ASSERT_TRUE (waitForQueue());

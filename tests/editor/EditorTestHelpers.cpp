@@ -16,21 +16,6 @@ QORProtocolTiming testTiming()
     return t;
 }
 
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-
-        juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
 Patch realPatch (const char* relativePath)
 {
     buildModuleCatalogue();

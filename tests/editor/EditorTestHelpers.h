@@ -4,6 +4,8 @@
 #include "link/QORFrameParser.h"
 #include "link/QORVirtualMidiDevice.h"
 
+#include "link/TransportTestHelpers.h"
+
 #include "SimFrames.h"
 #include "SimModel.h"
 #include "SimulatedInstrument.h"
@@ -22,8 +24,11 @@ namespace editortest
 /** The protocol's own pacing; shorter waits for what the instrument does not answer. */
 QORProtocolTiming testTiming();
 
-/** Polls the condition every millisecond until it holds or the time is up. */
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
+/** The link tests' wait, with the longer default a whole slot read needs. */
+inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    return linktest::waitUntil (condition, timeoutMs);
+}
 
 /** A real patch file read with the system's reader, as the instrument holds it. */
 qorsim::Patch realPatch (const char* relativePath);
