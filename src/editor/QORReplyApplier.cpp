@@ -356,29 +356,27 @@ void QORReplyApplier::applyCables (const QORReceiveMessage& message)
     if (patch == nullptr)
         return;
 
+    // A dump holds the cables of one area; the stored colours are the patch's
+    // own and replace what joining the nets gave while loading.
     const auto& cables = as<QORCableDumpMessage> (message).cables;
-    auto sectionOf = [patch] (const QORCableModification& c)
-    {
-        return c.location == QORSectionLocation::common || c.location == QORSectionLocation::poly
-                   ? patch->getSection (c.location)
-                   : nullptr;
-    };
 
-    for (auto& c : cables)
-    {
-        auto* section = sectionOf (c);
+    if (cables.empty())
+        return;
 
-        if (section == nullptr
-            || ! section->addCable (c.module1, c.connector1, c.direction1, c.module2, c.connector2, QORConnectorDirection::input))
-            log (message, "cable " + juce::String (c.module1) + "." + juce::String (c.connector1) + " - " + juce::String (c.module2)
-                              + "." + juce::String (c.connector2) + " in location " + juce::String (c.location) + " refused");
-    }
+    const int location = cables.front().location;
+    auto* section = location == QORSectionLocation::common || location == QORSectionLocation::poly
+                        ? patch->getSection (location)
+                        : nullptr;
+    QORCableModifications refused;
 
-    // The colours the instrument holds are the patch's own: once every cable is
-    // in, they replace what joining the nets gave while loading.
-    for (auto& c : cables)
-        if (auto* section = sectionOf (c))
-            section->restoreColour (c);
+    if (section != nullptr)
+        section->addCables (cables, &refused);
+    else
+        refused = cables;
+
+    for (auto& c : refused)
+        log (message, "cable " + juce::String (c.module1) + "." + juce::String (c.connector1) + " - " + juce::String (c.module2)
+                          + "." + juce::String (c.connector2) + " in location " + juce::String (c.location) + " refused");
 }
 
 void QORReplyApplier::applyParameters (const QORReceiveMessage& message)

@@ -59,13 +59,17 @@ bool QORSection::addCable (int moduleA, int connectorA, int directionA, int modu
     return true;
 }
 
-int QORSection::addCables (const QORCableModifications& cables)
+int QORSection::addCables (const QORCableModifications& cables, QORCableModifications* refused)
 {
     int made = 0;
 
     for (auto& c : cables)
+    {
         if (addCable (c.module1, c.connector1, c.direction1, c.module2, c.connector2, c.direction2))
             ++made;
+        else if (refused != nullptr)
+            refused->push_back (c);
+    }
 
     for (auto& c : cables)
         restoreColour (c);

@@ -46,9 +46,10 @@ public:
         colour (a user's 4 or 5, or one the instrument gave) is the patch's own:
         it outlasts the recolourings that joining the rest of a net brings while
         loading, and lasts until the net is recoloured.
+        @param refused  when not null, receives the records whose cable was refused
         @returns the number of cables made
     */
-    int addCables (const QORCableModifications& cables);
+    int addCables (const QORCableModifications& cables, QORCableModifications* refused = nullptr);
 
     /** Gives the cable between a stored cable's ends the stored colour (0..6);
         loaders call it once every cable is in.
