@@ -36,11 +36,6 @@ protected:
     }
 
     bool becomes (const std::function<bool()>& condition) { return waitUntil (condition, 10000); }
-
-    QORParameter* parameterOf (int slot, int location, int module, int number)
-    {
-        return editor->synth->getSlot (slot)->patch->findParameter (location, module, number);
-    }
 };
 } // namespace
 
@@ -103,26 +98,33 @@ TEST_F (EditorLink, EveryReportOfThePanelLandsInTheModel)
 
     sim.selectSlotOnPanel (3);
     EXPECT_TRUE (becomes ([&]
-                          { return editor->getSynth()->selectedSlot == 3; }));
+                          { return inModel ([] (const QORSynth& s)
+                                            { return s.selectedSlot == 3; }); }));
 
     sim.activateSlotsOnPanel ({ { true, false, true, true } });
     EXPECT_TRUE (becomes ([&]
-                          { auto s = editor->getSynth(); return s->getSlot (3)->active && ! s->getSlot (1)->active; }));
+                          { return inModel ([] (const QORSynth& s)
+                                            { return s.getSlot (3)->active && ! s.getSlot (1)->active; }); }));
 
     Settings settings;
     settings.name = "From the panel";
     settings.midiChannels = { { 9, 10, 11, 12 } };
     sim.changeSettingsOnPanel (settings);
     EXPECT_TRUE (becomes ([&]
-                          { return editor->getSynth()->name == "From the panel"; }));
-    EXPECT_EQ (editor->getSynth()->getSlot (3)->midiChannel, 12);
+                          { return inModel ([] (const QORSynth& s)
+                                            { return s.name == "From the panel"; }); }));
+    EXPECT_EQ (inModel ([] (const QORSynth& s)
+                        { return s.getSlot (3)->midiChannel; }),
+               12);
 
     // A patch loaded on the panel: the slot gets a new patch object and is read again.
     const auto before = editor->getSlotPatch (1);
     sim.loadPatchOnPanel (1, 4, 5);
     EXPECT_TRUE (becomes ([&]
                           { return editor->getSlotPatch (1) != before && slotMatches (1) && editor->synchronised.load(); }));
-    EXPECT_EQ (editor->getSynth()->selectedSlot, 1);
+    EXPECT_EQ (inModel ([] (const QORSynth& s)
+                        { return s.selectedSlot; }),
+               1);
 
     // Lights for the patch in slot A.
     const auto keys = editor->getSlotPatch (0)->ledModuleKeys.size();
@@ -226,7 +228,9 @@ TEST_F (EditorLink, NewPatchesOnThePanelDuringReadsAndQueuedEdits)
                                      && editor->protocol->getSender().getNumQueued() == 0; },
                             30000));
     EXPECT_TRUE (slotMatches (2));
-    EXPECT_EQ (editor->getSynth()->getSlot (2)->patchId, sim.getPatchId (2));
+    EXPECT_EQ (inModel ([] (const QORSynth& s)
+                        { return s.getSlot (2)->patchId; }),
+               sim.getPatchId (2));
     EXPECT_TRUE (allSlotsMatch());
 }
 
@@ -253,7 +257,9 @@ TEST_F (EditorLink, TheOneSlotInstrumentReadsSlotAOnly)
 
     ASSERT_TRUE (connect());
     EXPECT_TRUE (slotMatches (0));
-    EXPECT_EQ (editor->getSynth()->model, 2);
+    EXPECT_EQ (inModel ([] (const QORSynth& s)
+                        { return s.model; }),
+               2);
 
     for (int slot = 0; slot < 4; ++slot)
         EXPECT_FALSE (editor->isSlotBeingRead (slot));

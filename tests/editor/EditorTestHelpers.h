@@ -165,6 +165,14 @@ protected:
     /** Every slot equals the instrument's. */
     ::testing::AssertionResult allSlotsMatch();
 
+    /** Reads the live model under the editor's lock: the link's thread writes it. */
+    template <typename Reader>
+    auto inModel (Reader&& read)
+    {
+        const juce::ScopedLock sl (editor->lock);
+        return read (static_cast<const QORSynth&> (*editor->synth));
+    }
+
     std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
     qorsim::SimulatedInstrument sim { device };
     LogLines logLines;
