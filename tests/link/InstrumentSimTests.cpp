@@ -296,3 +296,30 @@ TEST_F (InstrumentSimTest, AddsOnlyModulesOfADefinedType)
         ++index;
     }
 }
+
+TEST_F (InstrumentSimTest, AReplacedPatchIdIsAcceptedOnlyUntilTheNewOneIsUsed)
+{
+    Patch patch;
+    patch.poly.modules.push_back ({ testType, 3, 0, 0, "Test1", { 10, 1 } });
+    sim.setSlotPatch (1, patch);
+    sim.setMemoryPatch (0, 0, patch);
+    const auto oldId = sim.getPatchId (1);
+
+    // The panel loads a patch while a frame with the old id is on its way:
+    // the system wrote it before the report of the new patch reached it.
+    sim.loadPatchOnPanel (1, 0, 0);
+    const auto newId = sim.getPatchId (1);
+    ASSERT_NE (oldId, newId);
+
+    write ({ 0xF0, 0x33, 0x4D, 0x06, oldId, 0x40, 0x01, 0x03, 0x00, 0x20, 0x00, 0xF7 });
+    write ({ 0xF0, 0x33, 0x4D, 0x06, newId, 0x40, 0x01, 0x03, 0x00, 0x21, 0x00, 0xF7 });
+    ASSERT_TRUE (waitUntil ([&]
+                            { return sim.getSlotPatch (1).poly.modules[0].values[0] == 0x21; }));
+    EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
+
+    // Once the system has used the new id, the old one is a fault again.
+    write ({ 0xF0, 0x33, 0x4D, 0x06, oldId, 0x40, 0x01, 0x03, 0x00, 0x22, 0x00, 0xF7 });
+    ASSERT_TRUE (waitUntil ([&]
+                            { return ! sim.getViolations().isEmpty(); }));
+    EXPECT_TRUE (sim.getViolations()[0].contains ("carries patch id " + juce::String (oldId)));
+}

@@ -221,6 +221,7 @@ void SimulatedInstrument::loadPatchOnPanel (int slot, int bank, int position)
     const juce::ScopedLock sl (stateLock);
     const auto& entry = memory[(size_t) (bank * numPositions + position)];
     slots[(size_t) slot] = entry.used ? entry.patch : Patch {};
+    supersededPatchIds[(size_t) slot].addIfNotAlreadyThere (patchIds[(size_t) slot]);
     patchIds[(size_t) slot] = allocatePatchId();
     settings.selectedSlot = slot;
     send (frames::newPatchInSlot (false, slot, patchIds[(size_t) slot]));
@@ -344,7 +345,11 @@ bool SimulatedInstrument::isSlotPresent (int slot) const noexcept
 
 void SimulatedInstrument::checkPatchId (int slot, int patchIdByte, const juce::String& what)
 {
-    if (patchIdByte != patchIds[(size_t) slot])
+    auto& superseded = supersededPatchIds[(size_t) slot];
+
+    if (patchIdByte == patchIds[(size_t) slot])
+        superseded.clear();
+    else if (! superseded.contains (patchIdByte))
         violation (what + " for slot " + juce::String (slot) + " carries patch id " + juce::String (patchIdByte)
                    + ", the slot's patch has id " + juce::String (patchIds[(size_t) slot]));
 

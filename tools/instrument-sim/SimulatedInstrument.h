@@ -182,6 +182,10 @@ private:
     Settings settings;
     std::array<Patch, 4> slots;
     std::array<int, 4> patchIds {};
+    // Ids a patch loaded on the panel replaced, per slot: the system may have
+    // written frames with them before the report of the new patch reached it.
+    // They stay acceptable until the system first uses the slot's new id.
+    std::array<juce::Array<int>, 4> supersededPatchIds;
     std::vector<MemoryEntry> memory;
     int nextPatchId = 1;
     bool responding = true;
