@@ -541,7 +541,7 @@ TEST_F (GraphViews, UnknownParametersAndValuesOutsideATableDrawTheGroundOnly)
     // Filter E's type 4 or more draws no response.
     auto* filter = addModule (51);
     auto filterView = makeView (filter, *graphElement (*filter));
-    EXPECT_GT (pixelsOtherThan (render (*filterView), background), 0);
+    EXPECT_EQ (render (*filterView).getPixelAt (3, 30).getARGB(), 0xff00ffffu) << "the open low-pass outline is filled";
     setValue (filter, 0, 4);
     filterView->update();
     EXPECT_EQ (pixelsOtherThan (render (*filterView), background), 0);
@@ -631,6 +631,17 @@ TEST_F (GraphViews, SequencerDrawsItsStepsAndScrollStrip)
     EXPECT_EQ (view->shownValues[3], 70);
     EXPECT_EQ (view->zoom, 1);
     EXPECT_EQ (view->offset, 0);
+
+    // A zoom the instrument never stores is drawn as its nearest, with the thumb kept on its track.
+    {
+        const juce::ScopedLock sl (editor.lock);
+        seq->customValues = { { 0, 200 } };
+    }
+    EXPECT_TRUE (view->update());
+    EXPECT_EQ (view->getShownZoom(), 1);
+    const auto wild = render (*view);
+    EXPECT_FLOAT_EQ (view->scrollBar->thumbTop, 10.0f);
+    EXPECT_EQ (wild.getPixelAt (6, 36).getARGB(), 0xffffffffu) << "the steps lie below the range shown";
 }
 
 TEST_F (GraphViews, SequencerClicksStoreBothCustomValuesOnlyWhenChanged)
