@@ -336,3 +336,29 @@ TEST_F (GraphViews, SequencerClicksStoreBothCustomValuesOnlyWhenChanged)
     EXPECT_FALSE (adsrView->handleClick ({ 10, 10 }, false));
     EXPECT_EQ (queued(), queuedBefore);
 }
+
+TEST_F (GraphViews, TheMouseHandlerForwardsThePositionAndTheControlKey)
+{
+    auto* seq = addModule (90);
+    ASSERT_NE (seq, nullptr);
+    auto view = makeView (seq, *graphElement (*seq));
+
+    auto click = [&view] (juce::Point<float> at, juce::ModifierKeys mods)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at, mods.withFlags (juce::ModifierKeys::leftButtonModifier),
+                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, view.get(), view.get(), now, at, now, 1, false);
+        view->mouseDown (e);
+    };
+
+    click ({ 40.0f, 40.0f }, juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ (view->zoom, 2);
+    click ({ 40.7f, 40.2f }, {});
+    EXPECT_EQ (view->zoom, 3);
+    click ({ 198.9f, 5.9f }, {});
+    EXPECT_EQ (view->offset, 58);
+
+    const juce::ScopedLock sl (editor.lock);
+    EXPECT_EQ (seq->customValues[0], 3);
+    EXPECT_EQ (seq->customValues[1], 58);
+}
