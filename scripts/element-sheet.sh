@@ -40,8 +40,9 @@ if [[ " ${targets[*]} " == *" graphsheet "* ]]; then
     run "$build/tools/graphsheet/graphsheet" out/elements
 fi
 
-# One cell per picture, captioned with its file name; large pictures are shrunk
-# to fit a cell, small ones keep their size.
+# One cell per picture, captioned with its file name; every picture is scaled
+# to fit its cell, so that the graphs (drawn at their own size) and the small
+# faces (drawn four times larger) read alike.
 montage -label '%t' -font DejaVu-Sans -pointsize 11 out/elements/*.png \
-    -tile 6x -geometry '360x160>+8+8' -background '#f4f4f0' out/element-contact-sheet.png
+    -tile 6x -geometry '320x150+8+8' -background '#f4f4f0' out/element-contact-sheet.png
 echo "out/element-contact-sheet.png ($(ls out/elements/*.png | wc -l) pictures)"
