@@ -1,0 +1,57 @@
+#include "QORModuleFaceBinding.h"
+
+namespace
+{
+QORPatch::Ptr findPatchHolding (QORSlot* slot, QORSection* section)
+{
+    if (slot == nullptr || slot->patch == nullptr || section == nullptr)
+        return {};
+
+    // A section given with a slot whose patch does not hold it (a view built on a
+    // patch the slot has since dropped) is not kept: its owner may be gone already.
+    return slot->patch->getSection (section->location) == section ? slot->patch : QORPatch::Ptr();
+}
+} // namespace
+
+QORModuleFaceBinding::QORModuleFaceBinding (QOREditor* e, QORSlot* slot, QORSection* s, QORModule* m)
+    : editor (e),
+      section (s),
+      module (m),
+      slotIndex (slot != nullptr ? slot->index : -1),
+      location (s != nullptr ? s->location : -1),
+      moduleIndex (m != nullptr ? m->index : -1)
+{
+    const ScopedModelLock sl (*this);
+    patch = findPatchHolding (slot, s);
+}
+
+bool QORModuleFaceBinding::isModuleAlive() const noexcept
+{
+    // Without a patch the binding was given a section it could not keep alive, so
+    // only a section and module that the caller owns (no slot given) are read.
+    if (section == nullptr || module == nullptr)
+        return false;
+
+    if (patch == nullptr && slotIndex >= 0)
+        return false;
+
+    return section->modules.contains (module);
+}
+
+bool QORModuleFaceBinding::isEditable() const noexcept
+{
+    if (editor == nullptr || patch == nullptr || ! isModuleAlive())
+        return false;
+
+    return editor->synth != nullptr && editor->synth->getSlot (slotIndex) != nullptr
+           && editor->synth->getSlot (slotIndex)->patch == patch;
+}
+
+int QORModuleFaceBinding::getPatchId() const noexcept
+{
+    if (editor == nullptr || editor->synth == nullptr)
+        return -1;
+
+    auto* slot = editor->synth->getSlot (slotIndex);
+    return slot != nullptr ? slot->patchId : -1;
+}

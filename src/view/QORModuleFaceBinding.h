@@ -1,0 +1,73 @@
+#pragma once
+
+#include "editor/QOREditor.h"
+
+/*  What a small module-face component (a value read-out, an extra button) needs
+    to reach the module it was built for, safely, long after it was built.
+
+    The section view gives the component plain pointers to the slot, section and
+    module. The binding keeps the patch that held them alive (it holds the shared
+    patch object), so the section and module cannot be freed under the
+    component when the slot gets a new patch; and before it reads the module it
+    checks that the module is still one of its section's modules, so a module
+    deleted between two refreshes is never read. Edits are addressed by the
+    slot's index, the section's location and the module's index, and are made
+    only while the patch is still the one the slot holds.
+
+    Message thread only. The checks and every read of the model hold the editor
+    core's lock (recursive, so a refresh pass that holds it already may call in).
+*/
+class QORModuleFaceBinding final
+{
+public:
+    /** Takes the editor core's lock while it reads the slot's patch. Any pointer
+        may be null: the binding then reads nothing and edits nothing.
+    */
+    QORModuleFaceBinding (QOREditor* editor, QORSlot* slot, QORSection* section, QORModule* module);
+
+    /** The module is still in its section: safe to read, with the lock held. */
+    bool isModuleAlive() const noexcept;
+
+    /** The module is alive and its patch is still the one the slot holds: an
+        edit made now reaches the patch the user sees. Hold the lock.
+    */
+    bool isEditable() const noexcept;
+
+    /** The id of the slot's patch, as the editor core's edits take it; -1 when
+        the slot is gone. Hold the lock.
+    */
+    int getPatchId() const noexcept;
+
+    /** Holds the editor core's lock for a scope; does nothing without an editor. */
+    class ScopedModelLock
+    {
+    public:
+        explicit ScopedModelLock (const QORModuleFaceBinding& b) : editor (b.editor)
+        {
+            if (editor != nullptr)
+                editor->lock.enter();
+        }
+
+        ~ScopedModelLock()
+        {
+            if (editor != nullptr)
+                editor->lock.exit();
+        }
+
+    private:
+        QOREditor* editor;
+        JUCE_DECLARE_NON_COPYABLE (ScopedModelLock)
+    };
+
+    QOREditor* const editor;
+    QORSection* const section;
+    QORModule* const module;
+    const int slotIndex;
+    const int location;
+    const int moduleIndex;
+
+private:
+    QORPatch::Ptr patch;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORModuleFaceBinding)
+};
