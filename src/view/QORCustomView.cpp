@@ -1,0 +1,331 @@
+#include "QORCustomView.h"
+
+#include "editor/QOREditor.h"
+#include "graphs/QORGraphEnvelopes.h"
+#include "graphs/QORGraphFilters.h"
+#include "graphs/QORGraphLfo.h"
+#include "graphs/QORGraphSequencer.h"
+#include "graphs/QORGraphShapers.h"
+#include "graphs/QORGraphValues.h"
+#include "model/QORSection.h"
+#include "model/QORSynth.h"
+
+using Sub = QORPanelElementSubKind;
+
+namespace
+{
+const juce::Colour lightGrey (0xffd3d3d3);
+const juce::Colour lightGreen (0xff90ee90);
+const juce::Colour cyan (0xff00ffff);
+} // namespace
+
+QORCustomView::QORCustomView (QOREditor* editorToUse, QORSlot* slotToUse, QORSection* sectionToUse, QORModule* moduleToUse,
+                              const QORPanelElement& elementToShow)
+    : editor (editorToUse), slot (slotToUse), section (sectionToUse), module (moduleToUse), element (elementToShow)
+{
+    setOpaque (true);
+
+    // A definition names at most fifteen further parameters; more would not fit the sixteen.
+    const auto extras = juce::jlimit (0, maxParameters - 1, element.extraParameterCount);
+    parameterCount = 1 + extras;
+
+    auto lookUp = [this] (int number) -> QORParameter*
+    {
+        if (module == nullptr || ! juce::isPositiveAndBelow (number, module->parameters.size()))
+            return nullptr;
+
+        return module->parameters[number];
+    };
+
+    parameters[0] = lookUp (element.parameter);
+
+    for (int i = 0; i < extras; ++i)
+        parameters[(size_t) i + 1] = lookUp (element.extraParameters[(size_t) i]);
+
+    for (int i = 0; i < parameterCount; ++i)
+        if (auto* p = parameters[(size_t) i])
+            shownValues[(size_t) i] = p->value;
+
+    if (section != nullptr)
+        location = section->location;
+
+    if (module != nullptr)
+        moduleIndex = module->index;
+
+    if (isSequencer())
+    {
+        if (module != nullptr && module->customValueCount >= 2)
+        {
+            zoom = module->customValues[0];
+            offset = module->customValues[1];
+        }
+
+        scrollBar = std::make_unique<QORNoteScrollBar> (this);
+    }
+
+    sineShape = QORGraphs::makeLfoShape (QORGraphs::LfoShape::sine);
+    triangleShape = QORGraphs::makeLfoShape (QORGraphs::LfoShape::triangle);
+    sawDownShape = QORGraphs::makeLfoShape (QORGraphs::LfoShape::sawDown);
+    sawUpShape = QORGraphs::makeLfoShape (QORGraphs::LfoShape::sawUp);
+    squareShape = QORGraphs::makeLfoShape (QORGraphs::LfoShape::square);
+}
+
+QORCustomView::~QORCustomView() = default;
+
+bool QORCustomView::isSequencer() const noexcept { return element.subKind == Sub::noteSequencerB; }
+
+int QORCustomView::getShownZoom() const noexcept { return QORGraphs::shownZoom (zoom); }
+
+const juce::Path* QORCustomView::getLfoShape (int index) const noexcept
+{
+    switch (index)
+    {
+        case 0: return &sineShape;
+        case 1: return &triangleShape;
+        case 2: return &sawDownShape;
+        case 3: return &sawUpShape;
+        case 4: return &squareShape;
+        default: return nullptr;
+    }
+}
+
+bool QORCustomView::update()
+{
+    bool changed = false;
+
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        if (auto* p = parameters[(size_t) i])
+        {
+            const auto value = p->value;
+
+            if (value != shownValues[(size_t) i])
+            {
+                shownValues[(size_t) i] = value;
+                changed = true;
+            }
+        }
+    }
+
+    if (isSequencer() && module != nullptr && module->customValueCount >= 2
+        && (module->customValues[0] != zoom || module->customValues[1] != offset))
+    {
+        zoom = module->customValues[0];
+        offset = module->customValues[1];
+        changed = true;
+    }
+
+    if (changed)
+        repaint();
+
+    return changed;
+}
+
+void QORCustomView::resized()
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    horizontalAxis = { 0.0f, h / 2.0f, w, h / 2.0f };
+    verticalAxis = { w / 2.0f, 0.0f, w / 2.0f, h };
+    area = { 0.0f, 0.0f, w, h };
+    bottomRight = { w, h };
+    centre = { w / 2.0f, h / 2.0f };
+
+    const QORGraphs::LfoShape kinds[] = { QORGraphs::LfoShape::sine, QORGraphs::LfoShape::triangle, QORGraphs::LfoShape::sawDown,
+                                          QORGraphs::LfoShape::sawUp, QORGraphs::LfoShape::square };
+    juce::Path* shapes[] = { &sineShape, &triangleShape, &sawDownShape, &sawUpShape, &squareShape };
+
+    for (int i = 0; i < QORGraphs::lfoShapeCount; ++i)
+    {
+        *shapes[i] = QORGraphs::makeLfoShape (kinds[i]);
+        QORGraphs::fitLfoShape (*shapes[i], w, h);
+    }
+
+    if (scrollBar != nullptr)
+        scrollBar->layout (getWidth(), getHeight());
+}
+
+void QORCustomView::mouseDown (const juce::MouseEvent& e)
+{
+    handleClick (e.getPosition(), e.mods.isCtrlDown());
+}
+
+bool QORCustomView::handleClick (juce::Point<int> position, bool controlDown)
+{
+    if (! isSequencer() || scrollBar == nullptr)
+        return false;
+
+    // The thumb stands where the current offset puts it, whether or not it was painted there yet.
+    scrollBar->setPosition (offset, QORGraphs::zoomLimit (zoom));
+    const QORGraphs::ScrollBarLayout bar { scrollBar->upButton, scrollBar->downButton, scrollBar->thumb };
+    const QORGraphs::SequencerRange before { zoom, offset };
+    const auto after = QORGraphs::stepSequencerRange (before, QORGraphs::hitTestScrollBar (bar, position), controlDown);
+
+    zoom = after.zoom;
+    offset = after.offset;
+    repaint();
+
+    // zoom and offset mirror the module's custom values as of the last refresh.
+    if (after == before || editor == nullptr || slot == nullptr)
+        return false;
+
+    int slotIndex = 0, patchId = 0;
+    {
+        const juce::ScopedLock sl (editor->lock);
+        slotIndex = slot->index;
+        patchId = slot->patchId;
+    }
+
+    QORCustomValues values;
+    values.location = location;
+    values.moduleIndex = moduleIndex;
+    values.count = 2;
+    values.values = { { after.zoom, after.offset } };
+    return editor->setCustomValues (slotIndex, patchId, values);
+}
+
+//==============================================================================
+namespace
+{
+QORGraphValues copyValues (const std::array<int, QORCustomView::maxParameters>& shown,
+                           const std::array<QORParameter*, QORCustomView::maxParameters>& parameters, int count)
+{
+    QORGraphValues v;
+
+    for (int i = 0; i < count; ++i)
+    {
+        v.values[(size_t) i] = shown[(size_t) i];
+        v.present[(size_t) i] = parameters[(size_t) i] != nullptr;
+    }
+
+    return v;
+}
+} // namespace
+
+void QORCustomView::fillAndOutline (juce::Graphics& g, const juce::Path& path, juce::Colour fill) const
+{
+    g.setColour (fill);
+    g.fillPath (path);
+    g.setColour (juce::Colours::black);
+    g.strokePath (path, strokeType);
+}
+
+void QORCustomView::drawAxes (juce::Graphics& g, bool vertical) const
+{
+    g.setColour (lightGrey);
+    g.drawLine (horizontalAxis, 1.0f);
+
+    if (vertical)
+        g.drawLine (verticalAxis, 1.0f);
+}
+
+void QORCustomView::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto v = copyValues (shownValues, parameters, parameterCount);
+
+    if (isSequencer())
+    {
+        paintSequencer (g, v);
+        return;
+    }
+
+    g.fillAll (backgroundColour);
+
+    switch (element.subKind)
+    {
+        case Sub::adsr: fillAndOutline (g, QORGraphs::makeAdsr (v, w, h), fillColour); break;
+        case Sub::ahd: fillAndOutline (g, QORGraphs::makeAhd (v, w, h), fillColour); break;
+        case Sub::ad: fillAndOutline (g, QORGraphs::makeAd (v, w, h), fillColour); break;
+        case Sub::multiEnvelope: fillAndOutline (g, QORGraphs::makeMultiEnvelope (v, w, h), fillColour); break;
+        case Sub::filterE: fillAndOutline (g, QORGraphs::makeFilterEResponse (v, w, h), cyan); break;
+        case Sub::filterF: fillAndOutline (g, QORGraphs::makeFilterResponse (v, QORGraphs::FilterResponse::lowPass, w, h), cyan); break;
+        case Sub::phaser: fillAndOutline (g, QORGraphs::makePhaser (v, w, h), cyan); break;
+
+        case Sub::overdrive:
+            drawAxes (g, true);
+            g.setColour (lightGreen);
+            g.strokePath (QORGraphs::makeOverdrive (v, w, h), strokeType);
+            break;
+
+        case Sub::clip:
+            drawAxes (g, true);
+            g.setColour (lightGreen);
+
+            for (auto& line : QORGraphs::makeClipLines (v, w, h))
+                g.drawLine (line, 1.0f);
+
+            break;
+
+        case Sub::waveWrap:
+            drawAxes (g, true);
+            g.setColour (lightGreen);
+            g.strokePath (QORGraphs::makeWaveWrap (v, w, h), strokeType);
+            break;
+
+        case Sub::vocoder:
+            g.setColour (lightGreen);
+
+            for (auto& line : QORGraphs::makeVocoderLines (v, h))
+                g.drawLine (line, 1.0f);
+
+            break;
+
+        case Sub::lfoA:
+        case Sub::lfoB:
+        {
+            const auto isA = element.subKind == Sub::lfoA;
+            const auto* shape = isA ? (v.hasFirst (2) ? getLfoShape (v.values[0]) : nullptr)
+                                    : (v.hasFirst (1) ? &squareShape : nullptr);
+
+            if (shape != nullptr)
+            {
+                g.setColour (fillColour);
+                g.strokePath (*shape, strokeType, juce::AffineTransform::translation (QORGraphs::lfoPhaseShift (v[isA ? 1 : 0], h), 0.0f));
+            }
+
+            break;
+        }
+
+        case Sub::noteVelocityScale:
+            drawAxes (g, false);
+            g.setColour (lightGreen);
+            g.strokePath (QORGraphs::makeNoteVelocityScale (v, w, h), strokeType);
+            break;
+
+        case Sub::eqMid:
+            drawAxes (g, false);
+            fillAndOutline (g, QORGraphs::makeEqMid (v, w, h), cyan);
+            break;
+
+        case Sub::eqShelving:
+            drawAxes (g, false);
+            fillAndOutline (g, QORGraphs::makeEqShelving (v, w, h), cyan);
+            break;
+
+        default:
+            break;
+    }
+}
+
+void QORCustomView::paintSequencer (juce::Graphics& g, const QORGraphValues& notes)
+{
+    const auto w = (float) getWidth();
+    const auto z = getShownZoom();
+    const auto transform = QORGraphs::noteTransform (z, offset);
+
+    g.fillAll (juce::Colours::white);
+
+    g.setColour (lightGrey);
+    g.strokePath (QORGraphs::makeSequencerGrid (w), strokeType, transform);
+    g.setColour (juce::Colours::black);
+    g.fillPath (QORGraphs::makeSequencerSteps (notes, w), transform);
+
+    if (scrollBar != nullptr)
+    {
+        scrollBar->setPosition (offset, QORGraphs::zoomLimit (z));
+        scrollBar->paint (g, getWidth(), getHeight());
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "QORNoteScrollBar.h"
+#include "model/QORModule.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+
+class QOREditor;
+class QORSlot;
+class QORSection;
+struct QORGraphValues;
+
+/*  The graph on a module face: an envelope, a filter or equaliser response, a
+    transfer curve, an LFO wave, the vocoder's band routing or the steps of the
+    note sequencer, selected by the element's sub-kind.
+
+    It paints the values copied into shownValues (and, for the sequencer, zoom
+    and offset), never the live parameters: those may be written by the MIDI
+    input thread, and the module they belong to may be gone by the time the
+    view paints. update() copies them, on the message thread and under the
+    editor's lock, once per refresh.
+
+    Only the note-sequencer graph takes clicks: it scrolls and zooms its note
+    range and stores both as the module's two custom values through the
+    editor core.
+*/
+class QORCustomView final : public juce::Component
+{
+public:
+    static constexpr int maxParameters = 16;
+    static constexpr int defaultZoom = 3;
+    static constexpr int defaultOffset = 52;
+
+    QORCustomView (QOREditor* editor, QORSlot* slot, QORSection* section, QORModule* module, const QORPanelElement& element);
+    ~QORCustomView() override;
+
+    /** The polled refresh: copies the parameter values (and the sequencer's
+        custom values) that differ from what was last shown and repaints when
+        anything did. Call it on the message thread with the editor's lock held.
+        @returns true when the view will repaint
+    */
+    bool update();
+
+    /** What a click at a position (in the view's pixels) does to the
+        sequencer's zoom and offset, and the store it leads to. The mouse
+        handler forwards here; a graph other than the sequencer ignores it.
+        @returns true when new custom values were handed to the editor core
+    */
+    bool handleClick (juce::Point<int> position, bool controlDown);
+
+    /** The zoom used for drawing and stepping: the stored zoom kept within 1..6. */
+    int getShownZoom() const noexcept;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent&) override {}
+    void mouseUp (const juce::MouseEvent&) override {}
+
+    QOREditor* editor;
+    QORSlot* slot;
+    QORSection* section;
+    QORModule* module;
+    QORPanelElement element;
+    juce::Colour backgroundColour { 0xff009090 };
+    juce::Colour fillColour { 0xff99ff00 };
+    std::array<QORParameter*, maxParameters> parameters {};
+    std::array<int, maxParameters> shownValues {};
+    int parameterCount = 0;
+    std::unique_ptr<QORNoteScrollBar> scrollBar;
+    int zoom = defaultZoom;
+    int offset = defaultOffset;
+    std::array<int, 7> zoomLimits { { 0, 53, 93, 105, 111, 114, 117 } };
+    juce::Path sineShape, triangleShape, sawDownShape, sawUpShape, squareShape;
+    juce::Line<float> horizontalAxis;
+    juce::Line<float> verticalAxis;
+    juce::Rectangle<float> area;
+    juce::Point<float> bottomRight;
+    juce::Point<float> centre;
+    juce::PathStrokeType strokeType { 0.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
+
+private:
+    bool isSequencer() const noexcept;
+    void fillAndOutline (juce::Graphics& g, const juce::Path& path, juce::Colour fill) const;
+    void drawAxes (juce::Graphics& g, bool vertical) const;
+    void paintSequencer (juce::Graphics& g, const QORGraphValues& notes);
+    const juce::Path* getLfoShape (int index) const noexcept;
+
+    // Copied at construction so that a click never reads through the module.
+    int location = 0;
+    int moduleIndex = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORCustomView)
+};
