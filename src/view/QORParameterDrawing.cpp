@@ -18,6 +18,9 @@ juce::Font controlFont() { return juce::Font ("Arial", "Regular", 9.0f).withPoin
 
 void drawPictureCentred (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area)
 {
+    // A picture is drawn at full opacity whatever the tint drawn before it.
+    g.setOpacity (1.0f);
+
     if (image.isValid())
         g.drawImageAt (image, area.getCentreX() - image.getWidth() / 2, area.getCentreY() - image.getHeight() / 2);
 }

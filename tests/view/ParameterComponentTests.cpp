@@ -518,9 +518,9 @@ TEST_F (ParameterControl, EachKindIsDrawnInItsStates)
     const int kinds[] = { QORPanelElementKind::knob, QORPanelElementKind::toggle, QORPanelElementKind::selector,
                           QORPanelElementKind::stepper, QORPanelElementKind::verticalSlider, QORPanelElementKind::defaultMarker };
     const char* states[] = { "default", "turned", "morph-assigned", "knob-assigned" };
-    constexpr int zoom = 4, cell = 70;
+    constexpr int zoom = 4, cell = 70, cellWidth = 100;
 
-    juce::Image sheet (juce::Image::ARGB, cell * zoom * 4, cell * zoom * 7, true);
+    juce::Image sheet (juce::Image::ARGB, cellWidth * zoom * 4, cell * zoom * 7, true);
     juce::Graphics sg (sheet);
     sg.fillAll (juce::Colours::white);
 
@@ -578,7 +578,7 @@ TEST_F (ParameterControl, EachKindIsDrawnInItsStates)
                 EXPECT_EQ (centre, column == 0 ? juce::Colour (0xffadff2f) : juce::Colour (0xffff0000));
             }
 
-            sg.drawImageTransformed (image, juce::AffineTransform::scale ((float) zoom).translated ((float) (column * cell * zoom), (float) (row * cell * zoom)));
+            sg.drawImageTransformed (image, juce::AffineTransform::scale ((float) zoom).translated ((float) (column * cellWidth * zoom), (float) (row * cell * zoom)));
         }
 
         ASSERT_TRUE (waitForQueue());
