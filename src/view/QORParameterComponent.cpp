@@ -87,7 +87,17 @@ QORParameter* QORParameterComponent::findLiveParameter() const
 
 QORAssignmentMenu::Target QORParameterComponent::makeTarget() const
 {
-    return { slotIndex, slot != nullptr ? slot->patchId : 0, location, moduleIndex, parameterNumber };
+    return { slotIndex, getPatchId(), location, moduleIndex, parameterNumber };
+}
+
+int QORParameterComponent::getPatchId() const
+{
+    if (editor == nullptr || slot == nullptr)
+        return 0;
+
+    // The instrument's acknowledgements change it on the MIDI input thread.
+    const juce::ScopedLock sl (editor->lock);
+    return slot->patchId;
 }
 
 bool QORParameterComponent::isInMorphArea() const noexcept { return location == QORSectionLocation::morph; }
@@ -165,7 +175,7 @@ void QORParameterComponent::notifyMorphRangeChanged (int value, int range)
 void QORParameterComponent::setValue (int value)
 {
     shownValue = value;
-    editor->setParameterValue (slotIndex, slot->patchId, location, moduleIndex, parameterNumber, value);
+    editor->setParameterValue (slotIndex, getPatchId(), location, moduleIndex, parameterNumber, value);
     repaint();
 }
 
@@ -176,6 +186,7 @@ void QORParameterComponent::press (juce::Point<float> point, juce::ModifierKeys 
 
     bool assigned;
     int value, minimum, maximum, defaultValue;
+    float rangeNow;
 
     {
         const juce::ScopedLock sl (editor->lock);
@@ -189,7 +200,13 @@ void QORParameterComponent::press (juce::Point<float> point, juce::ModifierKeys 
         minimum = p->minimum;
         maximum = p->maximum;
         defaultValue = p->defaultValue;
+        rangeNow = G::morphPositionOf (p->morphRange, p->maximum);
     }
+
+    // A range edit starts from the range the parameter has now, which the
+    // instrument may have changed since this control last set it.
+    if (assigned)
+        morphPosition = rangeNow;
 
     if (assigned)
         morphDragging = clickCount > 1;
@@ -201,7 +218,7 @@ void QORParameterComponent::press (juce::Point<float> point, juce::ModifierKeys 
         // A morph-assigned parameter: the drag that follows edits its range.
         if (! assigned)
         {
-            editor->addMorphAssignment (slotIndex, slot->patchId, location, 0, moduleIndex, parameterNumber);
+            editor->addMorphAssignment (slotIndex, getPatchId(), location, 0, moduleIndex, parameterNumber);
             repaint();
         }
 
@@ -286,7 +303,7 @@ void QORParameterComponent::drag (juce::Point<float> point, juce::ModifierKeys m
         if (d.changed)
         {
             morphPosition = d.morphPosition;
-            editor->setMorphRange (slotIndex, slot->patchId, location, moduleIndex, parameterNumber, d.range);
+            editor->setMorphRange (slotIndex, getPatchId(), location, moduleIndex, parameterNumber, d.range);
             notifyMorphRangeChanged (value, d.range);
             repaint();
         }

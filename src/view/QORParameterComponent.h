@@ -139,6 +139,7 @@ private:
     QORParameter* findLiveParameter() const;
 
     QORAssignmentMenu::Target makeTarget() const;
+    int getPatchId() const;
     bool isInMorphArea() const noexcept;
     juce::String formatValueText (int value, int range, bool withRange) const;
     void callListeners (const juce::String& text);

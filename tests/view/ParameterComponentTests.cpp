@@ -374,6 +374,18 @@ TEST_F (ParameterControl, DoubleClickOnAMorphedKnobEditsTheRangeUntilRelease)
     EXPECT_LT (parameterCopy (1, module, number).value, 100);
     EXPECT_EQ (parameterCopy (1, module, number).morphRange, 63);
     expectSlotInstrumentEqual (slot);
+
+    // The instrument changes the range: the next range edit starts from there.
+    sim.changeMorphRange (slot, 1, module, number, -20);
+    ASSERT_TRUE (edittest::waitUntil ([&]
+                                      { return parameterCopy (1, module, number).morphRange == -20; }));
+    control->press ({ 5.0f, 100.0f }, {}, 2);
+    control->drag ({ 5.0f, 99.0f }, {});
+    control->release();
+    const auto range = parameterCopy (1, module, number).morphRange;
+    EXPECT_GE (range, -20);
+    EXPECT_LE (range, -18);
+    expectSlotInstrumentEqual (slot);
 }
 
 TEST_F (ParameterControl, TextUsesTheFormatTheModuleSelects)
