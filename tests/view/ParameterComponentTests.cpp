@@ -605,3 +605,32 @@ TEST_F (ParameterControl, EachKindIsDrawnInItsStates)
     EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, out));
     expectSlotInstrumentEqual (slot);
 }
+
+TEST_F (ParameterControl, MorphKnobsAreDrawnInTheirGroupColours)
+{
+    const juce::Colour groups[] = { juce::Colour (0xffff0000), juce::Colour (0xff00ee00), juce::Colour (0xff5050ff), juce::Colour (0xffffff00) };
+    juce::Image sheet (juce::Image::ARGB, 4 * 29 * 4, 29 * 4, true);
+    juce::Graphics sg (sheet);
+
+    for (int knob = 0; knob < 4; ++knob)
+    {
+        auto control = makeMorphKnob (knob);
+        const auto image = render (*control);
+
+        // The morph area's background, and a disc in the knob's own group colour
+        // seen through its second, translucent coat.
+        EXPECT_EQ (image.getPixelAt (0, 0), lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId));
+        const auto disc = image.getPixelAt (8, 14);
+        EXPECT_GT (disc.getPerceivedBrightness(), 0.0f);
+        EXPECT_LT (std::abs (disc.getHue() - groups[knob].getHue()), 0.05f) << "knob " << knob;
+
+        sg.drawImageTransformed (image, juce::AffineTransform::scale (4.0f).translated ((float) (knob * 29 * 4), 0.0f));
+    }
+
+    auto file = juce::File (QOR_TEST_DATA_DIR).getSiblingFile ("../out/morph-knobs.png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, out));
+}
