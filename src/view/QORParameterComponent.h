@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QORAssignmentMenu.h"
 #include "editor/QOREditor.h"
 #include "model/QORModuleDefinition.h"
 
@@ -86,6 +87,12 @@ public:
     */
     void showAssignmentMenu();
 
+    /** The handler of a menu opened now: it applies a chosen id to the slot,
+        patch and parameter as they are now, and does nothing once this control
+        is deleted or the slot holds another patch.
+    */
+    std::function<void (int)> makeMenuResultHandler();
+
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -127,6 +134,18 @@ public:
 
 private:
     //==============================================================================
+    // With the editor's lock held: the parameter while it still stands where the
+    // control was built for it, else nullptr.
+    QORParameter* findLiveParameter() const;
+
+    QORAssignmentMenu::Target makeTarget() const;
+    int getPatchId() const;
+    bool isInMorphArea() const noexcept;
+    juce::String formatValueText (int value, int range, bool withRange) const;
+    void callListeners (const juce::String& text);
+    void setValue (int value);
+    void applyMenuChoice (const QORAssignmentMenu::Target& target, int id);
+
     // What keeps the pointers above valid while the control lives.
     QORSynth::Ptr synthHeld;
     QORPatch::Ptr patchHeld;
