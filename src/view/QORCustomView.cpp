@@ -205,8 +205,11 @@ QORGraphValues copyValues (const std::array<int, QORCustomView::maxParameters>& 
 
 void QORCustomView::fillAndOutline (juce::Graphics& g, const juce::Path& path, juce::Colour fill) const
 {
+    // The open outlines (low- and high-pass) leave their closing edge unstroked, but fill as if closed.
+    auto closed = path;
+    closed.closeSubPath();
     g.setColour (fill);
-    g.fillPath (path);
+    g.fillPath (closed);
     g.setColour (juce::Colours::black);
     g.strokePath (path, strokeType);
 }
