@@ -33,7 +33,11 @@ sheet() {
         args+=(-label "$caption" "$file")
     done < "$1"
     [ ${#args[@]} -gt 0 ] || return 0
-    montage "${args[@]}" -tile 4x -geometry +10+10 -pointsize 16 -background '#f4f4f0' "$2"
+    # Every tile as large as the largest face, so that captions line up.
+    local size
+    size=$(cut -d'|' -f1 "$1" | xargs identify -format '%w %h\n' | sort -n -k2 | tail -n 1 | tr ' ' x)
+    montage "${args[@]}" -font DejaVu-Sans -pointsize 16 -background '#f4f4f0' -gravity north -extent "$size" \
+        -tile 4x -geometry +12+12 "$2"
     echo "$2"
 }
 
