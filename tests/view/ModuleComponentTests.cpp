@@ -340,3 +340,49 @@ TEST_F (ModuleFacesOfATestType, LedStartsOffAtItsElement)
     EXPECT_EQ (face->meters[0]->value1, 0);
     EXPECT_EQ (face->meters[0]->value2, 0);
 }
+
+//==============================================================================
+TEST_F (ModuleFaces, TurningAKnobShowsOneBubbleUnderThatKnob)
+{
+    // OSC A: knobs "Coarse" and "Fine" side by side.
+    auto face = faceOf (*addModule (7, 1, 2));
+    ASSERT_GE (face->parameterComponents.size(), 2);
+    auto* first = face->parameterComponents[0];
+    auto* second = face->parameterComponents[1];
+    ASSERT_EQ (first->element.kind, QORPanelElementKind::knob);
+    ASSERT_EQ (second->element.kind, QORPanelElementKind::knob);
+
+    auto turn = [] (QORParameterComponent& knob)
+    {
+        const auto centre = knob.getLocalBounds().toFloat().getCentre();
+        knob.press (centre, {});
+        knob.drag (centre.translated (0, -20), {});
+        knob.release();
+    };
+
+    auto& bubble = *face->valueBubble;
+
+    for (auto* knob : { first, second })
+    {
+        SCOPED_TRACE (knob->parameter->name.toStdString());
+        turn (*knob);
+        ASSERT_EQ (bubble.getParentComponent(), &canvas) << "the bubble stands beside the module, not in it";
+        EXPECT_TRUE (bubble.isVisible());
+        EXPECT_TRUE (bubble.isAlwaysOnTop());
+
+        const auto knobOnCanvas = canvas.getLocalArea (knob, knob->getLocalBounds());
+        EXPECT_GE (bubble.getY(), knobOnCanvas.getBottom()) << "below the control";
+        EXPECT_NEAR (bubble.getBounds().getCentreX(), knobOnCanvas.getCentreX(), 2);
+    }
+
+    int bubbles = 0;
+
+    for (auto* child : canvas.getChildren())
+        bubbles += dynamic_cast<juce::BubbleMessageComponent*> (child) != nullptr ? 1 : 0;
+
+    EXPECT_EQ (bubbles, 1);
+
+    // Gone from the canvas with its face.
+    face.reset();
+    EXPECT_EQ (canvas.getNumChildComponents(), 0);
+}
