@@ -3,6 +3,8 @@
 #include "view/QORLookAndFeel.h"
 #include "view/resources/QOREmbeddedResources.h"
 
+#include <map>
+
 #if __has_include("view/QORSectionComponent.h")
 #include "view/QORSectionComponent.h"
 #define QOR_HAS_SECTION_COMPONENT 1
@@ -40,6 +42,36 @@ std::unique_ptr<juce::Drawable> loadEmbeddedDrawable (const juce::String& name)
 
     return juce::Drawable::createFromImageData (data, (size_t) size);
 }
+
+/*  The panel drawings, read from their SVG text once per type: reading the text
+    is most of the cost of building a face, and a large patch builds the same
+    type's face many times. Each face gets a copy of its own. Emptied when the
+    framework shuts down, before the drawables' framework goes.
+*/
+class PanelDrawings final : private juce::DeletedAtShutdown
+{
+public:
+    ~PanelDrawings() override { clearSingletonInstance(); }
+
+    std::unique_ptr<juce::Drawable> copyFor (int type)
+    {
+        const juce::ScopedLock sl (lock);
+        auto found = drawings.find (type);
+
+        if (found == drawings.end())
+            found = drawings.emplace (type, loadEmbeddedDrawable ("module" + juce::String (type) + "_svg")).first;
+
+        return found->second != nullptr ? found->second->createCopy() : nullptr;
+    }
+
+    JUCE_DECLARE_SINGLETON (PanelDrawings, false)
+
+private:
+    juce::CriticalSection lock;
+    std::map<int, std::unique_ptr<juce::Drawable>> drawings;
+};
+
+JUCE_IMPLEMENT_SINGLETON (PanelDrawings)
 } // namespace
 
 //==============================================================================
@@ -99,7 +131,7 @@ QORModuleComponent::QORModuleComponent (QOREditor* editorToUse, QORSlot* slotToU
 
     setBounds (getModuleBounds (*module));
 
-    background = loadEmbeddedDrawable ("module" + juce::String (module->type) + "_svg");
+    background = PanelDrawings::getInstance()->copyFor (module->type);
 }
 
 QORModuleComponent::~QORModuleComponent()
