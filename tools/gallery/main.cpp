@@ -107,11 +107,23 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
-/** Sets every parameter to its moved value. */
-void moveEverything (QORPatch&, QORModule& m)
+/** Sets every parameter to its moved value, and the custom values (display
+    modes, a sequencer's zoom and scroll) to their largest.
+*/
+void moveEverything (QORPatch& patch, QORModule& m)
 {
     for (auto* p : m.parameters)
         p->value = movedValue (*p);
+
+    if (m.customValueCount > 0)
+    {
+        std::array<int, 2> values {};
+
+        for (int i = 0; i < juce::jmin (m.customValueCount, 2); ++i)
+            values[(size_t) i] = m.definition.customValues[(size_t) i].maximum;
+
+        patch.setCustomValues (m.location, m.index, m.customValueCount, values);
+    }
 }
 
 /** The first catalogue type for which the test holds, or -1. */
