@@ -129,6 +129,31 @@ TEST (ParameterGesture, PressesPickCellsStepsAndToggles)
     EXPECT_EQ (G::morphEndValue (2, -50, 0, 3), 0);
 }
 
+TEST (ParameterControlWithoutParameter, DrawsItsBackgroundAndDoesNothingElse)
+{
+    QORPanelElement element;
+    element.kind = QORPanelElementKind::knob;
+    element.width = 21;
+    element.height = 21;
+
+    QORParameterComponent control (nullptr, nullptr, nullptr, nullptr, nullptr, element);
+    TextRecorder bubble;
+    control.addListener (&bubble);
+    control.press ({ 5.0f, 5.0f }, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+    control.press ({ 5.0f, 5.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    control.drag ({ 5.0f, -500.0f }, {});
+    control.release();
+    control.applyAssignmentMenuResult (101);
+    control.makeMenuResultHandler() (1);
+    EXPECT_EQ (control.buildAssignmentMenu().getNumItems(), 0);
+    EXPECT_TRUE (bubble.texts.isEmpty());
+    EXPECT_EQ (control.shownValue, 0);
+
+    juce::Image image (juce::Image::ARGB, 21, 21, true);
+    juce::Graphics g (image);
+    control.paintEntireComponent (g, true);
+}
+
 //==============================================================================
 using ParameterControl = ParameterFixture;
 
