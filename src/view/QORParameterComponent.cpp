@@ -282,6 +282,7 @@ void QORParameterComponent::drag (juce::Point<float> point, juce::ModifierKeys m
         return;
 
     int value, minimum, maximum;
+    bool assigned;
 
     {
         const juce::ScopedLock sl (editor->lock);
@@ -293,6 +294,7 @@ void QORParameterComponent::drag (juce::Point<float> point, juce::ModifierKeys m
         value = p->value;
         minimum = p->minimum;
         maximum = p->maximum;
+        assigned = p->morphAssigned;
     }
 
     // The morph knobs have no range of their own: ctrl turns them as usual.
@@ -303,7 +305,12 @@ void QORParameterComponent::drag (juce::Point<float> point, juce::ModifierKeys m
         if (d.changed)
         {
             morphPosition = d.morphPosition;
-            editor->setMorphRange (slotIndex, getPatchId(), location, moduleIndex, parameterNumber, d.range);
+
+            // Without a morph group (the map was full) the range is shown but has
+            // nowhere to go.
+            if (assigned)
+                editor->setMorphRange (slotIndex, getPatchId(), location, moduleIndex, parameterNumber, d.range);
+
             notifyMorphRangeChanged (value, d.range);
             repaint();
         }

@@ -61,9 +61,10 @@ public:
     void notifyMorphRangeChanged (int value, int range);
 
     //==============================================================================
-    /** A button press at a point in the control's coordinates. The right button
-        (or a popup-menu modifier) opens the assignment menu; ctrl outside the
-        morph area assigns a morph group or starts a range edit.
+    /** A button press at a point in the control's coordinates. Ctrl outside the
+        morph area assigns morph group 1 or starts a range edit; otherwise the
+        right button opens the assignment menu; otherwise the control acts by
+        its kind. A multiple click on a morph-assigned parameter starts a range edit.
         @param clickCount  1 for a single click, 2 or more for a multiple click
     */
     void press (juce::Point<float> point, juce::ModifierKeys modifiers, int clickCount = 1);

@@ -183,10 +183,21 @@ TEST_F (AssignmentMenu, FullMorphMapDisablesTheGroups)
     for (int g = 0; g < 4; ++g)
         EXPECT_FALSE (findId (items, 201 + g)->enabled);
 
-    // A ctrl-click cannot add a 26th either.
-    control->press ({ 5.0f, 5.0f }, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+    // A ctrl-click cannot add a 26th either; the ctrl-drag after it shows a
+    // range and sends nothing.
+    TextRecorder bubble;
+    control->addListener (&bubble);
+    const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier);
+    control->press ({ 5.0f, 50.0f }, ctrl);
+    ASSERT_TRUE (waitForQueue());
+    const auto framesBefore = sim.getNumFramesReceived();
+    control->drag ({ 5.0f, 30.0f }, ctrl);
     control->release();
+    ASSERT_TRUE (waitForQueue());
+    EXPECT_EQ (sim.getNumFramesReceived(), framesBefore);
     EXPECT_FALSE (mine().morphAssigned);
+    ASSERT_EQ (bubble.texts.size(), 1);
+    EXPECT_TRUE (bubble.texts[0].contains (" -- "));
     expectSlotInstrumentEqual (slot);
 }
 
