@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QORNoteScrollBar.h"
+#include "graphs/QORGraphSequencer.h"
 #include "model/QORModule.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -73,7 +74,8 @@ public:
     std::unique_ptr<QORNoteScrollBar> scrollBar;
     int zoom = defaultZoom;
     int offset = defaultOffset;
-    std::array<int, 7> zoomLimits { { 0, 53, 93, 105, 111, 114, 117 } };
+    std::array<int, 7> zoomLimits { { QORGraphs::zoomLimits[0], QORGraphs::zoomLimits[1], QORGraphs::zoomLimits[2], QORGraphs::zoomLimits[3],
+                                      QORGraphs::zoomLimits[4], QORGraphs::zoomLimits[5], QORGraphs::zoomLimits[6] } };
     juce::Path sineShape, triangleShape, sawDownShape, sawUpShape, squareShape;
     juce::Line<float> horizontalAxis;
     juce::Line<float> verticalAxis;

@@ -8,6 +8,15 @@ QORParameter* findParameter (const QORModule& module, int number) noexcept
 {
     return juce::isPositiveAndBelow (number, module.parameters.size()) ? module.parameters[number] : nullptr;
 }
+
+/** Bold Arial, or the system's bold sans-serif where Arial is not installed: a
+    family that is not found would otherwise fall back to a regular face.
+*/
+juce::Font boldArial (float height)
+{
+    static const bool hasArial = juce::Font::findAllTypefaceNames().contains ("Arial");
+    return { hasArial ? juce::String ("Arial") : juce::Font::getDefaultSansSerifFontName(), height, juce::Font::bold };
+}
 } // namespace
 
 QORValueLabelComponent::QORValueLabelComponent (QOREditor* e, QORSlot* s, QORSection* sec, QORModule* m,
@@ -217,6 +226,6 @@ void QORValueLabelComponent::drawValue (juce::Graphics& g, const juce::String& t
     }
 
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font ("Arial", "Bold", 11.0f));
+    g.setFont (boldArial (11.0f));
     g.drawText (text, area, juce::Justification::centred, true);
 }
