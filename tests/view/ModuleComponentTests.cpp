@@ -92,7 +92,9 @@ void expectChildrenInElementOrder (QORModuleComponent& face)
     EXPECT_EQ (lastGraph != nullptr, face.customView != nullptr);
 
     if (lastGraph != nullptr && face.customView != nullptr)
+    {
         EXPECT_EQ (face.customView->getBounds(), rectOf (*lastGraph));
+    }
 
     // The jacks: inputs by index, then outputs, above every element; 13 x 13 at
     // the connector, leaving presses to the canvas.
