@@ -1,0 +1,398 @@
+#include "QORModuleComponent.h"
+
+#include "view/QORLookAndFeel.h"
+#include "view/resources/QOREmbeddedResources.h"
+
+#include <map>
+
+#if __has_include("view/QORSectionComponent.h")
+#include "view/QORSectionComponent.h"
+#define QOR_HAS_SECTION_COMPONENT 1
+#else
+#define QOR_HAS_SECTION_COMPONENT 0
+#endif
+
+namespace
+{
+const juce::Colour labelTextColour (0xff222222);
+const juce::Colour nameTextColour (0xff000000);
+const juce::Colour nameEditingColour (0xff555555);
+
+/** The area a panel drawing takes: a composite's content area when it has one, else its bounds. */
+juce::Rectangle<float> getOwnArea (const juce::Drawable& drawable)
+{
+    if (auto* composite = dynamic_cast<const juce::DrawableComposite*> (&drawable))
+    {
+        const auto content = composite->getContentArea();
+
+        if (content.getWidth() > 0.0f && content.getHeight() > 0.0f)
+            return content;
+    }
+
+    return drawable.getDrawableBounds();
+}
+
+std::unique_ptr<juce::Drawable> loadEmbeddedDrawable (const juce::String& name)
+{
+    int size = 0;
+    const auto* data = getEmbeddedResource (name.toRawUTF8(), size);
+
+    if (data == nullptr || size <= 0)
+        return {};
+
+    return juce::Drawable::createFromImageData (data, (size_t) size);
+}
+
+/*  The panel drawings, read from their SVG text once per type: reading the text
+    is most of the cost of building a face, and a large patch builds the same
+    type's face many times. Each face gets a copy of its own. Emptied when the
+    framework shuts down, before the drawables' framework goes.
+*/
+class PanelDrawings final : private juce::DeletedAtShutdown
+{
+public:
+    ~PanelDrawings() override { clearSingletonInstance(); }
+
+    std::unique_ptr<juce::Drawable> copyFor (int type)
+    {
+        const juce::ScopedLock sl (lock);
+        auto found = drawings.find (type);
+
+        if (found == drawings.end())
+            found = drawings.emplace (type, loadEmbeddedDrawable ("module" + juce::String (type) + "_svg")).first;
+
+        return found->second != nullptr ? found->second->createCopy() : nullptr;
+    }
+
+    JUCE_DECLARE_SINGLETON (PanelDrawings, false)
+
+private:
+    juce::CriticalSection lock;
+    std::map<int, std::unique_ptr<juce::Drawable>> drawings;
+};
+
+JUCE_IMPLEMENT_SINGLETON (PanelDrawings)
+} // namespace
+
+//==============================================================================
+QORModuleComponent::QORModuleComponent (QOREditor* editorToUse, QORSlot* slotToUse, QORSection* sectionToUse,
+                                        QORModule* moduleToShow, QORSectionComponent* sectionComponentToUse)
+    : module (moduleToShow),
+      editor (editorToUse),
+      slot (slotToUse),
+      section (sectionToUse),
+      sectionComponent (sectionComponentToUse)
+{
+    jassert (module != nullptr && section != nullptr);
+
+    slotIndex = slot != nullptr ? slot->index : -1;
+    location = section->location;
+    moduleIndex = module->index;
+
+    if (editor != nullptr)
+        shownSynth = editor->synth;
+
+    if (slot != nullptr)
+        shownPatch = slot->patch;
+
+    setOpaque (true);
+
+    // The bubble lives on the canvas, so that it may stand outside the module.
+    valueBubble = std::make_unique<juce::BubbleMessageComponent> (150);
+    valueBubble->setAllowedPlacement (juce::BubbleComponent::below);
+#if QOR_HAS_SECTION_COMPONENT
+    if (sectionComponent != nullptr)
+        sectionComponent->addChildComponent (*valueBubble);
+#endif
+
+    const auto& definition = module->definition;
+    const auto elementCount = juce::jlimit (0, QORModuleDefinition::maxElements, definition.elementCount);
+
+    for (int i = 0; i < elementCount; ++i)
+        addElement (definition.elements[(size_t) i]);
+
+    // Jacks lie above every element: the inputs by index, then the outputs.
+    for (int i = 0; i < module->numInputs; ++i)
+        if (auto* c = module->findConnector (QORConnectorDirection::input, i))
+            addConnectorComponent (c);
+
+    for (int i = 0; i < module->numOutputs; ++i)
+        if (auto* c = module->findConnector (QORConnectorDirection::output, i))
+            addConnectorComponent (c);
+
+    nameLabel = std::make_unique<juce::Label> ("moduleName", juce::String());
+    nameLabel->setBounds (0, 0, 80, 15);
+    addAndMakeVisible (*nameLabel);
+    nameLabel->setColour (juce::Label::textColourId, nameTextColour);
+    nameLabel->setColour (juce::Label::backgroundWhenEditingColourId, nameEditingColour);
+    nameLabel->setText (module->name, juce::dontSendNotification);
+    nameLabel->setEditable (true, false, false);
+    nameLabel->addListener (this);
+
+    setBounds (getModuleBounds (*module));
+
+    background = PanelDrawings::getInstance()->copyFor (module->type);
+}
+
+QORModuleComponent::~QORModuleComponent()
+{
+    if (auto* parent = valueBubble->getParentComponent())
+        parent->removeChildComponent (valueBubble.get());
+
+    setLookAndFeel (nullptr);
+
+    // In reverse order of the fields, each list from its last entry to its
+    // first, and all before the model they show may be let go.
+    images.clear();
+    placeholderButtons.clear();
+    meters.clear();
+    leds.clear();
+    extraButtons.clear();
+    valueLabels.clear();
+    panelLabels.clear();
+    parameterComponents.clear();
+    background.reset();
+    nameLabel.reset();
+    customView.reset();
+    valueBubble.reset();
+    connectorComponents.clear();
+}
+
+juce::Rectangle<int> QORModuleComponent::getModuleBounds (const QORModule& m) noexcept
+{
+    return { m.column * columnWidth, m.row * rowHeight, columnWidth, m.height * rowHeight };
+}
+
+//==============================================================================
+QORParameter* QORModuleComponent::findBoundParameter (int number) const noexcept
+{
+    return juce::isPositiveAndBelow (number, module->parameters.size()) ? module->parameters[number] : nullptr;
+}
+
+void QORModuleComponent::placeChild (juce::Component& child, const QORPanelElement& element)
+{
+    child.setBounds (element.x, element.y, element.width, element.height);
+    addAndMakeVisible (child);
+}
+
+void QORModuleComponent::addElement (const QORPanelElement& element)
+{
+    auto* bound = findBoundParameter (element.parameter);
+
+    switch (element.kind)
+    {
+        case QORPanelElementKind::knob:
+        case QORPanelElementKind::toggle:
+        case QORPanelElementKind::selector:
+        case QORPanelElementKind::stepper:
+        case QORPanelElementKind::verticalSlider:
+        case QORPanelElementKind::defaultMarker:
+        {
+            if (bound != nullptr)
+            {
+                auto* control = parameterComponents.add (
+                    new QORParameterComponent (editor, slot, section, module, bound, element));
+                control->addListener (this);
+                placeChild (*control, element);
+            }
+            else
+            {
+                // A control whose parameter the module does not have: shown, inert.
+                auto* button = placeholderButtons.add (new juce::TextButton (element.strings[0]));
+                button->setButtonText (element.strings[0]);
+                placeChild (*button, element);
+            }
+
+            break;
+        }
+
+        case QORPanelElementKind::extraButton:
+        {
+            auto* button = extraButtons.add (new QORExtraButtonComponent (editor, slot, section, module, element));
+            placeChild (*button, element);
+            break;
+        }
+
+        case QORPanelElementKind::led:
+        {
+            auto* led = leds.add (new QORLedComponent());
+            led->setSize (7, 7);
+            placeChild (*led, element);
+            break;
+        }
+
+        case QORPanelElementKind::meter:
+        {
+            auto* meter = meters.add (new QORMeterComponent (element.meterKind));
+            placeChild (*meter, element);
+            break;
+        }
+
+        case QORPanelElementKind::label:
+            panelLabels.add (new PanelLabel { element.strings[0], element.x, element.y, element.width, element.height });
+            break;
+
+        case QORPanelElementKind::valueDisplay:
+        {
+            auto* label = valueLabels.add (new QORValueLabelComponent (editor, slot, section, module, element));
+            placeChild (*label, element);
+            break;
+        }
+
+        case QORPanelElementKind::customView:
+        {
+            // A module shows one graph: a later one takes the place of an earlier.
+            if (customView != nullptr)
+                removeChildComponent (customView.get());
+
+            customView = std::make_unique<QORCustomView> (editor, slot, section, module, element);
+            placeChild (*customView, element);
+            break;
+        }
+
+        case QORPanelElementKind::image:
+        {
+            // No type has one; an image names an embedded picture by its first string.
+            if (auto drawable = loadEmbeddedDrawable (element.strings[0]))
+            {
+                placeChild (*drawable, element);
+                images.add (drawable.release());
+            }
+
+            break;
+        }
+
+        default:
+            break;
+    }
+}
+
+void QORModuleComponent::addConnectorComponent (QORConnector* connector)
+{
+    if (connector == nullptr)
+        return;
+
+    auto* jack = connectorComponents.add (new QORInOutComponent (connector));
+    jack->setSize (13, 13);
+    // The canvas handles presses on jacks (cables start there).
+    jack->setInterceptsMouseClicks (false, false);
+    jack->setBounds (connector->x, connector->y, connector->width, connector->height);
+    addAndMakeVisible (jack);
+}
+
+//==============================================================================
+void QORModuleComponent::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    g.fillAll (findColour (QORLookAndFeel::moduleBackgroundColourId));
+
+    if (background != nullptr)
+    {
+        // At its own size, never scaled, centred on the face.
+        const auto own = getOwnArea (*background);
+        const auto offset = getLocalBounds().toFloat().getCentre() - own.getCentre();
+        background->draw (g, 1.0f, juce::AffineTransform::translation (offset.x, offset.y));
+    }
+
+    g.setColour (labelTextColour);
+    g.setFont (juce::Font ("Arial", "Regular", 9.0f));
+
+    for (auto* label : panelLabels)
+        g.drawMultiLineText (label->text, label->x, label->y + 7, label->width + 4, juce::Justification::left, 1.0f);
+
+    // A raised frame two pixels wide.
+    struct Line
+    {
+        juce::uint32 colour;
+        bool vertical;
+        int at, from, to;
+    };
+
+    const Line lines[] = {
+        { 0xffffffff, true, 0, 0, h },
+        { 0xffffffff, false, 0, 0, w },
+        { 0xff000000, true, w - 1, 0, h },
+        { 0xff000000, false, h - 1, 0, w },
+        { 0xffd3d3d3, true, 1, 1, h - 1 },
+        { 0xffd3d3d3, false, 1, 1, w - 1 },
+        { 0xff808080, true, w - 2, 1, h - 1 },
+        { 0xff808080, false, h - 2, 1, w - 1 },
+    };
+
+    for (auto& line : lines)
+    {
+        if (line.to - line.from <= 0)
+            continue;
+
+        g.setColour (juce::Colour (line.colour));
+
+        if (line.vertical)
+            g.drawVerticalLine (line.at, (float) line.from, (float) line.to);
+        else
+            g.drawHorizontalLine (line.at, (float) line.from, (float) line.to);
+    }
+}
+
+//==============================================================================
+void QORModuleComponent::labelTextChanged (juce::Label* label)
+{
+    if (label == nameLabel.get())
+        renameModule (label->getText());
+}
+
+bool QORModuleComponent::renameModule (const juce::String& typed)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const juce::ScopedLock sl (editor != nullptr ? editor->lock : nameLock);
+
+    if (typed.isEmpty() || typed == module->name)
+    {
+        nameLabel->setText (module->name, juce::dontSendNotification);
+        return false;
+    }
+
+    // The label keeps what was typed until the next refresh shows the model's name.
+    const auto name = typed.length() > maxNameLength ? typed.substring (0, cutNameLength) : typed;
+
+    if (editor == nullptr || slotIndex < 0)
+        return false;
+
+    // A face outlives its patch until the next refresh; by then the slot may
+    // hold a new patch, whose module of the same index is another module.
+    auto* current = editor->synth != nullptr ? editor->synth->getSlot (slotIndex) : nullptr;
+
+    if (current == nullptr || current->patch != shownPatch)
+        return false;
+
+    return editor->renameModule (slotIndex, current->patchId, location, moduleIndex, name);
+}
+
+//==============================================================================
+void QORModuleComponent::parameterValueChanged (QORParameterComponent* source, const juce::String& valueText)
+{
+    if (source != nullptr)
+        showValueBubble (*source, valueText);
+}
+
+void QORModuleComponent::showValueBubble (juce::Component& target, const juce::String& valueText)
+{
+    // Without a canvas the bubble stands on whatever holds the module.
+    if (valueBubble->getParentComponent() == nullptr)
+    {
+        if (auto* parent = getParentComponent())
+            parent->addChildComponent (*valueBubble);
+        else
+            return;
+    }
+
+    juce::AttributedString text;
+    text.append (valueText, juce::Font (12.0f), juce::Colours::black);
+    text.setJustification (juce::Justification::centred);
+
+    valueBubble->setAlwaysOnTop (true);
+    valueBubble->showAt (&target, text, bubbleMilliseconds, true, false);
+    valueBubble->setPosition (&target, 4, 4);
+}

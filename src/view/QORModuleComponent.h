@@ -1,0 +1,129 @@
+#pragma once
+
+#include "editor/QOREditor.h"
+#include "view/QORCustomView.h"
+#include "view/QORExtraButtonComponent.h"
+#include "view/QORInOutComponent.h"
+#include "view/QORLedComponent.h"
+#include "view/QORMeterComponent.h"
+#include "view/QORParameterComponent.h"
+#include "view/QORValueLabelComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+class QORSectionComponent;
+
+/*  One module of a patch area as the user sees it: a 256-pixel-wide panel on
+    the 256 x 15 grid of the section canvas, with the type's panel drawing, its
+    static texts, one control per parameter element, its LEDs, meters, value
+    read-outs and graph, one jack per connector and an editable name.
+
+    Everything is built once, in the constructor, from the type's definition
+    and the module instance, while the section canvas holds the editor's lock;
+    a changed definition, a moved module or other connectors need a new
+    component. The section canvas owns, refreshes and moves it. Message thread
+    only.
+
+    The gestures (renaming, the value bubble) are plain methods; the label and
+    the parameter controls only forward to them.
+*/
+class QORModuleComponent final : public juce::Component,
+                                 public QORParameterComponent::Listener,
+                                 public juce::Label::Listener
+{
+public:
+    /** One static text of the panel, drawn by paint. */
+    struct PanelLabel
+    {
+        juce::String text;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+
+    /** Builds the face of a module. The editor, slot and section canvas may be
+        null (a face drawn off line: nothing can be sent then); the section and
+        the module may not. The module must belong to the section, and the
+        section to the slot's patch.
+    */
+    QORModuleComponent (QOREditor* editor, QORSlot* slot, QORSection* section, QORModule* module,
+                        QORSectionComponent* sectionComponent);
+    ~QORModuleComponent() override;
+
+    //==============================================================================
+    /** Creates and places the jack of one connector. */
+    void addConnectorComponent (QORConnector* connector);
+
+    /** The naming gesture: what the user typed into the name label. An empty or
+        unchanged name puts the module's name back and sends nothing; a name of
+        more than 16 characters keeps its first 15. The name goes to the model
+        and the instrument through the editor core, unless the slot no longer
+        holds the patch this face was built for.
+        @returns true when the name was passed on
+    */
+    bool renameModule (const juce::String& typed);
+
+    /** Shows the value bubble under a control of this module for 1200 ms. */
+    void showValueBubble (juce::Component& target, const juce::String& valueText);
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void labelTextChanged (juce::Label* label) override;
+    void parameterValueChanged (QORParameterComponent* source, const juce::String& valueText) override;
+
+    //==============================================================================
+    /** The bounds a module takes on the canvas: column × 256, row × 15, 256 wide, height × 15 high. */
+    static juce::Rectangle<int> getModuleBounds (const QORModule& module) noexcept;
+
+    static constexpr int columnWidth = 256;
+    static constexpr int rowHeight = 15;
+    static constexpr int bubbleMilliseconds = 1200;
+
+    /** The longest name the instrument keeps, and what a longer one is cut to. */
+    static constexpr int maxNameLength = 16;
+    static constexpr int cutNameLength = 15;
+
+    //==============================================================================
+    juce::OwnedArray<QORInOutComponent> connectorComponents;
+    QORModule* module;
+    QOREditor* editor;
+    QORSlot* slot;
+    QORSection* section;
+    QORSectionComponent* sectionComponent;
+    std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
+    std::unique_ptr<QORCustomView> customView;
+    std::unique_ptr<juce::Label> nameLabel;
+    std::unique_ptr<juce::Drawable> background;
+    juce::OwnedArray<QORParameterComponent> parameterComponents;
+    juce::OwnedArray<PanelLabel> panelLabels;
+    juce::OwnedArray<QORValueLabelComponent> valueLabels;
+    juce::OwnedArray<QORExtraButtonComponent> extraButtons;
+    juce::OwnedArray<QORLedComponent> leds;
+    juce::OwnedArray<QORMeterComponent> meters;
+    juce::OwnedArray<juce::TextButton> placeholderButtons;
+
+    /** Pictures of image elements, by their first string (no type of the table has one). */
+    juce::OwnedArray<juce::Drawable> images;
+
+private:
+    //==============================================================================
+    void addElement (const QORPanelElement& element);
+    QORParameter* findBoundParameter (int number) const noexcept;
+    void placeChild (juce::Component& child, const QORPanelElement& element);
+    juce::Component& getBubbleParent();
+
+    // Where the module sits, copied once: the naming path finds the module again
+    // by these in the current model rather than through the pointers above.
+    int slotIndex = -1;
+    int location = 0;
+    int moduleIndex = 0;
+
+    // The model the face was built for: it keeps the pointers above valid while
+    // the face lives, and a rename is refused once the slot holds another patch.
+    QORSynth::Ptr shownSynth;
+    QORPatch::Ptr shownPatch;
+
+    // Stands in for the editor's lock on a face drawn without an editor.
+    juce::CriticalSection nameLock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORModuleComponent)
+};

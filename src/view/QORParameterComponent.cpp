@@ -1,0 +1,517 @@
+#include "QORParameterComponent.h"
+
+#include "QORAssignmentMenu.h"
+#include "QORLookAndFeel.h"
+#include "QORParameterDrawing.h"
+#include "QORParameterGesture.h"
+#include "QORValueFormatting.h"
+#include "model/QORSection.h"
+#include "resources/QOREmbeddedResources.h"
+
+namespace G = QORParameterGesture;
+
+namespace
+{
+bool isTurnable (int kind) noexcept { return kind == QORPanelElementKind::knob || kind == QORPanelElementKind::verticalSlider; }
+} // namespace
+
+//==============================================================================
+QORParameterComponent::QORParameterComponent (QOREditor* editorToUse, QORSlot* slotToUse, QORSection* sectionToUse,
+                                              QORModule* moduleToUse, QORParameter* parameterToUse,
+                                              const QORPanelElement& elementToUse)
+    : editor (editorToUse), slot (slotToUse), section (sectionToUse), module (moduleToUse), parameter (parameterToUse),
+      element (elementToUse)
+{
+    setOpaque (true);
+
+    if (editor != nullptr && slot != nullptr && section != nullptr && module != nullptr && parameter != nullptr)
+    {
+        const juce::ScopedLock sl (editor->lock);
+
+        slotIndex = slot->index;
+        location = section->location;
+        moduleIndex = module->index;
+        parameterNumber = parameter->number;
+
+        // Hold the objects the pointers live in, as long as they are the editor's.
+        if (editor->synth != nullptr && editor->synth->getSlot (slotIndex) == slot)
+            synthHeld = editor->synth;
+
+        if (slot->patch != nullptr && slot->patch->getSection (location) == section)
+            patchHeld = slot->patch;
+
+        shownValue = parameter->value;
+        position = G::positionOf (parameter->value, parameter->maximum);
+        morphPosition = G::morphPositionOf (parameter->morphRange, parameter->maximum);
+    }
+
+    if (element.usesImages)
+    {
+        const auto count = juce::jlimit (0, QORPanelElement::maxStrings, element.stringCount);
+
+        for (int i = 0; i < count; ++i)
+        {
+            int size = 0;
+            const auto name = element.strings[(size_t) i] + "_png";
+
+            if (auto* data = getEmbeddedResource (name.toRawUTF8(), size); data != nullptr && size > 4)
+                images[i] = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        }
+    }
+
+    setBounds (element.x, element.y, element.width, element.height);
+}
+
+QORParameterComponent::~QORParameterComponent() = default;
+
+//==============================================================================
+QORParameter* QORParameterComponent::findLiveParameter() const
+{
+    if (editor == nullptr || slot == nullptr || module == nullptr || parameter == nullptr)
+        return nullptr;
+
+    // A control of a patch the slot no longer holds, or whose module went away,
+    // waits for its view to be rebuilt.
+    if (patchHeld != nullptr)
+    {
+        if (slot->patch != patchHeld || patchHeld->findModule (location, moduleIndex) != module)
+            return nullptr;
+
+        if (! juce::isPositiveAndBelow (parameterNumber, module->parameters.size())
+            || module->parameters[parameterNumber] != parameter)
+            return nullptr;
+    }
+
+    return parameter;
+}
+
+QORAssignmentMenu::Target QORParameterComponent::makeTarget() const
+{
+    return { slotIndex, getPatchId(), location, moduleIndex, parameterNumber };
+}
+
+int QORParameterComponent::getPatchId() const
+{
+    if (editor == nullptr || slot == nullptr)
+        return 0;
+
+    // The instrument's acknowledgements change it on the MIDI input thread.
+    const juce::ScopedLock sl (editor->lock);
+    return slot->patchId;
+}
+
+bool QORParameterComponent::isInMorphArea() const noexcept { return location == QORSectionLocation::morph; }
+
+//==============================================================================
+void QORParameterComponent::addListener (Listener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void QORParameterComponent::removeListener (Listener* listener) { listeners.removeAllInstancesOf (listener); }
+
+juce::String QORParameterComponent::formatValueText (int value, int range, bool withRange) const
+{
+    const juce::ScopedLock sl (editor->lock);
+    auto* p = findLiveParameter();
+
+    if (p == nullptr)
+        return {};
+
+    auto index = 0;
+
+    if (module->customValueCount > 0 && p->formatCount >= 2)
+        index = module->customValues[0];
+
+    // A module setting that names no format of this parameter shows no number.
+    if (! juce::isPositiveAndBelow (index, juce::jmin (p->formatCount, (int) p->formats.size())))
+        return "--";
+
+    const auto format = p->formats[(size_t) index];
+    auto text = formatParameterValue (format, value, 0);
+
+    if (withRange)
+        text << " -- " << formatParameterValue (format, G::morphEndValue (value, range, p->minimum, p->maximum), 0);
+
+    return text;
+}
+
+void QORParameterComponent::callListeners (const juce::String& text)
+{
+    for (int i = listeners.size(); --i >= 0;)
+        if (auto* l = listeners[i])
+            l->parameterValueChanged (this, text);
+}
+
+void QORParameterComponent::notifyValueChanged (int value)
+{
+    if (editor == nullptr)
+        return;
+
+    auto assigned = false;
+    auto range = 0;
+
+    {
+        const juce::ScopedLock sl (editor->lock);
+
+        if (auto* p = findLiveParameter())
+        {
+            assigned = p->morphAssigned;
+            range = p->morphRange;
+        }
+    }
+
+    callListeners (formatValueText (value, range, assigned));
+}
+
+void QORParameterComponent::notifyMorphRangeChanged (int value, int range)
+{
+    if (editor != nullptr)
+        callListeners (formatValueText (value, range, true));
+}
+
+//==============================================================================
+void QORParameterComponent::setValue (int value)
+{
+    shownValue = value;
+    editor->setParameterValue (slotIndex, getPatchId(), location, moduleIndex, parameterNumber, value);
+    repaint();
+}
+
+void QORParameterComponent::press (juce::Point<float> point, juce::ModifierKeys modifiers, int clickCount)
+{
+    if (editor == nullptr)
+        return;
+
+    bool assigned;
+    int value, minimum, maximum, defaultValue;
+    float rangeNow;
+
+    {
+        const juce::ScopedLock sl (editor->lock);
+        auto* p = findLiveParameter();
+
+        if (p == nullptr)
+            return;
+
+        assigned = p->morphAssigned;
+        value = p->value;
+        minimum = p->minimum;
+        maximum = p->maximum;
+        defaultValue = p->defaultValue;
+        rangeNow = G::morphPositionOf (p->morphRange, p->maximum);
+    }
+
+    // A range edit starts from the range the parameter has now, which the
+    // instrument may have changed since this control last set it.
+    if (assigned)
+        morphPosition = rangeNow;
+
+    if (assigned)
+        morphDragging = clickCount > 1;
+
+    if (modifiers.isCtrlDown() && ! isInMorphArea())
+    {
+        lastDragY = point.y;
+
+        // A morph-assigned parameter: the drag that follows edits its range.
+        if (! assigned)
+        {
+            editor->addMorphAssignment (slotIndex, getPatchId(), location, 0, moduleIndex, parameterNumber);
+            repaint();
+        }
+
+        return;
+    }
+
+    if (modifiers.isRightButtonDown())
+    {
+        showAssignmentMenu();
+        return;
+    }
+
+    switch (element.kind)
+    {
+        case QORPanelElementKind::knob:
+        case QORPanelElementKind::verticalSlider:
+            lastDragY = point.y;
+            notifyValueChanged (value);
+            break;
+
+        case QORPanelElementKind::toggle:
+            setValue (G::toggleValue (shownValue, minimum, maximum));
+            break;
+
+        case QORPanelElementKind::selector:
+        {
+            const auto v = G::selectorValue (point, getWidth(), getHeight(), juce::jmin (element.stringCount, QORPanelElement::maxStrings),
+                                             element.horizontal, minimum, maximum);
+
+            if (v >= 0)
+                setValue (v);
+
+            break;
+        }
+
+        case QORPanelElementKind::stepper:
+        {
+            const auto step = G::stepperPress (point, getWidth(), getHeight(), element.horizontal, shownValue, minimum, maximum);
+            (step.up ? upPressed : downPressed) = true;
+            setValue (step.value);
+            notifyValueChanged (step.value);
+            break;
+        }
+
+        case QORPanelElementKind::defaultMarker:
+        {
+            const auto v = juce::jlimit (minimum, juce::jmax (minimum, maximum), defaultValue);
+            position = G::positionOf (v, maximum);
+            setValue (v);
+            break;
+        }
+
+        default:
+            break;
+    }
+}
+
+void QORParameterComponent::drag (juce::Point<float> point, juce::ModifierKeys modifiers)
+{
+    if (editor == nullptr)
+        return;
+
+    int value, minimum, maximum;
+    bool assigned;
+
+    {
+        const juce::ScopedLock sl (editor->lock);
+        auto* p = findLiveParameter();
+
+        if (p == nullptr)
+            return;
+
+        value = p->value;
+        minimum = p->minimum;
+        maximum = p->maximum;
+        assigned = p->morphAssigned;
+    }
+
+    // The morph knobs have no range of their own: ctrl turns them as usual.
+    if (morphDragging || (modifiers.isCtrlDown() && ! isInMorphArea()))
+    {
+        const auto d = G::dragMorphRange (morphPosition, lastDragY, point.y, maximum);
+
+        if (d.changed)
+        {
+            morphPosition = d.morphPosition;
+
+            // Without a morph group (the map was full) the range is shown but has
+            // nowhere to go.
+            if (assigned)
+                editor->setMorphRange (slotIndex, getPatchId(), location, moduleIndex, parameterNumber, d.range);
+
+            notifyMorphRangeChanged (value, d.range);
+            repaint();
+        }
+    }
+    else if (isTurnable (element.kind))
+    {
+        const auto d = G::dragValue (position, lastDragY, point.y, minimum, maximum);
+
+        if (d.changed)
+        {
+            position = d.position;
+            setValue (d.value);
+            notifyValueChanged (d.value);
+        }
+    }
+
+    lastDragY = point.y;
+}
+
+void QORParameterComponent::release()
+{
+    morphDragging = false;
+    upPressed = false;
+    downPressed = false;
+    repaint();
+}
+
+//==============================================================================
+juce::PopupMenu QORParameterComponent::buildAssignmentMenu()
+{
+    if (editor == nullptr)
+        return {};
+
+    const juce::ScopedLock sl (editor->lock);
+    auto* p = findLiveParameter();
+
+    if (p == nullptr || slot->patch == nullptr)
+        return {};
+
+    return QORAssignmentMenu::build (*slot->patch, makeTarget(), *p);
+}
+
+void QORParameterComponent::applyAssignmentMenuResult (int id) { applyMenuChoice (makeTarget(), id); }
+
+void QORParameterComponent::applyMenuChoice (const QORAssignmentMenu::Target& target, int id)
+{
+    if (editor == nullptr || id == 0)
+        return;
+
+    if (id == QORAssignmentMenu::defaultValue)
+    {
+        int v;
+
+        {
+            const juce::ScopedLock sl (editor->lock);
+            auto* p = findLiveParameter();
+
+            if (p == nullptr)
+                return;
+
+            v = p->clampToRange (p->defaultValue);
+            position = G::positionOf (v, p->maximum);
+        }
+
+        shownValue = v;
+        QORAssignmentMenu::apply (*editor, target, id);
+        notifyValueChanged (v);
+        repaint();
+        return;
+    }
+
+    if (id == QORAssignmentMenu::zeroMorph)
+    {
+        if (isInMorphArea())
+            return;
+
+        morphPosition = 0.0f;
+        QORAssignmentMenu::apply (*editor, target, id);
+
+        int value = shownValue;
+
+        {
+            const juce::ScopedLock sl (editor->lock);
+
+            if (auto* p = findLiveParameter())
+                value = p->value;
+        }
+
+        notifyMorphRangeChanged (value, 0);
+        repaint();
+        return;
+    }
+
+    QORAssignmentMenu::apply (*editor, target, id);
+
+    // Morph marks are drawn by the control; knob, controller and keyboard marks
+    // are not, and the refresh shows them elsewhere.
+    if ((id >= QORAssignmentMenu::firstMorphGroup && id < QORAssignmentMenu::firstMorphGroup + QORMorphMap::noGroup)
+        || id == QORAssignmentMenu::morphDisable)
+        repaint();
+}
+
+std::function<void (int)> QORParameterComponent::makeMenuResultHandler()
+{
+    QORPatch::Ptr patchAtOpening;
+
+    if (editor != nullptr)
+    {
+        const juce::ScopedLock sl (editor->lock);
+        patchAtOpening = slot != nullptr ? slot->patch : nullptr;
+    }
+
+    return [safeThis = juce::Component::SafePointer<QORParameterComponent> (this), target = makeTarget(), patchAtOpening] (int id)
+    {
+        if (safeThis == nullptr || id == 0 || patchAtOpening == nullptr)
+            return;
+
+        // The choice belongs to the patch the menu was opened on.
+        if (safeThis->editor->getSlotPatch (target.slot) != patchAtOpening)
+            return;
+
+        safeThis->applyMenuChoice (target, id);
+    };
+}
+
+void QORParameterComponent::showAssignmentMenu()
+{
+    auto menu = buildAssignmentMenu();
+
+    if (menu.getNumItems() == 0)
+        return;
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), makeMenuResultHandler());
+}
+
+//==============================================================================
+void QORParameterComponent::mouseDown (const juce::MouseEvent& e) { press (e.position, e.mods, e.getNumberOfClicks()); }
+void QORParameterComponent::mouseDrag (const juce::MouseEvent& e) { drag (e.position, e.mods); }
+void QORParameterComponent::mouseUp (const juce::MouseEvent&) { release(); }
+void QORParameterComponent::resized() {}
+
+void QORParameterComponent::paint (juce::Graphics& g)
+{
+    QORParameterLook look;
+    look.kind = element.kind;
+    look.width = getWidth();
+    look.height = getHeight();
+    look.horizontal = element.horizontal;
+    look.stringCount = juce::jlimit (0, QORPanelElement::maxStrings, element.stringCount);
+    look.strings = element.strings;
+    look.images = element.usesImages ? images : nullptr;
+    look.inMorphArea = isInMorphArea();
+    look.position = position;
+    look.shownValue = shownValue;
+    look.upPressed = upPressed;
+    look.downPressed = downPressed;
+    look.background = findColour (look.inMorphArea ? (int) juce::ResizableWindow::backgroundColourId
+                                                   : (int) QORLookAndFeel::parameterBackgroundColourId);
+    look.knobFill = findColour (look.inMorphArea ? QORLookAndFeel::getMorphGroupColourId (element.parameter)
+                                                 : (int) QORLookAndFeel::parameterFillColourId);
+    look.text = findColour (QORLookAndFeel::parameterTextColourId);
+    look.indicator = findColour (QORLookAndFeel::parameterIndicatorColourId);
+
+    auto live = false;
+
+    if (editor != nullptr)
+    {
+        const juce::ScopedLock sl (editor->lock);
+
+        if (auto* p = findLiveParameter())
+        {
+            live = true;
+            look.value = p->value;
+            look.defaultValue = p->defaultValue;
+            look.maximum = p->maximum;
+            look.morphAssigned = p->morphAssigned && juce::isPositiveAndBelow (p->morphGroup, QORMorphMap::noGroup);
+            look.morphRange = p->morphRange;
+            look.groupColour = findColour (QORLookAndFeel::getMorphGroupColourId (p->morphGroup));
+        }
+    }
+
+    if (! live)
+    {
+        g.fillAll (look.background);
+        return;
+    }
+
+    QORParameterDrawing::draw (g, look);
+}
+
+void QORParameterComponent::drawButtonFace (juce::Graphics& g, juce::Rectangle<int> area, bool pressed)
+{
+    auto face = juce::Colour (QORParameterDrawing::pressedFaceColour);
+
+    if (editor != nullptr)
+    {
+        const juce::ScopedLock sl (editor->lock);
+
+        if (auto* p = findLiveParameter(); p != nullptr && p->morphAssigned)
+            face = findColour (QORLookAndFeel::getMorphGroupColourId (p->morphGroup));
+    }
+
+    QORParameterDrawing::drawButtonFace (g, area, pressed, face);
+}
