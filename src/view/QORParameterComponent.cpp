@@ -12,6 +12,24 @@ namespace G = QORParameterGesture;
 
 namespace
 {
+// The look and feel's colours as the application's own look and feel sets them,
+// for a control drawn under another one (a host's, a test's).
+juce::Colour standardColour (int id) noexcept
+{
+    switch (id)
+    {
+        case QORLookAndFeel::parameterBackgroundColourId: return juce::Colour (0xffcbcbcb);
+        case QORLookAndFeel::parameterTextColourId: return juce::Colour (0xff333333);
+        case QORLookAndFeel::parameterFillColourId: return juce::Colour (0xffababab);
+        case QORLookAndFeel::morphGroupColourId + 0: return juce::Colour (0xffff0000);
+        case QORLookAndFeel::morphGroupColourId + 1: return juce::Colour (0xff00ee00);
+        case QORLookAndFeel::morphGroupColourId + 2: return juce::Colour (0xff5050ff);
+        case QORLookAndFeel::morphGroupColourId + 3: return juce::Colour (0xffffff00);
+        case QORLookAndFeel::parameterIndicatorColourId: return juce::Colour (0xffaaaaaa);
+        default: return juce::Colour (0xffcbcbcb);
+    }
+}
+
 bool isTurnable (int kind) noexcept { return kind == QORPanelElementKind::knob || kind == QORPanelElementKind::verticalSlider; }
 } // namespace
 
@@ -101,6 +119,14 @@ int QORParameterComponent::getPatchId() const
 }
 
 bool QORParameterComponent::isInMorphArea() const noexcept { return location == QORSectionLocation::morph; }
+
+juce::Colour QORParameterComponent::getColour (int colourId) const
+{
+    if (isColourSpecified (colourId) || getLookAndFeel().isColourSpecified (colourId))
+        return findColour (colourId);
+
+    return standardColour (colourId);
+}
 
 //==============================================================================
 void QORParameterComponent::addListener (Listener* listener)
@@ -467,12 +493,12 @@ void QORParameterComponent::paint (juce::Graphics& g)
     look.shownValue = shownValue;
     look.upPressed = upPressed;
     look.downPressed = downPressed;
-    look.background = findColour (look.inMorphArea ? (int) juce::ResizableWindow::backgroundColourId
-                                                   : (int) QORLookAndFeel::parameterBackgroundColourId);
-    look.knobFill = findColour (look.inMorphArea ? QORLookAndFeel::getMorphGroupColourId (element.parameter)
-                                                 : (int) QORLookAndFeel::parameterFillColourId);
-    look.text = findColour (QORLookAndFeel::parameterTextColourId);
-    look.indicator = findColour (QORLookAndFeel::parameterIndicatorColourId);
+    look.background = look.inMorphArea ? findColour (juce::ResizableWindow::backgroundColourId)
+                                       : getColour (QORLookAndFeel::parameterBackgroundColourId);
+    look.knobFill = getColour (look.inMorphArea ? QORLookAndFeel::getMorphGroupColourId (element.parameter)
+                                                : (int) QORLookAndFeel::parameterFillColourId);
+    look.text = getColour (QORLookAndFeel::parameterTextColourId);
+    look.indicator = getColour (QORLookAndFeel::parameterIndicatorColourId);
 
     auto live = false;
 
@@ -488,7 +514,7 @@ void QORParameterComponent::paint (juce::Graphics& g)
             look.maximum = p->maximum;
             look.morphAssigned = p->morphAssigned && juce::isPositiveAndBelow (p->morphGroup, QORMorphMap::noGroup);
             look.morphRange = p->morphRange;
-            look.groupColour = findColour (QORLookAndFeel::getMorphGroupColourId (p->morphGroup));
+            look.groupColour = getColour (QORLookAndFeel::getMorphGroupColourId (p->morphGroup));
         }
     }
 
@@ -510,7 +536,7 @@ void QORParameterComponent::drawButtonFace (juce::Graphics& g, juce::Rectangle<i
         const juce::ScopedLock sl (editor->lock);
 
         if (auto* p = findLiveParameter(); p != nullptr && p->morphAssigned)
-            face = findColour (QORLookAndFeel::getMorphGroupColourId (p->morphGroup));
+            face = getColour (QORLookAndFeel::getMorphGroupColourId (p->morphGroup));
     }
 
     QORParameterDrawing::drawButtonFace (g, area, pressed, face);

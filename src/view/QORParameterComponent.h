@@ -141,6 +141,7 @@ private:
 
     QORAssignmentMenu::Target makeTarget() const;
     int getPatchId() const;
+    juce::Colour getColour (int colourId) const;
     bool isInMorphArea() const noexcept;
     juce::String formatValueText (int value, int range, bool withRange) const;
     void callListeners (const juce::String& text);

@@ -149,9 +149,13 @@ TEST (ParameterControlWithoutParameter, DrawsItsBackgroundAndDoesNothingElse)
     EXPECT_TRUE (bubble.texts.isEmpty());
     EXPECT_EQ (control.shownValue, 0);
 
+    // Drawn under the framework's look and feel, with the system's own colours.
     juce::Image image (juce::Image::ARGB, 21, 21, true);
-    juce::Graphics g (image);
-    control.paintEntireComponent (g, true);
+    {
+        juce::Graphics g (image);
+        control.paintEntireComponent (g, true);
+    }
+    EXPECT_EQ (image.getPixelAt (10, 10), juce::Colour (0xffcbcbcb));
 }
 
 //==============================================================================
