@@ -124,6 +124,33 @@ TEST_F (EditorWindow, MenusFollowTheLink)
     EXPECT_EQ (info.defaultKeypresses[0], juce::KeyPress ('n', juce::ModifierKeys::commandModifier, 0));
 }
 
+TEST_F (EditorWindow, AConfirmedMidiSetupOpensTheChosenDevicesAndReconnects)
+{
+    auto editor = open();
+    auto& controller = editor->getMainController();
+    ASSERT_TRUE (rig.connect());
+    ASSERT_TRUE (editortest::waitUntil ([&controller]
+                                        { return controller.isConnected(); }));
+    const auto* protocolBefore = rig.core().protocol.get();
+
+    // The link is rebuilt on the devices chosen, and the commands wait for it.
+    rig.sim.setResponding (false);
+    controller.applyMidiSetup (0, 0);
+    EXPECT_NE (rig.core().protocol.get(), protocolBefore);
+    EXPECT_EQ (rig.core().midi->getOpenInputIndex(), 0);
+    EXPECT_EQ (rig.core().midi->getOpenOutputIndex(), 0);
+    EXPECT_FALSE (controller.isConnected());
+
+    juce::ApplicationCommandInfo info (QORMainController::openPatchCommand);
+    controller.getCommandInfo (QORMainController::openPatchCommand, info);
+    EXPECT_NE (info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+
+    rig.sim.setResponding (true);
+    ASSERT_TRUE (editortest::waitUntil ([&controller]
+                                        { return controller.isConnected(); }));
+    EXPECT_TRUE (rig.core().ready.load());
+}
+
 TEST_F (EditorWindow, RendersAPicture)
 {
     rig.sim.setSlotPatch (1, editortest::realPatch ("nordmicromodular/4pete.pch"));
