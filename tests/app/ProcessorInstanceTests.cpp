@@ -56,6 +56,33 @@ TEST (ProcessorWhileReading, TheLastSavedTextsStandUntilEverythingIsRead)
     EXPECT_TRUE (fromModel.contains ("[ModuleDump]"));
 }
 
+TEST (ProcessorWhileReading, ASlotBeingReadAgainKeepsItsLastSavedText)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_Standalone);
+    rig.sim.setSlotPatch (1, editortest::realPatch ("nord-modular-book/909Snare.pch"));
+    rig.sim.setMemoryPatch (2, 3, editortest::realPatch ("nordmicromodular/4pete.pch"));
+    ASSERT_TRUE (rig.connect());
+
+    const auto first = savedAttribute (*rig.processor, "slotBPatch");
+    const auto firstName = savedAttribute (*rig.processor, "slotBPatchName");
+    ASSERT_TRUE (first.contains ("[ModuleDump]"));
+
+    // A patch loaded on the instrument's panel: slot B is read again, slowly.
+    rig.sim.setReplyLatency (40.0);
+    rig.sim.loadPatchOnPanel (1, 2, 3);
+    ASSERT_TRUE (editortest::waitUntil ([&rig]
+                                        { return rig.core().isSlotBeingRead (1); }));
+
+    EXPECT_EQ (savedAttribute (*rig.processor, "slotBPatch"), first);
+    EXPECT_EQ (savedAttribute (*rig.processor, "slotBPatchName"), firstName);
+
+    ASSERT_TRUE (editortest::waitUntil ([&rig]
+                                        { return ! rig.core().isSlotBeingRead (1); },
+                                        30000));
+    EXPECT_EQ (savedAttribute (*rig.processor, "slotBPatchName"), "4pete");
+    EXPECT_NE (savedAttribute (*rig.processor, "slotBPatch"), first);
+}
+
 TEST (ProcessorInstances, TwoProcessorsRestoringAtOnceEachLoadTheirOwnPatch)
 {
     // The same patch name in both: nothing they make on the way may meet.
