@@ -8,6 +8,19 @@
 namespace
 {
 constexpr int noKnobValue = -1;
+
+/** The host parameter this thread is passing from the instrument to the host
+    (processor and index), while it does so. The change that causes comes back
+    on the same thread and is only recorded; a host change made meanwhile on
+    another thread is still written to the instrument.
+*/
+struct PassingToHost
+{
+    const void* processor = nullptr;
+    int index = -1;
+};
+
+thread_local PassingToHost passingToHost;
 } // namespace
 
 juce::AudioProcessor::BusesProperties LumivorPlugInAudioProcessor::outputOnly()
@@ -56,7 +69,6 @@ void LumivorPlugInAudioProcessor::createParameters()
             auto* p = new ModularPluginParameter (slot, knob);
             knobParameters[(size_t) index] = p;
             gestureActive[(size_t) index] = false;
-            passingToHost[(size_t) index] = false;
             lastKnobValues[(size_t) index] = noKnobValue;
             addParameter (p);
             p->addListener (this);
@@ -104,7 +116,7 @@ void LumivorPlugInAudioProcessor::parameterValueChanged (int parameterIndex, flo
 
     // A value this processor is passing from the instrument to the host: it is
     // where it came from already.
-    if (passingToHost[i].load() || gestureActive[i].load())
+    if (passingToHost.processor == this && passingToHost.index == parameterIndex)
     {
         lastKnobValues[i] = value;
         return;
@@ -163,12 +175,13 @@ void LumivorPlugInAudioProcessor::knobValueChanged (int slot, int knob, int valu
     const auto normalised = (float) juce::jlimit (0, QORHostParameters::maximumValue, value)
                             / (float) QORHostParameters::maximumValue;
 
-    passingToHost[i] = true;
+    const auto previous = passingToHost;
+    passingToHost = { this, (int) i };
     p->beginChangeGesture();
     static_cast<juce::AudioProcessorParameter*> (p)->setValue (normalised);
     p->sendValueChangedMessageToListeners (normalised);
     p->endChangeGesture();
-    passingToHost[i] = false;
+    passingToHost = previous;
 }
 
 //==============================================================================

@@ -156,6 +156,25 @@ TEST_F (KnobLink, AKnobTurnedOnTheInstrumentMovesTheHostKnobInAGesture)
     EXPECT_EQ (countDirectParameterFrames (rig.sim), 0);
 }
 
+TEST_F (KnobLink, AChangeInsideAnotherGestureIsStillWritten)
+{
+    // A control of the host's or the plug-in's own that drags the parameter
+    // wraps its changes in a gesture: those are the user's, and go out.
+    ASSERT_TRUE (rig.connect());
+    juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, knob);
+    rig.sim.clearTrace();
+    const auto value = otherValue();
+
+    p->beginChangeGesture();
+    p->setValueNotifyingHost ((float) value / 127.0f);
+    p->endChangeGesture();
+
+    EXPECT_EQ (modelValue(), value);
+    ASSERT_TRUE (editortest::waitUntil ([this, value]
+                                        { return instrumentValue() == value; }));
+    EXPECT_EQ (countDirectParameterFrames (rig.sim), 1);
+}
+
 TEST_F (KnobLink, AnEditInTheEditorMovesTheHostKnob)
 {
     ASSERT_TRUE (rig.connect());
