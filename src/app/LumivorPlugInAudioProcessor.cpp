@@ -138,7 +138,10 @@ void LumivorPlugInAudioProcessor::parameterValueChanged (int parameterIndex, flo
     if (value == lastKnobValues[i].load())
         return;
 
-    if (! editor->connected.load() || record.moduleIndex < 0 || record.parameterNumber < 0 || ! editor->ready.load())
+    // A slot that is being read again holds part of a patch that is about to
+    // be replaced: nothing is written to it.
+    if (! editor->connected.load() || record.moduleIndex < 0 || record.parameterNumber < 0 || ! editor->ready.load()
+        || editor->isSlotBeingRead (slot))
     {
         lastKnobValues[i] = value;
         return;
@@ -146,15 +149,19 @@ void LumivorPlugInAudioProcessor::parameterValueChanged (int parameterIndex, flo
 
     auto* parameter = s->patch->findParameter (record.location, record.moduleIndex, record.parameterNumber);
 
-    if (parameter == nullptr || parameter->value == value)
+    // The host's range is 0..127 for every knob; the parameter takes only what
+    // its own range holds.
+    const auto parameterValue = parameter != nullptr ? parameter->clampToRange (value) : value;
+
+    if (parameter == nullptr || parameter->value == parameterValue)
     {
         lastKnobValues[i] = value;
         return;
     }
 
-    parameter->value = value;
+    parameter->value = parameterValue;
     editor->protocol->sendParameterValue (slot, s->patchId, record.location, record.moduleIndex,
-                                          record.parameterNumber, value);
+                                          record.parameterNumber, parameterValue);
     lastKnobValues[i] = value;
 }
 
@@ -332,10 +339,4 @@ bool LumivorPlugInAudioProcessor::loadSavedSlot (int slot, const QORProcessorSta
         log ("Restoring " + slotName + ": " + result.getErrorMessage());
 
     return result.wasOk();
-}
-
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new LumivorPlugInAudioProcessor();
 }

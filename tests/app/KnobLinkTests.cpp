@@ -175,6 +175,45 @@ TEST_F (KnobLink, AChangeInsideAnotherGestureIsStillWritten)
     EXPECT_EQ (countDirectParameterFrames (rig.sim), 1);
 }
 
+TEST_F (KnobLink, AHostValueIsKeptToTheParametersOwnRange)
+{
+    ASSERT_TRUE (rig.connect());
+
+    // A parameter of slot B whose range is smaller than the host's, on a free knob.
+    int module = -1, number = -1, maximum = 0;
+
+    {
+        const juce::ScopedLock sl (rig.core().lock);
+
+        for (auto* m : rig.core().synth->getSlot (slotB)->patch->polySection.modules)
+            for (auto* p : m->parameters)
+                if (module < 0 && p->maximum < 100 && p->maximum > p->minimum && p->value != p->maximum)
+                    module = m->index, number = p->number, maximum = p->maximum;
+    }
+
+    ASSERT_GE (module, 0);
+    int freeKnob = -1;
+
+    for (int k = 17; k >= 0 && freeKnob < 0; --k)
+        if (! patch.knobs[(size_t) k].assigned)
+            freeKnob = k;
+
+    ASSERT_TRUE (rig.core().assignKnob (slotB, 0, 1, module, number, freeKnob));
+    rig.sim.clearTrace();
+
+    rig.processor->getKnobParameter (slotB, freeKnob)->setValueNotifyingHost (1.0f);
+
+    {
+        const juce::ScopedLock sl (rig.core().lock);
+        EXPECT_EQ (rig.core().synth->getSlot (slotB)->patch->findParameter (1, module, number)->value, maximum);
+    }
+
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return countDirectParameterFrames (rig.sim) == 1; }));
+    ASSERT_TRUE (editortest::waitUntil ([&]
+                                        { return rig.sim.getSlotPatch (slotB).poly.findModule (module)->values[(size_t) number] == maximum; }));
+}
+
 TEST_F (KnobLink, AnEditInTheEditorMovesTheHostKnob)
 {
     ASSERT_TRUE (rig.connect());
