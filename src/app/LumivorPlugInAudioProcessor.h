@@ -1,0 +1,140 @@
+#pragma once
+
+#include "QORHostParameters.h"
+#include "QORProcessorState.h"
+
+#include "editor/QOREditor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+/*  The audio processor: it passes no audio, owns the editor core (and with it
+    the whole link to the instrument), mirrors the four slots' front-panel knob
+    assignments as 72 host parameters, saves and restores the slot patches, the
+    instrument's settings and the chosen MIDI devices as its state, and builds
+    the editor window.
+
+    Knob values travel both ways: a host change is written to the instrument at
+    once while the link is ready; a knob turned on the instrument (or edited in
+    the editor) moves the host parameter inside a gesture, and that change is
+    not sent back.
+
+    In a plug-in host the restored slot patches and settings are sent to the
+    instrument whenever the link becomes ready. That work runs on the message
+    thread, never on the link's threads, and stops when the link is reset while
+    it runs. Under the standalone wrapper they are only kept and written back
+    into the next saved state while no instrument is connected.
+*/
+class LumivorPlugInAudioProcessor final : public juce::AudioProcessor,
+                                          public QOREditor::Listener,
+                                          public juce::AudioProcessorParameter::Listener,
+                                          public QOREditor::Delegate,
+                                          private juce::AsyncUpdater
+{
+public:
+    //==============================================================================
+    /** Uses the system's MIDI devices. */
+    LumivorPlugInAudioProcessor();
+
+    /** Uses the devices of these sources (e.g. the simulated instrument's virtual pair). */
+    LumivorPlugInAudioProcessor (std::vector<std::shared_ptr<QORMidiDeviceSource>> deviceSources,
+                                 QORProtocolTiming timing = {});
+
+    ~LumivorPlugInAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Tamsel"; }
+
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    /** A host parameter changed (from the host, or from knobValueChanged). Any thread. */
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    /** A knob-assigned parameter took a value on the instrument or in an edit. */
+    void knobValueChanged (int slot, int knob, int value) override;
+
+    /** The link became ready (true) or was lost (false); also called by a restore. */
+    void connectionStateChanged (bool isConnected) override;
+
+    //==============================================================================
+    QOREditor& getEditorCore() noexcept { return *editor; }
+
+    /** The host parameter of knob 0..17 of slot 0..3, or null. */
+    ModularPluginParameter* getKnobParameter (int slot, int knob) const noexcept;
+
+    /** The saved slot texts and configuration the processor holds (copies, under the lock). */
+    QORProcessorState::SlotTexts getSavedPatches() const;
+    std::unique_ptr<juce::XmlElement> getSavedSynthConfiguration() const;
+
+    /** True while restored patches wait to be sent on the message thread. */
+    bool isRestoreWorkPending() const;
+
+    /** Where the processor's log lines go (the editor core's log). */
+    void log (const juce::String& line) const { editor->log (line); }
+
+private:
+    //==============================================================================
+    static BusesProperties outputOnly();
+    void createParameters();
+    void handleAsyncUpdate() override;
+    void applySavedState (QORSynth::Ptr forSynth);
+    bool loadSavedSlot (int slot, const QORProcessorState::SlotTexts& texts);
+    bool isLinkStill (const QORSynth::Ptr& synth) const;
+    bool runsInPlugInHost() const noexcept { return wrapperType != wrapperType_Standalone; }
+    void reopenDevices (const juce::String& inputIdentifier, const juce::String& outputIdentifier);
+
+    //==============================================================================
+    std::unique_ptr<QOREditor> editor;
+    std::array<ModularPluginParameter*, QORHostParameters::numParameters> knobParameters {};
+    // Change gestures in progress, as the framework reports them.
+    std::array<std::atomic<bool>, QORHostParameters::numParameters> gestureActive {};
+    std::array<std::atomic<int>, QORHostParameters::numParameters> lastKnobValues {};
+
+    // Guarded by the editor core's lock.
+    QORProcessorState::SlotTexts savedPatches;
+    std::unique_ptr<juce::XmlElement> savedSynthConfiguration;
+
+    // The slot texts last written into a saved state: a slot that is being read
+    // again when the next state is saved keeps its last complete text. Guarded by
+    // the editor core's lock.
+    QORProcessorState::SlotTexts lastWrittenTexts;
+
+    // The model for which restored patches are to be sent; null when nothing
+    // waits. Guarded by the editor core's lock.
+    QORSynth::Ptr pendingApply;
+
+    // The devices (input, output) a restore on another thread left for the
+    // message thread to open. Guarded by the editor core's lock.
+    std::unique_ptr<std::pair<juce::String, juce::String>> pendingDevices;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumivorPlugInAudioProcessor)
+};
+
+// createPluginFilter, the entry point the framework's wrappers call, is declared
+// by the framework (juce_audio_processors.h) and defined with the processor.

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "LumivorPlugInAudioProcessor.h"
+
+#include "ui/QORMainController.h"
+
+/*  The editor window's content: a menu bar along the top (24 pixels, less when
+    the window is lower) and the main controller, which is the menu bar's model,
+    filling the rest.
+*/
+class LumivorPlugInAudioProcessorEditor final : public juce::AudioProcessorEditor
+{
+public:
+    explicit LumivorPlugInAudioProcessorEditor (LumivorPlugInAudioProcessor& processorToUse);
+    ~LumivorPlugInAudioProcessorEditor() override;
+
+    void resized() override;
+
+    QORMainController& getMainController() noexcept { return *mainController; }
+    juce::MenuBarComponent& getMenuBar() noexcept { return *menuBar; }
+
+private:
+    LumivorPlugInAudioProcessor& processor;
+    QOREditor* editorCore;
+    std::unique_ptr<QORMainController> mainController;
+    std::unique_ptr<juce::MenuBarComponent> menuBar;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumivorPlugInAudioProcessorEditor)
+};

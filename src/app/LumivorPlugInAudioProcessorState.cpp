@@ -1,0 +1,151 @@
+#include "LumivorPlugInAudioProcessor.h"
+
+/*  Saving and restoring the processor's state (the layout is described in
+    QORProcessorState.h).
+*/
+
+void LumivorPlugInAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    std::unique_ptr<juce::XmlElement> root;
+
+    {
+        const juce::ScopedLock sl (editor->lock);
+
+        // Only a link that has read everything gives whole patches; before that
+        // the texts last saved or restored stand.
+        const auto fromModel = editor->connected.load() && editor->ready.load();
+        QORProcessorState::SlotTexts texts = savedPatches;
+        std::unique_ptr<juce::XmlElement> fromSynth;
+
+        if (fromModel)
+        {
+            texts = QORProcessorState::slotTextsOf (*editor->synth);
+
+            for (int slot = 0; slot < QORSynth::numSlots; ++slot)
+            {
+                // A slot being read again holds part of a patch: keep its last whole text.
+                if (editor->isSlotBeingRead (slot))
+                {
+                    texts[(size_t) slot * 2] = lastWrittenTexts[(size_t) slot * 2];
+                    texts[(size_t) slot * 2 + 1] = lastWrittenTexts[(size_t) slot * 2 + 1];
+                }
+            }
+
+            fromSynth = QORProcessorState::createSynthConfiguration (*editor->synth);
+            lastWrittenTexts = texts;
+        }
+
+        root = QORProcessorState::createState (texts, fromModel ? fromSynth.get() : savedSynthConfiguration.get(),
+                                               *editor->midi);
+    }
+
+    copyXmlToBinary (*root, destData);
+}
+
+void LumivorPlugInAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    QORProcessorState::Restored restored;
+    const auto read = QORProcessorState::readState (data, sizeInBytes, restored);
+
+    if (read.failed())
+    {
+        log ("Restoring the saved state: " + read.getErrorMessage() + "; nothing was restored or opened");
+        return;
+    }
+
+    bool linkUp = false, linkReady = false;
+
+    {
+        const juce::ScopedLock sl (editor->lock);
+        savedPatches = restored.texts;
+        lastWrittenTexts = restored.texts;
+        linkUp = editor->connected.load();
+        linkReady = linkUp && editor->ready.load();
+
+        if (! linkUp)
+            savedSynthConfiguration = std::move (restored.synthConfiguration);
+    }
+
+    // With an instrument on the link the devices and settings stay as they are;
+    // the new slot texts go to the instrument (in a plug-in host) now, or once
+    // the link has finished reading.
+    if (linkUp)
+    {
+        if (linkReady)
+            connectionStateChanged (true);
+
+        return;
+    }
+
+    if (! restored.hasMidiConfiguration)
+    {
+        log ("Restoring the saved state: it names no MIDI devices; nothing was opened");
+        return;
+    }
+
+    // Devices are opened and the link rebuilt on the message thread; a host may
+    // restore on a thread of its own.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        reopenDevices (restored.inputIdentifier, restored.outputIdentifier);
+        return;
+    }
+
+    {
+        const juce::ScopedLock sl (editor->lock);
+        pendingDevices = std::make_unique<std::pair<juce::String, juce::String>> (restored.inputIdentifier,
+                                                                                  restored.outputIdentifier);
+    }
+
+    triggerAsyncUpdate();
+}
+
+void LumivorPlugInAudioProcessor::reopenDevices (const juce::String& inputIdentifier, const juce::String& outputIdentifier)
+{
+    auto& midi = *editor->midi;
+    midi.updateDeviceList (false);
+    midi.updateDeviceList (true);
+
+    const auto open = [this, &midi] (bool isInput, const juce::String& identifier)
+    {
+        const auto what = juce::String (isInput ? "MIDI input" : "MIDI output");
+
+        if (identifier.isEmpty())
+        {
+            log ("Restoring the saved state: no " + what + " was saved; none opened");
+            return;
+        }
+
+        const auto devices = isInput ? midi.getInputDevices() : midi.getOutputDevices();
+
+        for (int i = 0; i < devices.size(); ++i)
+        {
+            if (devices[i]->info.identifier == identifier)
+            {
+                if (! midi.openDevice (isInput, i))
+                    log ("Restoring the saved state: the " + what + " \"" + devices[i]->info.name + "\" could not be opened");
+
+                return;
+            }
+        }
+
+        log ("Restoring the saved state: the saved " + what + " \"" + identifier + "\" is not present; none opened");
+    };
+
+    open (true, inputIdentifier);
+    open (false, outputIdentifier);
+
+    editor->resetConnection();
+}
+
+QORProcessorState::SlotTexts LumivorPlugInAudioProcessor::getSavedPatches() const
+{
+    const juce::ScopedLock sl (editor->lock);
+    return savedPatches;
+}
+
+std::unique_ptr<juce::XmlElement> LumivorPlugInAudioProcessor::getSavedSynthConfiguration() const
+{
+    const juce::ScopedLock sl (editor->lock);
+    return savedSynthConfiguration != nullptr ? std::make_unique<juce::XmlElement> (*savedSynthConfiguration) : nullptr;
+}

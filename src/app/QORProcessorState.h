@@ -1,0 +1,75 @@
+#pragma once
+
+#include "link/QORMIDI.h"
+#include "model/QORSynth.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+
+/*  The processor's saved state, as XML inside the framework's binary wrapping
+    (AudioProcessor::copyXmlToBinary):
+
+        <NMPatch slotAPatch=".pch text" slotAPatchName="name" ... slotDPatchName="...">
+          <SYNTH_CONFIGURATION MODULAR_NAME="..." ... MODULAR_SELECTEDSLOT="0"/>
+          <MIDI_CONFIGURATION>
+            <MIDI_INPUT MidiInputIdentifier="..."/>
+            <MIDI_OUTPUT MidiOutputIdentifier="..."/>
+          </MIDI_CONFIGURATION>
+        </NMPatch>
+
+    The slot texts come in pairs (whole ".pch" text with "\n" line ends, patch
+    name), slot A first. SYNTH_CONFIGURATION holds the instrument's global
+    settings (numbers in decimal, flags 0 or 1) and is written only when they
+    are known; an identifier attribute is there only while that device is open.
+    Element names are matched ignoring case when read, attribute names exactly.
+*/
+namespace QORProcessorState
+{
+constexpr int numSlotTexts = 8;
+using SlotTexts = std::array<juce::String, numSlotTexts>;
+
+/** "slotAPatch", "slotAPatchName", "slotBPatch", ... "slotDPatchName". */
+juce::String slotTextAttribute (int index);
+
+/** The eight slot texts of a synth, from its patches. Call under the editor's lock. */
+SlotTexts slotTextsOf (const QORSynth& synth);
+
+/** The SYNTH_CONFIGURATION element of a synth. Call under the editor's lock. */
+std::unique_ptr<juce::XmlElement> createSynthConfiguration (const QORSynth& synth);
+
+/** The MIDI_CONFIGURATION element naming the open devices of the transport. */
+std::unique_ptr<juce::XmlElement> createMidiConfiguration (const QORMIDI& midi);
+
+/** The whole root element. */
+std::unique_ptr<juce::XmlElement> createState (const SlotTexts& texts, const juce::XmlElement* synthConfiguration,
+                                               const QORMIDI& midi);
+
+//==============================================================================
+/** A state as read back. */
+struct Restored
+{
+    SlotTexts texts;
+    std::unique_ptr<juce::XmlElement> synthConfiguration; // null when there was none
+    bool hasMidiConfiguration = false;
+    juce::String inputIdentifier, outputIdentifier;
+};
+
+/** Reads a saved block. An empty, short or truncated block, another program's
+    block and anything that is not an "NMPatch" state fail with the reason.
+*/
+juce::Result readState (const void* data, int sizeInBytes, Restored& result);
+
+/** Sets the global settings, MIDI channels, slot activation and (without
+    notification) the selected slot of a synth from a SYNTH_CONFIGURATION
+    element, telling the model listeners after each value. Values outside what
+    the instrument holds are brought into range and logged. Call under the
+    editor's lock.
+*/
+void applySynthConfiguration (const juce::XmlElement& configuration, QORSynth& synth,
+                              const std::function<void (const juce::String&)>& log);
+
+/** The leading decimal integer of an attribute (an optional sign first); 0 when missing. */
+int numberAttribute (const juce::XmlElement& element, const juce::String& name, int defaultValue = 0);
+} // namespace QORProcessorState
