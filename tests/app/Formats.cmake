@@ -17,6 +17,7 @@ target_link_libraries (qor_hosting_tests PRIVATE
     juce::juce_audio_processors
     juce::juce_gui_extra
     juce::juce_recommended_config_flags
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS
     GTest::gtest)
 target_compile_definitions (qor_hosting_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1

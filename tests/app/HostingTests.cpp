@@ -2,6 +2,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 /*  The built plug-in, loaded the way a host loads it: through JUCE's own VST3
@@ -35,6 +36,66 @@ std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
 void pump (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** The framework's base-64 text of the processor's own state inside a host's
+    state of the plug-in (the VST3 host's XML, the LV2 host's Turtle): the
+    token that decodes to the framework's binary form of XML.
+*/
+juce::String findProcessorStateToken (const juce::String& hostState)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (hostState, " \t\r\n\"<>;,", "");
+
+    for (auto& token : tokens)
+    {
+        juce::MemoryBlock block;
+
+        if (token.containsChar ('.') && block.fromBase64Encoding (token) && block.getSize() > 8
+            && juce::ByteOrder::littleEndianInt (block.getData()) == 0x21324356)
+            return token;
+    }
+
+    return {};
+}
+
+/** A host's state of the plug-in as text: the VST3 host keeps XML in the
+    framework's binary form, the LV2 host Turtle text.
+*/
+juce::String hostStateText (const juce::MemoryBlock& state)
+{
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+        return xml->toString();
+
+    return state.toString();
+}
+
+/** The host's state back from its text, in the host's own form. */
+juce::MemoryBlock hostStateFromText (const juce::String& text, const juce::MemoryBlock& original)
+{
+    juce::MemoryBlock block;
+
+    if (juce::AudioProcessor::getXmlFromBinary (original.getData(), (int) original.getSize()) != nullptr)
+    {
+        if (auto xml = juce::parseXML (text))
+            juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    }
+    else
+    {
+        block.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> findProcessorState (const juce::String& hostState)
+{
+    juce::MemoryBlock block;
+
+    if (! block.fromBase64Encoding (findProcessorStateToken (hostState)))
+        return {};
+
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
 class HostingTest : public ::testing::TestWithParam<Format>
@@ -103,23 +164,37 @@ TEST_P (HostingTest, DescribesTheProcessor)
     EXPECT_EQ (d.numOutputChannels, 2);
 }
 
-TEST_P (HostingTest, ListsTheSeventyTwoKnobParametersInOrder)
+TEST_P (HostingTest, ListsTheSeventyTwoKnobParameters)
 {
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
 
+    // The 72 knobs and the bypass switch every format's wrapper adds. A VST3
+    // host sees them in the processor's order; the LV2 host sorts them, so
+    // there they are found by name.
     auto& parameters = instance->getParameters();
-    ASSERT_EQ (parameters.size(), 72);
+    ASSERT_EQ (parameters.size(), 73);
+    std::map<juce::String, juce::AudioProcessorParameter*> byName;
+
+    for (auto* p : parameters)
+        byName[p->getName (64)] = p;
+
+    EXPECT_EQ (byName.size(), 73u);
+    EXPECT_EQ (byName.count ("Bypass"), 1u);
+    const auto inProcessorOrder = juce::String (GetParam().name) == "VST3";
 
     for (int slot = 0; slot < 4; ++slot)
     {
         for (int knob = 0; knob < 18; ++knob)
         {
-            auto* p = parameters[slot * 18 + knob];
             const auto name = "slot" + juce::String::charToString ((juce::juce_wchar) ('A' + slot)) + "knob" + juce::String (knob + 1);
             SCOPED_TRACE (name.toStdString());
+            ASSERT_EQ (byName.count (name), 1u);
+            auto* p = byName[name];
 
-            EXPECT_EQ (p->getName (64), name);
+            if (inProcessorOrder)
+                EXPECT_EQ (p->getParameterIndex(), slot * 18 + knob);
+
             EXPECT_TRUE (p->isAutomatable());
             EXPECT_FLOAT_EQ (p->getDefaultValue(), 0.0f);
             EXPECT_EQ (p->getText (1.0f, 16), "127");
@@ -133,36 +208,44 @@ TEST_P (HostingTest, StateMovesIntoASecondInstance)
     auto first = createInstance();
     ASSERT_NE (first, nullptr);
 
-    // A state as the processor writes it, with a patch held for slot B and
-    // no devices: restored without an instrument, it is kept and written back.
-    juce::XmlElement root ("NMPatch");
+    const auto saved = stateOf (*first);
+    const auto savedText = hostStateText (saved);
+    auto processorState = findProcessorState (savedText);
+    ASSERT_NE (processorState, nullptr) << "no processor state in: " << savedText;
+    EXPECT_TRUE (processorState->hasTagName ("NMPatch"));
+    EXPECT_NE (processorState->getChildByName ("MIDI_CONFIGURATION"), nullptr);
 
-    for (auto slot : { "A", "B", "C", "D" })
+    // The same state with a patch held for slot B: restored without an
+    // instrument, the processor keeps it and writes it back.
+    for (auto slot : juce::StringArray { "A", "B", "C", "D" })
     {
-        root.setAttribute (juce::String ("slot") + slot + "Patch", slot == juce::String ("B") ? "[Header]\r\nVersion=Nord Modular patch 3.0\r\n" : "");
-        root.setAttribute (juce::String ("slot") + slot + "PatchName", slot == juce::String ("B") ? "Hosted" : "");
+        const auto held = slot == "B";
+        processorState->setAttribute ("slot" + slot + "Patch", held ? "[Header]\r\nVersion=Nord Modular patch 3.0\r\n" : "");
+        processorState->setAttribute ("slot" + slot + "PatchName", held ? "Hosted" : "");
     }
 
-    juce::MemoryBlock given;
-    juce::AudioProcessor::copyXmlToBinary (root, given);
-    first->setStateInformation (given.getData(), (int) given.getSize());
-
-    const auto saved = stateOf (*first);
-    ASSERT_GT (saved.getSize(), 8u);
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*processorState, changed);
+    const auto given = hostStateFromText (savedText.replace (findProcessorStateToken (savedText), changed.toBase64Encoding()), saved);
 
     auto second = createInstance();
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    second->setStateInformation (given.getData(), (int) given.getSize());
 
+    auto restored = findProcessorState (hostStateText (stateOf (*second)));
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getStringAttribute ("slotBPatchName"), "Hosted");
+    EXPECT_TRUE (restored->getStringAttribute ("slotBPatch").startsWith ("[Header]"));
+    EXPECT_EQ (restored->getStringAttribute ("slotAPatchName"), "");
+
+    // And moved on unchanged into a third.
     const auto again = stateOf (*second);
-    EXPECT_EQ (again, saved);
-
-    auto xml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
-    ASSERT_NE (xml, nullptr);
-    EXPECT_TRUE (xml->hasTagName ("NMPatch"));
-    EXPECT_EQ (xml->getStringAttribute ("slotBPatchName"), "Hosted");
-    EXPECT_EQ (xml->getStringAttribute ("slotAPatchName"), "");
-    EXPECT_NE (xml->getChildByName ("MIDI_CONFIGURATION"), nullptr);
+    auto third = createInstance();
+    ASSERT_NE (third, nullptr);
+    third->setStateInformation (again.getData(), (int) again.getSize());
+    auto moved = findProcessorState (hostStateText (stateOf (*third)));
+    ASSERT_NE (moved, nullptr);
+    EXPECT_TRUE (moved->isEquivalentTo (restored.get(), false));
 }
 
 TEST_P (HostingTest, ShowsItsEditorInAHostWindow)
@@ -222,5 +305,13 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
+
+    // The host opens its display connection before any plug-in does. Each
+    // plug-in carries its own copy of the framework, which installs its X error
+    // handler over the one it finds and puts that back when it is unloaded;
+    // opened the other way round, an unloaded plug-in would leave Xlib's
+    // default handler, which ends the process at the first harmless X error.
+    juce::Desktop::getInstance().getDisplays();
+
     return RUN_ALL_TESTS();
 }
