@@ -49,3 +49,7 @@ target_compile_definitions (qor_program_tests PRIVATE QOR_STANDALONE_PROGRAM="$<
 add_dependencies (qor_program_tests Lumivor_Standalone)
 add_test (NAME Formats.Program COMMAND ${QOR_XVFB_RUN} $<TARGET_FILE:qor_program_tests>)
 set_tests_properties (Formats.Hosting Formats.Program PROPERTIES TIMEOUT 900)
+# The host unloads plug-ins that each carry the framework, whose singletons
+# live until a process ends; the leak check stays on for the program tests,
+# whose child processes run the project's own code.
+set_tests_properties (Formats.Hosting PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
