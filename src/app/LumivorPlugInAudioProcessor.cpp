@@ -9,6 +9,19 @@
 namespace
 {
 constexpr int noKnobValue = -1;
+
+/** The host parameter this thread is passing from the instrument to the host
+    (processor and index), while it does so. The change that causes comes back
+    on the same thread and is only recorded; a host change made meanwhile on
+    another thread is still written to the instrument.
+*/
+struct PassingToHost
+{
+    const void* processor = nullptr;
+    int index = -1;
+};
+
+thread_local PassingToHost passingToHost;
 } // namespace
 
 juce::AudioProcessor::BusesProperties LumivorPlugInAudioProcessor::outputOnly()
@@ -57,7 +70,6 @@ void LumivorPlugInAudioProcessor::createParameters()
             auto* p = new ModularPluginParameter (slot, knob);
             knobParameters[(size_t) index] = p;
             gestureActive[(size_t) index] = false;
-            passingToHost[(size_t) index] = false;
             lastKnobValues[(size_t) index] = noKnobValue;
             addParameter (p);
             p->addListener (this);
@@ -105,7 +117,7 @@ void LumivorPlugInAudioProcessor::parameterValueChanged (int parameterIndex, flo
 
     // A value this processor is passing from the instrument to the host: it is
     // where it came from already.
-    if (passingToHost[i].load() || gestureActive[i].load())
+    if (passingToHost.processor == this && passingToHost.index == parameterIndex)
     {
         lastKnobValues[i] = value;
         return;
@@ -127,7 +139,10 @@ void LumivorPlugInAudioProcessor::parameterValueChanged (int parameterIndex, flo
     if (value == lastKnobValues[i].load())
         return;
 
-    if (! editor->connected.load() || record.moduleIndex < 0 || record.parameterNumber < 0 || ! editor->ready.load())
+    // A slot that is being read again holds part of a patch that is about to
+    // be replaced: nothing is written to it.
+    if (! editor->connected.load() || record.moduleIndex < 0 || record.parameterNumber < 0 || ! editor->ready.load()
+        || editor->isSlotBeingRead (slot))
     {
         lastKnobValues[i] = value;
         return;
@@ -135,15 +150,19 @@ void LumivorPlugInAudioProcessor::parameterValueChanged (int parameterIndex, flo
 
     auto* parameter = s->patch->findParameter (record.location, record.moduleIndex, record.parameterNumber);
 
-    if (parameter == nullptr || parameter->value == value)
+    // The host's range is 0..127 for every knob; the parameter takes only what
+    // its own range holds.
+    const auto parameterValue = parameter != nullptr ? parameter->clampToRange (value) : value;
+
+    if (parameter == nullptr || parameter->value == parameterValue)
     {
         lastKnobValues[i] = value;
         return;
     }
 
-    parameter->value = value;
+    parameter->value = parameterValue;
     editor->protocol->sendParameterValue (slot, s->patchId, record.location, record.moduleIndex,
-                                          record.parameterNumber, value);
+                                          record.parameterNumber, parameterValue);
     lastKnobValues[i] = value;
 }
 
@@ -164,12 +183,13 @@ void LumivorPlugInAudioProcessor::knobValueChanged (int slot, int knob, int valu
     const auto normalised = (float) juce::jlimit (0, QORHostParameters::maximumValue, value)
                             / (float) QORHostParameters::maximumValue;
 
-    passingToHost[i] = true;
+    const auto previous = passingToHost;
+    passingToHost = { this, (int) i };
     p->beginChangeGesture();
     static_cast<juce::AudioProcessorParameter*> (p)->setValue (normalised);
     p->sendValueChangedMessageToListeners (normalised);
     p->endChangeGesture();
-    passingToHost[i] = false;
+    passingToHost = previous;
 }
 
 //==============================================================================
@@ -320,10 +340,4 @@ bool LumivorPlugInAudioProcessor::loadSavedSlot (int slot, const QORProcessorSta
         log ("Restoring " + slotName + ": " + result.getErrorMessage());
 
     return result.wasOk();
-}
-
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new LumivorPlugInAudioProcessor();
 }

@@ -112,12 +112,9 @@ private:
     //==============================================================================
     std::unique_ptr<QOREditor> editor;
     std::array<ModularPluginParameter*, QORHostParameters::numParameters> knobParameters {};
+    // Change gestures in progress, as the framework reports them.
     std::array<std::atomic<bool>, QORHostParameters::numParameters> gestureActive {};
     std::array<std::atomic<int>, QORHostParameters::numParameters> lastKnobValues {};
-
-    // Set while this processor passes a value from the instrument to the host, so
-    // that the change it causes is only recorded, not sent back.
-    std::array<std::atomic<bool>, QORHostParameters::numParameters> passingToHost {};
 
     // Guarded by the editor core's lock.
     QORProcessorState::SlotTexts savedPatches;

@@ -137,3 +137,15 @@ void LumivorPlugInAudioProcessor::reopenDevices (const juce::String& inputIdenti
 
     editor->resetConnection();
 }
+
+QORProcessorState::SlotTexts LumivorPlugInAudioProcessor::getSavedPatches() const
+{
+    const juce::ScopedLock sl (editor->lock);
+    return savedPatches;
+}
+
+std::unique_ptr<juce::XmlElement> LumivorPlugInAudioProcessor::getSavedSynthConfiguration() const
+{
+    const juce::ScopedLock sl (editor->lock);
+    return savedSynthConfiguration != nullptr ? std::make_unique<juce::XmlElement> (*savedSynthConfiguration) : nullptr;
+}

@@ -140,8 +140,21 @@ juce::Result readState (const void* data, int sizeInBytes, Restored& result)
     if (data == nullptr || sizeInBytes <= 0)
         return juce::Result::fail ("the saved state is empty");
 
-    // Checks the length, the magic number and the stored text length, and reads
-    // no further than the bytes given.
+    // The framework's reader takes whatever part of the text is there, and its
+    // XML parser accepts a document cut short: a block that holds less text
+    // than it announces is refused here.
+    constexpr juce::uint32 magic = 0x21324356;
+
+    if (sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == magic)
+    {
+        const auto announced = (juce::uint64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        if (announced + 8 > (juce::uint64) sizeInBytes)
+            return juce::Result::fail ("the saved state is truncated (" + juce::String (sizeInBytes - 8) + " of "
+                                       + juce::String ((juce::int64) announced) + " bytes of text)");
+    }
+
+    // Checks the length, the magic number and the stored text length.
     auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr)

@@ -53,6 +53,9 @@ QORMainController::QORMainController (QOREditor* editorCore)
 
     setApplicationCommandManagerToWatch (&commandManager);
     commandManager.registerAllCommandsForTarget (this);
+
+    // The menus work whichever component has the keyboard focus, or none.
+    commandManager.setFirstCommandTarget (this);
     addKeyListener (commandManager.getKeyMappings());
 
     setSize (1400, 1300);
@@ -64,6 +67,7 @@ QORMainController::~QORMainController()
 {
     stopTimer();
     midiDialog.reset();
+    commandManager.setFirstCommandTarget (nullptr);
     setApplicationCommandManagerToWatch (nullptr);
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     editor->removeListener (this);

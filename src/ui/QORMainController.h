@@ -63,6 +63,12 @@ public:
     /** Reads the model again (what the timer does). */
     void refresh();
 
+    /** What a confirmed MIDI setup does: opens the chosen input and output (by
+        their positions in the transport's lists; -1 opens nothing) and rebuilds
+        the link. The commands stay disabled until the new link is connected.
+    */
+    void applyMidiSetup (int inputIndex, int outputIndex);
+
 private:
     void timerCallback() override { refresh(); }
 

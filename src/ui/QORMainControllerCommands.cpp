@@ -135,30 +135,32 @@ void QORMainController::showMidiSetup()
     midiDialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     midiDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    midiDialog->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis = juce::Component::SafePointer<QORMainController> (this)] (int result)
-                                                                            {
-                                                                                if (safeThis == nullptr || safeThis->midiDialog == nullptr)
-                                                                                    return;
+    const auto onClose = [safeThis = juce::Component::SafePointer<QORMainController> (this)] (int result)
+    {
+        if (safeThis == nullptr || safeThis->midiDialog == nullptr)
+            return;
 
-                                                                                auto dialog = std::move (safeThis->midiDialog);
+        const auto dialog = std::move (safeThis->midiDialog);
 
-                                                                                if (result != 1)
-                                                                                    return;
+        if (result == 1)
+            safeThis->applyMidiSetup (dialog->getComboBoxComponent ("Input")->getSelectedItemIndex(),
+                                      dialog->getComboBoxComponent ("Output")->getSelectedItemIndex());
+    };
 
-                                                                                auto& editorCore = *safeThis->editor;
-                                                                                const auto input = dialog->getComboBoxComponent ("Input")->getSelectedItemIndex();
-                                                                                const auto output = dialog->getComboBoxComponent ("Output")->getSelectedItemIndex();
+    midiDialog->enterModalState (true, juce::ModalCallbackFunction::create (onClose), false);
+}
 
-                                                                                // Disabled until the new link reports a connection.
-                                                                                safeThis->connected = false;
+void QORMainController::applyMidiSetup (int inputIndex, int outputIndex)
+{
+    // Disabled until the new link reports a connection.
+    connected = false;
 
-                                                                                if (input >= 0)
-                                                                                    editorCore.midi->openDevice (true, input);
+    if (inputIndex >= 0)
+        editor->midi->openDevice (true, inputIndex);
 
-                                                                                if (output >= 0)
-                                                                                    editorCore.midi->openDevice (false, output);
+    if (outputIndex >= 0)
+        editor->midi->openDevice (false, outputIndex);
 
-                                                                                editorCore.resetConnection();
-                                                                                safeThis->refresh(); }),
-                                 false);
+    editor->resetConnection();
+    refresh();
 }

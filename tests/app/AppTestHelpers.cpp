@@ -1,0 +1,150 @@
+#include "AppTestHelpers.h"
+
+#include "catalogue/QORModuleCatalogue.h"
+#include "model/QORPatchFile.h"
+
+#include "helpers/RealPatches.h"
+
+namespace juce
+{
+// The framework's own step of its message loop (Linux), for tests that must let
+// the message thread run what the link's threads posted to it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace apptest
+{
+ScopedWrapperType::ScopedWrapperType (juce::AudioProcessor::WrapperType type)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+}
+
+ScopedWrapperType::~ScopedWrapperType()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+}
+
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+    }
+
+    return true;
+}
+
+void pumpFor (int milliseconds)
+{
+    pumpUntil ([]
+               { return false; },
+               milliseconds);
+}
+
+qorsim::Patch patchWithPanelKnob (int& knob)
+{
+    for (auto& file : realpatches::files())
+    {
+        auto patch = editortest::realPatch (file.getRelativePathFrom (realpatches::folder()).toRawUTF8());
+
+        for (int k = 0; k < QORKnobAssignment::panelKnobs; ++k)
+        {
+            if (patch.knobs[(size_t) k].assigned)
+            {
+                knob = k;
+                return patch;
+            }
+        }
+    }
+
+    ADD_FAILURE() << "no real patch has a front-panel knob assignment";
+    return {};
+}
+
+juce::String realPatchText (const char* relativePath)
+{
+    buildModuleCatalogue();
+    auto read = readPatchFile (realpatches::file (relativePath));
+    EXPECT_TRUE (read.wasOk()) << read.error;
+    return read.wasOk() ? writePatchText (*read.patch) : juce::String();
+}
+
+juce::MemoryBlock makeState (const QORProcessorState::SlotTexts& texts, const juce::XmlElement* synthConfiguration,
+                             bool withMidi, const juce::String& inputId, const juce::String& outputId)
+{
+    juce::XmlElement root ("NMPatch");
+
+    for (int i = 0; i < QORProcessorState::numSlotTexts; ++i)
+        root.setAttribute (QORProcessorState::slotTextAttribute (i), texts[(size_t) i]);
+
+    if (synthConfiguration != nullptr)
+        root.addChildElement (new juce::XmlElement (*synthConfiguration));
+
+    if (withMidi)
+    {
+        auto* midi = root.createNewChildElement ("MIDI_CONFIGURATION");
+        auto* input = midi->createNewChildElement ("MIDI_INPUT");
+        auto* output = midi->createNewChildElement ("MIDI_OUTPUT");
+
+        if (inputId.isNotEmpty())
+            input->setAttribute ("MidiInputIdentifier", inputId);
+
+        if (outputId.isNotEmpty())
+            output->setAttribute ("MidiOutputIdentifier", outputId);
+    }
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+    return block;
+}
+
+int countDirectParameterFrames (const qorsim::SimulatedInstrument& sim)
+{
+    int n = 0;
+
+    for (auto& e : sim.getTrace())
+        if (e.fromSystem && e.bytes.size() > 5 && ((e.bytes[2] >> 2) & 0x1F) == 19)
+            ++n;
+
+    return n;
+}
+
+//==============================================================================
+SimulatedRig::SimulatedRig (juce::AudioProcessor::WrapperType type)
+{
+    buildModuleCatalogue();
+    const ScopedWrapperType wrapper (type);
+    processor = std::make_unique<LumivorPlugInAudioProcessor> (std::vector<std::shared_ptr<QORMidiDeviceSource>> { device },
+                                                               editortest::testTiming());
+    processor->getEditorCore().setLog (logLines.sink());
+}
+
+SimulatedRig::~SimulatedRig()
+{
+    processor.reset();
+    EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
+}
+
+bool SimulatedRig::connect()
+{
+    auto& midi = *core().midi;
+
+    if (! midi.openDevice (true, 0) || ! midi.openDevice (false, 0))
+        return false;
+
+    core().resetConnection();
+    return waitReady();
+}
+
+bool SimulatedRig::waitReady()
+{
+    return editortest::waitUntil ([this]
+                                  { return core().ready.load(); });
+}
+} // namespace apptest

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/LumivorPlugInAudioProcessor.h"
+
+#include "editor/EditorTestHelpers.h"
+
+/*  Helpers of the processor's tests: a processor linked to the simulated
+    instrument on a virtual MIDI pair, built as a plug-in host or the
+    standalone wrapper would build it, and a way to let the message thread run
+    what was posted to it.
+*/
+namespace apptest
+{
+/** Makes processors built while it lives report this wrapper type, as the
+    framework's wrappers do.
+*/
+struct ScopedWrapperType
+{
+    explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type);
+    ~ScopedWrapperType();
+};
+
+/** Runs what was posted to the message thread (the caller is the message
+    thread) until the condition holds or the time is up.
+*/
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
+
+/** Runs the posted messages for a while. */
+void pumpFor (int milliseconds);
+
+/** A real patch with a parameter on front-panel knob 0..17; the knob found is
+    given back. The patch is read as the instrument would hold it.
+*/
+qorsim::Patch patchWithPanelKnob (int& knob);
+
+/** The ".pch" text of a real patch file, as the processor saves it. */
+juce::String realPatchText (const char* relativePath);
+
+/** A state block built from its parts. */
+juce::MemoryBlock makeState (const QORProcessorState::SlotTexts& texts, const juce::XmlElement* synthConfiguration,
+                             bool withMidi, const juce::String& inputId, const juce::String& outputId);
+
+/** The frames the system wrote that set one parameter value at once. */
+int countDirectParameterFrames (const qorsim::SimulatedInstrument& sim);
+
+//==============================================================================
+/** One simulated instrument with a processor that can be linked to it. */
+struct SimulatedRig
+{
+    explicit SimulatedRig (juce::AudioProcessor::WrapperType type);
+    ~SimulatedRig();
+
+    /** Opens the pair, reconnects and waits until the link is ready. */
+    bool connect();
+
+    /** Waits until the link is ready (after a restore that reconnected). */
+    bool waitReady();
+
+    std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
+    qorsim::SimulatedInstrument sim { device };
+    editortest::LogLines logLines;
+    std::unique_ptr<LumivorPlugInAudioProcessor> processor;
+
+    QOREditor& core() { return processor->getEditorCore(); }
+};
+} // namespace apptest

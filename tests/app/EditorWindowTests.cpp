@@ -1,0 +1,179 @@
+/*  The editor window, built for real (under Xvfb): its size and layout, its
+    menus and their enable state, the main controller's registration with the
+    editor core, and a picture of it for a person to look at.
+*/
+#include "AppTestHelpers.h"
+
+#include "app/LumivorPlugInAudioProcessorEditor.h"
+
+namespace
+{
+using apptest::SimulatedRig;
+
+struct EditorWindow : ::testing::Test
+{
+    std::unique_ptr<LumivorPlugInAudioProcessorEditor> open()
+    {
+        return std::unique_ptr<LumivorPlugInAudioProcessorEditor> (
+            dynamic_cast<LumivorPlugInAudioProcessorEditor*> (rig.processor->createEditor()));
+    }
+
+    int registeredListeners()
+    {
+        const juce::ScopedLock sl (rig.core().lock);
+        return rig.core().listeners.size();
+    }
+
+    SimulatedRig rig { juce::AudioProcessor::wrapperType_Standalone };
+};
+
+TEST_F (EditorWindow, IsLaidOutWithTheMenuBarOnTop)
+{
+    auto editor = open();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1400, 1100));
+    EXPECT_EQ (editor->getMenuBar().getBounds(), juce::Rectangle<int> (0, 0, 1400, 24));
+    EXPECT_EQ (editor->getMainController().getBounds(), juce::Rectangle<int> (0, 24, 1400, 1076));
+    EXPECT_EQ (editor->getMenuBar().getModel(), &editor->getMainController());
+
+    struct Case
+    {
+        int w, h;
+        juce::Rectangle<int> menu, controller;
+    };
+
+    for (const auto& c : { Case { 800, 600, { 0, 0, 800, 24 }, { 0, 24, 800, 576 } },
+                           Case { 1000, 20, { 0, 0, 1000, 20 }, { 0, 20, 1000, 0 } } })
+    {
+        editor->setBounds (0, 0, c.w, c.h);
+        EXPECT_EQ (editor->getMenuBar().getBounds(), c.menu) << c.w << " x " << c.h;
+        EXPECT_EQ (editor->getMainController().getBounds(), c.controller) << c.w << " x " << c.h;
+    }
+
+    // The window keeps to its limits when it is resized as a window is.
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_TRUE (editor->isResizable());
+    EXPECT_EQ (constrainer->getMinimumWidth(), 800);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 600);
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        EXPECT_EQ (constrainer->getMaximumWidth(), juce::jmax (800, display->userArea.getWidth()));
+        EXPECT_EQ (constrainer->getMaximumHeight(), juce::jmax (600, display->userArea.getHeight()));
+    }
+
+    editor->setBoundsConstrained ({ 0, 0, 300, 200 });
+    EXPECT_EQ (editor->getWidth(), 800);
+    EXPECT_EQ (editor->getHeight(), 600);
+}
+
+TEST_F (EditorWindow, OpeningAndClosingKeepsOneControllerRegistered)
+{
+    const auto before = registeredListeners();
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto editor = open();
+        EXPECT_EQ (registeredListeners(), before + 1);
+    }
+
+    EXPECT_EQ (registeredListeners(), before);
+}
+
+TEST_F (EditorWindow, MenusFollowTheLink)
+{
+    auto editor = open();
+    auto& controller = editor->getMainController();
+    EXPECT_EQ (controller.getMenuBarNames().joinIntoString ("|"), "File|Setup|Tools|Windows");
+
+    const auto itemsOf = [&controller] (int index)
+    {
+        juce::StringArray items;
+        const auto menu = controller.getMenuForIndex (index, {});
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            items.add (it.getItem().text + (it.getItem().isEnabled ? "" : " (disabled)"));
+
+        return items.joinIntoString ("|");
+    };
+
+    EXPECT_EQ (itemsOf (0), "New  (disabled)|Open  (disabled)|Save (disabled)");
+    EXPECT_EQ (itemsOf (1), "Midi");
+    EXPECT_EQ (itemsOf (2), "Knob Floater (disabled)");
+    EXPECT_EQ (itemsOf (3), "TileHorizontally (disabled)");
+    EXPECT_TRUE (itemsOf (4).isEmpty());
+    EXPECT_TRUE (controller.getLinkText().contains ("not connected"));
+
+    ASSERT_TRUE (rig.connect());
+    ASSERT_TRUE (editortest::waitUntil ([&controller]
+                                        { return controller.isConnected(); }));
+    EXPECT_EQ (itemsOf (0), "New |Open |Save");
+
+    controller.refresh();
+    EXPECT_EQ (controller.getLinkText(), "Instrument: connected (" + qorsim::Settings().name + ")");
+
+    const auto patchA = rig.core().getSlotPatch (0);
+    EXPECT_TRUE (controller.getSlotText (0).startsWith ("Slot A: " + patchA->name));
+    EXPECT_TRUE (controller.getSlotText (0).contains ("[selected]"));
+
+    // The keys of the File menu.
+    auto info = juce::ApplicationCommandInfo (QORMainController::newPatchCommand);
+    controller.getCommandInfo (QORMainController::newPatchCommand, info);
+    ASSERT_EQ (info.defaultKeypresses.size(), 1);
+    EXPECT_EQ (info.defaultKeypresses[0], juce::KeyPress ('n', juce::ModifierKeys::commandModifier, 0));
+}
+
+TEST_F (EditorWindow, AConfirmedMidiSetupOpensTheChosenDevicesAndReconnects)
+{
+    auto editor = open();
+    auto& controller = editor->getMainController();
+    ASSERT_TRUE (rig.connect());
+    ASSERT_TRUE (editortest::waitUntil ([&controller]
+                                        { return controller.isConnected(); }));
+    const auto* protocolBefore = rig.core().protocol.get();
+
+    // The link is rebuilt on the devices chosen, and the commands wait for it.
+    rig.sim.setResponding (false);
+    controller.applyMidiSetup (0, 0);
+    EXPECT_NE (rig.core().protocol.get(), protocolBefore);
+    EXPECT_EQ (rig.core().midi->getOpenInputIndex(), 0);
+    EXPECT_EQ (rig.core().midi->getOpenOutputIndex(), 0);
+    EXPECT_FALSE (controller.isConnected());
+
+    juce::ApplicationCommandInfo info (QORMainController::openPatchCommand);
+    controller.getCommandInfo (QORMainController::openPatchCommand, info);
+    EXPECT_NE (info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+
+    rig.sim.setResponding (true);
+    ASSERT_TRUE (editortest::waitUntil ([&controller]
+                                        { return controller.isConnected(); }));
+    EXPECT_TRUE (rig.core().ready.load());
+}
+
+TEST_F (EditorWindow, RendersAPicture)
+{
+    rig.sim.setSlotPatch (1, editortest::realPatch ("nordmicromodular/4pete.pch"));
+    ASSERT_TRUE (rig.connect());
+    auto editor = open();
+    editor->getMainController().refresh();
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    EXPECT_EQ (image.getWidth(), 1400);
+
+    // Something is drawn over the background where the slot lines stand.
+    const auto background = image.getPixelAt (1300, 900);
+    int differing = 0;
+
+    for (int x = 12; x < 400; ++x)
+        differing += image.getPixelAt (x, 24 + 12 + 36 + 28 + 8 + 26 + 13) != background ? 1 : 0;
+
+    EXPECT_GT (differing, 20);
+
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("lumivor-editor-window.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+} // namespace

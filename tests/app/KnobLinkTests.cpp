@@ -1,0 +1,251 @@
+/*  Knob values between the host and the simulated instrument: a host change is
+    written to the instrument at once, a knob turned on the instrument moves the
+    host parameter inside a gesture and is not written back.
+*/
+#include "AppTestHelpers.h"
+
+namespace
+{
+using apptest::countDirectParameterFrames;
+using apptest::SimulatedRig;
+
+/** What the host hears of one parameter. */
+struct HostSide final : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float newValue) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        events.add ("value " + juce::String (juce::roundToInt (newValue * 127.0f)));
+    }
+
+    void parameterGestureChanged (int, bool starting) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        events.add (starting ? "begin" : "end");
+    }
+
+    juce::StringArray get()
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return events;
+    }
+
+    std::mutex mutex;
+    juce::StringArray events;
+};
+
+struct KnobLink : ::testing::Test
+{
+    KnobLink()
+    {
+        patch = apptest::patchWithPanelKnob (knob);
+        rig.sim.setSlotPatch (slotB, patch);
+    }
+
+    /** The knob's parameter in the model. */
+    int modelValue()
+    {
+        const auto& k = patch.knobs[(size_t) knob];
+        const juce::ScopedLock sl (rig.core().lock);
+        return rig.core().synth->getSlot (slotB)->patch->findParameter (k.location, k.module, k.parameter)->value;
+    }
+
+    /** The knob's parameter as the instrument holds it. */
+    int instrumentValue()
+    {
+        const auto& k = patch.knobs[(size_t) knob];
+        const auto now = rig.sim.getSlotPatch (slotB);
+
+        for (const auto& m : now.area (k.location)->modules)
+            if (m.index == k.module)
+                return m.values[(size_t) k.parameter];
+
+        return -1;
+    }
+
+    /** A value of the knob's parameter other than the one it has. */
+    int otherValue() { return modelValue() == 10 ? 20 : 10; }
+
+    static constexpr int slotB = 1;
+    int knob = -1;
+    qorsim::Patch patch;
+    SimulatedRig rig { juce::AudioProcessor::wrapperType_VST3 };
+};
+
+TEST_F (KnobLink, AHostChangeIsWrittenOnceAndItsRepeatIsNot)
+{
+    ASSERT_TRUE (rig.connect());
+    juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, knob);
+    rig.sim.clearTrace();
+
+    const auto before = modelValue();
+    const auto hostValue = before == 63 ? 0.25f : 0.5f;
+    const auto expected = before == 63 ? 31 : 63;
+
+    p->setValueNotifyingHost (hostValue);
+    EXPECT_EQ (modelValue(), expected);
+    ASSERT_TRUE (editortest::waitUntil ([this, expected]
+                                        { return instrumentValue() == expected; }));
+    EXPECT_EQ (countDirectParameterFrames (rig.sim), 1);
+
+    p->setValueNotifyingHost (hostValue);
+    juce::Thread::sleep (100);
+    EXPECT_EQ (countDirectParameterFrames (rig.sim), 1);
+}
+
+TEST_F (KnobLink, AnUnassignedKnobWritesNothingAndRemembersNothing)
+{
+    ASSERT_TRUE (rig.connect());
+
+    // A panel knob this patch leaves free, and a parameter no knob holds.
+    int freeKnob = -1;
+
+    for (int k = 0; k < 18 && freeKnob < 0; ++k)
+        if (! patch.knobs[(size_t) k].assigned)
+            freeKnob = k;
+
+    ASSERT_GE (freeKnob, 0);
+    const auto& k = patch.knobs[(size_t) knob];
+    ASSERT_TRUE (rig.core().removeKnobAssignment (slotB, 0, knob));
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return ! rig.sim.getSlotPatch (slotB).knobs[(size_t) knob].assigned; }));
+    rig.sim.clearTrace();
+
+    juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, freeKnob);
+    const auto target = otherValue();
+    p->setValueNotifyingHost ((float) target / 127.0f);
+    juce::Thread::sleep (100);
+    EXPECT_EQ (countDirectParameterFrames (rig.sim), 0);
+
+    // Once assigned, the same host value is written.
+    ASSERT_TRUE (rig.core().assignKnob (slotB, 0, k.location, k.module, k.parameter, freeKnob));
+    p->setValueNotifyingHost ((float) target / 127.0f);
+    EXPECT_EQ (modelValue(), target);
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return countDirectParameterFrames (rig.sim) == 1; }));
+}
+
+TEST_F (KnobLink, AKnobTurnedOnTheInstrumentMovesTheHostKnobInAGesture)
+{
+    ASSERT_TRUE (rig.connect());
+    juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, knob);
+    HostSide host;
+    p->addListener (&host);
+    rig.sim.clearTrace();
+
+    const auto& k = patch.knobs[(size_t) knob];
+    const auto value = otherValue();
+    rig.sim.turnKnob (slotB, k.location, k.module, k.parameter, value);
+
+    ASSERT_TRUE (editortest::waitUntil ([&host]
+                                        { return host.get().contains ("end"); }));
+    juce::StringArray expected;
+    expected.addArray ({ "begin", "value " + juce::String (value), "end" });
+    EXPECT_EQ (host.get(), expected);
+    EXPECT_EQ (QORHostParameters::knobValueOf (p->getValue()), value);
+    EXPECT_EQ (modelValue(), value);
+
+    // Nothing went back to the instrument.
+    juce::Thread::sleep (100);
+    EXPECT_EQ (countDirectParameterFrames (rig.sim), 0);
+    p->removeListener (&host);
+
+    // The host setting the value it was just given writes nothing either.
+    p->setValueNotifyingHost ((float) value / 127.0f);
+    juce::Thread::sleep (50);
+    EXPECT_EQ (countDirectParameterFrames (rig.sim), 0);
+}
+
+TEST_F (KnobLink, AChangeInsideAnotherGestureIsStillWritten)
+{
+    // A control of the host's or the plug-in's own that drags the parameter
+    // wraps its changes in a gesture: those are the user's, and go out.
+    ASSERT_TRUE (rig.connect());
+    juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, knob);
+    rig.sim.clearTrace();
+    const auto value = otherValue();
+
+    p->beginChangeGesture();
+    p->setValueNotifyingHost ((float) value / 127.0f);
+    p->endChangeGesture();
+
+    EXPECT_EQ (modelValue(), value);
+    ASSERT_TRUE (editortest::waitUntil ([this, value]
+                                        { return instrumentValue() == value; }));
+    EXPECT_EQ (countDirectParameterFrames (rig.sim), 1);
+}
+
+TEST_F (KnobLink, AHostValueIsKeptToTheParametersOwnRange)
+{
+    ASSERT_TRUE (rig.connect());
+
+    // A parameter of slot B whose range is smaller than the host's, on a free knob.
+    int module = -1, number = -1, maximum = 0;
+
+    {
+        const juce::ScopedLock sl (rig.core().lock);
+
+        for (auto* m : rig.core().synth->getSlot (slotB)->patch->polySection.modules)
+            for (auto* p : m->parameters)
+                if (module < 0 && p->maximum < 100 && p->maximum > p->minimum && p->value != p->maximum)
+                    module = m->index, number = p->number, maximum = p->maximum;
+    }
+
+    ASSERT_GE (module, 0);
+    int freeKnob = -1;
+
+    for (int k = 17; k >= 0 && freeKnob < 0; --k)
+        if (! patch.knobs[(size_t) k].assigned)
+            freeKnob = k;
+
+    ASSERT_TRUE (rig.core().assignKnob (slotB, 0, 1, module, number, freeKnob));
+    rig.sim.clearTrace();
+
+    rig.processor->getKnobParameter (slotB, freeKnob)->setValueNotifyingHost (1.0f);
+
+    {
+        const juce::ScopedLock sl (rig.core().lock);
+        EXPECT_EQ (rig.core().synth->getSlot (slotB)->patch->findParameter (1, module, number)->value, maximum);
+    }
+
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return countDirectParameterFrames (rig.sim) == 1; }));
+    ASSERT_TRUE (editortest::waitUntil ([&]
+                                        { return rig.sim.getSlotPatch (slotB).poly.findModule (module)->values[(size_t) number] == maximum; }));
+}
+
+TEST_F (KnobLink, AnEditInTheEditorMovesTheHostKnob)
+{
+    ASSERT_TRUE (rig.connect());
+    juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, knob);
+    const auto& k = patch.knobs[(size_t) knob];
+    const auto value = otherValue();
+
+    ASSERT_TRUE (rig.core().setParameterValue (slotB, 0, k.location, k.module, k.parameter, value));
+    EXPECT_EQ (QORHostParameters::knobValueOf (p->getValue()), value);
+
+    // Only the editor's own write reached the instrument.
+    ASSERT_TRUE (editortest::waitUntil ([this, value]
+                                        { return instrumentValue() == value; }));
+    juce::Thread::sleep (50);
+    EXPECT_EQ (countDirectParameterFrames (rig.sim), 1);
+}
+
+TEST_F (KnobLink, NothingIsWrittenBeforeTheLinkIsReady)
+{
+    // Not connected: the model's patches have no knobs yet, and no device is open.
+    juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, knob);
+    p->setValueNotifyingHost (0.5f);
+    juce::Thread::sleep (50);
+    EXPECT_EQ (rig.sim.getNumFramesReceived(), 0);
+}
+
+TEST_F (KnobLink, AKnobOutsideThePanelIsIgnored)
+{
+    for (auto [slot, knobIndex] : { std::pair { -1, 0 }, { 4, 0 }, { 0, 18 }, { 0, -1 }, { 2, 22 } })
+        rig.processor->knobValueChanged (slot, knobIndex, 5);
+
+    for (auto* p : rig.processor->getParameters())
+        EXPECT_EQ (p->getValue(), 0.0f);
+}
+} // namespace

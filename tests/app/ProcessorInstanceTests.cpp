@@ -1,0 +1,121 @@
+/*  What is saved while the link is still reading the instrument, and two
+    processors restoring at the same time.
+*/
+#include "AppTestHelpers.h"
+
+#include "model/QORPatchFile.h"
+
+namespace
+{
+using apptest::makeState;
+using apptest::pumpUntil;
+using apptest::SimulatedRig;
+
+juce::String savedAttribute (LumivorPlugInAudioProcessor& processor, const char* name)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    return xml != nullptr ? xml->getStringAttribute (name) : juce::String ("(no state)");
+}
+
+TEST (ProcessorWhileReading, TheLastSavedTextsStandUntilEverythingIsRead)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_Standalone);
+    rig.sim.setSlotPatch (0, editortest::realPatch ("nord-modular-book/909Snare.pch"));
+
+    QORProcessorState::SlotTexts texts;
+    texts[0] = apptest::realPatchText ("nordmicromodular/4pete.pch");
+    texts[1] = "4pete";
+    auto configuration = std::make_unique<juce::XmlElement> ("SYNTH_CONFIGURATION");
+    configuration->setAttribute ("MODULAR_NAME", "Restored");
+
+    // Slow answers: the link is up long before it has read every slot.
+    rig.sim.setReplyLatency (40.0);
+    const auto block = makeState (texts, configuration.get(), true, rig.device->getInputIdentifier(), rig.device->getOutputIdentifier());
+    rig.processor->setStateInformation (block.getData(), (int) block.getSize());
+
+    ASSERT_TRUE (editortest::waitUntil ([&rig]
+                                        { return rig.core().connected.load(); }));
+    ASSERT_FALSE (rig.core().ready.load());
+
+    EXPECT_EQ (savedAttribute (*rig.processor, "slotAPatch"), texts[0]);
+    EXPECT_EQ (savedAttribute (*rig.processor, "slotAPatchName"), "4pete");
+
+    {
+        juce::MemoryBlock saved;
+        rig.processor->getStateInformation (saved);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml->getChildByName ("SYNTH_CONFIGURATION"), nullptr);
+        EXPECT_EQ (xml->getChildByName ("SYNTH_CONFIGURATION")->getStringAttribute ("MODULAR_NAME"), "Restored");
+    }
+
+    ASSERT_TRUE (rig.waitReady());
+    const auto fromModel = savedAttribute (*rig.processor, "slotAPatch");
+    EXPECT_NE (fromModel, texts[0]);
+    EXPECT_TRUE (fromModel.contains ("[ModuleDump]"));
+}
+
+TEST (ProcessorWhileReading, ASlotBeingReadAgainKeepsItsLastSavedText)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_Standalone);
+    rig.sim.setSlotPatch (1, editortest::realPatch ("nord-modular-book/909Snare.pch"));
+    rig.sim.setMemoryPatch (2, 3, editortest::realPatch ("nordmicromodular/4pete.pch"));
+    ASSERT_TRUE (rig.connect());
+
+    const auto first = savedAttribute (*rig.processor, "slotBPatch");
+    const auto firstName = savedAttribute (*rig.processor, "slotBPatchName");
+    ASSERT_TRUE (first.contains ("[ModuleDump]"));
+
+    // A patch loaded on the instrument's panel: slot B is read again, slowly.
+    rig.sim.setReplyLatency (40.0);
+    rig.sim.loadPatchOnPanel (1, 2, 3);
+    ASSERT_TRUE (editortest::waitUntil ([&rig]
+                                        { return rig.core().isSlotBeingRead (1); }));
+
+    EXPECT_EQ (savedAttribute (*rig.processor, "slotBPatch"), first);
+    EXPECT_EQ (savedAttribute (*rig.processor, "slotBPatchName"), firstName);
+
+    ASSERT_TRUE (editortest::waitUntil ([&rig]
+                                        { return ! rig.core().isSlotBeingRead (1); },
+                                        30000));
+    EXPECT_EQ (savedAttribute (*rig.processor, "slotBPatchName"), "4pete");
+    EXPECT_NE (savedAttribute (*rig.processor, "slotBPatch"), first);
+}
+
+TEST (ProcessorInstances, TwoProcessorsRestoringAtOnceEachLoadTheirOwnPatch)
+{
+    // The same patch name in both: nothing they make on the way may meet.
+    const auto sameName = juce::String ("Shared name");
+    const std::array<const char*, 2> files { { "nordmicromodular/4pete.pch", "nord-modular-book/909Snare.pch" } };
+    std::array<std::unique_ptr<SimulatedRig>, 2> rigs;
+
+    for (size_t i = 0; i < rigs.size(); ++i)
+    {
+        rigs[i] = std::make_unique<SimulatedRig> (juce::AudioProcessor::wrapperType_AudioUnit);
+        QORProcessorState::SlotTexts texts;
+        texts[0] = apptest::realPatchText (files[i]);
+        texts[1] = sameName;
+        const auto block = makeState (texts, nullptr, true, rigs[i]->device->getInputIdentifier(), rigs[i]->device->getOutputIdentifier());
+        rigs[i]->processor->setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    const auto holds = [&] (size_t i)
+    {
+        auto expected = editortest::realPatch (files[i]);
+        expected.name = sameName;
+        return rigs[i]->sim.getSlotPatch (0) == expected;
+    };
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return holds (0) && holds (1); }));
+
+    {
+        const auto patch = rigs[1]->core().getSlotPatch (0);
+        const juce::ScopedLock sl (rigs[1]->core().lock);
+        EXPECT_EQ (patch->name, sameName);
+    }
+
+    EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (sameName + ".pch").exists());
+}
+} // namespace

@@ -1,0 +1,296 @@
+/*  Restoring a state: the devices reopened and the link rebuilt, the saved
+    patches and settings sent in a plug-in host (on the message thread, stopped
+    by a reset) and only kept under the standalone wrapper, and blocks that are
+    not a state of this program.
+*/
+#include "AppTestHelpers.h"
+
+#include "model/QORPatchFile.h"
+
+#include <thread>
+
+namespace
+{
+using apptest::makeState;
+using apptest::pumpFor;
+using apptest::pumpUntil;
+using apptest::SimulatedRig;
+
+const char* const patchOne = "nordmicromodular/4pete.pch";
+const char* const patchTwo = "nord-modular-book/909Snare.pch";
+
+QORProcessorState::SlotTexts textsFor (std::initializer_list<std::pair<int, const char*>> slotsAndFiles)
+{
+    QORProcessorState::SlotTexts texts;
+
+    for (auto [slot, file] : slotsAndFiles)
+    {
+        texts[(size_t) slot * 2] = apptest::realPatchText (file);
+        texts[(size_t) slot * 2 + 1] = "Saved " + juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+    }
+
+    return texts;
+}
+
+std::unique_ptr<juce::XmlElement> sampleConfiguration()
+{
+    auto c = std::make_unique<juce::XmlElement> ("SYNTH_CONFIGURATION");
+    c->setAttribute ("MODULAR_NAME", "Studio Rack");
+    c->setAttribute ("MODULAR_MASTERTUNE", -12);
+    c->setAttribute ("MODULAR_MIDICLOCKBPM", 96);
+    c->setAttribute ("MODULAR_SLOTCMIDICHANNEL", 5);
+    c->setAttribute ("MODULAR_SLOTAISACTIVE", 1);
+    c->setAttribute ("MODULAR_SLOTBISACTIVE", 0);
+    c->setAttribute ("MODULAR_SLOTCISACTIVE", 1);
+    c->setAttribute ("MODULAR_SELECTEDSLOT", 2);
+    return c;
+}
+
+void restore (SimulatedRig& rig, const juce::MemoryBlock& block)
+{
+    rig.processor->setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::MemoryBlock stateFor (SimulatedRig& rig, const QORProcessorState::SlotTexts& texts, const juce::XmlElement* configuration)
+{
+    return makeState (texts, configuration, true, rig.device->getInputIdentifier(), rig.device->getOutputIdentifier());
+}
+
+/** The instrument holds this file's patch in the slot, under this name. */
+bool instrumentHolds (SimulatedRig& rig, int slot, const char* file, const juce::String& name)
+{
+    auto expected = editortest::realPatch (file);
+    expected.name = name;
+    return rig.sim.getSlotPatch (slot) == expected;
+}
+
+//==============================================================================
+TEST (ProcessorRestore, StandaloneReopensTheDevicesAndOnlyKeepsThePatches)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_Standalone);
+    const auto before = rig.sim.getSlotPatch (0);
+    const auto texts = textsFor ({ { 0, patchOne }, { 2, patchTwo } });
+    const auto configuration = sampleConfiguration();
+
+    restore (rig, stateFor (rig, texts, configuration.get()));
+    EXPECT_EQ (rig.core().midi->getOpenInputIndex(), 0);
+    EXPECT_EQ (rig.core().midi->getOpenOutputIndex(), 0);
+    ASSERT_TRUE (rig.waitReady());
+
+    pumpFor (200);
+    EXPECT_FALSE (rig.processor->isRestoreWorkPending());
+    EXPECT_TRUE (rig.sim.getSlotPatch (0) == before);
+    EXPECT_EQ (rig.sim.getSettings().name, qorsim::Settings().name);
+    EXPECT_EQ (rig.processor->getSavedPatches(), texts);
+
+    // Connected, the state comes from the instrument.
+    juce::MemoryBlock saved;
+    rig.processor->getStateInformation (saved);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_NE (xml->getStringAttribute ("slotAPatch"), texts[0]);
+    EXPECT_EQ (xml->getChildByName ("SYNTH_CONFIGURATION")->getStringAttribute ("MODULAR_NAME"), qorsim::Settings().name);
+}
+
+TEST (ProcessorRestore, PlugInHostLoadsTheSavedSlotsAndSettingsOnceReady)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    const auto slotB = rig.sim.getSlotPatch (1);
+    const auto slotD = rig.sim.getSlotPatch (3);
+    const auto configuration = sampleConfiguration();
+
+    restore (rig, stateFor (rig, textsFor ({ { 0, patchOne }, { 2, patchTwo } }), configuration.get()));
+    ASSERT_TRUE (rig.waitReady());
+
+    // Posted by the link's thread, carried out on the message thread.
+    ASSERT_TRUE (pumpUntil ([&rig]
+                            { return instrumentHolds (rig, 0, patchOne, "Saved A") && instrumentHolds (rig, 2, patchTwo, "Saved C"); }));
+    EXPECT_TRUE (rig.sim.getSlotPatch (1) == slotB);
+    EXPECT_TRUE (rig.sim.getSlotPatch (3) == slotD);
+
+    ASSERT_TRUE (pumpUntil ([&rig]
+                            { return rig.sim.getSettings().name == "Studio Rack" && rig.sim.getSettings().selectedSlot == 2; }));
+    const auto settings = rig.sim.getSettings();
+    EXPECT_EQ (settings.midiClockBpm, 96);
+    EXPECT_EQ (settings.masterTune, 256 - 12);
+    EXPECT_EQ (settings.midiChannels[2], 5);
+    EXPECT_EQ (settings.slotActive, (std::array<bool, 4> { { true, false, true, true } }));
+
+    {
+        const juce::ScopedLock sl (rig.core().lock);
+        EXPECT_EQ (rig.core().synth->name, "Studio Rack");
+        EXPECT_EQ (rig.core().synth->masterTune, -12);
+        EXPECT_EQ (rig.core().synth->selectedSlot, 2);
+    }
+}
+
+TEST (ProcessorRestore, TheSingleSlotModelTakesOnlySlotAAndKeepsTheSettingsInTheModel)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    qorsim::Identity micro;
+    micro.model = 2;
+    rig.sim.setIdentity (micro);
+    const auto configuration = sampleConfiguration();
+
+    restore (rig, stateFor (rig, textsFor ({ { 0, patchOne }, { 2, patchTwo } }), configuration.get()));
+    ASSERT_TRUE (rig.waitReady());
+    ASSERT_TRUE (pumpUntil ([&rig]
+                            { return instrumentHolds (rig, 0, patchOne, "Saved A"); }));
+    ASSERT_TRUE (pumpUntil ([&rig]
+                            {
+                                const juce::ScopedLock sl (rig.core().lock);
+                                return rig.core().synth->name == "Studio Rack"; }));
+
+    pumpFor (200);
+    EXPECT_EQ (rig.sim.getSettings().name, qorsim::Settings().name);
+    EXPECT_FALSE (instrumentHolds (rig, 2, patchTwo, "Saved C"));
+}
+
+TEST (ProcessorRestore, AHostThreadRestoreOpensTheDevicesOnTheMessageThread)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    const auto block = stateFor (rig, textsFor ({ { 0, patchOne } }), nullptr);
+
+    std::thread host ([&rig, &block]
+                      { rig.processor->setStateInformation (block.getData(), (int) block.getSize()); });
+    host.join();
+
+    // Nothing is opened on the host's thread; the message thread does it.
+    EXPECT_EQ (rig.core().midi->getOpenInputIndex(), -1);
+    ASSERT_TRUE (pumpUntil ([&rig]
+                            { return instrumentHolds (rig, 0, patchOne, "Saved A"); }));
+    EXPECT_EQ (rig.core().midi->getOpenInputIndex(), 0);
+    EXPECT_EQ (rig.core().midi->getOpenOutputIndex(), 0);
+}
+
+TEST (ProcessorRestore, AResetStopsTheWaitingWork)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    const auto slotA = rig.sim.getSlotPatch (0);
+
+    restore (rig, stateFor (rig, textsFor ({ { 0, patchOne } }), nullptr));
+    ASSERT_TRUE (editortest::waitUntil ([&rig]
+                                        { return rig.processor->isRestoreWorkPending(); }));
+
+    // The link is rebuilt before the message thread gets to the work: the work
+    // was for the old link and is dropped; the new one never answers.
+    rig.sim.setResponding (false);
+    rig.core().resetConnection();
+    pumpFor (300);
+
+    EXPECT_FALSE (rig.processor->isRestoreWorkPending());
+    EXPECT_TRUE (rig.sim.getSlotPatch (0) == slotA);
+}
+
+TEST (ProcessorRestore, WhileConnectedTheDevicesAndSettingsStayAndTheSlotsLoad)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (rig.connect());
+    const auto* protocolBefore = rig.core().protocol.get();
+
+    // The state names other devices and settings: none of that is used.
+    const auto configuration = sampleConfiguration();
+    const auto block = makeState (textsFor ({ { 1, patchTwo } }), configuration.get(), true, "elsewhere:in", "elsewhere:out");
+    restore (rig, block);
+
+    EXPECT_EQ (rig.core().protocol.get(), protocolBefore);
+    EXPECT_EQ (rig.core().midi->getOpenInputIndex(), 0);
+    EXPECT_EQ (rig.processor->getSavedSynthConfiguration(), nullptr);
+    ASSERT_TRUE (pumpUntil ([&rig]
+                            { return instrumentHolds (rig, 1, patchTwo, "Saved B"); }));
+}
+
+TEST (ProcessorRestore, StandaloneWhileConnectedLoadsNothing)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_Standalone);
+    ASSERT_TRUE (rig.connect());
+    const auto slotB = rig.sim.getSlotPatch (1);
+    const auto texts = textsFor ({ { 1, patchTwo } });
+
+    restore (rig, makeState (texts, nullptr, false, {}, {}));
+    pumpFor (200);
+    EXPECT_TRUE (rig.sim.getSlotPatch (1) == slotB);
+    EXPECT_EQ (rig.processor->getSavedPatches(), texts);
+}
+
+TEST (ProcessorRestore, OnlyThePresentDevicesAreOpenedAndTheLinkIsRebuiltAnyway)
+{
+    struct Case
+    {
+        const char* what;
+        bool input, output;
+        const char* missingLine;
+    };
+
+    for (const auto& c : { Case { "no input saved", false, true, "no MIDI input was saved" },
+                           Case { "no output saved", true, false, "no MIDI output was saved" },
+                           Case { "both gone", false, false, "is not present" } })
+    {
+        SimulatedRig rig (juce::AudioProcessor::wrapperType_Standalone);
+        const auto* protocolBefore = rig.core().protocol.get();
+        const auto gone = juce::String ("virtual:Unplugged:");
+        const auto in = c.input ? rig.device->getInputIdentifier() : (juce::String (c.what) == "both gone" ? gone + "in" : juce::String());
+        const auto out = c.output ? rig.device->getOutputIdentifier() : (juce::String (c.what) == "both gone" ? gone + "out" : juce::String());
+
+        restore (rig, makeState ({}, nullptr, true, in, out));
+
+        EXPECT_EQ (rig.core().midi->getOpenInputIndex(), c.input ? 0 : -1) << c.what;
+        EXPECT_EQ (rig.core().midi->getOpenOutputIndex(), c.output ? 0 : -1) << c.what;
+        EXPECT_NE (rig.core().protocol.get(), protocolBefore) << c.what;
+        EXPECT_GE (rig.logLines.count (c.missingLine), 1) << c.what;
+    }
+}
+
+TEST (ProcessorRestore, BlocksThatAreNoStateChangeNothing)
+{
+    const auto good = makeState ({ "text", "name" }, nullptr, true, "a", "b");
+    juce::MemoryBlock truncated (good.getData(), good.getSize() / 2);
+    juce::MemoryBlock otherMagic (good);
+    static_cast<char*> (otherMagic.getData())[0] = 'X';
+    juce::MemoryBlock lengthTooLarge (truncated);
+    *reinterpret_cast<juce::uint32*> (static_cast<char*> (lengthTooLarge.getData()) + 4) = 0x7fffffff;
+    juce::MemoryBlock zeroLength (good);
+    *reinterpret_cast<juce::uint32*> (static_cast<char*> (zeroLength.getData()) + 4) = 0;
+    juce::MemoryBlock otherProgram;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("PLUGINSTATE"), otherProgram);
+    juce::MemoryBlock notXml;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("x"), notXml);
+    static_cast<char*> (notXml.getData())[9] = '<';
+    juce::MemoryBlock noise;
+
+    for (int i = 0; i < 300; ++i)
+        noise.append (&i, 1);
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
+        { "empty", juce::MemoryBlock() },
+        { "three bytes", juce::MemoryBlock (good.getData(), 3) },
+        { "header only", juce::MemoryBlock (good.getData(), 8) },
+        { "truncated", truncated },
+        { "another magic", otherMagic },
+        { "truncated, length beyond the block", lengthTooLarge },
+        { "zero length", zeroLength },
+        { "another program", otherProgram },
+        { "broken text", notXml },
+        { "noise", noise },
+    };
+
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    const auto texts = textsFor ({ { 0, patchOne } });
+    restore (rig, makeState (texts, nullptr, false, {}, {}));
+    const auto* protocolBefore = rig.core().protocol.get();
+
+    for (const auto& [what, block] : cases)
+    {
+        const auto linesBefore = rig.logLines.count ("Restoring the saved state");
+        rig.processor->setStateInformation (block.getData(), (int) block.getSize());
+
+        EXPECT_EQ (rig.logLines.count ("Restoring the saved state"), linesBefore + 1) << what;
+        EXPECT_EQ (rig.processor->getSavedPatches(), texts) << what;
+        EXPECT_EQ (rig.core().midi->getOpenInputIndex(), -1) << what;
+        EXPECT_EQ (rig.core().protocol.get(), protocolBefore) << what;
+    }
+
+    rig.processor->setStateInformation (nullptr, 100);
+    EXPECT_EQ (rig.processor->getSavedPatches(), texts);
+}
+} // namespace

@@ -1,0 +1,186 @@
+/*  The processor's saved state: what is written connected and not connected,
+    what a restore reopens, and blocks that are not a state of this program.
+*/
+#include "AppTestHelpers.h"
+
+#include "model/QORPatchFile.h"
+
+namespace
+{
+using apptest::makeState;
+using apptest::SimulatedRig;
+
+std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
+{
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+juce::MemoryBlock saveOf (LumivorPlugInAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::StringArray childNames (const juce::XmlElement& e)
+{
+    juce::StringArray names;
+
+    for (auto* c : e.getChildIterator())
+        names.add (c->getTagName());
+
+    return names;
+}
+
+juce::StringArray attributeNames (const juce::XmlElement& e)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        names.add (e.getAttributeName (i));
+
+    return names;
+}
+
+const juce::StringArray rootAttributes { "slotAPatch", "slotAPatchName", "slotBPatch", "slotBPatchName",
+                                         "slotCPatch", "slotCPatchName", "slotDPatch", "slotDPatchName" };
+
+const juce::StringArray synthAttributes {
+    "MODULAR_NAME", "MODULAR_MINVELOCITYSCALE", "MODULAR_MAXVELOCITYSCALE", "MODULAR_LEDSACTIVE",
+    "MODULAR_MIDICLOCKBPM", "MODULAR_MIDICLOCKSOURCE", "MODULAR_GLOBALSYNC", "MODULAR_LOCALONOFF",
+    "MODULAR_KEYBOARDMODE", "MODULAR_PEDALPOLARITY", "MODULAR_MASTERTUNE", "MODULAR_PCRECEIVE",
+    "MODULAR_PCSEND", "MODULAR_KNOBMODE", "MODULAR_SLOTAMIDICHANNEL", "MODULAR_SLOTBMIDICHANNEL",
+    "MODULAR_SLOTCMIDICHANNEL", "MODULAR_SLOTDMIDICHANNEL", "MODULAR_SLOTAISACTIVE", "MODULAR_SLOTBISACTIVE",
+    "MODULAR_SLOTCISACTIVE", "MODULAR_SLOTDISACTIVE", "MODULAR_SELECTEDSLOT"
+};
+
+/** A configuration as a saved state holds it. */
+std::unique_ptr<juce::XmlElement> sampleConfiguration()
+{
+    auto c = std::make_unique<juce::XmlElement> ("SYNTH_CONFIGURATION");
+    c->setAttribute ("MODULAR_NAME", "Studio Rack");
+    c->setAttribute ("MODULAR_MASTERTUNE", -12);
+    c->setAttribute ("MODULAR_MIDICLOCKBPM", 96);
+    c->setAttribute ("MODULAR_SLOTCMIDICHANNEL", 5);
+    c->setAttribute ("MODULAR_SLOTBISACTIVE", 0);
+    c->setAttribute ("MODULAR_SELECTEDSLOT", 2);
+    return c;
+}
+
+QORProcessorState::SlotTexts textsFor (std::initializer_list<std::pair<int, const char*>> slotsAndFiles)
+{
+    QORProcessorState::SlotTexts texts;
+
+    for (auto [slot, file] : slotsAndFiles)
+    {
+        texts[(size_t) slot * 2] = apptest::realPatchText (file);
+        texts[(size_t) slot * 2 + 1] = "Saved " + juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+    }
+
+    return texts;
+}
+
+const char* const patchOne = "nordmicromodular/4pete.pch";
+const char* const patchTwo = "nord-modular-book/909Snare.pch";
+
+//==============================================================================
+TEST (ProcessorState, NotConnectedAndNothingRestored)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_Standalone);
+    const auto block = saveOf (*rig.processor);
+
+    // The framework's wrapping: magic, length, text, terminating zero.
+    ASSERT_GT (block.getSize(), 8u);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (bytes + 4) + 9, block.getSize());
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    auto xml = xmlOf (block);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "NMPatch");
+    EXPECT_EQ (attributeNames (*xml), rootAttributes);
+
+    for (auto& name : rootAttributes)
+        EXPECT_TRUE (xml->getStringAttribute (name).isEmpty()) << name;
+
+    EXPECT_EQ (childNames (*xml), juce::StringArray ({ "MIDI_CONFIGURATION" }));
+    auto* midi = xml->getChildByName ("MIDI_CONFIGURATION");
+    EXPECT_EQ (childNames (*midi), juce::StringArray ({ "MIDI_INPUT", "MIDI_OUTPUT" }));
+    EXPECT_EQ (midi->getChildByName ("MIDI_INPUT")->getNumAttributes(), 0);
+    EXPECT_EQ (midi->getChildByName ("MIDI_OUTPUT")->getNumAttributes(), 0);
+}
+
+TEST (ProcessorState, ConnectedSavesTheModelAndTheOpenDevices)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_Standalone);
+    rig.sim.setSlotPatch (0, editortest::realPatch (patchOne));
+    rig.sim.setSlotPatch (3, editortest::realPatch (patchTwo));
+    ASSERT_TRUE (rig.connect());
+
+    auto xml = xmlOf (saveOf (*rig.processor));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (attributeNames (*xml), rootAttributes);
+    EXPECT_EQ (childNames (*xml), juce::StringArray ({ "SYNTH_CONFIGURATION", "MIDI_CONFIGURATION" }));
+
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        const auto patch = rig.core().getSlotPatch (slot);
+        const juce::ScopedLock sl (rig.core().lock);
+        EXPECT_EQ (xml->getStringAttribute (rootAttributes[slot * 2]), writePatchText (*patch)) << slot;
+        EXPECT_EQ (xml->getStringAttribute (rootAttributes[slot * 2 + 1]), patch->name) << slot;
+    }
+
+    EXPECT_TRUE (xml->getStringAttribute ("slotAPatch").contains ("[ModuleDump]"));
+
+    auto* synth = xml->getChildByName ("SYNTH_CONFIGURATION");
+    EXPECT_EQ (attributeNames (*synth), synthAttributes);
+
+    {
+        const juce::ScopedLock sl (rig.core().lock);
+        const auto& s = *rig.core().synth;
+        EXPECT_EQ (synth->getStringAttribute ("MODULAR_NAME"), s.name);
+        EXPECT_EQ (synth->getIntAttribute ("MODULAR_MIDICLOCKBPM"), s.midiClockBpm);
+        EXPECT_EQ (synth->getIntAttribute ("MODULAR_MASTERTUNE"), s.masterTune);
+        EXPECT_EQ (synth->getStringAttribute ("MODULAR_LEDSACTIVE"), s.ledsActive ? "1" : "0");
+        EXPECT_EQ (synth->getIntAttribute ("MODULAR_SELECTEDSLOT"), s.selectedSlot);
+    }
+
+    auto* midi = xml->getChildByName ("MIDI_CONFIGURATION");
+    EXPECT_EQ (midi->getChildByName ("MIDI_INPUT")->getStringAttribute ("MidiInputIdentifier"), rig.device->getInputIdentifier());
+    EXPECT_EQ (midi->getChildByName ("MIDI_OUTPUT")->getStringAttribute ("MidiOutputIdentifier"), rig.device->getOutputIdentifier());
+}
+
+TEST (ProcessorState, ARestoredStateIsWrittenBackUnchangedWhileNotConnected)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_Standalone);
+    auto texts = textsFor ({ { 0, patchOne }, { 2, patchTwo } });
+    const auto configuration = sampleConfiguration();
+
+    // No MIDI configuration: nothing is opened and no link is started.
+    const auto* protocolBefore = rig.core().protocol.get();
+    const auto block = makeState (texts, configuration.get(), false, {}, {});
+    rig.processor->setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (rig.core().midi->getOpenInputIndex(), -1);
+    EXPECT_EQ (rig.core().midi->getOpenOutputIndex(), -1);
+    EXPECT_EQ (rig.core().protocol.get(), protocolBefore);
+    EXPECT_EQ (rig.logLines.count ("names no MIDI devices"), 1);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        auto xml = xmlOf (saveOf (*rig.processor));
+        ASSERT_NE (xml, nullptr);
+
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ (xml->getStringAttribute (rootAttributes[i]), texts[(size_t) i]) << rootAttributes[i];
+
+        EXPECT_TRUE (xml->getStringAttribute ("slotBPatch").isEmpty());
+        auto* synth = xml->getChildByName ("SYNTH_CONFIGURATION");
+        ASSERT_NE (synth, nullptr);
+        EXPECT_TRUE (synth->isEquivalentTo (configuration.get(), false));
+    }
+
+    EXPECT_NE (rig.processor->getSavedSynthConfiguration(), nullptr);
+    EXPECT_EQ (rig.processor->getSavedPatches(), texts);
+}
+} // namespace
