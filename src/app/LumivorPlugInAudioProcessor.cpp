@@ -1,6 +1,7 @@
 #include "LumivorPlugInAudioProcessor.h"
 
 #include "LumivorPlugInAudioProcessorEditor.h"
+#include "standalone/QORMidiDeviceSources.h"
 
 #include "catalogue/QORModuleCatalogue.h"
 #include "model/QORPatchFile.h"
@@ -30,7 +31,7 @@ juce::AudioProcessor::BusesProperties LumivorPlugInAudioProcessor::outputOnly()
 
 //==============================================================================
 LumivorPlugInAudioProcessor::LumivorPlugInAudioProcessor()
-    : LumivorPlugInAudioProcessor (std::vector<std::shared_ptr<QORMidiDeviceSource>> { std::make_shared<QORSystemMidiDevices>() })
+    : LumivorPlugInAudioProcessor (QORMidiDeviceSources::forNewProcessor())
 {
 }
 

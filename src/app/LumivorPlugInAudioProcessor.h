@@ -35,7 +35,7 @@ class LumivorPlugInAudioProcessor final : public juce::AudioProcessor,
 {
 public:
     //==============================================================================
-    /** Uses the system's MIDI devices. */
+    /** Uses the system's MIDI devices and those the program added (QORMidiDeviceSources). */
     LumivorPlugInAudioProcessor();
 
     /** Uses the devices of these sources (e.g. the simulated instrument's virtual pair). */

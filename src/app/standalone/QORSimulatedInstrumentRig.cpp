@@ -1,0 +1,65 @@
+#include "QORSimulatedInstrumentRig.h"
+
+#include "QORProjectPatches.h"
+#include "SimModel.h"
+#include "catalogue/QORModuleCatalogue.h"
+
+QORSimulatedInstrumentRig::QORSimulatedInstrumentRig()
+    : device (std::make_shared<QORVirtualMidiDevice> (getDeviceName()))
+{
+    buildModuleCatalogue();
+    instrument = std::make_unique<qorsim::SimulatedInstrument> (device);
+
+    const auto patches = QORProjectPatches::make();
+
+    for (int slot = 0; slot < 4; ++slot)
+        instrument->setSlotPatch (slot, qorsim::patchFromModel (*patches[(size_t) slot]));
+
+    // A few stored patches, so that the memory the link lists is not empty.
+    for (int position = 0; position < 4; ++position)
+        instrument->setMemoryPatch (0, position, qorsim::patchFromModel (*patches[(size_t) position]));
+}
+
+QORSimulatedInstrumentRig::~QORSimulatedInstrumentRig()
+{
+    instrument.reset();
+}
+
+int QORSimulatedInstrumentRig::findEntry (const juce::ReferenceCountedArray<MidiDeviceListEntry>& list,
+                                          const juce::String& identifier)
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i]->info.identifier == identifier)
+            return i;
+
+    return -1;
+}
+
+bool QORSimulatedInstrumentRig::isConnectedTo (QOREditor& editor) const
+{
+    auto& midi = *editor.midi;
+    const auto inputs = midi.getInputDevices();
+    const auto outputs = midi.getOutputDevices();
+    const auto in = midi.getOpenInputIndex();
+    const auto out = midi.getOpenOutputIndex();
+
+    return in >= 0 && in == findEntry (inputs, device->getInputIdentifier())
+           && out >= 0 && out == findEntry (outputs, device->getOutputIdentifier())
+           && midi.isOutputOpen();
+}
+
+bool QORSimulatedInstrumentRig::connect (QOREditor& editor)
+{
+    auto& midi = *editor.midi;
+    midi.refreshDevices();
+
+    const auto in = findEntry (midi.getInputDevices(), device->getInputIdentifier());
+    const auto out = findEntry (midi.getOutputDevices(), device->getOutputIdentifier());
+
+    if (in < 0 || out < 0)
+        return false;
+
+    const auto opened = midi.openDevice (true, in) && midi.openDevice (false, out);
+    editor.resetConnection();
+    return opened;
+}

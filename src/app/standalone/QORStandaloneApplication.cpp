@@ -1,0 +1,216 @@
+#include "QORStandaloneApplication.h"
+
+#include "standalone/QORMidiDeviceSources.h"
+
+#include <csignal>
+#include <iostream>
+
+namespace
+{
+std::atomic<bool> terminationRequested { false };
+
+extern "C" void requestTermination (int)
+{
+    terminationRequested = true;
+}
+
+void installSignalHandlers()
+{
+    // A settings or state file written past the process's file-size limit
+    // must fail as a write, not end the program.
+    std::signal (SIGXFSZ, SIG_IGN);
+
+    std::signal (SIGTERM, requestTermination);
+    std::signal (SIGINT, requestTermination);
+}
+} // namespace
+
+//==============================================================================
+QORStandaloneApplication::QORStandaloneApplication()
+{
+    startTime = juce::Time::getMillisecondCounterHiRes();
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = getApplicationName();
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+#if JUCE_LINUX || JUCE_BSD
+    options.folderName = "~/.config";
+#endif
+    appProperties.setStorageParameters (options);
+}
+
+QORStandaloneApplication::~QORStandaloneApplication()
+{
+    *alive = false;
+}
+
+const juce::String QORStandaloneApplication::getApplicationName()
+{
+    return juce::CharPointer_UTF8 (JucePlugin_Name);
+}
+
+const juce::String QORStandaloneApplication::getApplicationVersion()
+{
+    return JucePlugin_VersionString;
+}
+
+//==============================================================================
+void QORStandaloneApplication::initialise (const juce::String& commandLine)
+{
+    installSignalHandlers();
+
+    const auto arguments = juce::StringArray::fromTokens (commandLine, true);
+    quitWhenReady = arguments.contains ("--quit-when-ready");
+
+    if (arguments.contains ("--simulated-instrument"))
+    {
+        rig = std::make_unique<QORSimulatedInstrumentRig>();
+        QORMidiDeviceSources::setAdditional ({ rig->getDevice() });
+    }
+
+    // The wrapper creates the processor and restores the saved state, which
+    // may already reopen the saved devices and reconnect.
+    mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+        getApplicationName(),
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+        appProperties.getUserSettings(),
+        false);
+
+    if (auto* core = getEditorCore())
+    {
+        listenedCore = core;
+        core->addListener (this);
+
+        if (rig != nullptr)
+        {
+            if (rig->isConnectedTo (*core))
+                std::cout << "Link: the restored state reopened the simulated instrument" << std::endl;
+            else if (rig->connect (*core))
+                std::cout << "Link: connecting to the simulated instrument" << std::endl;
+            else
+                std::cout << "Link: the simulated instrument could not be opened" << std::endl;
+        }
+
+        if (core->ready)
+            connectionStateChanged (true);
+    }
+
+    mainWindow->setVisible (true);
+    startTimer (50);
+}
+
+void QORStandaloneApplication::shutdown()
+{
+    stopTimer();
+
+    if (listenedCore != nullptr)
+        listenedCore->removeListener (this);
+
+    listenedCore = nullptr;
+
+    if (mainWindow != nullptr)
+        saveState();
+
+    mainWindow = nullptr;
+    appProperties.saveIfNeeded();
+
+    // The processor (and its ports on the pair) went with the window.
+    QORMidiDeviceSources::setAdditional ({});
+    rig = nullptr;
+}
+
+void QORStandaloneApplication::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        saveState();
+
+    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+    {
+        juce::Timer::callAfterDelay (100, []
+                                     {
+                                         if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                             app->systemRequestedQuit(); });
+    }
+    else
+    {
+        quit();
+    }
+}
+
+QOREditor* QORStandaloneApplication::getEditorCore() const
+{
+    if (mainWindow == nullptr)
+        return nullptr;
+
+    if (auto* processor = dynamic_cast<LumivorPlugInAudioProcessor*> (mainWindow->getAudioProcessor()))
+        return &processor->getEditorCore();
+
+    return nullptr;
+}
+
+//==============================================================================
+void QORStandaloneApplication::saveState()
+{
+    mainWindow->pluginHolder->savePluginState();
+    appProperties.saveIfNeeded();
+}
+
+void QORStandaloneApplication::connectionStateChanged (bool isConnected)
+{
+    if (! isConnected)
+        return;
+
+    // The sender thread: the report is written on the message thread.
+    juce::MessageManager::callAsync ([this, stillAlive = alive]
+                                     {
+                                         if (*stillAlive)
+                                             linkBecameReady(); });
+}
+
+void QORStandaloneApplication::linkBecameReady()
+{
+    if (readyReported)
+        return;
+
+    readyReported = true;
+    const auto elapsed = juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - startTime);
+
+    std::cout << "Link ready after " << elapsed << " ms";
+
+    if (rig != nullptr)
+        std::cout << ", " << rig->getFramesReceived() << " frames to the instrument";
+
+    std::cout << ": " << describeSlots() << std::endl;
+
+    if (rig != nullptr)
+        for (auto& v : rig->getViolations())
+            std::cout << "Instrument: " << v << std::endl;
+
+    if (quitWhenReady)
+        systemRequestedQuit();
+}
+
+juce::String QORStandaloneApplication::describeSlots() const
+{
+    juce::StringArray names;
+
+    if (auto* core = getEditorCore())
+        for (int slot = 0; slot < 4; ++slot)
+            if (auto patch = core->getSlotPatch (slot))
+            {
+                const juce::ScopedLock sl (core->lock);
+                names.add (juce::String::charToString ((juce::juce_wchar) ('A' + slot)) + " \"" + patch->name + "\"");
+            }
+
+    return names.joinIntoString (", ");
+}
+
+void QORStandaloneApplication::timerCallback()
+{
+    if (terminationRequested.exchange (false))
+        systemRequestedQuit();
+}
+
+//==============================================================================
+START_JUCE_APPLICATION (QORStandaloneApplication)

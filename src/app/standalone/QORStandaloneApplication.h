@@ -1,0 +1,72 @@
+#pragma once
+
+#include "LumivorPlugInAudioProcessor.h"
+#include "QORSimulatedInstrumentRig.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+// The wrapper's header declares the plug-in's entry point again.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wredundant-decls")
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+/*  The desktop program: JUCE's standalone wrapper (its window with the
+    "Options" menu, the audio and MIDI settings and the settings file named
+    after the program) around the processor, with what the wrapper cannot do
+    by itself:
+
+    --simulated-instrument  lists the simulated instrument's virtual pair
+                            beside the system's MIDI devices, starts the
+                            instrument with the program's own four patches and
+                            connects to it (unless a restored state already
+                            reopened the pair).
+    --quit-when-ready       quits, saving the state as on any quit, once the
+                            link is ready (for scripts and tests).
+
+    When the link becomes ready it prints one line on standard output,
+    "Link ready after N ms: ..." with the time since the program started, the
+    number of frames the instrument received and the four slots' patch names.
+    A termination request (SIGTERM, or Ctrl-C) quits the way the window's close
+    button does, so the state and the window position are saved. A settings
+    file that cannot be written is left as it is and the program carries on.
+*/
+class QORStandaloneApplication final : public juce::JUCEApplication,
+                                       private QOREditor::Listener,
+                                       private juce::Timer
+{
+public:
+    QORStandaloneApplication();
+    ~QORStandaloneApplication() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+    /** The processor's editor core, or nullptr before the window exists. */
+    QOREditor* getEditorCore() const;
+
+private:
+    void connectionStateChanged (bool isConnected) override;
+    void timerCallback() override;
+    void linkBecameReady();
+    void saveState();
+    juce::String describeSlots() const;
+
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<QORSimulatedInstrumentRig> rig;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    QOREditor* listenedCore = nullptr;
+    bool quitWhenReady = false;
+    bool readyReported = false;
+    double startTime = 0.0;
+
+    // Posted work checks this before touching the application.
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORStandaloneApplication)
+};

@@ -1,0 +1,55 @@
+# The plug-in formats and the standalone program, tested from outside.
+# Included by this folder's CMakeLists.txt.
+
+# Under the display of an Xvfb server of their own, large enough for the
+# editor's 1400 x 1100.
+set (QOR_XVFB_RUN xvfb-run -a -s "-screen 0 1920x1200x24")
+set (QOR_FORMATS_OUTPUT_DIR "${CMAKE_BINARY_DIR}/out")
+
+# Hosting: a host of our own loads the built VST3 and LV2 plug-ins through
+# JUCE's hosting of those formats. Hosting is compiled into this program
+# alone (the plug-in never hosts), so it compiles the JUCE modules it needs
+# itself and links nothing of the project: all it knows of the plug-in is
+# what a host can see.
+add_executable (qor_hosting_tests HostingTests.cpp)
+qor_standalone_program (qor_hosting_tests)
+target_link_libraries (qor_hosting_tests PRIVATE
+    juce::juce_audio_processors
+    juce::juce_gui_extra
+    juce::juce_recommended_config_flags
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+    GTest::gtest)
+target_compile_definitions (qor_hosting_tests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    # The tests wait for the plug-ins' work in a loop of their own.
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    QOR_VST3_BUNDLE="$<TARGET_GENEX_EVAL:Lumivor_VST3,$<TARGET_PROPERTY:Lumivor_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+    QOR_LV2_BUNDLE="$<TARGET_GENEX_EVAL:Lumivor_LV2,$<TARGET_PROPERTY:Lumivor_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>"
+    QOR_LV2_URI="https://lumivor.invalid/plugins/lumivor"
+    QOR_HOSTING_OUTPUT_DIR="${QOR_FORMATS_OUTPUT_DIR}")
+add_dependencies (qor_hosting_tests Lumivor_VST3 Lumivor_LV2)
+add_test (NAME Formats.Hosting COMMAND ${QOR_XVFB_RUN} $<TARGET_FILE:qor_hosting_tests>)
+
+# The LV2 bundle as the LV2 tools see it.
+add_test (NAME Formats.LV2Info
+          COMMAND ${CMAKE_COMMAND}
+                  -DBUNDLE=$<TARGET_GENEX_EVAL:Lumivor_LV2,$<TARGET_PROPERTY:Lumivor_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>
+                  -DURI=https://lumivor.invalid/plugins/lumivor
+                  -P ${CMAKE_CURRENT_SOURCE_DIR}/CheckLv2Info.cmake)
+
+# The standalone program, run for real with the simulated instrument.
+add_executable (qor_program_tests ProgramTests.cpp ProgramRun.cpp)
+qor_standalone_program (qor_program_tests)
+target_link_libraries (qor_program_tests PRIVATE qor_test_main qor::catalogue qor_project_patches)
+target_compile_definitions (qor_program_tests PRIVATE QOR_STANDALONE_PROGRAM="$<TARGET_FILE:Lumivor_Standalone>")
+add_dependencies (qor_program_tests Lumivor_Standalone)
+add_test (NAME Formats.Program COMMAND ${QOR_XVFB_RUN} $<TARGET_FILE:qor_program_tests>)
+set_tests_properties (Formats.Hosting Formats.Program PROPERTIES TIMEOUT 900)
+# The host unloads plug-ins that each carry the framework, whose singletons
+# live until a process ends; the leak check stays on for the program tests,
+# whose child processes run the project's own code.
+set_tests_properties (Formats.Hosting PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")

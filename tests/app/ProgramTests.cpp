@@ -1,0 +1,207 @@
+#include "ProgramRun.h"
+
+#include "catalogue/QORModuleCatalogue.h"
+#include "model/QORPatchFile.h"
+#include "standalone/QORProjectPatches.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+/*  The real standalone program, started with the simulated instrument under
+    the test's display: it connects, reads the instrument's four slots, and
+    keeps them in the state the wrapper saves into its settings file on quit.
+    Every run gets a home folder of its own, so the settings file is the
+    test's.
+*/
+namespace
+{
+constexpr int runTimeoutMs = 120000;
+
+const juce::StringArray withInstrument { "--simulated-instrument", "--quit-when-ready" };
+
+struct Home
+{
+    Home() { folder.createDirectory(); }
+    ~Home() { folder.deleteRecursively(); }
+
+    juce::File settingsFile() const { return folder.getChildFile (".config/Lumivor.settings"); }
+
+    juce::File folder { juce::File::createTempFile ("lumivor-home") };
+};
+
+/** The processor's state as the wrapper keeps it in the settings file. */
+std::unique_ptr<juce::XmlElement> savedState (const juce::File& settingsFile)
+{
+    auto settings = juce::parseXML (settingsFile);
+
+    if (settings == nullptr)
+        return {};
+
+    juce::String encoded;
+
+    for (auto* value : settings->getChildWithTagNameIterator ("VALUE"))
+        if (value->getStringAttribute ("name") == "filterState")
+            encoded = value->getStringAttribute ("val");
+
+    juce::MemoryBlock block;
+
+    // The framework's binary form of XML: a magic number, the text's length, the text.
+    if (! block.fromBase64Encoding (encoded) || block.getSize() < 8)
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    const auto magic = juce::ByteOrder::littleEndianInt (bytes);
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (magic != 0x21324356 || length == 0 || length > block.getSize() - 8)
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 ((const char*) bytes + 8, (int) length));
+}
+
+juce::String slotLetter (int slot)
+{
+    return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+}
+
+/** The module types of the poly area, in index order. */
+juce::Array<int> polyTypes (const QORPatch& patch)
+{
+    juce::Array<int> types;
+
+    for (int index = 1; index < 100; ++index)
+        if (auto* m = patch.findModule (QORSectionLocation::poly, index))
+            types.add (m->type);
+
+    return types;
+}
+
+/** The four slots of the state hold the patches the program made for the instrument. */
+void expectTheInstrumentsPatches (const juce::XmlElement& state)
+{
+    const auto made = QORProjectPatches::make();
+
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        const auto letter = slotLetter (slot);
+        SCOPED_TRACE (("slot " + letter).toStdString());
+
+        EXPECT_EQ (state.getStringAttribute ("slot" + letter + "PatchName"), made[(size_t) slot]->name);
+
+        const auto read = readPatchText (state.getStringAttribute ("slot" + letter + "Patch"), "saved");
+        ASSERT_TRUE (read.wasOk()) << read.error;
+        EXPECT_EQ (polyTypes (*read.patch), polyTypes (*made[(size_t) slot]));
+        EXPECT_GE (polyTypes (*read.patch).size(), 2);
+    }
+}
+
+juce::String midiIdentifier (const juce::XmlElement& state, const char* child, const char* attribute)
+{
+    if (auto* configuration = state.getChildByName ("MIDI_CONFIGURATION"))
+        if (auto* element = configuration->getChildByName (child))
+            return element->getStringAttribute (attribute);
+
+    return {};
+}
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        buildModuleCatalogue();
+        ASSERT_TRUE (juce::File (QOR_STANDALONE_PROGRAM).existsAsFile());
+        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+            << "the program opens a window: run the test under Xvfb";
+    }
+
+    /** Runs the program until it quits by itself once the link is ready. */
+    static juce::String runUntilReady (const Home& home, long fileSizeLimit = -1)
+    {
+        ProgramRun run ({ withInstrument, home.folder, fileSizeLimit });
+        EXPECT_TRUE (run.isStarted());
+        EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
+        return run.getOutput();
+    }
+
+    Home home;
+};
+
+//==============================================================================
+TEST_F (ProgramTest, ConnectsToTheSimulatedInstrumentAndSavesItsFourPatches)
+{
+    const auto output = runUntilReady (home);
+    EXPECT_TRUE (output.contains ("Link: connecting to the simulated instrument")) << output;
+    EXPECT_TRUE (output.contains ("Link ready after")) << output;
+    EXPECT_FALSE (output.contains ("Instrument: ")) << output;
+
+    auto state = savedState (home.settingsFile());
+    ASSERT_NE (state, nullptr) << home.settingsFile().loadFileAsString();
+    EXPECT_TRUE (state->hasTagName ("NMPatch"));
+    expectTheInstrumentsPatches (*state);
+
+    EXPECT_NE (state->getChildByName ("SYNTH_CONFIGURATION"), nullptr);
+    EXPECT_TRUE (midiIdentifier (*state, "MIDI_INPUT", "MidiInputIdentifier").contains ("Simulated instrument"));
+    EXPECT_TRUE (midiIdentifier (*state, "MIDI_OUTPUT", "MidiOutputIdentifier").contains ("Simulated instrument"));
+}
+
+TEST_F (ProgramTest, TheNextRunReopensTheSavedDevicesAndReconnects)
+{
+    runUntilReady (home);
+
+    const auto output = runUntilReady (home);
+    EXPECT_TRUE (output.contains ("Link: the restored state reopened the simulated instrument")) << output;
+    EXPECT_TRUE (output.contains ("Link ready after")) << output;
+
+    auto state = savedState (home.settingsFile());
+    ASSERT_NE (state, nullptr);
+    expectTheInstrumentsPatches (*state);
+}
+
+TEST_F (ProgramTest, AskedToQuitItSavesTheStateLikeTheCloseButton)
+{
+    ProgramRun run ({ { "--simulated-instrument" }, home.folder });
+    ASSERT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
+
+    run.signal (SIGTERM);
+    EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
+
+    auto state = savedState (home.settingsFile());
+    ASSERT_NE (state, nullptr);
+    expectTheInstrumentsPatches (*state);
+}
+
+TEST_F (ProgramTest, TwoRunsAtOnceBothConnect)
+{
+    ProgramRun first ({ withInstrument, home.folder });
+    ProgramRun second ({ withInstrument, home.folder });
+
+    EXPECT_EQ (first.waitForExit (runTimeoutMs), 0) << first.getOutput();
+    EXPECT_EQ (second.waitForExit (runTimeoutMs), 0) << second.getOutput();
+    EXPECT_TRUE (first.getOutput().contains ("Link ready after")) << first.getOutput();
+    EXPECT_TRUE (second.getOutput().contains ("Link ready after")) << second.getOutput();
+
+    auto state = savedState (home.settingsFile());
+    ASSERT_NE (state, nullptr);
+    expectTheInstrumentsPatches (*state);
+}
+
+TEST_F (ProgramTest, KeepsWorkingWhenItsSettingsFileCannotBeWritten)
+{
+    // A folder where the settings file should be: no one can write the file, root included.
+    ASSERT_TRUE (home.settingsFile().createDirectory());
+
+    const auto output = runUntilReady (home);
+    EXPECT_TRUE (output.contains ("Link ready after")) << output;
+    EXPECT_TRUE (home.settingsFile().isDirectory());
+}
+
+TEST_F (ProgramTest, KeepsWorkingWhenNoFileMayGrow)
+{
+    // Writing past the file-size limit must fail as a write, not end the program.
+    const auto output = runUntilReady (home, 0);
+    EXPECT_TRUE (output.contains ("Link ready after")) << output;
+    EXPECT_EQ (home.settingsFile().getSize(), 0);
+}
+} // namespace
