@@ -50,6 +50,11 @@ LumivorPlugInAudioProcessor::~LumivorPlugInAudioProcessor()
 {
     cancelPendingUpdate();
 
+    {
+        const juce::ScopedLock wl (messageWorkLock);
+        goingAway = true;
+    }
+
     for (auto* p : knobParameters)
         if (p != nullptr)
             p->removeListener (this);
@@ -220,6 +225,11 @@ bool LumivorPlugInAudioProcessor::isRestoreWorkPending() const
 
 void LumivorPlugInAudioProcessor::handleAsyncUpdate()
 {
+    const juce::ScopedLock wl (messageWorkLock);
+
+    if (goingAway)
+        return;
+
     std::unique_ptr<std::pair<juce::String, juce::String>> devices;
 
     {

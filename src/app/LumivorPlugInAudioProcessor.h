@@ -133,6 +133,13 @@ private:
     // message thread to open. Guarded by the editor core's lock.
     std::unique_ptr<std::pair<juce::String, juce::String>> pendingDevices;
 
+    // Held while the message thread does a restore's work (reopening devices,
+    // reconnecting, sending saved patches). A host may destroy the processor on
+    // a thread of its own while that runs: the destructor takes it and marks the
+    // processor as going, so the work either finishes first or never starts.
+    juce::CriticalSection messageWorkLock;
+    bool goingAway = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumivorPlugInAudioProcessor)
 };
 
