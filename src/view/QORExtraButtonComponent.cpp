@@ -1,6 +1,7 @@
 #include "QORExtraButtonComponent.h"
 
 #include "QORLookAndFeel.h"
+#include "QORParameterDrawing.h"
 
 namespace
 {
@@ -8,10 +9,6 @@ const juce::Colour buttonFace { 0xffbababa };
 const juce::Colour lightEdge { 0xffdfdfdf };
 const juce::Colour darkEdge { 0xff555555 };
 const juce::Colour defaultText { 0xff333333 };
-
-// Each rounded corner is a cubic curve whose control points lie this fraction
-// of the corner's size from the corner.
-constexpr float cornerControl = 0.45f;
 } // namespace
 
 QORExtraButtonComponent::QORExtraButtonComponent (QOREditor* e, QORSlot* s, QORSection* sec, QORModule* m,
@@ -91,30 +88,11 @@ void QORExtraButtonComponent::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
     const float cx = juce::jmin ((w - 1.0f) / 2.0f, 1.0f), cy = juce::jmin ((h - 1.0f) / 2.0f, 1.0f);
-    const float left = 0.5f, top = 0.5f, right = w - 0.5f, bottom = h - 0.5f;
-    const float kx = cx * cornerControl, ky = cy * cornerControl;
 
     g.fillAll (buttonFace);
 
     // Lit from the top left: the left and top edges light, the others dark.
-    juce::Path light;
-    light.startNewSubPath (left, bottom - cy);
-    light.lineTo (left, top + cy);
-    light.cubicTo (left, top + ky, left + kx, top, left + cx, top);
-    light.lineTo (right - cx, top);
-
-    juce::Path dark;
-    dark.startNewSubPath (right - cx, top);
-    dark.cubicTo (right - kx, top, right, top + ky, right, top + cy);
-    dark.lineTo (right, bottom - cy);
-    dark.cubicTo (right, bottom - ky, right - kx, bottom, right - cx, bottom);
-    dark.lineTo (left + cx, bottom);
-    dark.cubicTo (left + kx, bottom, left, bottom - ky, left, bottom - cy);
-
-    g.setColour (lightEdge);
-    g.strokePath (light, juce::PathStrokeType (1.0f));
-    g.setColour (darkEdge);
-    g.strokePath (dark, juce::PathStrokeType (1.0f));
+    QORParameterDrawing::strokeBevelEdges (g, getLocalBounds().toFloat().reduced (0.5f), cx, cy, lightEdge, darkEdge);
 
     const bool hasTextColour = getLookAndFeel().isColourSpecified (QORLookAndFeel::parameterTextColourId);
     g.setColour (hasTextColour ? findColour (QORLookAndFeel::parameterTextColourId) : defaultText);

@@ -247,28 +247,35 @@ void drawButtonFace (juce::Graphics& g, juce::Rectangle<int> area, bool pressed,
     if (w <= 0 || h <= 0)
         return;
 
-    const auto x0 = (float) area.getX() + 0.5f, y0 = (float) area.getY() + 0.5f;
-    const auto right = x0 + (float) w - 1.0f, bottom = y0 + (float) h - 1.0f;
+    const auto edges = area.toFloat().reduced (0.5f);
     const auto cx = (float) juce::jmin ((w - 1) / 2, 1), cy = (float) juce::jmin ((h - 1) / 2, 1);
+    strokeBevelEdges (g, edges, cx, cy, highlight, shadow);
+}
+
+void strokeBevelEdges (juce::Graphics& g, juce::Rectangle<float> edges, float cx, float cy,
+                       juce::Colour lightEdge, juce::Colour darkEdge)
+{
+    // The corners are cubic curves whose control points lie this far along the corner.
     const auto kx = 0.45f * cx, ky = 0.45f * cy;
+    const auto left = edges.getX(), top = edges.getY(), right = edges.getRight(), bottom = edges.getBottom();
 
     juce::Path light;
-    light.startNewSubPath (x0, bottom - cy);
-    light.lineTo (x0, y0 + cy);
-    light.cubicTo (x0, y0 + ky, x0 + kx, y0, x0 + cx, y0);
-    light.lineTo (right - cx, y0);
+    light.startNewSubPath (left, bottom - cy);
+    light.lineTo (left, top + cy);
+    light.cubicTo (left, top + ky, left + kx, top, left + cx, top);
+    light.lineTo (right - cx, top);
 
     juce::Path dark;
-    dark.startNewSubPath (right - cx, y0);
-    dark.cubicTo (right - kx, y0, right, y0 + ky, right, y0 + cy);
+    dark.startNewSubPath (right - cx, top);
+    dark.cubicTo (right - kx, top, right, top + ky, right, top + cy);
     dark.lineTo (right, bottom - cy);
     dark.cubicTo (right, bottom - ky, right - kx, bottom, right - cx, bottom);
-    dark.lineTo (x0 + cx, bottom);
-    dark.cubicTo (x0 + kx, bottom, x0, bottom - ky, x0, bottom - cy);
+    dark.lineTo (left + cx, bottom);
+    dark.cubicTo (left + kx, bottom, left, bottom - ky, left, bottom - cy);
 
-    g.setColour (highlight);
+    g.setColour (lightEdge);
     g.strokePath (light, juce::PathStrokeType (1.0f));
-    g.setColour (shadow);
+    g.setColour (darkEdge);
     g.strokePath (dark, juce::PathStrokeType (1.0f));
 }
 

@@ -42,6 +42,14 @@ void draw (juce::Graphics& g, const QORParameterLook& look);
 */
 void drawButtonFace (juce::Graphics& g, juce::Rectangle<int> area, bool pressed, juce::Colour pressedFace);
 
+/** The rounded edges of a bevelled face: the left and top edge in lightEdge,
+    the right and bottom edge in darkEdge, one pixel wide.
+    @param edges  the rectangle through the edge pixels' centres
+    @param cornerX, cornerY  how far each rounded corner reaches along its edges
+*/
+void strokeBevelEdges (juce::Graphics& g, juce::Rectangle<float> edges, float cornerX, float cornerY,
+                       juce::Colour lightEdge, juce::Colour darkEdge);
+
 /** The face colour of a pressed button that is not morph-assigned. */
 constexpr juce::uint32 pressedFaceColour = 0xffd1d6e5;
 } // namespace QORParameterDrawing

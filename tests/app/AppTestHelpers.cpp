@@ -75,6 +75,19 @@ juce::String realPatchText (const char* relativePath)
     return read.wasOk() ? writePatchText (*read.patch) : juce::String();
 }
 
+QORProcessorState::SlotTexts textsFor (std::initializer_list<std::pair<int, const char*>> slotsAndFiles)
+{
+    QORProcessorState::SlotTexts texts;
+
+    for (auto [slot, file] : slotsAndFiles)
+    {
+        texts[(size_t) slot * 2] = realPatchText (file);
+        texts[(size_t) slot * 2 + 1] = "Saved " + juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+    }
+
+    return texts;
+}
+
 juce::MemoryBlock makeState (const QORProcessorState::SlotTexts& texts, const juce::XmlElement* synthConfiguration,
                              bool withMidi, const juce::String& inputId, const juce::String& outputId)
 {

@@ -36,6 +36,11 @@ qorsim::Patch patchWithPanelKnob (int& knob);
 /** The ".pch" text of a real patch file, as the processor saves it. */
 juce::String realPatchText (const char* relativePath);
 
+/** Saved slot texts: each listed slot holds a real patch file's text and the
+    name "Saved A".."Saved D"; the other slots are empty.
+*/
+QORProcessorState::SlotTexts textsFor (std::initializer_list<std::pair<int, const char*>> slotsAndFiles);
+
 /** A state block built from its parts. */
 juce::MemoryBlock makeState (const QORProcessorState::SlotTexts& texts, const juce::XmlElement* synthConfiguration,
                              bool withMidi, const juce::String& inputId, const juce::String& outputId);

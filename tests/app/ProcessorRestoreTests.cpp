@@ -15,22 +15,10 @@ using apptest::makeState;
 using apptest::pumpFor;
 using apptest::pumpUntil;
 using apptest::SimulatedRig;
+using apptest::textsFor;
 
 const char* const patchOne = "nordmicromodular/4pete.pch";
 const char* const patchTwo = "nord-modular-book/909Snare.pch";
-
-QORProcessorState::SlotTexts textsFor (std::initializer_list<std::pair<int, const char*>> slotsAndFiles)
-{
-    QORProcessorState::SlotTexts texts;
-
-    for (auto [slot, file] : slotsAndFiles)
-    {
-        texts[(size_t) slot * 2] = apptest::realPatchText (file);
-        texts[(size_t) slot * 2 + 1] = "Saved " + juce::String::charToString ((juce::juce_wchar) ('A' + slot));
-    }
-
-    return texts;
-}
 
 std::unique_ptr<juce::XmlElement> sampleConfiguration()
 {

@@ -9,6 +9,7 @@ namespace
 {
 using apptest::makeState;
 using apptest::SimulatedRig;
+using apptest::textsFor;
 
 std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
 {
@@ -65,19 +66,6 @@ std::unique_ptr<juce::XmlElement> sampleConfiguration()
     c->setAttribute ("MODULAR_SLOTBISACTIVE", 0);
     c->setAttribute ("MODULAR_SELECTEDSLOT", 2);
     return c;
-}
-
-QORProcessorState::SlotTexts textsFor (std::initializer_list<std::pair<int, const char*>> slotsAndFiles)
-{
-    QORProcessorState::SlotTexts texts;
-
-    for (auto [slot, file] : slotsAndFiles)
-    {
-        texts[(size_t) slot * 2] = apptest::realPatchText (file);
-        texts[(size_t) slot * 2 + 1] = "Saved " + juce::String::charToString ((juce::juce_wchar) ('A' + slot));
-    }
-
-    return texts;
 }
 
 const char* const patchOne = "nordmicromodular/4pete.pch";
