@@ -28,12 +28,13 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$logs/main.log"
 # simulated instrument, a view holding a replaced patch) and the module-type
 # table built from two threads, under ThreadSanitizer: a separate build of
 # those tests alone; ctest runs only what was built (the other executables
-# would show up as *_NOT_BUILT entries).
+# would show up as *_NOT_BUILT entries, and the plug-in formats' tests, which
+# run the built plug-ins and program, have nothing built to run here).
 tsan=build-tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=thread -DQOR_BUILD_BENCHMARKS=OFF
 cmake --build "$tsan" -j "$jobs" --target qor_link_tests qor_catalogue_tests qor_editor_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -E '_NOT_BUILT$' | tee "$logs/tsan.log"
+    ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -E '_NOT_BUILT$|^Formats[.]' | tee "$logs/tsan.log"
 
 # The frame parser, section decoder and patch-list parser under libFuzzer.
 bash scripts/fuzz.sh
