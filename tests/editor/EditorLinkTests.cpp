@@ -180,8 +180,9 @@ TEST_F (EditorLink, AReconnectBuildsANewModelAndTellsNobodyUntilReady)
     EXPECT_NE (editor->protocol.get(), firstProtocol);
     EXPECT_EQ (listener.get(), std::vector<bool> { true });
 
+    // The link is marked ready before its listeners are told, on the sender thread.
     ASSERT_TRUE (becomes ([&]
-                          { return editor->ready.load(); }));
+                          { return editor->ready.load() && listener.get().size() >= 2; }));
     EXPECT_EQ (listener.get(), (std::vector<bool> { true, true }));
     EXPECT_TRUE (allSlotsMatch());
 

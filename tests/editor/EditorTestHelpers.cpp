@@ -127,9 +127,12 @@ bool LinkedEditor::connect()
     if (! editor->midi->openDevice (true, 0) || ! editor->midi->openDevice (false, 0))
         return false;
 
+    // The link is marked ready before its listeners are told, on the sender
+    // thread: the connect is over once both have happened.
+    const auto toldBefore = listener.get().size();
     editor->resetConnection();
-    return waitUntil ([this]
-                      { return editor->ready.load(); });
+    return waitUntil ([this, toldBefore]
+                      { return editor->ready.load() && listener.get().size() > toldBefore; });
 }
 
 bool LinkedEditor::slotMatches (int slot)
