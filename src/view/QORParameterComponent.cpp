@@ -88,8 +88,13 @@ QORParameter* QORParameterComponent::findLiveParameter() const
     if (editor == nullptr || slot == nullptr || module == nullptr || parameter == nullptr)
         return nullptr;
 
-    // A control of a patch the slot no longer holds, or whose module went away,
-    // waits for its view to be rebuilt.
+    // A control of a model the editor core has replaced (a reconnect), of a
+    // patch the slot no longer holds, or whose module went away, waits for its
+    // view to be rebuilt: its edits, addressed by slot and module index, would
+    // otherwise land in whatever now stands there.
+    if (synthHeld != nullptr && editor->synth != synthHeld)
+        return nullptr;
+
     if (patchHeld != nullptr)
     {
         if (slot->patch != patchHeld || patchHeld->findModule (location, moduleIndex) != module)

@@ -471,6 +471,28 @@ TEST_F (ParameterControl, ControlOfAModuleThatWentAwaySendsNothingAndDrawsNothin
     expectSlotInstrumentEqual (slot);
 }
 
+TEST_F (ParameterControl, ControlOfAReplacedModelSendsNothing)
+{
+    // After a reconnect the slot and module indices name objects of the new
+    // model: a control left from the old one must not edit them.
+    const auto found = findElement (QORPanelElementKind::knob);
+    const auto module = addModule (found.type);
+    auto control = makeControl (1, module, found.element);
+    ASSERT_TRUE (waitForQueue());
+    connect();
+    ASSERT_TRUE (waitForQueue());
+
+    const auto framesBefore = sim.getNumFramesReceived();
+    control->press ({ 5.0f, 100.0f }, {});
+    dragVertically (*control, 100.0f, 50.0f);
+    control->release();
+    control->applyAssignmentMenuResult (1);
+
+    ASSERT_TRUE (waitForQueue());
+    EXPECT_EQ (sim.getNumFramesReceived(), framesBefore);
+    expectSlotInstrumentEqual (slot);
+}
+
 TEST_F (ParameterControl, ValueFromOutsideTheRangeIsDrawnAndSteppedWithinIt)
 {
     const auto found = findElement (QORPanelElementKind::knob, [] (auto&, auto& p)
