@@ -41,4 +41,31 @@ void LumivorPlugInAudioProcessorEditor::resized()
 
     menuBar->setBounds (0, 0, w, m);
     mainController->setBounds (0, m, w, h - m);
+
+    if (auto* parent = getParentComponent(); parent == nullptr || parent->getLocalBounds().contains (getBounds()))
+        shownSize = getLocalBounds();
+}
+
+void LumivorPlugInAudioProcessorEditor::parentSizeChanged()
+{
+    // A host may size the window it embeds the editor in before it knows the
+    // editor's size, below anything the editor can show (JUCE's LV2 host makes
+    // a new plug-in window one pixel square). The editor keeps its own size
+    // inside that window, and asks for it again once the host is done, the way
+    // it asks when it is resized itself; a few times at most for each editor, so
+    // a host that insists cannot make the two ask each other forever.
+    auto* parent = getParentComponent();
+    auto* limits = getConstrainer();
+
+    if (parent == nullptr || limits == nullptr || sizeRequestsLeft <= 0)
+        return;
+
+    if (parent->getWidth() >= limits->getMinimumWidth() && parent->getHeight() >= limits->getMinimumHeight())
+        return;
+
+    --sizeRequestsLeft;
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<LumivorPlugInAudioProcessorEditor> (this)]
+                                     {
+                                         if (safe != nullptr && ! safe->shownSize.isEmpty() && safe->shownSize != safe->getLocalBounds())
+                                             safe->setSize (safe->shownSize.getWidth(), safe->shownSize.getHeight()); });
 }

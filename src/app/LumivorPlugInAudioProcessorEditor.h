@@ -15,6 +15,7 @@ public:
     ~LumivorPlugInAudioProcessorEditor() override;
 
     void resized() override;
+    void parentSizeChanged() override;
 
     QORMainController& getMainController() noexcept { return *mainController; }
     juce::MenuBarComponent& getMenuBar() noexcept { return *menuBar; }
@@ -24,6 +25,11 @@ private:
     QOREditor* editorCore;
     std::unique_ptr<QORMainController> mainController;
     std::unique_ptr<juce::MenuBarComponent> menuBar;
+
+    // The last size the window that holds the editor could show whole, and how
+    // many more times a host that squeezes that window is asked for it.
+    juce::Rectangle<int> shownSize;
+    int sizeRequestsLeft = 3;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumivorPlugInAudioProcessorEditor)
 };

@@ -68,6 +68,85 @@ TEST_F (EditorWindow, IsLaidOutWithTheMenuBarOnTop)
     EXPECT_EQ (editor->getHeight(), 600);
 }
 
+/** A host's window that holds the editor the way JUCE's LV2 wrapper does: a
+    resize of its own passes down to the editor, and a resize the editor makes
+    itself is a request to the host, which this host grants, or refuses by
+    squeezing the window again.
+*/
+struct HostWindow : juce::Component, juce::ComponentListener
+{
+    explicit HostWindow (juce::Component& e) : editor (e)
+    {
+        addAndMakeVisible (editor);
+        setSize (editor.getWidth(), editor.getHeight());
+        editor.addComponentListener (this);
+    }
+
+    ~HostWindow() override { editor.removeComponentListener (this); }
+
+    void resized() override
+    {
+        const juce::ScopedValueSetter<bool> scope (resizing, true);
+        dynamic_cast<juce::AudioProcessorEditor&> (editor).setBoundsConstrained (getLocalBounds());
+    }
+
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (resizing || ! wasResized)
+            return;
+
+        requests.add (editor.getLocalBounds());
+        {
+            const juce::ScopedValueSetter<bool> scope (resizing, true);
+            setSize (editor.getWidth(), editor.getHeight());
+        }
+
+        if (insists)
+            juce::MessageManager::callAsync ([this]
+                                             { setSize (1, 1); });
+    }
+
+    juce::Component& editor;
+    bool resizing = false, insists = false;
+    juce::Array<juce::Rectangle<int>> requests;
+};
+
+TEST_F (EditorWindow, AWindowSqueezedBelowTheEditorsLimitsIsAskedForTheEditorsSizeAgain)
+{
+    auto editor = open();
+    editor->setSize (1200, 900);
+
+    {
+        HostWindow host (*editor);
+
+        // A host that sizes its window within the limits is obeyed; nothing is asked.
+        host.setSize (1000, 700);
+        apptest::pumpFor (100);
+        EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (1000, 700));
+        EXPECT_TRUE (host.requests.isEmpty());
+
+        // Squeezed to a pixel: the editor keeps its limits, then asks for the last
+        // size its window showed whole, and the host grants it.
+        host.setSize (1, 1);
+        EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (800, 600));
+        ASSERT_TRUE (apptest::pumpUntil ([&]
+                                         { return ! host.requests.isEmpty(); },
+                                         2000));
+        EXPECT_EQ (host.getLocalBounds(), juce::Rectangle<int> (1000, 700));
+        ASSERT_EQ (host.requests.size(), 1);
+        EXPECT_EQ (host.requests[0], juce::Rectangle<int> (1000, 700));
+        EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (1000, 700));
+
+        // A host that squeezes the window again at every request is asked a few
+        // times at most.
+        host.insists = true;
+        host.setSize (1, 1);
+        apptest::pumpFor (300);
+        EXPECT_EQ (host.requests.size(), 3);
+        EXPECT_EQ (host.getWidth(), 1);
+    }
+}
+
 TEST_F (EditorWindow, OpeningAndClosingKeepsOneControllerRegistered)
 {
     const auto before = registeredListeners();

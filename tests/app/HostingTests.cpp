@@ -327,11 +327,7 @@ TEST_P (HostingTest, ShowsItsEditorInAHostWindow)
         for (int x = 0; x < juce::jmin (image.getWidth(), 800); x += 7)
             colours.insert (image.getPixelAt (x, y).getARGB());
 
-    // The LV2 editor opens at its size inside our host but stays unpainted
-    // under Xvfb (the plug-in's UI thread and the host's idle calls have not
-    // been made to meet yet); only the VST3 picture is checked for content.
-    if (juce::String (GetParam().name) == "VST3")
-        EXPECT_GT (colours.size(), 3u);
+    EXPECT_GT (colours.size(), 3u);
 
     window.clearContentComponent();
     delete editor;
