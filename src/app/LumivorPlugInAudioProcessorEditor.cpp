@@ -66,6 +66,12 @@ void LumivorPlugInAudioProcessorEditor::parentSizeChanged()
     --sizeRequestsLeft;
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<LumivorPlugInAudioProcessorEditor> (this)]
                                      {
-                                         if (safe != nullptr && ! safe->shownSize.isEmpty() && safe->shownSize != safe->getLocalBounds())
-                                             safe->setSize (safe->shownSize.getWidth(), safe->shownSize.getHeight()); });
+                                         if (safe != nullptr)
+                                             safe->askForShownSize(); });
+}
+
+void LumivorPlugInAudioProcessorEditor::askForShownSize()
+{
+    if (! shownSize.isEmpty() && shownSize != getLocalBounds())
+        setSize (shownSize.getWidth(), shownSize.getHeight());
 }

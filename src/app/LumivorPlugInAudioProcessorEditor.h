@@ -26,6 +26,8 @@ private:
     std::unique_ptr<QORMainController> mainController;
     std::unique_ptr<juce::MenuBarComponent> menuBar;
 
+    void askForShownSize();
+
     // The last size the window that holds the editor could show whole, and how
     // many more times a host that squeezes that window is asked for it.
     juce::Rectangle<int> shownSize;
