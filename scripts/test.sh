@@ -25,14 +25,18 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$logs/main.log"
 
 # The threads of the link and of the editor core (MIDI input, sender,
-# simulated instrument, a view holding a replaced patch) and the module-type
-# table built from two threads, under ThreadSanitizer: a separate build of
-# those tests alone; ctest runs only what was built (the other executables
-# would show up as *_NOT_BUILT entries, and the plug-in formats' tests, which
-# run the built plug-ins and program, have nothing built to run here).
+# simulated instrument, a view holding a replaced patch), the module-type
+# table built from two threads, and what reads the model they write (the
+# module faces and controls, the processor and its restores, the editor
+# window), under ThreadSanitizer: a separate build of those tests alone; ctest
+# runs only what was built (the other executables would show up as *_NOT_BUILT
+# entries, and the plug-in formats' tests, which run the built plug-ins and
+# program, have nothing built to run here).
 tsan=build-tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=thread -DQOR_BUILD_BENCHMARKS=OFF
-cmake --build "$tsan" -j "$jobs" --target qor_link_tests qor_catalogue_tests qor_editor_tests
+cmake --build "$tsan" -j "$jobs" --target qor_link_tests qor_catalogue_tests qor_editor_tests \
+    qor_view_tests qor_graph_tests qor_module_face_tests qor_parameter_tests qor_face_tests \
+    qor_app_tests qor_app_gui_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -E '_NOT_BUILT$|^Formats[.]' | tee "$logs/tsan.log"
 
