@@ -102,8 +102,10 @@ struct HostWindow : juce::Component, juce::ComponentListener
         }
 
         if (insists)
-            juce::MessageManager::callAsync ([this]
-                                             { setSize (1, 1); });
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<HostWindow> (this)]
+                                             {
+                                                 if (safe != nullptr)
+                                                     safe->setSize (1, 1); });
     }
 
     juce::Component& editor;
