@@ -7,12 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${1:-build-dev}
-jobs=${JOBS:-2}
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug
-fi
+source scripts/sheet-setup.sh
 
 targets=(elementsheet)
 
@@ -25,19 +20,10 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 rm -rf out/elements
 mkdir -p out/elements
 
-# The pictures are drawn off screen; a display is only needed if the framework asks for one.
-run() {
-    if [ -n "${DISPLAY:-}" ] || ! command -v xvfb-run > /dev/null; then
-        "$@"
-    else
-        xvfb-run -a "$@"
-    fi
-}
-
-run "$build/tools/elementsheet/elementsheet" out/elements
+draw "$build/tools/elementsheet/elementsheet" out/elements
 
 if [[ " ${targets[*]} " == *" graphsheet "* ]]; then
-    run "$build/tools/graphsheet/graphsheet" out/elements
+    draw "$build/tools/graphsheet/graphsheet" out/elements
 fi
 
 # One cell per picture, captioned with its file name; every picture is scaled

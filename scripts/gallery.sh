@@ -7,23 +7,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${1:-build-dev}
-jobs=${JOBS:-2}
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug
-fi
+source scripts/sheet-setup.sh
 
 cmake --build "$build" -j "$jobs" --target gallery
 rm -rf out/gallery
 mkdir -p out/gallery
 
-# The faces are drawn off screen; a display is only needed if the framework asks for one.
-if [ -n "${DISPLAY:-}" ] || ! command -v xvfb-run > /dev/null; then
-    "$build/tools/gallery/gallery" out/gallery
-else
-    xvfb-run -a "$build/tools/gallery/gallery" out/gallery
-fi
+draw "$build/tools/gallery/gallery" out/gallery
 
 # sheet LISTING OUTPUT: one picture per "file|caption" line of the listing.
 sheet() {

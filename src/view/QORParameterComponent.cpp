@@ -108,6 +108,21 @@ QORParameter* QORParameterComponent::findLiveParameter() const
     return parameter;
 }
 
+std::optional<QORParameterComponent::GestureValues> QORParameterComponent::readForGesture() const
+{
+    if (editor == nullptr)
+        return std::nullopt;
+
+    const juce::ScopedLock sl (editor->lock);
+    auto* p = findLiveParameter();
+
+    if (p == nullptr)
+        return std::nullopt;
+
+    return GestureValues { p->value, p->minimum, p->maximum, p->defaultValue, p->morphAssigned,
+                           G::morphPositionOf (p->morphRange, p->maximum) };
+}
+
 QORAssignmentMenu::Target QORParameterComponent::makeTarget() const
 {
     return { slotIndex, getPatchId(), location, moduleIndex, parameterNumber };
@@ -212,35 +227,20 @@ void QORParameterComponent::setValue (int value)
 
 void QORParameterComponent::press (juce::Point<float> point, juce::ModifierKeys modifiers, int clickCount)
 {
-    if (editor == nullptr)
+    const auto read = readForGesture();
+
+    if (! read.has_value())
         return;
 
-    bool assigned;
-    int value, minimum, maximum, defaultValue;
-    float rangeNow;
-
-    {
-        const juce::ScopedLock sl (editor->lock);
-        auto* p = findLiveParameter();
-
-        if (p == nullptr)
-            return;
-
-        assigned = p->morphAssigned;
-        value = p->value;
-        minimum = p->minimum;
-        maximum = p->maximum;
-        defaultValue = p->defaultValue;
-        rangeNow = G::morphPositionOf (p->morphRange, p->maximum);
-    }
+    const auto [value, minimum, maximum, defaultValue, assigned, rangeNow] = *read;
 
     // A range edit starts from the range the parameter has now, which the
     // instrument may have changed since this control last set it.
     if (assigned)
+    {
         morphPosition = rangeNow;
-
-    if (assigned)
         morphDragging = clickCount > 1;
+    }
 
     if (modifiers.isCtrlDown() && ! isInMorphArea())
     {
@@ -309,24 +309,12 @@ void QORParameterComponent::press (juce::Point<float> point, juce::ModifierKeys 
 
 void QORParameterComponent::drag (juce::Point<float> point, juce::ModifierKeys modifiers)
 {
-    if (editor == nullptr)
+    const auto read = readForGesture();
+
+    if (! read.has_value())
         return;
 
-    int value, minimum, maximum;
-    bool assigned;
-
-    {
-        const juce::ScopedLock sl (editor->lock);
-        auto* p = findLiveParameter();
-
-        if (p == nullptr)
-            return;
-
-        value = p->value;
-        minimum = p->minimum;
-        maximum = p->maximum;
-        assigned = p->morphAssigned;
-    }
+    [[maybe_unused]] const auto [value, minimum, maximum, defaultValue, assigned, rangeNow] = *read;
 
     // The morph knobs have no range of their own: ctrl turns them as usual.
     if (morphDragging || (modifiers.isCtrlDown() && ! isInMorphArea()))

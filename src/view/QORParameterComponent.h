@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 /*  The on-screen control of one module parameter: a knob, a toggle, a
     multi-state selector, a stepper, a vertical slider or a default marker, as
     its panel element says.
@@ -138,6 +140,17 @@ private:
     // With the editor's lock held: the parameter while it still stands where the
     // control was built for it, else nullptr.
     QORParameter* findLiveParameter() const;
+
+    /** What a press or a drag reads of the parameter, copied under the lock. */
+    struct GestureValues
+    {
+        int value, minimum, maximum, defaultValue;
+        bool morphAssigned;
+        float morphPosition;
+    };
+
+    // Empty when there is no editor or the parameter no longer stands.
+    std::optional<GestureValues> readForGesture() const;
 
     QORAssignmentMenu::Target makeTarget() const;
     int getPatchId() const;

@@ -88,6 +88,20 @@ QORProcessorState::SlotTexts textsFor (std::initializer_list<std::pair<int, cons
     return texts;
 }
 
+std::unique_ptr<juce::XmlElement> sampleConfiguration()
+{
+    auto c = std::make_unique<juce::XmlElement> ("SYNTH_CONFIGURATION");
+    c->setAttribute ("MODULAR_NAME", "Studio Rack");
+    c->setAttribute ("MODULAR_MASTERTUNE", -12);
+    c->setAttribute ("MODULAR_MIDICLOCKBPM", 96);
+    c->setAttribute ("MODULAR_SLOTCMIDICHANNEL", 5);
+    c->setAttribute ("MODULAR_SLOTAISACTIVE", 1);
+    c->setAttribute ("MODULAR_SLOTBISACTIVE", 0);
+    c->setAttribute ("MODULAR_SLOTCISACTIVE", 1);
+    c->setAttribute ("MODULAR_SELECTEDSLOT", 2);
+    return c;
+}
+
 juce::MemoryBlock makeState (const QORProcessorState::SlotTexts& texts, const juce::XmlElement* synthConfiguration,
                              bool withMidi, const juce::String& inputId, const juce::String& outputId)
 {

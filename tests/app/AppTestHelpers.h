@@ -41,6 +41,11 @@ juce::String realPatchText (const char* relativePath);
 */
 QORProcessorState::SlotTexts textsFor (std::initializer_list<std::pair<int, const char*>> slotsAndFiles);
 
+/** A synth configuration as a saved state holds it: a name, a tuning, a clock,
+    a MIDI channel, the slots' active flags and the selected slot.
+*/
+std::unique_ptr<juce::XmlElement> sampleConfiguration();
+
 /** A state block built from its parts. */
 juce::MemoryBlock makeState (const QORProcessorState::SlotTexts& texts, const juce::XmlElement* synthConfiguration,
                              bool withMidi, const juce::String& inputId, const juce::String& outputId);

@@ -14,25 +14,12 @@ namespace
 using apptest::makeState;
 using apptest::pumpFor;
 using apptest::pumpUntil;
+using apptest::sampleConfiguration;
 using apptest::SimulatedRig;
 using apptest::textsFor;
 
 const char* const patchOne = "nordmicromodular/4pete.pch";
 const char* const patchTwo = "nord-modular-book/909Snare.pch";
-
-std::unique_ptr<juce::XmlElement> sampleConfiguration()
-{
-    auto c = std::make_unique<juce::XmlElement> ("SYNTH_CONFIGURATION");
-    c->setAttribute ("MODULAR_NAME", "Studio Rack");
-    c->setAttribute ("MODULAR_MASTERTUNE", -12);
-    c->setAttribute ("MODULAR_MIDICLOCKBPM", 96);
-    c->setAttribute ("MODULAR_SLOTCMIDICHANNEL", 5);
-    c->setAttribute ("MODULAR_SLOTAISACTIVE", 1);
-    c->setAttribute ("MODULAR_SLOTBISACTIVE", 0);
-    c->setAttribute ("MODULAR_SLOTCISACTIVE", 1);
-    c->setAttribute ("MODULAR_SELECTEDSLOT", 2);
-    return c;
-}
 
 void restore (SimulatedRig& rig, const juce::MemoryBlock& block)
 {

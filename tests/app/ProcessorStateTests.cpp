@@ -8,6 +8,7 @@
 namespace
 {
 using apptest::makeState;
+using apptest::sampleConfiguration;
 using apptest::SimulatedRig;
 using apptest::textsFor;
 
@@ -54,19 +55,6 @@ const juce::StringArray synthAttributes {
     "MODULAR_SLOTCMIDICHANNEL", "MODULAR_SLOTDMIDICHANNEL", "MODULAR_SLOTAISACTIVE", "MODULAR_SLOTBISACTIVE",
     "MODULAR_SLOTCISACTIVE", "MODULAR_SLOTDISACTIVE", "MODULAR_SELECTEDSLOT"
 };
-
-/** A configuration as a saved state holds it. */
-std::unique_ptr<juce::XmlElement> sampleConfiguration()
-{
-    auto c = std::make_unique<juce::XmlElement> ("SYNTH_CONFIGURATION");
-    c->setAttribute ("MODULAR_NAME", "Studio Rack");
-    c->setAttribute ("MODULAR_MASTERTUNE", -12);
-    c->setAttribute ("MODULAR_MIDICLOCKBPM", 96);
-    c->setAttribute ("MODULAR_SLOTCMIDICHANNEL", 5);
-    c->setAttribute ("MODULAR_SLOTBISACTIVE", 0);
-    c->setAttribute ("MODULAR_SELECTEDSLOT", 2);
-    return c;
-}
 
 const char* const patchOne = "nordmicromodular/4pete.pch";
 const char* const patchTwo = "nord-modular-book/909Snare.pch";

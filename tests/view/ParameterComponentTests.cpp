@@ -249,8 +249,7 @@ TEST_F (ParameterControl, EachKindSetsItsParameterAndTheInstrumentFollows)
 
 TEST_F (ParameterControl, KnobDragUpAndDownSendsRisingValuesAndNothingBelowTheMinimum)
 {
-    const auto found = findElement (QORPanelElementKind::knob, [] (auto&, auto& p)
-                                    { return p.minimum == 0 && p.maximum == 127; });
+    const auto found = findFullRangeKnob();
     ASSERT_GE (found.type, 0);
     const auto module = addModule (found.type);
     const auto number = found.element.parameter;
@@ -343,8 +342,7 @@ TEST_F (ParameterControl, StepperStopsAtItsEnds)
 
 TEST_F (ParameterControl, CtrlClickAssignsGroupOneAndCtrlDragSetsTheRange)
 {
-    const auto found = findElement (QORPanelElementKind::knob, [] (auto&, auto& p)
-                                    { return p.minimum == 0 && p.maximum == 127; });
+    const auto found = findFullRangeKnob();
     const auto module = addModule (found.type);
     const auto number = found.element.parameter;
     setValue (1, module, number, 10);
@@ -374,8 +372,7 @@ TEST_F (ParameterControl, CtrlClickAssignsGroupOneAndCtrlDragSetsTheRange)
 
 TEST_F (ParameterControl, DoubleClickOnAMorphedKnobEditsTheRangeUntilRelease)
 {
-    const auto found = findElement (QORPanelElementKind::knob, [] (auto&, auto& p)
-                                    { return p.minimum == 0 && p.maximum == 127; });
+    const auto found = findFullRangeKnob();
     const auto module = addModule (found.type);
     const auto number = found.element.parameter;
     setValue (1, module, number, 100);

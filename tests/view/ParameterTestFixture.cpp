@@ -28,6 +28,12 @@ FoundElement findElement (int kind, const std::function<bool (const QORPanelElem
     return {};
 }
 
+FoundElement findFullRangeKnob()
+{
+    return findElement (QORPanelElementKind::knob, [] (auto&, auto& p)
+                        { return p.minimum == 0 && p.maximum == 127; });
+}
+
 void ParameterFixture::SetUp()
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);

@@ -29,6 +29,9 @@ struct FoundElement
 */
 FoundElement findElement (int kind, const std::function<bool (const QORPanelElement&, const QORParameterDefinition&)>& accept = {});
 
+/** The first knob whose parameter runs over the whole 0..127. */
+FoundElement findFullRangeKnob();
+
 /** Records the value texts a control reports. */
 struct TextRecorder final : QORParameterComponent::Listener
 {
