@@ -245,7 +245,11 @@ TEST (ReceiverListeners, AListenerLeavingDuringADeliveryFromAnotherThreadIsNever
 
     auto delivered = 0;
 
-    for (int i = 0; i < 2000; ++i)
+    // A loaded machine may not run the input thread during the first cycles:
+    // they go on until some delivery fell within one, for up to 10 s.
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    for (int i = 0; i < 2000 || (delivered == 0 && juce::Time::getMillisecondCounter() < deadline); ++i)
     {
         auto visitor = std::make_unique<Visitor>();
         receiver.addListener (visitor.get());
