@@ -249,8 +249,11 @@ void LumivorPlugInAudioProcessor::handleAsyncUpdate()
         std::swap (target, pendingApply);
     }
 
-    if (target != nullptr)
-        applySavedState (target);
+    if (target != nullptr && applySavedState (target))
+    {
+        const juce::ScopedLock sl (editor->lock);
+        restoredStateToLoad = false;
+    }
 }
 
 bool LumivorPlugInAudioProcessor::isLinkStill (const QORSynth::Ptr& synth) const
@@ -259,7 +262,7 @@ bool LumivorPlugInAudioProcessor::isLinkStill (const QORSynth::Ptr& synth) const
     return editor->synth == synth && editor->connected.load() && editor->ready.load();
 }
 
-void LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
+bool LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
 {
     QORProcessorState::SlotTexts texts;
     std::unique_ptr<juce::XmlElement> configuration;
@@ -275,7 +278,7 @@ void LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
     // Each step first checks that the link it was meant for is still up: a reset
     // (a new model) or a lost link ends the work.
     if (! isLinkStill (forSynth))
-        return;
+        return false;
 
     loadSavedSlot (0, texts);
 
@@ -286,28 +289,31 @@ void LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
         for (int slot = 1; slot < QORSynth::numSlots; ++slot)
         {
             if (! isLinkStill (forSynth))
-                return;
+                return false;
 
             loadSavedSlot (slot, texts);
         }
     }
 
-    if (configuration == nullptr || ! isLinkStill (forSynth))
-        return;
+    if (configuration == nullptr)
+        return true;
+
+    if (! isLinkStill (forSynth))
+        return false;
 
     if (configuration->getTagName().equalsIgnoreCase ("SYNTH_CONFIGURATION"))
     {
         const juce::ScopedLock sl (editor->lock);
 
         if (editor->synth != forSynth)
-            return;
+            return false;
 
         QORProcessorState::applySynthConfiguration (*configuration, *forSynth, [this] (const juce::String& line)
                                                     { log (line); });
     }
 
     if (singleSlot)
-        return;
+        return true;
 
     editor->sendSynthSettings();
 
@@ -318,6 +324,7 @@ void LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
     }
 
     editor->selectSlot (QORProcessorState::numberAttribute (*configuration, "MODULAR_SELECTEDSLOT", 0));
+    return true;
 }
 
 bool LumivorPlugInAudioProcessor::loadSavedSlot (int slot, const QORProcessorState::SlotTexts& texts)

@@ -103,7 +103,8 @@ private:
     static BusesProperties outputOnly();
     void createParameters();
     void handleAsyncUpdate() override;
-    void applySavedState (QORSynth::Ptr forSynth);
+    // False when the link it was meant for went away before it was done.
+    bool applySavedState (QORSynth::Ptr forSynth);
     bool loadSavedSlot (int slot, const QORProcessorState::SlotTexts& texts);
     bool isLinkStill (const QORSynth::Ptr& synth) const;
     bool runsInPlugInHost() const noexcept { return wrapperType != wrapperType_Standalone; }
@@ -116,18 +117,20 @@ private:
     std::array<std::atomic<bool>, QORHostParameters::numParameters> gestureActive {};
     std::array<std::atomic<int>, QORHostParameters::numParameters> lastKnobValues {};
 
-    // Guarded by the editor core's lock.
+    // The slot texts and settings last restored or saved: what a save writes
+    // while no instrument has been read (a slot being read again keeps its text
+    // from here). Guarded by the editor core's lock.
     QORProcessorState::SlotTexts savedPatches;
     std::unique_ptr<juce::XmlElement> savedSynthConfiguration;
-
-    // The slot texts last written into a saved state: a slot that is being read
-    // again when the next state is saved keeps its last complete text. Guarded by
-    // the editor core's lock.
-    QORProcessorState::SlotTexts lastWrittenTexts;
 
     // The model for which restored patches are to be sent; null when nothing
     // waits. Guarded by the editor core's lock.
     QORSynth::Ptr pendingApply;
+
+    // In a plug-in host, from a restore until its patches and settings are in the
+    // instrument: until then the model holds what the instrument had, and a
+    // save writes the restored state. Guarded by the editor core's lock.
+    bool restoredStateToLoad = false;
 
     // The devices (input, output) a restore on another thread left for the
     // message thread to open. Guarded by the editor core's lock.

@@ -11,9 +11,10 @@ void LumivorPlugInAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
     {
         const juce::ScopedLock sl (editor->lock);
 
-        // Only a link that has read everything gives whole patches; before that
-        // the texts last saved or restored stand.
-        const auto fromModel = editor->connected.load() && editor->ready.load();
+        // Only a link that has read everything gives whole patches, and in a
+        // plug-in host only once a restored state is loaded into the instrument;
+        // before that the texts last saved or restored stand.
+        const auto fromModel = editor->connected.load() && editor->ready.load() && ! restoredStateToLoad;
         QORProcessorState::SlotTexts texts = savedPatches;
         std::unique_ptr<juce::XmlElement> fromSynth;
 
@@ -26,13 +27,17 @@ void LumivorPlugInAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
                 // A slot being read again holds part of a patch: keep its last whole text.
                 if (editor->isSlotBeingRead (slot))
                 {
-                    texts[(size_t) slot * 2] = lastWrittenTexts[(size_t) slot * 2];
-                    texts[(size_t) slot * 2 + 1] = lastWrittenTexts[(size_t) slot * 2 + 1];
+                    texts[(size_t) slot * 2] = savedPatches[(size_t) slot * 2];
+                    texts[(size_t) slot * 2 + 1] = savedPatches[(size_t) slot * 2 + 1];
                 }
             }
 
             fromSynth = QORProcessorState::createSynthConfiguration (*editor->synth);
-            lastWrittenTexts = texts;
+
+            // What was saved from the instrument is what later saves keep while it
+            // is away: the session's work, not the state first restored.
+            savedPatches = texts;
+            savedSynthConfiguration = std::make_unique<juce::XmlElement> (*fromSynth);
         }
 
         root = QORProcessorState::createState (texts, fromModel ? fromSynth.get() : savedSynthConfiguration.get(),
@@ -58,7 +63,7 @@ void LumivorPlugInAudioProcessor::setStateInformation (const void* data, int siz
     {
         const juce::ScopedLock sl (editor->lock);
         savedPatches = restored.texts;
-        lastWrittenTexts = restored.texts;
+        restoredStateToLoad = runsInPlugInHost();
         linkUp = editor->connected.load();
         linkReady = linkUp && editor->ready.load();
 

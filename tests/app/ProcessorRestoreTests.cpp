@@ -74,8 +74,21 @@ TEST (ProcessorRestore, PlugInHostLoadsTheSavedSlotsAndSettingsOnceReady)
     const auto slotD = rig.sim.getSlotPatch (3);
     const auto configuration = sampleConfiguration();
 
-    restore (rig, stateFor (rig, textsFor ({ { 0, patchOne }, { 2, patchTwo } }), configuration.get()));
+    const auto texts = textsFor ({ { 0, patchOne }, { 2, patchTwo } });
+    restore (rig, stateFor (rig, texts, configuration.get()));
     ASSERT_TRUE (rig.waitReady());
+
+    // Saved before they are loaded (that waits for the message thread): the
+    // restored patches, not what the instrument held until then.
+    {
+        juce::MemoryBlock early;
+        rig.processor->getStateInformation (early);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (early.getData(), (int) early.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("slotAPatch"), texts[0]);
+        EXPECT_EQ (xml->getStringAttribute ("slotCPatch"), texts[4]);
+        EXPECT_EQ (rig.processor->getSavedPatches(), texts);
+    }
 
     // Posted by the link's thread, carried out on the message thread.
     ASSERT_TRUE (pumpUntil ([&rig]
@@ -97,6 +110,18 @@ TEST (ProcessorRestore, PlugInHostLoadsTheSavedSlotsAndSettingsOnceReady)
         EXPECT_EQ (rig.core().synth->masterTune, -12);
         EXPECT_EQ (rig.core().synth->selectedSlot, 2);
     }
+
+    // Once loaded, saves take the instrument's patches again.
+    ASSERT_TRUE (pumpUntil ([&rig]
+                            { return ! rig.processor->isRestoreWorkPending(); }));
+    pumpFor (100);
+    juce::MemoryBlock later;
+    rig.processor->getStateInformation (later);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (later.getData(), (int) later.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto modelSlotB = rig.core().getSlotPatch (1);
+    const juce::ScopedLock sl (rig.core().lock);
+    EXPECT_EQ (xml->getStringAttribute ("slotBPatch"), writePatchText (*modelSlotB));
 }
 
 TEST (ProcessorRestore, TheSingleSlotModelTakesOnlySlotAAndKeepsTheSettingsInTheModel)

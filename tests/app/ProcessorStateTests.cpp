@@ -160,3 +160,36 @@ TEST (ProcessorState, ARestoredStateIsWrittenBackUnchangedWhileNotConnected)
     EXPECT_EQ (rig.processor->getSavedPatches(), texts);
 }
 } // namespace
+
+TEST (ProcessorState, WhileTheInstrumentIsAwaySavesKeepWhatWasLastSavedFromIt)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_Standalone);
+    const auto restoredTexts = textsFor ({ { 0, patchOne } });
+    const auto block = makeState (restoredTexts, sampleConfiguration().get(), false, {}, {});
+    rig.processor->setStateInformation (block.getData(), (int) block.getSize());
+
+    // The session's work: the instrument holds another patch, and a save takes it.
+    rig.sim.setSlotPatch (0, editortest::realPatch (patchTwo));
+    ASSERT_TRUE (rig.connect());
+    const auto connectedSave = xmlOf (saveOf (*rig.processor));
+    ASSERT_NE (connectedSave, nullptr);
+    ASSERT_NE (connectedSave->getStringAttribute ("slotAPatch"), restoredTexts[0]);
+
+    rig.sim.setResponding (false);
+    ASSERT_TRUE (editortest::waitUntil ([&rig]
+                                        { return ! rig.core().connected.load(); },
+                                        30000));
+
+    // Saved again while it is away: the last save's patches and settings, not
+    // the state restored before the instrument was read.
+    const auto awaySave = xmlOf (saveOf (*rig.processor));
+    ASSERT_NE (awaySave, nullptr);
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (awaySave->getStringAttribute (rootAttributes[i]), connectedSave->getStringAttribute (rootAttributes[i]))
+            << rootAttributes[i];
+
+    auto* awaySynth = awaySave->getChildByName ("SYNTH_CONFIGURATION");
+    ASSERT_NE (awaySynth, nullptr);
+    EXPECT_TRUE (awaySynth->isEquivalentTo (connectedSave->getChildByName ("SYNTH_CONFIGURATION"), false));
+}
