@@ -235,12 +235,12 @@ void QORParameterComponent::press (juce::Point<float> point, juce::ModifierKeys 
     const auto [value, minimum, maximum, defaultValue, assigned, rangeNow] = *read;
 
     // A range edit starts from the range the parameter has now, which the
-    // instrument may have changed since this control last set it.
+    // instrument may have changed since this control last set it; a parameter
+    // without a morph group has none, and one it gets starts from zero.
+    morphPosition = assigned ? rangeNow : 0.0f;
+
     if (assigned)
-    {
-        morphPosition = rangeNow;
         morphDragging = clickCount > 1;
-    }
 
     if (modifiers.isCtrlDown() && ! isInMorphArea())
     {
@@ -378,6 +378,15 @@ void QORParameterComponent::applyMenuChoice (const QORAssignmentMenu::Target& ta
 {
     if (editor == nullptr || id == 0)
         return;
+
+    // The menu finds its parameter again by slot and index: a control whose
+    // parameter no longer stands where it was built must not reach another.
+    {
+        const juce::ScopedLock sl (editor->lock);
+
+        if (findLiveParameter() == nullptr)
+            return;
+    }
 
     if (id == QORAssignmentMenu::defaultValue)
     {

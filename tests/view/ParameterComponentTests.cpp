@@ -370,6 +370,36 @@ TEST_F (ParameterControl, CtrlClickAssignsGroupOneAndCtrlDragSetsTheRange)
     expectSlotInstrumentEqual (slot);
 }
 
+TEST_F (ParameterControl, AMorphGroupGivenAgainStartsFromNoRange)
+{
+    const auto found = findFullRangeKnob();
+    const auto module = addModule (found.type);
+    const auto number = found.element.parameter;
+    auto control = makeControl (1, module, found.element);
+    const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier);
+
+    control->press ({ 5.0f, 100.0f }, ctrl);
+    dragVertically (*control, 100.0f, 36.0f, ctrl);
+    control->release();
+    ASSERT_TRUE (waitForQueue());
+    ASSERT_EQ (parameterCopy (1, module, number).morphRange, 63);
+
+    control->applyAssignmentMenuResult (QORAssignmentMenu::morphDisable);
+    ASSERT_TRUE (waitForQueue());
+    ASSERT_FALSE (parameterCopy (1, module, number).morphAssigned);
+
+    // Assigned again by ctrl-click, a drag of a few pixels gives a small range,
+    // not one that goes on from the range the old group had.
+    control->press ({ 5.0f, 100.0f }, ctrl);
+    dragVertically (*control, 100.0f, 96.0f, ctrl);
+    control->release();
+    ASSERT_TRUE (waitForQueue());
+    const auto p = parameterCopy (1, module, number);
+    EXPECT_TRUE (p.morphAssigned);
+    EXPECT_EQ (p.morphRange, 3);
+    expectSlotInstrumentEqual (slot);
+}
+
 TEST_F (ParameterControl, DoubleClickOnAMorphedKnobEditsTheRangeUntilRelease)
 {
     const auto found = findFullRangeKnob();
@@ -483,7 +513,11 @@ TEST_F (ParameterControl, ControlOfAReplacedModelSendsNothing)
     control->press ({ 5.0f, 100.0f }, {});
     dragVertically (*control, 100.0f, 50.0f);
     control->release();
-    control->applyAssignmentMenuResult (1);
+
+    // Nor do its menu's choices: a default value, a knob, a morph group, a controller.
+    for (const auto id : { QORAssignmentMenu::defaultValue, QORAssignmentMenu::firstKnob, QORAssignmentMenu::firstMorphGroup,
+                           QORAssignmentMenu::modWheel })
+        control->applyAssignmentMenuResult (id);
 
     ASSERT_TRUE (waitForQueue());
     EXPECT_EQ (sim.getNumFramesReceived(), framesBefore);
