@@ -348,6 +348,10 @@ bool QORModuleComponent::renameModule (const juce::String& typed)
 
     const juce::ScopedLock sl (editor != nullptr ? editor->lock : nameLock);
 
+    // A module deleted since the last refresh has left its section, and its memory.
+    if (section == nullptr || ! section->modules.contains (module))
+        return false;
+
     if (typed.isEmpty() || typed == module->name)
     {
         nameLabel->setText (module->name, juce::dontSendNotification);

@@ -109,7 +109,6 @@ private:
     void addElement (const QORPanelElement& element);
     QORParameter* findBoundParameter (int number) const noexcept;
     void placeChild (juce::Component& child, const QORPanelElement& element);
-    juce::Component& getBubbleParent();
 
     // Where the module sits, copied once: the naming path finds the module again
     // by these in the current model rather than through the pointers above.

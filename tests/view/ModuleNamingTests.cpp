@@ -70,6 +70,25 @@ TEST_F (ModuleFaces, NamingAFaceWhoseSlotHoldsAnotherPatchChangesNothing)
     EXPECT_EQ (numQueued(), queuedBefore);
 }
 
+TEST_F (ModuleFaces, NamingAFaceWhoseModuleWasDeletedChangesNothing)
+{
+    auto* module = addModule (7);
+    ASSERT_NE (module, nullptr);
+    const auto location = module->location;
+    const auto index = module->index;
+    auto face = faceOf (*module);
+
+    // Deleted (by an instrument report, say) before the canvas rebuilt its faces.
+    {
+        const juce::ScopedLock sl (editor.lock);
+        patch->removeModule (location, index);
+    }
+
+    const auto queuedBefore = numQueued();
+    EXPECT_FALSE (face->renameModule ("Renamed"));
+    EXPECT_EQ (numQueued(), queuedBefore);
+}
+
 TEST_F (ModuleFaces, NamingWithoutAnEditorSendsNothing)
 {
     auto* module = addModule (7);
