@@ -21,7 +21,8 @@ const juce::Colour cyan (0xff00ffff);
 
 QORCustomView::QORCustomView (QOREditor* editorToUse, QORSlot* slotToUse, QORSection* sectionToUse, QORModule* moduleToUse,
                               const QORPanelElement& elementToShow)
-    : editor (editorToUse), slot (slotToUse), section (sectionToUse), module (moduleToUse), element (elementToShow)
+    : editor (editorToUse), slot (slotToUse), section (sectionToUse), module (moduleToUse), element (elementToShow),
+      binding (editorToUse, slotToUse, sectionToUse, moduleToUse)
 {
     setOpaque (true);
 
@@ -45,12 +46,6 @@ QORCustomView::QORCustomView (QOREditor* editorToUse, QORSlot* slotToUse, QORSec
     for (int i = 0; i < parameterCount; ++i)
         if (auto* p = parameters[(size_t) i])
             shownValues[(size_t) i] = p->value;
-
-    if (section != nullptr)
-        location = section->location;
-
-    if (module != nullptr)
-        moduleIndex = module->index;
 
     if (isSequencer())
     {
@@ -91,6 +86,12 @@ const juce::Path* QORCustomView::getLfoShape (int index) const noexcept
 
 bool QORCustomView::update()
 {
+    const QORModuleFaceBinding::ScopedModelLock sl (binding);
+
+    // A module deleted since the canvas last rebuilt its faces is not read.
+    if (! binding.isModuleAlive())
+        return false;
+
     bool changed = false;
 
     for (int i = 0; i < parameterCount; ++i)
@@ -170,19 +171,23 @@ bool QORCustomView::handleClick (juce::Point<int> position, bool controlDown)
     if (after == before || editor == nullptr || slot == nullptr)
         return false;
 
-    int slotIndex = 0, patchId = 0;
+    int patchId = 0;
     {
-        const juce::ScopedLock sl (editor->lock);
-        slotIndex = slot->index;
-        patchId = slot->patchId;
+        const QORModuleFaceBinding::ScopedModelLock sl (binding);
+
+        // Another patch in the slot, or the module gone: nothing of it to store.
+        if (! binding.isEditable())
+            return false;
+
+        patchId = binding.getPatchId();
     }
 
     QORCustomValues values;
-    values.location = location;
-    values.moduleIndex = moduleIndex;
+    values.location = binding.location;
+    values.moduleIndex = binding.moduleIndex;
     values.count = 2;
     values.values = { { after.zoom, after.offset } };
-    return editor->setCustomValues (slotIndex, patchId, values);
+    return editor->setCustomValues (binding.slotIndex, patchId, values);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QORModuleFaceBinding.h"
 #include "QORNoteScrollBar.h"
 #include "graphs/QORGraphSequencer.h"
 #include "model/QORModule.h"
@@ -40,7 +41,8 @@ public:
 
     /** The polled refresh: copies the parameter values (and the sequencer's
         custom values) that differ from what was last shown and repaints when
-        anything did. Call it on the message thread with the editor's lock held.
+        anything did. Message thread; it takes the editor's lock, which a caller
+        may hold already.
         @returns true when the view will repaint
     */
     bool update();
@@ -91,9 +93,9 @@ private:
     void paintSequencer (juce::Graphics& g, const QORGraphValues& notes);
     const juce::Path* getLfoShape (int index) const noexcept;
 
-    // Copied at construction so that a click never reads through the module.
-    int location = 0;
-    int moduleIndex = 0;
+    // Reaches the module only while it stands, and edits only the patch the
+    // view was built for.
+    QORModuleFaceBinding binding;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORCustomView)
 };

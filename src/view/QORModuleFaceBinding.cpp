@@ -27,11 +27,16 @@ QORModuleFaceBinding::QORModuleFaceBinding (QOREditor* e, QORSlot* slot, QORSect
 
 bool QORModuleFaceBinding::isModuleAlive() const noexcept
 {
-    // Without a patch the binding was given a section it could not keep alive, so
-    // only a section and module that the caller owns (no slot given) are read.
-    if (section == nullptr || module == nullptr)
+    if (module == nullptr)
         return false;
 
+    // A module given without a section or a slot is the caller's own (a picture
+    // sheet's, a benchmark's), kept alive by it.
+    if (section == nullptr)
+        return slotIndex < 0;
+
+    // Without a patch the binding was given a section it could not keep alive, so
+    // only a section and module that the caller owns (no slot given) are read.
     if (patch == nullptr && slotIndex >= 0)
         return false;
 

@@ -25,7 +25,9 @@ public:
     */
     QORModuleFaceBinding (QOREditor* editor, QORSlot* slot, QORSection* section, QORModule* module);
 
-    /** The module is still in its section: safe to read, with the lock held. */
+    /** The module is still in its section (or, given without section and slot,
+        is the caller's own): safe to read, with the lock held.
+    */
     bool isModuleAlive() const noexcept;
 
     /** The module is alive and its patch is still the one the slot holds: an

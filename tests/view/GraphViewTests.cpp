@@ -337,6 +337,35 @@ TEST_F (GraphViews, SequencerClicksStoreBothCustomValuesOnlyWhenChanged)
     EXPECT_EQ (queued(), queuedBefore);
 }
 
+TEST_F (GraphViews, AViewOfADeletedModuleOrAReplacedPatchReadsAndStoresNothing)
+{
+    auto* seq = addModule (90);
+    ASSERT_NE (seq, nullptr);
+    auto view = makeView (seq, *graphElement (*seq));
+    auto* lfo = addModule (24);
+    ASSERT_NE (lfo, nullptr);
+    auto lfoView = makeView (lfo, *graphElement (*lfo));
+
+    // The slot gets a new patch before the canvas rebuilt its faces: a click
+    // would otherwise store zoom and offset into the new patch's module.
+    {
+        const juce::ScopedLock sl (editor.lock);
+        editor.synth->replaceSlotPatch (0, new QORPatch(), 0);
+    }
+
+    const auto queuedBefore = queued();
+    EXPECT_FALSE (view->handleClick ({ 198, 5 }, false));
+    EXPECT_EQ (queued(), queuedBefore);
+
+    // The old patch lives on with the views; a module deleted from it is not read.
+    {
+        const juce::ScopedLock sl (editor.lock);
+        lfoView->section->removeModule (lfo->index);
+    }
+
+    EXPECT_FALSE (lfoView->update());
+}
+
 TEST_F (GraphViews, TheMouseHandlerForwardsThePositionAndTheControlKey)
 {
     auto* seq = addModule (90);
