@@ -9,9 +9,9 @@ juce::String parameterName (int slot, int knob)
 
 int knobValueOf (float normalisedValue) noexcept
 {
-    // value / 127 * 127 may come out just below value in float arithmetic.
-    const auto scaled = (double) normalisedValue * maximumValue + 1.0e-3;
-    return juce::jlimit (0, maximumValue, (int) scaled);
+    // The nearest whole value, as the parameter itself snaps to its steps and
+    // shows it: a host's 0.5 is 64 on its screen and on the instrument alike.
+    return juce::roundToInt (juce::jlimit (0.0, 1.0, (double) normalisedValue) * maximumValue);
 }
 } // namespace QORHostParameters
 

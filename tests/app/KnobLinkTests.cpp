@@ -79,8 +79,8 @@ TEST_F (KnobLink, AHostChangeIsWrittenOnceAndItsRepeatIsNot)
     rig.sim.clearTrace();
 
     const auto before = modelValue();
-    const auto hostValue = before == 63 ? 0.25f : 0.5f;
-    const auto expected = before == 63 ? 31 : 63;
+    const auto hostValue = before == 64 ? 0.25f : 0.5f;
+    const auto expected = before == 64 ? 32 : 64;
 
     p->setValueNotifyingHost (hostValue);
     EXPECT_EQ (modelValue(), expected);

@@ -112,7 +112,7 @@ TEST (HostParameters, ValuesComeBackWhole)
     for (int value = 0; value <= 127; ++value)
         EXPECT_EQ (QORHostParameters::knobValueOf ((float) value / 127.0f), value);
 
-    EXPECT_EQ (QORHostParameters::knobValueOf (0.5f), 63);
+    EXPECT_EQ (QORHostParameters::knobValueOf (0.5f), 64);
     EXPECT_EQ (QORHostParameters::knobValueOf (-0.2f), 0);
     EXPECT_EQ (QORHostParameters::knobValueOf (1.5f), 127);
 
@@ -120,5 +120,14 @@ TEST (HostParameters, ValuesComeBackWhole)
     static_cast<juce::AudioProcessorParameter&> (p).setValue (100.0f / 127.0f);
     EXPECT_EQ (p.getCurrentValueAsText(), "100");
     EXPECT_EQ (p.getParameterID(), "slotBknob3");
+
+    // Between two steps (an automation curve), the value sent is the one the
+    // parameter snaps to and the host shows.
+    for (const auto normalised : { 0.25f, 0.5f, 0.3333f, 0.0039f, 0.9961f, 0.996f })
+    {
+        static_cast<juce::AudioProcessorParameter&> (p).setValue (normalised);
+        EXPECT_EQ (QORHostParameters::knobValueOf (normalised), (int) p.get()) << normalised;
+        EXPECT_EQ (juce::String (QORHostParameters::knobValueOf (normalised)), p.getCurrentValueAsText()) << normalised;
+    }
 }
 } // namespace
