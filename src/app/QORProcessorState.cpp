@@ -28,14 +28,6 @@ juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const juce::S
     return nullptr;
 }
 
-juce::String deviceIdentifier (const juce::ReferenceCountedArray<MidiDeviceListEntry>& devices, int index)
-{
-    if (auto* entry = devices[index].get())
-        return entry->info.identifier;
-
-    return {};
-}
-
 /** Brings a restored number into the range the instrument holds, saying so when it had to. */
 int inRange (int value, int minimum, int maximum, const juce::String& what,
              const std::function<void (const juce::String&)>& log)
@@ -110,11 +102,13 @@ std::unique_ptr<juce::XmlElement> createMidiConfiguration (const QORMIDI& midi)
     auto* input = e->createNewChildElement (inputTag);
     auto* output = e->createNewChildElement (outputTag);
 
-    if (auto id = deviceIdentifier (midi.getInputDevices(), midi.getOpenInputIndex()); id.isNotEmpty())
-        input->setAttribute (inputAttribute, id);
+    const auto [inputId, outputId] = midi.getOpenIdentifiers();
 
-    if (auto id = deviceIdentifier (midi.getOutputDevices(), midi.getOpenOutputIndex()); id.isNotEmpty())
-        output->setAttribute (outputAttribute, id);
+    if (inputId.isNotEmpty())
+        input->setAttribute (inputAttribute, inputId);
+
+    if (outputId.isNotEmpty())
+        output->setAttribute (outputAttribute, outputId);
 
     return e;
 }

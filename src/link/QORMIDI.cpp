@@ -117,16 +117,10 @@ bool QORMIDI::updateDeviceList (bool isInput)
 
     const auto newIndex = remembered != nullptr ? newList.indexOf (remembered.get()) : -1;
 
-    if (isInput)
-    {
-        inputDevices = newList;
-        openInputIndex = newIndex;
-    }
-    else
     {
         const juce::ScopedLock sl (outputLock);
-        outputDevices = newList;
-        openOutputIndex = newIndex;
+        listFor (isInput) = newList;
+        (isInput ? openInputIndex : openOutputIndex) = newIndex;
     }
 
     return true;
@@ -160,7 +154,11 @@ bool QORMIDI::openDevice (bool isInput, int index)
             return false;
         }
 
-        openInputIndex = index;
+        {
+            const juce::ScopedLock sl (outputLock);
+            openInputIndex = index;
+        }
+
         entry->input->start();
         return true;
     }
@@ -216,6 +214,7 @@ void QORMIDI::closeDevice (bool isInput, int index)
             entry->input.reset();
         }
 
+        const juce::ScopedLock sl (outputLock);
         openInputIndex = -1;
         return;
     }
@@ -235,7 +234,18 @@ void QORMIDI::closeDevice (bool isInput, int index)
 
 juce::ReferenceCountedArray<MidiDeviceListEntry> QORMIDI::getInputDevices() const
 {
+    const juce::ScopedLock sl (outputLock);
     return inputDevices;
+}
+
+std::pair<juce::String, juce::String> QORMIDI::getOpenIdentifiers() const
+{
+    const juce::ScopedLock sl (outputLock);
+
+    const auto identifierAt = [] (const List& list, int index)
+    { return juce::isPositiveAndBelow (index, list.size()) ? list.getUnchecked (index)->info.identifier : juce::String(); };
+
+    return { identifierAt (inputDevices, openInputIndex), identifierAt (outputDevices, openOutputIndex) };
 }
 
 juce::ReferenceCountedArray<MidiDeviceListEntry> QORMIDI::getOutputDevices() const

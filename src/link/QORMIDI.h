@@ -3,6 +3,7 @@
 #include "QORMidiPorts.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 //==============================================================================
@@ -123,13 +124,19 @@ public:
     */
     void closeDevice (bool isInput, int index);
 
-    /** Copies of the lists, sharing the entries. Message thread. */
+    /** Copies of the lists, sharing the entries. Any thread; holds only outputLock. */
     juce::ReferenceCountedArray<MidiDeviceListEntry> getInputDevices() const;
     juce::ReferenceCountedArray<MidiDeviceListEntry> getOutputDevices() const;
 
-    /** Position of the open input (-1 when none) and of the chosen output (-1 when none). */
+    /** Position of the open input (-1 when none) and of the chosen output (-1 when none). Message thread. */
     int getOpenInputIndex() const noexcept { return openInputIndex; }
     int getOpenOutputIndex() const noexcept { return openOutputIndex; }
+
+    /** The identifiers of the open input and of the chosen output (empty when
+        none), read together. Any thread (a host saves on its own); holds only
+        outputLock.
+    */
+    std::pair<juce::String, juce::String> getOpenIdentifiers() const;
 
     /** True when the chosen output is actually open. */
     bool isOutputOpen() const;
@@ -165,7 +172,7 @@ public:
     /** Held for the whole delivery of one incoming SysEx message. */
     juce::CriticalSection lock;
 
-    /** Held while bytes are written and while the output list or an output port changes.
+    /** Held while bytes are written and while a list, an open index or an output port changes.
         The last lock in the system's order: nothing else is taken while it is held.
     */
     juce::CriticalSection outputLock;

@@ -3,6 +3,9 @@
 QORLedComponent::QORLedComponent()
 {
     setOpaque (true);
+
+    // Shown only: a click on it is a click on the module face beneath.
+    setInterceptsMouseClicks (false, false);
 }
 
 QORLedComponent::~QORLedComponent() = default;

@@ -5,6 +5,8 @@
 QORMeterComponent::QORMeterComponent (int meterKind)
     : kind (meterKind), segments (QORMeterMapping::initialSegments())
 {
+    // Shown only: a click on it is a click on the module face beneath.
+    setInterceptsMouseClicks (false, false);
 }
 
 QORMeterComponent::~QORMeterComponent() = default;

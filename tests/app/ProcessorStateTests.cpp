@@ -5,6 +5,9 @@
 
 #include "model/QORPatchFile.h"
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 using apptest::makeState;
@@ -192,4 +195,35 @@ TEST (ProcessorState, WhileTheInstrumentIsAwaySavesKeepWhatWasLastSavedFromIt)
     auto* awaySynth = awaySave->getChildByName ("SYNTH_CONFIGURATION");
     ASSERT_NE (awaySynth, nullptr);
     EXPECT_TRUE (awaySynth->isEquivalentTo (connectedSave->getChildByName ("SYNTH_CONFIGURATION"), false));
+}
+
+TEST (ProcessorState, AHostThreadSavesWhileTheDeviceListsChange)
+{
+    // A host may save on a thread of its own while the message thread refreshes
+    // the device lists, which change as a device vanishes and comes back.
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (rig.connect());
+    std::atomic<bool> done { false };
+    std::atomic<int> saves { 0 }, unreadable { 0 };
+
+    std::thread host ([&]
+                      {
+                          while (! done.load())
+                          {
+                              const auto xml = xmlOf (saveOf (*rig.processor));
+                              ++(xml != nullptr && xml->getChildByName ("MIDI_CONFIGURATION") != nullptr ? saves : unreadable);
+                          } });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    for (int i = 0; i < 100 || (saves.load() < 20 && juce::Time::getMillisecondCounter() < deadline); ++i)
+    {
+        rig.device->setPresent (i % 2 != 0);
+        rig.core().midi->refreshDevices();
+    }
+
+    done = true;
+    host.join();
+    EXPECT_GT (saves.load(), 0);
+    EXPECT_EQ (unreadable.load(), 0);
 }

@@ -230,6 +230,17 @@ TEST (MeterLedDrawing, JacksShowDirectionAndSignal)
         }
     }
 
+    // LEDs and meters only show; clicks pass through them too.
+    QORLedComponent led;
+    QORMeterComponent meter (0);
+
+    for (juce::Component* shown : { static_cast<juce::Component*> (&led), static_cast<juce::Component*> (&meter) })
+    {
+        bool self = true, children = true;
+        shown->getInterceptsMouseClicks (self, children);
+        EXPECT_FALSE (self || children);
+    }
+
     QORInOutComponent none (nullptr);
     const auto image = drawOffscreen (none);
     EXPECT_EQ (image.getPixelAt (6, 6).getAlpha(), 0) << "no connector, nothing drawn";
