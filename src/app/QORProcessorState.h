@@ -70,6 +70,6 @@ juce::Result readState (const void* data, int sizeInBytes, Restored& result);
 void applySynthConfiguration (const juce::XmlElement& configuration, QORSynth& synth,
                               const std::function<void (const juce::String&)>& log);
 
-/** The leading decimal integer of an attribute (an optional sign first); 0 when missing. */
+/** The leading decimal integer of an attribute (an optional sign first); defaultValue when missing. */
 int numberAttribute (const juce::XmlElement& element, const juce::String& name, int defaultValue = 0);
 } // namespace QORProcessorState
