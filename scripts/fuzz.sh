@@ -9,13 +9,18 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-30}
 build=build-fuzz
-jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+source scripts/jobs.sh
+jobs=$(job_count 4)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DQOR_SANITIZE=fuzzer-no-link,address,undefined \
-    -DQOR_BUILD_TESTS=OFF -DQOR_BUILD_BENCHMARKS=OFF -DQOR_BUILD_FUZZERS=ON
+    -DQOR_BUILD_TESTS=OFF -DQOR_BUILD_BENCHMARKS=OFF -DQOR_BUILD_GUI=OFF -DQOR_BUILD_FUZZERS=ON
 cmake --build "$build" -j "$jobs" --target FrameParserFuzzer SectionDecoderFuzzer PatchListFuzzer PatchFileFuzzer
+
+# QOR_FUZZ_BUILD_ONLY=1: build the fuzzers and stop (the test command builds
+# them while other tests run, and fuzzes afterwards).
+[ "${QOR_FUZZ_BUILD_ONLY:-0}" = 1 ] && exit 0
 
 corpus="$build/corpus"
 python3 fuzz/make_seeds.py "$corpus"

@@ -12,17 +12,19 @@ bash scripts/packages.sh
 find src tools tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 \
     | sort -z | xargs -0 clang-format-14 --dry-run --Werror
 
-jobs=$(nproc)
+source scripts/jobs.sh
+
 logs=$(mktemp -d)
+started=$SECONDS
+step() {
+    echo "== $1 ($(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s)"
+}
 
 # Every test, with AddressSanitizer and UndefinedBehaviorSanitizer.
 build=build-test
+step "AddressSanitizer build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=address,undefined
-cmake --build "$build" -j "$jobs"
-
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$logs/main.log"
+cmake --build "$build" -j "$(job_count)"
 
 # The threads of the link and of the editor core (MIDI input, sender,
 # simulated instrument, a view holding a replaced patch), the module-type
@@ -33,15 +35,45 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$logs/main.log"
 # entries, and the plug-in formats' tests, which run the built plug-ins and
 # program, have nothing built to run here).
 tsan=build-tsan
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=thread -DQOR_BUILD_BENCHMARKS=OFF
-cmake --build "$tsan" -j "$jobs" --target qor_link_tests qor_catalogue_tests qor_editor_tests \
-    qor_view_tests qor_graph_tests qor_module_face_tests qor_parameter_tests qor_face_tests \
-    qor_app_tests qor_app_gui_tests
+tsan_targets=(qor_link_tests qor_catalogue_tests qor_editor_tests
+    qor_view_tests qor_graph_tests qor_module_face_tests qor_parameter_tests qor_face_tests
+    qor_app_tests qor_app_gui_tests)
+
+# The ThreadSanitizer and fuzzing builds compile while the tests above run:
+# those spend much of their time waiting (on the link's pacing, on the
+# programs they start), and the builds, at the lowest priority, take only
+# the time the tests leave. Memory for a test process or two stays free.
+step "ThreadSanitizer and fuzzing builds start beside the tests"
+(
+    set -e
+    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=thread -DQOR_BUILD_BENCHMARKS=OFF
+    nice -n 19 cmake --build "$tsan" -j "$(job_count 0 $((2 * 1024 * 1024)))" --target "${tsan_targets[@]}"
+    QOR_FUZZ_BUILD_ONLY=1 nice -n 19 bash scripts/fuzz.sh
+) >"$logs/builds.out" 2>&1 &
+builds=$!
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+step "AddressSanitizer tests"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$logs/main.log"
+
+step "waiting for the ThreadSanitizer and fuzzing builds"
+if ! wait "$builds"; then
+    cat "$logs/builds.out"
+    echo "the ThreadSanitizer or fuzzing build failed" >&2
+    exit 1
+fi
+# Compiles nothing: it shows that the build above is complete.
+cmake --build "$tsan" -j "$(job_count)" --target "${tsan_targets[@]}"
+
+step "ThreadSanitizer tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -E '_NOT_BUILT$|^Formats[.]' | tee "$logs/tsan.log"
+    ctest --test-dir "$tsan" --output-on-failure -j "$(nproc)" -E '_NOT_BUILT$|^Formats[.]' | tee "$logs/tsan.log"
 
 # The frame parser, section decoder and patch-list parser under libFuzzer.
+step "fuzzing"
 bash scripts/fuzz.sh
+step "done"
 
 # One closing line for the whole run (ctest stops the script above on any failure).
 total=0

@@ -48,7 +48,10 @@ target_link_libraries (qor_program_tests PRIVATE qor_test_main qor::catalogue qo
 target_compile_definitions (qor_program_tests PRIVATE QOR_STANDALONE_PROGRAM="$<TARGET_FILE:Lumivor_Standalone>")
 add_dependencies (qor_program_tests Lumivor_Standalone)
 add_test (NAME Formats.Program COMMAND ${QOR_XVFB_RUN} $<TARGET_FILE:qor_program_tests>)
-set_tests_properties (Formats.Hosting Formats.Program PROPERTIES TIMEOUT 900)
+# The longest tests of the run: with a COST above every other test's (0, or
+# what ctest measured last time), a parallel ctest starts them first instead
+# of leaving them to run alone at the end.
+set_tests_properties (Formats.Hosting Formats.Program PROPERTIES TIMEOUT 900 COST 1000)
 # The host unloads plug-ins that each carry the framework, whose singletons
 # live until a process ends; the leak check stays on for the program tests,
 # whose child processes run the project's own code.

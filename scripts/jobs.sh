@@ -1,0 +1,16 @@
+# Sourced by the build scripts. job_count [LIMIT [RESERVE_KB]]: one job per core
+# (at most LIMIT), but no more than the free memory holds, less RESERVE_KB
+# kept for something else; compiling one of the framework's modules with a
+# sanitizer takes up to about 2 GB. A small machine builds slower rather than
+# running out of memory.
+job_count() {
+    local limit=${1:-0} reserve_kb=${2:-0}
+    local free_kb count by_memory
+    free_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
+    by_memory=$(((free_kb - reserve_kb) / (2 * 1024 * 1024)))
+    count=$(nproc)
+    [ "$limit" -gt 0 ] && [ "$limit" -lt "$count" ] && count=$limit
+    [ "$by_memory" -lt "$count" ] && count=$by_memory
+    [ "$count" -lt 1 ] && count=1
+    echo "$count"
+}
