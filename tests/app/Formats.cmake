@@ -7,26 +7,22 @@ set (QOR_XVFB_RUN xvfb-run -a -s "-screen 0 1920x1200x24")
 set (QOR_FORMATS_OUTPUT_DIR "${CMAKE_BINARY_DIR}/out")
 
 # Hosting: a host of our own loads the built VST3 and LV2 plug-ins through
-# JUCE's hosting of those formats. Hosting is compiled into this program
-# alone (the plug-in never hosts), so it compiles the JUCE modules it needs
-# itself and links nothing of the project: all it knows of the plug-in is
-# what a host can see.
-add_executable (qor_hosting_tests HostingTests.cpp)
+# JUCE's hosting of those formats, and links nothing of the project: all it
+# knows of the plug-in is what a host can see. Hosting is compiled into this
+# program alone (the plug-in never hosts): the framework's audio processors
+# module is compiled once more here, with VST3 and LV2 hosting, and every
+# other module is the shared framework target's. The module's own objects
+# come before that library on the link line, so the library's copy of the
+# module is never linked in (it would clash at link time if it were).
+set (QOR_JUCE_PROCESSORS_DIR "${JUCE_MODULES_DIR}/juce_audio_processors")
+add_executable (qor_hosting_tests HostingTests.cpp
+    "${QOR_JUCE_PROCESSORS_DIR}/juce_audio_processors.cpp"
+    "${QOR_JUCE_PROCESSORS_DIR}/juce_audio_processors_lv2_libs.cpp")
 qor_standalone_program (qor_hosting_tests)
-target_link_libraries (qor_hosting_tests PRIVATE
-    juce::juce_audio_processors
-    juce::juce_gui_extra
-    juce::juce_recommended_config_flags
-    juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-    GTest::gtest)
+target_link_libraries (qor_hosting_tests PRIVATE qor::juce GTest::gtest)
 target_compile_definitions (qor_hosting_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_LV2=1
-    # The tests wait for the plug-ins' work in a loop of their own.
-    JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0
     QOR_VST3_BUNDLE="$<TARGET_GENEX_EVAL:Lumivor_VST3,$<TARGET_PROPERTY:Lumivor_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     QOR_LV2_BUNDLE="$<TARGET_GENEX_EVAL:Lumivor_LV2,$<TARGET_PROPERTY:Lumivor_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>"
     QOR_LV2_URI="https://lumivor.invalid/plugins/lumivor"

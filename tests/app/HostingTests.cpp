@@ -12,6 +12,13 @@
     lists its parameters, moves its state into a second instance and opens
     its editor window (under Xvfb; the screen is saved as a picture).
 */
+namespace juce
+{
+// The framework's own step of its message loop (Linux): the host runs its
+// message loop itself, as modal loops are not built in.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 struct Format
@@ -60,12 +67,16 @@ void keepXErrorsHarmless()
 /** Lets the message loop run (both the host's and the plug-in's work arrive on it). */
 void pump (int milliseconds)
 {
-    // A plug-in's own message thread may set its handler at any time.
-    for (int elapsed = 0; elapsed < milliseconds; elapsed += 10)
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    do
     {
+        // A plug-in's own message thread may set its handler at any time.
         keepXErrorsHarmless();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounter() < end);
 }
 
 /** The framework's base-64 text of the processor's own state inside a host's
@@ -223,7 +234,9 @@ TEST_P (HostingTest, ListsTheSeventyTwoKnobParameters)
             auto* p = byName[name];
 
             if (inProcessorOrder)
+            {
                 EXPECT_EQ (p->getParameterIndex(), slot * 18 + knob);
+            }
 
             EXPECT_TRUE (p->isAutomatable());
             EXPECT_FLOAT_EQ (p->getDefaultValue(), 0.0f);
@@ -336,8 +349,8 @@ TEST_P (HostingTest, ShowsItsEditorInAHostWindow)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostingTest,
                           ::testing::Values (Format { "VST3", QOR_VST3_BUNDLE }, Format { "LV2", QOR_LV2_BUNDLE }),
-                          [] (const auto& info)
-                          { return std::string (info.param.name); });
+                          [] (const auto& instance)
+                          { return std::string (instance.param.name); });
 } // namespace
 
 int main (int argc, char** argv)
