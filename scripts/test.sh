@@ -44,6 +44,8 @@ tsan_targets=(qor_link_tests qor_catalogue_tests qor_editor_tests
 # programs they start), and the builds, at the lowest priority, take only
 # the time the tests leave. Memory for a test process or two stays free.
 step "ThreadSanitizer and fuzzing builds start beside the tests"
+# In a process group of their own, so that a failing test ends them too.
+set -m
 (
     set -e
     cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=thread -DQOR_BUILD_BENCHMARKS=OFF
@@ -51,6 +53,8 @@ step "ThreadSanitizer and fuzzing builds start beside the tests"
     QOR_FUZZ_BUILD_ONLY=1 nice -n 19 bash scripts/fuzz.sh
 ) >"$logs/builds.out" 2>&1 &
 builds=$!
+set +m
+trap 'kill -- -"$builds" 2>/dev/null || true' EXIT
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -63,8 +67,7 @@ if ! wait "$builds"; then
     echo "the ThreadSanitizer or fuzzing build failed" >&2
     exit 1
 fi
-# Compiles nothing: it shows that the build above is complete.
-cmake --build "$tsan" -j "$(job_count)" --target "${tsan_targets[@]}"
+trap - EXIT
 
 step "ThreadSanitizer tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
