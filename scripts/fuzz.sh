@@ -36,13 +36,44 @@ if [ ! -d "$realpatches" ]; then
     exit 1
 fi
 
-for target in FrameParserFuzzer SectionDecoderFuzzer PatchListFuzzer PatchFileFuzzer; do
+# One fuzzer is one process on one core: as many run at once as there are
+# cores (and as the memory holds: libFuzzer lets each grow to 2 GB), each for
+# its full time; their output is shown once each has ended.
+fuzz() {
+    local target=$1
+    local seeds=()
+    [ "$target" = PatchFileFuzzer ] && seeds=("$realpatches")
+    local status=0
+    "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$build/artifacts/$target/" "$corpus/$target" "${seeds[@]}" \
+        >"$build/logs/$target.log" 2>&1 || status=$?
+    echo "$status" >"$build/logs/$target.status"
+}
+
+targets=(FrameParserFuzzer SectionDecoderFuzzer PatchListFuzzer PatchFileFuzzer)
+at_once=$(job_count)
+rm -rf "$build/logs"
+mkdir -p "$build/logs"
+
+for target in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do
+        wait -n || true
+    done
     echo "fuzzing $target for $seconds s"
     mkdir -p "$corpus/$target" "$build/artifacts/$target"
-    seeds=()
-    [ "$target" = PatchFileFuzzer ] && seeds=("$realpatches")
-    "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$build/artifacts/$target/" "$corpus/$target" "${seeds[@]}"
+    fuzz "$target" &
+done
+wait
+
+failed=0
+for target in "${targets[@]}"; do
+    echo "== $target"
+    cat "$build/logs/$target.log"
+    if [ "$(cat "$build/logs/$target.status")" != 0 ]; then
+        echo "$target failed" >&2
+        failed=1
+    fi
 done
 
+[ "$failed" = 0 ] || exit 1
 echo "fuzzing found no crash"

@@ -48,13 +48,18 @@ def build_steps(path):
                 lines.append((int(fields[0]), int(fields[1]), fields[3], fields[4]))
 
     # Ninja logs each step as it ends, its times counted from the start of its
-    # own run: a new run shows where the end times go back.
-    first = 0
-    for i in range(1, len(lines)):
-        if lines[i][1] < lines[i - 1][1]:
-            first = i
+    # own run: a new run shows where the end times go back. A run that only
+    # regenerated the build files (a later `ninja -n`, say) is not the last run.
+    runs = [[]]
+    for i, line in enumerate(lines):
+        if i > 0 and line[1] < lines[i - 1][1]:
+            runs.append([])
+        runs[-1].append(line)
+    regenerating = ("build.ninja", "cmake.verify_globs")
+    built = [run for run in runs if any(not output.endswith(regenerating) for _, _, output, _ in run)]
+    last = built[-1] if built else []
     steps = {}
-    for start, end, output, command_hash in lines[first:]:
+    for start, end, output, command_hash in last:
         steps.setdefault((start, end, command_hash), output)
     run = [(end - start, start, end, output) for (start, end, _), output in steps.items()]
     wall = (max(e for _, _, e, _ in run) - min(s for _, s, _, _ in run)) if run else 0
