@@ -128,11 +128,14 @@ TEST_F (LinkFailure, APageThatSaysMoreButNamesNoNextLocationEndsTheList)
     sim.setPagesWithoutNext (true);
 
     ASSERT_TRUE (connect()) << log.joined();
+    ASSERT_TRUE (waitUntil ([&]
+                            { return log.joined().contains ("names no next location"); }))
+        << log.joined();
+    // A second request for the page would have followed the first by now.
     juce::Thread::sleep (100);
 
     EXPECT_EQ (systemFrames (0x14), 1) << "the page is not asked for again";
     EXPECT_TRUE (recorder.get().incompleteReads.empty());
-    EXPECT_TRUE (log.joined().contains ("names no next location")) << log.joined();
 }
 
 //==============================================================================
