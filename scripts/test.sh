@@ -15,9 +15,9 @@ find src tools tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 \
 source scripts/jobs.sh
 
 logs=$(mktemp -d)
-started=$SECONDS
+# Each step with the time since the run began (scripts/slowest.sh shows more).
 step() {
-    echo "== $1 ($(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s)"
+    echo "== $1 ($((SECONDS / 60)) min $((SECONDS % 60)) s)"
 }
 
 # Every test, with AddressSanitizer and UndefinedBehaviorSanitizer.
