@@ -14,7 +14,9 @@ constexpr int numSectionEnds = 16;
 constexpr int uploadBase = 0x70, firstFlag = 4, lastFlag = 8;
 constexpr int sectionCountBase = 0x40;
 
-constexpr int maxNotes = 32;
+// One current note per voice and one more: 32 voices hold 33, which the
+// 5-bit count field (records after the first, less one) can still carry.
+constexpr int maxNotes = 33;
 } // namespace
 
 constexpr std::array<int, 12> QORPatchEncoder::sectionIds;

@@ -406,12 +406,17 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                 break;
 
             case QORMessageType::patchList:
-                // Only the answer to our own page request moves the paging on: the
-                // answer to a store, which is written outside the queue, does not.
-                if (frontAwaits (type, message->getSlot()) && sendQueue.front()->getType() == QORMessageType::patchListRequest)
+                // Only the answer to our own page request moves the paging on. A
+                // store queued behind its slot's edits is answered by the same kind
+                // of page: that answer releases it and pages nothing.
+                if (frontAwaits (type, message->getSlot()))
                 {
-                    handlePage (*message);
-                    released = true;
+                    const auto frontType = sendQueue.front()->getType();
+
+                    if (frontType == QORMessageType::patchListRequest)
+                        handlePage (*message);
+
+                    released = frontType == QORMessageType::patchListRequest || frontType == QORMessageType::saveInSynth;
                 }
                 break;
 

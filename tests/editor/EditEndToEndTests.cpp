@@ -335,6 +335,27 @@ TEST_F (EditEndToEnd, StoredPatchLoadsBackIntoAnotherSlot)
     EXPECT_FALSE (sim.getMemoryEntry (3, 10).used);
 }
 
+TEST_F (EditEndToEnd, StoresQueuedBehindTheirSlotsEditsAreMatchedWithTheirAnswers)
+{
+    // Each store follows an edit of its slot still in the queue, so it is
+    // queued too; three unanswered in a row would look like a lost link.
+    for (int position : { 20, 21, 22 })
+    {
+        ASSERT_TRUE (editor.setPatchName (0, "Kept " + juce::String (position)));
+        ASSERT_TRUE (editor.storePatchInMemory (0, 4, position));
+    }
+
+    ASSERT_TRUE (waitForQueue());
+
+    for (int position : { 20, 21, 22 })
+        EXPECT_EQ (sim.getMemoryEntry (4, position).patch.name, "Kept " + juce::String (position));
+
+    const auto log = getLog().joinIntoString ("\n");
+    EXPECT_LT (log.indexOf ("gave up"), 0) << log;
+    EXPECT_LT (log.indexOf ("link is lost"), 0) << log;
+    EXPECT_TRUE (editor.connected.load());
+}
+
 TEST_F (EditEndToEnd, SynthSettingsReachTheInstrument)
 {
     {
