@@ -44,6 +44,13 @@ public:
             wait for the message thread: post user-interface work instead.
         */
         virtual void connectionStateChanged (bool isConnected) = 0;
+
+        /** Something the musician must know: an upload abandoned, a slot read
+            incompletely, an edit refused, the link lost, edits that did not
+            arrive. A whole sentence to show as it stands. Same threads and
+            locks as connectionStateChanged.
+        */
+        virtual void problemReported (const juce::String& message) { juce::ignoreUnused (message); }
     };
 
     /** The single object the editor core asks for host-side work (the processor). */
@@ -117,6 +124,15 @@ public:
         Takes `lock`.
     */
     bool isSlotBeingRead (int slot) const;
+
+    /** True when the last read of slot 0..3 ended without some of its parts:
+        the model's patch is then not the instrument's whole patch (it must not
+        be saved as the patch) until a read of the slot arrives whole. Takes `lock`.
+    */
+    bool isSlotIncomplete (int slot) const;
+
+    /** Logs the text and tells every listener (problemReported), `lock` released. */
+    void reportProblem (const juce::String& message);
 
     /** Tells the delegate (if any) that a knob-assigned parameter took a value.
         Knobs outside 0..17 are not passed on. Call it with `lock` released.
@@ -287,6 +303,7 @@ private:
 
     void createModelAndProtocol();
     void callListeners (bool isConnected);
+    void walkListeners (const std::function<void (Listener&)>& call);
 
     std::unique_ptr<QORReplyApplier> replies;
     std::unique_ptr<QORReportApplier> reports;
@@ -301,6 +318,9 @@ private:
 
     // Per slot, guarded by `lock`: see isSlotBeingRead.
     std::array<bool, QORSynth::numSlots> slotsBeingRead {};
+
+    // Per slot, guarded by `lock`: see isSlotIncomplete.
+    std::array<bool, QORSynth::numSlots> slotsIncomplete {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QOREditor)
 };

@@ -160,8 +160,10 @@ void QORSlotReads::noteMissing (const QORSendMessage& request, const juce::Strin
     }
 }
 
-void QORSlotReads::retire (const QORSendMessage& message, std::vector<Incomplete>& reports)
+int QORSlotReads::retire (const QORSendMessage& message, std::vector<Incomplete>& reports)
 {
+    auto whole = -1;
+
     for (size_t slot = 0; slot < reads.size(); ++slot)
     {
         auto& read = reads[slot];
@@ -171,9 +173,23 @@ void QORSlotReads::retire (const QORSendMessage& message, std::vector<Incomplete
 
         if (! read.missing.isEmpty())
             reports.push_back ({ (int) slot, read.missing.joinIntoString ("; ") });
+        else
+            whole = (int) slot;
 
         read = {};
     }
+
+    return whole;
+}
+
+bool QORSlotReads::isPartOfRead (const QORSendMessage& request)
+{
+    return findRead (request) != nullptr;
+}
+
+bool QORSlotReads::isReading (int slot) const
+{
+    return juce::isPositiveAndBelow (slot, 4) && ! reads[(size_t) slot].requests.empty();
 }
 
 void QORSlotReads::reset()

@@ -52,9 +52,16 @@ public:
     void noteMissing (const QORSendMessage& request, const juce::String& why);
 
     /** A message has left the queue; if it ends a read that lacks something,
-        the read's report is added to `reports`.
+        the read's report is added to `reports`. Returns the slot of a read it
+        ended whole, or -1.
     */
-    void retire (const QORSendMessage& message, std::vector<Incomplete>& reports);
+    int retire (const QORSendMessage& message, std::vector<Incomplete>& reports);
+
+    /** True when the request is one of a slot read's. */
+    bool isPartOfRead (const QORSendMessage& request);
+
+    /** True while a read of the slot has requests in the queue. */
+    bool isReading (int slot) const;
 
     /** Forgets every read (the link is gone). */
     void reset();

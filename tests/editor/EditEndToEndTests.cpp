@@ -426,6 +426,34 @@ TEST_F (EditEndToEnd, EditsOfASlotBeingReadAreRefused)
     expectSlotInstrumentEqual (1);
     EXPECT_GE (getLog().joinIntoString ("\n").indexOf ("being read"), 0);
 }
+TEST_F (EditEndToEnd, AStrayPatchAcknowledgementDuringASlotReadIsNotTakenForThePatch)
+{
+    sim.setMemoryPatch (0, 4, sim.getSlotPatch (3));
+    sim.setReplyLatency (30.0); // a slow read, so that the stray frame comes in its middle
+    sim.clearTrace();
+    sim.loadPatchOnPanel (1, 0, 4);
+
+    // The read is past its own acknowledgement once a module dump is asked for.
+    ASSERT_TRUE (waitUntil ([this]
+                            {
+                                for (auto& e : sim.getTrace())
+                                    if (e.fromSystem && e.bytes.size() > 5 && e.bytes[5] == 0x4B)
+                                        return true;
+                                return false; }));
+    sim.sendStrayFrame (qorsim::frames::patchAck (1, 99));
+
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.isSlotBeingRead (1); },
+                            20000));
+    sim.setReplyLatency (1.0);
+    expectSlotInstrumentEqual (1);
+    EXPECT_FALSE (editor.isSlotIncomplete (1));
+
+    // The slot takes edits, and they reach the patch the instrument holds.
+    EXPECT_TRUE (editor.setPatchName (1, "Still editable"));
+    expectSlotInstrumentEqual (1);
+}
+
 TEST_F (EditEndToEnd, FramesWrittenAtOnceCarryThePatchIdTheSenderHolds)
 {
     EditContext x { editor, 0 };
