@@ -348,6 +348,27 @@ void QOREditor::slotReadIncomplete (int slot, const juce::String& what)
                    + (readAgain ? juce::String ("; it is being read again.") : juce::String ("; it may lack parts until it is loaded again.")));
 }
 
+void QOREditor::uploadAbandoned (int slot, const juce::String& what)
+{
+    log ("slot " + juce::String (slot) + ": a patch frame was not acknowledged (" + what + ")");
+
+    if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        // The instrument holds the old patch, the new one or something between:
+        // the read back decides, on an empty patch, and edits wait for it.
+        slotsBeingRead[(size_t) slot] = true;
+        synth->newPatchInSlot (slot, synth->getSlot (slot)->patchId);
+    }
+
+    const auto name = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+    reportProblem ("Loading the patch into slot " + name + " failed: the instrument did not confirm it ("
+                   + what + "). The slot is read back from the instrument.");
+}
+
 bool QOREditor::isSlotIncomplete (int slot) const
 {
     const juce::ScopedLock sl (lock);

@@ -158,6 +158,11 @@ public:
         the slot takes edits and reports again rather than waiting for a
         parse-finished acknowledgement that will not come. */
     void slotReadIncomplete (int slot, const juce::String& what) override;
+    /** A patch frame (an upload) of the slot was not acknowledged: the slot is
+        read back, so the model follows what the instrument holds, and the
+        listeners are told that the load failed.
+    */
+    void uploadAbandoned (int slot, const juce::String& what) override;
 
     //==== Edit operations (declared and forwarded by the edit unit)
     // Each changes the model of one slot under `lock` and sends or queues what

@@ -319,10 +319,19 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
         patchListComplete = true;
     }
 
-    // The rest of an upload whose packet went astray would only
-    // continue a broken transfer.
-    if (front->getType() == QORMessageType::patch)
-        dropUploadPackets (front->getSlot());
+    // A patch frame not acknowledged may or may not have reached the
+    // instrument: the rest of its transfer still goes (a transfer left open
+    // would refuse the next one), and the slot is read back after it, so that
+    // the model and the patch id follow what the instrument holds.
+    if (front->getType() == QORMessageType::patch && juce::isPositiveAndBelow (front->getSlot(), 4))
+    {
+        const auto slot = front->getSlot();
+
+        if (! slotReads.isReading (slot))
+            requestPatch (slot, patchIds[(size_t) slot]);
+
+        reports.push_back ({ slot, why, true });
+    }
 }
 
 void QORProtocolMessageSender::dropQueue (const juce::String& when)
@@ -352,6 +361,15 @@ void QORProtocolMessageSender::report (const Reports& reports)
 {
     for (auto& r : reports)
     {
+        if (r.upload)
+        {
+            log ("a patch frame for slot " + juce::String (r.slot) + " was not acknowledged (" + r.what
+                 + "); the slot is read back");
+            listeners.call ([&r] (Listener& l)
+                            { l.uploadAbandoned (r.slot, r.what); });
+            continue;
+        }
+
         log ("the read of slot " + juce::String (r.slot) + " is incomplete: " + r.what);
         listeners.call ([&r] (Listener& l)
                         { l.slotReadIncomplete (r.slot, r.what); });

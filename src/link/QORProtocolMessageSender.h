@@ -91,6 +91,17 @@ public:
         {
             juce::ignoreUnused (slot, what);
         }
+
+        /** A patch frame of the slot (an upload packet, a name, the settings)
+            was not acknowledged (what says why): the rest of it is still sent,
+            so that the instrument is not left inside a transfer, and the slot
+            is then read back, so that the model and its patch id follow
+            whatever the instrument holds. Same threads as slotReadIncomplete.
+        */
+        virtual void uploadAbandoned (int slot, const juce::String& what)
+        {
+            juce::ignoreUnused (slot, what);
+        }
     };
 
     using Timing = QORProtocolTiming;
@@ -188,7 +199,6 @@ private:
     void appendPageRequest (int bank, int position);
     void dropUnsentForSlot (int slot);
     bool frontAwaits (int replyType, int slot) const;
-    void dropUploadPackets (int slot);
     void popFront (Reports& reports);
     void readAgain (QORSlotReads::Incomplete& incomplete);
     void checkReadPatchId (const QORReceiveMessage& reply);

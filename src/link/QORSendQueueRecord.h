@@ -41,6 +41,7 @@ public:
     {
         int slot;
         juce::String what;
+        bool upload = false; // an upload (or a patch frame) whose acknowledgement never came
     };
 
     /** A new read of the slot starts with these requests (the last one ends it);

@@ -1,0 +1,133 @@
+#include "EditTestFixture.h"
+
+#include "link/QORPatchEncoder.h"
+#include "model/QORPatchFile.h"
+
+#include <mutex>
+
+/*  Edits whose replies go astray: the simulated instrument loses, corrupts or
+    cuts the acknowledgement of one packet of an upload. The model, the patch
+    id and the instrument must agree again afterwards, and the musician is told.
+*/
+using namespace edittest;
+
+namespace
+{
+/** What the editor core tells the musician. */
+struct ProblemListener final : QOREditor::Listener
+{
+    void connectionStateChanged (bool) override {}
+
+    void problemReported (const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        problems.add (message);
+    }
+
+    juce::StringArray get()
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return problems;
+    }
+
+    std::mutex mutex;
+    juce::StringArray problems;
+};
+
+/** The largest real patch file, so that its upload takes several packets. */
+juce::File largestFile()
+{
+    auto largest = realPatchFiles()[0];
+
+    for (auto& f : realPatchFiles())
+        if (f.getSize() > largest.getSize())
+            largest = f;
+
+    return largest;
+}
+
+class UploadFaults : public EditorWithInstrument
+{
+protected:
+    void SetUp() override
+    {
+        connect();
+        editor.addListener (&problems);
+    }
+
+    void TearDown() override
+    {
+        editor.removeListener (&problems);
+        EditorWithInstrument::TearDown();
+    }
+
+    ProblemListener problems;
+};
+
+TEST_F (UploadFaults, ALostCorruptOrCutAcknowledgementEndsWithModelAndInstrumentAgreeing)
+{
+    using Kind = qorsim::Fault::Kind;
+    const auto file = largestFile();
+
+    // How many packets the upload takes: the first, a middle and the last one are hit.
+    QORPatch::Ptr patch;
+    {
+        auto result = readPatchFile (file);
+        ASSERT_TRUE (result.wasOk());
+        patch = result.patch;
+    }
+    const auto packets = (int) QORPatchEncoder (*patch).encodePatch().size();
+    ASSERT_GE (packets, 3);
+
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        int packet;
+    };
+
+    const Case cases[] = {
+        { "first lost", Kind::drop, 0 },
+        { "middle lost", Kind::drop, packets / 2 },
+        { "last lost", Kind::drop, packets - 1 },
+        { "first cut", Kind::truncate, 0 },
+        { "last cut", Kind::truncate, packets - 1 },
+        { "middle corrupt", Kind::corrupt, packets / 2 },
+        { "last corrupt", Kind::corrupt, packets - 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto told = problems.get().size();
+
+        qorsim::Fault fault;
+        fault.kind = c.kind;
+        fault.requestKind = 55;
+        fault.skip = c.packet;
+        sim.addFault (fault);
+
+        ASSERT_TRUE (editor.loadPatchFile (1, file.getFullPathName()).wasOk());
+        ASSERT_TRUE (waitUntil ([this]
+                                { return sim.getNumPendingFaults() == 0; }));
+        ASSERT_TRUE (waitForQueue (20000));
+        ASSERT_TRUE (waitUntil ([this]
+                                { return ! editor.isSlotBeingRead (1); }));
+
+        expectSlotInstrumentEqual (1);
+        EXPECT_FALSE (editor.isSlotIncomplete (1));
+
+        // A lost or cut acknowledgement is a failed load the musician hears of.
+        if (c.kind != Kind::corrupt)
+        {
+            const auto all = problems.get();
+            ASSERT_GT (all.size(), told);
+            EXPECT_TRUE (all[told].startsWith ("Loading the patch into slot B failed")) << all[told];
+        }
+
+        // The slot takes edits again, and they reach the patch the instrument holds.
+        ASSERT_TRUE (editor.setPatchName (1, juce::String ("After ") + c.name));
+        expectSlotInstrumentEqual (1);
+    }
+}
+} // namespace
