@@ -131,3 +131,57 @@ TEST_F (UploadFaults, ALostCorruptOrCutAcknowledgementEndsWithModelAndInstrument
     }
 }
 } // namespace
+
+namespace
+{
+class ReadFaults : public UploadFaults
+{
+};
+
+TEST_F (ReadFaults, ASlotReadThatLosesADumpIsReadAgainAndNeverTakenForThePatch)
+{
+    sim.setMemoryPatch (0, 4, editortest::largestRealPatch());
+
+    // Each read asks for two cable dumps (poly, common): six lost are all of three reads'.
+    for (const auto lost : { 1, 6 })
+    {
+        SCOPED_TRACE ("cable dumps lost: " + std::to_string (lost));
+        const auto told = problems.get().size();
+
+        // The cable dumps of the read, and of each read after it, as many as given.
+        qorsim::Fault fault;
+        fault.kind = qorsim::Fault::Kind::drop;
+        fault.requestKind = 0x53;
+        fault.count = lost;
+        sim.addFault (fault);
+        sim.loadPatchOnPanel (2, 0, 4);
+
+        ASSERT_TRUE (waitUntil ([this]
+                                { return sim.getNumPendingFaults() == 0; }));
+        ASSERT_TRUE (waitForQueue (20000));
+        ASSERT_TRUE (waitUntil ([this]
+                                { return ! editor.isSlotBeingRead (2); }));
+
+        const auto all = problems.get();
+        ASSERT_GT (all.size(), told);
+        EXPECT_TRUE (all[told].startsWith ("The patch in slot C could not be read completely")) << all[told];
+
+        if (lost == 1)
+        {
+            // Read again, whole: the model is the instrument's patch.
+            EXPECT_FALSE (editor.isSlotIncomplete (2));
+            expectSlotInstrumentEqual (2);
+        }
+        else
+        {
+            // Every read lost it: the slot stays marked, and still takes edits.
+            EXPECT_TRUE (editor.isSlotIncomplete (2));
+            EXPECT_TRUE (all[all.size() - 1].contains ("may lack parts")) << all[all.size() - 1];
+            EXPECT_NE (difference (sim.getSlotPatch (2), modelPatch (2)), "");
+            EXPECT_TRUE (editor.setPatchName (2, "Still editable"));
+            ASSERT_TRUE (waitForQueue());
+            EXPECT_EQ (sim.getSlotPatch (2).name, "Still editable");
+        }
+    }
+}
+} // namespace
