@@ -120,6 +120,9 @@ void QOREditor::resetConnection()
     // holding nothing. `protocol` still names it meanwhile.
     protocol->stop();
 
+    // Whatever the old link still held for the instrument goes with it: the
+    // musician hears which edits did not arrive.
+    const auto undelivered = protocol->getSender().describeUndeliveredEdits();
     std::unique_ptr<QORProtocol> retired;
 
     {
@@ -129,6 +132,7 @@ void QOREditor::resetConnection()
         connected = false;
         ready = false;
         linkWasUp = false;
+        linkStarted = true;
         slotsBeingRead.fill (false);
         slotsIncomplete.fill (false);
 
@@ -149,6 +153,10 @@ void QOREditor::resetConnection()
     // The retired front is stopped; destroying it waits for nothing.
     retired.reset();
     protocol->start();
+
+    if (undelivered.isNotEmpty())
+        reportProblem ("Edits that had not reached the instrument were dropped when the link was set up again: "
+                       + undelivered + ".");
 }
 
 //==============================================================================
@@ -365,8 +373,25 @@ void QOREditor::uploadAbandoned (int slot, const juce::String& what)
     }
 
     const auto name = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
-    reportProblem ("Loading the patch into slot " + name + " failed: the instrument did not confirm it ("
-                   + what + "). The slot is read back from the instrument.");
+    reportProblem ("Sending the patch to slot " + name + " failed: the instrument did not confirm it (" + what
+                   + "). The slot is read back from the instrument.");
+}
+
+void QOREditor::editsDropped (const juce::String& what)
+{
+    reportProblem ("The instrument did not confirm these edits, which may be lost: " + what + ".");
+}
+
+bool QOREditor::isLinkDown() const
+{
+    const juce::ScopedLock sl (lock);
+    return linkStarted && ! connected.load();
+}
+
+bool QOREditor::isLinkStarted() const
+{
+    const juce::ScopedLock sl (lock);
+    return linkStarted;
 }
 
 bool QOREditor::isSlotIncomplete (int slot) const

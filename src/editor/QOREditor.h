@@ -131,6 +131,16 @@ public:
     */
     bool isSlotIncomplete (int slot) const;
 
+    /** True once the link has been started (resetConnection) while the
+        instrument does not answer: edits are then refused rather than queued
+        to be dropped. An editor whose link never started edits its model alone.
+        Takes `lock`.
+    */
+    bool isLinkDown() const;
+
+    /** resetConnection has been called: edits are meant for an instrument. Takes `lock`. */
+    bool isLinkStarted() const;
+
     /** Logs the text and tells every listener (problemReported), `lock` released. */
     void reportProblem (const juce::String& message);
 
@@ -163,6 +173,7 @@ public:
         listeners are told that the load failed.
     */
     void uploadAbandoned (int slot, const juce::String& what) override;
+    void editsDropped (const juce::String& what) override;
 
     //==== Edit operations (declared and forwarded by the edit unit)
     // Each changes the model of one slot under `lock` and sends or queues what
@@ -320,6 +331,9 @@ private:
     // Whether the current protocol front has been connected before: a second
     // link-up means the link was lost and the instrument is read anew.
     bool linkWasUp = false;
+
+    // resetConnection has started a link (guarded by `lock`): see isLinkDown.
+    bool linkStarted = false;
 
     // Per slot, guarded by `lock`: see isSlotBeingRead.
     std::array<bool, QORSynth::numSlots> slotsBeingRead {};

@@ -79,6 +79,12 @@ void QORProtocol::uploadAbandoned (int slot, const juce::String& what)
                     { l.uploadAbandoned (slot, what); });
 }
 
+void QORProtocol::editsDropped (const juce::String& what)
+{
+    listeners.call ([&what] (Listener& l)
+                    { l.editsDropped (what); });
+}
+
 void QORProtocol::connectionStateChanged (bool isConnected)
 {
     connected = isConnected;

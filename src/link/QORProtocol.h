@@ -73,6 +73,11 @@ public:
         {
             juce::ignoreUnused (slot, what);
         }
+
+        /** Queued edits were dropped (the link was lost); what names them.
+            Sender thread, no lock held.
+        */
+        virtual void editsDropped (const juce::String& what) { juce::ignoreUnused (what); }
     };
 
     //==============================================================================
@@ -141,6 +146,7 @@ private:
     void protocolReady() override;
     void slotReadIncomplete (int slot, const juce::String& what) override;
     void uploadAbandoned (int slot, const juce::String& what) override;
+    void editsDropped (const juce::String& what) override;
 
     QORMIDI& midi;
     std::atomic<bool> connected { false };

@@ -286,6 +286,10 @@ void QORProtocolMessageSender::processPass()
         listeners.call ([] (Listener& l)
                         { l.connectionStateChanged (false); });
 
+    if (const auto edits = takeDroppedEdits(); edits.isNotEmpty())
+        listeners.call ([&edits] (Listener& l)
+                        { l.editsDropped (edits); });
+
     if (becameReady)
         listeners.call ([] (Listener& l)
                         { l.protocolReady(); });
@@ -311,6 +315,11 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
 
     log ("gave up " + describeMessage (*front) + " (" + why + "); dropped");
     slotReads.noteMissing (*front, why);
+
+    // An edit whose acknowledgement never came may not have arrived: the
+    // musician hears of it (a patch frame is read back instead, below).
+    if (const auto type = front->getType(); type != QORMessageType::patch && ! isLinkRequest (*front))
+        droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeMessage (*front);
     popFront (reports);
 
     if (isPage)
@@ -341,6 +350,9 @@ void QORProtocolMessageSender::dropQueue (const juce::String& when)
 
     if (lost.isNotEmpty())
         log ("dropped " + when + ": " + lost);
+
+    if (const auto edits = describeEdits(); edits.isNotEmpty())
+        droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << edits;
 
     sendQueue.clear();
     slotReads.reset();
@@ -424,6 +436,37 @@ void QORProtocolMessageSender::readAgain (QORSlotReads::Incomplete& incomplete)
         tries = 0;
         incomplete.what << "; it was not read again after " << maxRereads << " tries";
     }
+}
+
+bool QORProtocolMessageSender::isLinkRequest (const QORSendMessage& m) const
+{
+    // The link's own requests, which it makes again: not what the musician did.
+    const auto type = m.getType();
+    return type == QORMessageType::iAmRequest || type == QORMessageType::synthSettingsRequest
+           || type == QORMessageType::patchListRequest || slotReads.isPartOfRead (m);
+}
+
+juce::String QORProtocolMessageSender::describeEdits() const
+{
+    std::vector<QORSendMessage::Ptr> edits;
+
+    for (auto& m : sendQueue)
+        if (! isLinkRequest (*m))
+            edits.push_back (m);
+
+    return describeMessages (edits);
+}
+
+juce::String QORProtocolMessageSender::describeUndeliveredEdits() const
+{
+    const juce::ScopedLock sl (queueLock);
+    return describeEdits();
+}
+
+juce::String QORProtocolMessageSender::takeDroppedEdits()
+{
+    const juce::ScopedLock sl (queueLock);
+    return std::exchange (droppedEdits, {});
 }
 
 bool QORProtocolMessageSender::isReadingSlot (int slot) const

@@ -102,6 +102,13 @@ public:
         {
             juce::ignoreUnused (slot, what);
         }
+
+        /** Edits were given up: their acknowledgement never came, or they were
+            still in the queue when the link was lost or the instrument did not
+            answer a handshake; what names them. Sender or MIDI input thread,
+            no lock held.
+        */
+        virtual void editsDropped (const juce::String& what) { juce::ignoreUnused (what); }
     };
 
     using Timing = QORProtocolTiming;
@@ -180,6 +187,11 @@ public:
     */
     bool isReadingSlot (int slot) const;
 
+    /** The edits in the queue, not yet written or not yet acknowledged, in
+        words (empty when none): what a stop of the sender would drop. Any thread.
+    */
+    juce::String describeUndeliveredEdits() const;
+
     /** Guards the queue, the patch ids, the flags and the times. */
     juce::CriticalSection queueLock;
 
@@ -202,6 +214,9 @@ private:
     void popFront (Reports& reports);
     void readAgain (QORSlotReads::Incomplete& incomplete);
     void checkReadPatchId (const QORReceiveMessage& reply);
+    bool isLinkRequest (const QORSendMessage& message) const;
+    juce::String describeEdits() const;
+    juce::String takeDroppedEdits();
     void giveUpFront (const juce::String& why, Reports& reports);
     void dropQueue (const juce::String& when);
     void loseLink();
@@ -227,6 +242,7 @@ private:
     int timeoutsInARow = 0;
     int pageRetries = 0;
     std::array<int, 4> rereads {}; // reads of a slot again in a row
+    juce::String droppedEdits;     // edits dropped with the queue, not yet told
     static constexpr int maxRereads = 2;
     static constexpr int maxPageRetries = 1; // a second time-out in a row; a third would lose the link
     juce::int64 startTime = -1;

@@ -138,6 +138,11 @@ void QORSlotReads::begin (int slot, const std::vector<QORSendMessage::Ptr>& requ
 
 QORSlotReads::Read* QORSlotReads::findRead (const QORSendMessage& request)
 {
+    return const_cast<Read*> (static_cast<const QORSlotReads&> (*this).findRead (request));
+}
+
+const QORSlotReads::Read* QORSlotReads::findRead (const QORSendMessage& request) const
+{
     for (auto& read : reads)
         for (auto& r : read.requests)
             if (r.get() == &request)
@@ -182,7 +187,7 @@ int QORSlotReads::retire (const QORSendMessage& message, std::vector<Incomplete>
     return whole;
 }
 
-bool QORSlotReads::isPartOfRead (const QORSendMessage& request)
+bool QORSlotReads::isPartOfRead (const QORSendMessage& request) const
 {
     return findRead (request) != nullptr;
 }

@@ -59,7 +59,7 @@ public:
     int retire (const QORSendMessage& message, std::vector<Incomplete>& reports);
 
     /** True when the request is one of a slot read's. */
-    bool isPartOfRead (const QORSendMessage& request);
+    bool isPartOfRead (const QORSendMessage& request) const;
 
     /** True while a read of the slot has requests in the queue. */
     bool isReading (int slot) const;
@@ -75,6 +75,7 @@ private:
     };
 
     Read* findRead (const QORSendMessage& request);
+    const Read* findRead (const QORSendMessage& request) const;
 
     std::array<Read, 4> reads;
 };

@@ -122,7 +122,7 @@ TEST_F (UploadFaults, ALostCorruptOrCutAcknowledgementEndsWithModelAndInstrument
         {
             const auto all = problems.get();
             ASSERT_GT (all.size(), told);
-            EXPECT_TRUE (all[told].startsWith ("Loading the patch into slot B failed")) << all[told];
+            EXPECT_TRUE (all[told].startsWith ("Sending the patch to slot B failed")) << all[told];
         }
 
         // The slot takes edits again, and they reach the patch the instrument holds.
@@ -183,5 +183,91 @@ TEST_F (ReadFaults, ASlotReadThatLosesADumpIsReadAgainAndNeverTakenForThePatch)
             EXPECT_EQ (sim.getSlotPatch (2).name, "Still editable");
         }
     }
+}
+} // namespace
+
+namespace
+{
+class LinkOutages : public UploadFaults
+{
+protected:
+    bool anyProblemContains (const juce::String& text)
+    {
+        for (auto& p : problems.get())
+            if (p.contains (text))
+                return true;
+
+        return false;
+    }
+};
+
+TEST_F (LinkOutages, EditsNearAnOutageArriveOrAreToldAndEditsWhileItLastsAreRefused)
+{
+    // The instrument stops answering with edits in the queue.
+    sim.setResponding (false);
+    ASSERT_TRUE (editor.setPatchName (0, "Lost"));
+    editor.setSlotActive (1, true);
+    editor.setSlotActive (2, true);
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.connected.load(); }));
+
+    // Each of them is told to the musician: the name is read back, the others
+    // were given up or dropped with the queue.
+    ASSERT_TRUE (waitUntil ([this]
+                            { return anyProblemContains ("did not confirm these edits"); }));
+    EXPECT_TRUE (anyProblemContains ("Sending the patch to slot A failed")) << problems.get().joinIntoString ("\n");
+
+    // While it is away nothing is queued to be dropped later.
+    EXPECT_TRUE (editor.isLinkDown());
+    EXPECT_FALSE (editor.setPatchName (0, "Too late"));
+    EXPECT_EQ (editor.addModule (1, 0, 1, 4, 0, 0), -1);
+    EXPECT_EQ (editor.protocol->getSender().getNumQueued(), 0);
+
+    // Back again: the instrument is read anew and the model is what it holds.
+    sim.setResponding (true);
+    ASSERT_TRUE (waitUntil ([this]
+                            { return editor.ready.load(); },
+                            30000));
+    ASSERT_TRUE (waitForQueue());
+
+    for (int slot = 0; slot < 4; ++slot)
+        expectSlotInstrumentEqual (slot);
+}
+
+TEST_F (LinkOutages, AReconnectNamesTheEditsItDrops)
+{
+    sim.setReplyLatency (60.0); // the queue still holds the edits at the reconnect
+
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE (editor.setPatchName (i, "Pending"));
+
+    editor.resetConnection();
+    EXPECT_TRUE (anyProblemContains ("dropped when the link was set up again")) << problems.get().joinIntoString ("\n");
+
+    sim.setReplyLatency (1.0);
+    ASSERT_TRUE (waitUntil ([this]
+                            { return editor.ready.load(); },
+                            30000));
+    ASSERT_TRUE (waitForQueue());
+
+    for (int slot = 0; slot < 4; ++slot)
+        expectSlotInstrumentEqual (slot);
+}
+
+TEST_F (LinkOutages, AValueTheOutputDoesNotTakeIsAFailure)
+{
+    const auto value = [this]
+    {
+        const juce::ScopedLock sl (editor.lock);
+        return editor.synth->getSlot (0)->patch->morphMap.morphValue[0];
+    };
+
+    ASSERT_TRUE (editor.setParameterValue (0, 0, QORSectionLocation::morph, 1, 0, 10));
+    ASSERT_TRUE (waitForQueue());
+
+    editor.midi->closeDevice (false, 0);
+    EXPECT_FALSE (editor.setParameterValue (0, 0, QORSectionLocation::morph, 1, 0, 90));
+    EXPECT_EQ (value(), 10);
+    EXPECT_TRUE (anyProblemContains ("could not be sent")) << problems.get().joinIntoString ("\n");
 }
 } // namespace
