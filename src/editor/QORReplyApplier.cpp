@@ -302,7 +302,11 @@ void QORReplyApplier::applyNewPatchInSlot (const QORReceiveMessage& message)
     reads[(size_t) slot].awaitingAck = true;
 
     synth.newPatchInSlot (slot, message.getPatchId());
-    selectSlot (synth, slot);
+
+    // The instrument selects the slot it loads into; a selection the musician
+    // made after asking for the load is still on its way and has the last word.
+    if (! editor.protocol->getSender().hasSelectionQueued())
+        selectSlot (synth, slot);
 }
 
 //==============================================================================

@@ -469,6 +469,13 @@ juce::String QORProtocolMessageSender::takeDroppedEdits()
     return std::exchange (droppedEdits, {});
 }
 
+bool QORProtocolMessageSender::hasSelectionQueued() const
+{
+    const juce::ScopedLock sl (queueLock);
+    return std::any_of (sendQueue.begin(), sendQueue.end(), [] (const QORSendMessage::Ptr& m)
+                        { return dynamic_cast<const QORSelectSlotMessage*> (m.get()) != nullptr; });
+}
+
 bool QORProtocolMessageSender::isReadingSlot (int slot) const
 {
     const juce::ScopedLock sl (queueLock);

@@ -187,6 +187,11 @@ public:
     */
     bool isReadingSlot (int slot) const;
 
+    /** True while a slot selection is in the queue, written or not: a slot the
+        instrument reports selected meanwhile is not the last word. Any thread.
+    */
+    bool hasSelectionQueued() const;
+
     /** The edits in the queue, not yet written or not yet acknowledged, in
         words (empty when none): what a stop of the sender would drop. Any thread.
     */

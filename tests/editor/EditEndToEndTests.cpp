@@ -356,6 +356,35 @@ TEST_F (EditEndToEnd, StoresQueuedBehindTheirSlotsEditsAreMatchedWithTheirAnswer
     EXPECT_TRUE (editor.connected.load());
 }
 
+TEST_F (EditEndToEnd, SelectionKeepsTheMusiciansOrderAroundALoadFromMemory)
+{
+    sim.setMemoryPatch (0, 4, sim.getSlotPatch (3));
+    const auto selected = [this]
+    {
+        const juce::ScopedLock sl (editor.lock);
+        return editor.synth->selectedSlot;
+    };
+
+    // A load alone selects its slot, on the instrument as in the model.
+    ASSERT_TRUE (editor.loadPatchFromMemory (2, 0, 4));
+    ASSERT_TRUE (waitForQueue());
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.isSlotBeingRead (2); }));
+    EXPECT_EQ (sim.getSettings().selectedSlot, 2);
+    EXPECT_EQ (selected(), 2);
+
+    // A slot selected after asking for a load stays selected in both.
+    ASSERT_TRUE (editor.loadPatchFromMemory (0, 0, 4));
+    editor.selectSlot (1);
+    ASSERT_TRUE (waitForQueue());
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.isSlotBeingRead (0); }));
+    ASSERT_TRUE (waitForQueue());
+    EXPECT_EQ (sim.getSettings().selectedSlot, 1);
+    EXPECT_EQ (selected(), 1);
+    expectSlotInstrumentEqual (0);
+}
+
 TEST_F (EditEndToEnd, SynthSettingsReachTheInstrument)
 {
     {
