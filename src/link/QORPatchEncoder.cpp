@@ -28,6 +28,17 @@ int QORPatchEncoder::toSendableCharacter (juce::juce_wchar c, bool sevenBitOnly)
     return (c > 0 && (int) c <= limit) ? (int) c : '?';
 }
 
+juce::String QORPatchEncoder::heldName (const juce::String& name, bool sevenBitOnly)
+{
+    constexpr int maxNameLength = 16;
+    juce::String kept;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty() && kept.length() < maxNameLength;)
+        kept += juce::String::charToString ((juce::juce_wchar) toSendableCharacter (p.getAndAdvance(), sevenBitOnly));
+
+    return kept;
+}
+
 void QORPatchEncoder::writeName (QORBitStream& s, const juce::String& name, bool sevenBitOnly)
 {
     int written = 0;

@@ -356,6 +356,27 @@ TEST_F (EditEndToEnd, StoresQueuedBehindTheirSlotsEditsAreMatchedWithTheirAnswer
     EXPECT_TRUE (editor.connected.load());
 }
 
+TEST_F (EditEndToEnd, AMorphKnobTurnedOnTheInstrumentChangesWhatThePatchCarries)
+{
+    sim.turnKnob (0, QORSectionLocation::morph, 1, 2, 77);
+    ASSERT_TRUE (waitUntil ([this]
+                            {
+                                const juce::ScopedLock sl (editor.lock);
+                                return editor.synth->getSlot (0)->patch->morphMap.morphValue[2] == 77; }));
+    expectSlotInstrumentEqual (0);
+
+    // The morph map, which a file and an upload carry, holds it too.
+    EXPECT_EQ (modelPatch (0).morphValues[2], 77);
+}
+
+TEST_F (EditEndToEnd, NamesAreKeptAsTheInstrumentHoldsThem)
+{
+    // A name longer than the instrument's field, with a character no data byte carries.
+    ASSERT_TRUE (editor.setPatchName (0, juce::String (juce::CharPointer_UTF8 ("Sn\xe2\x98\x83w and \xc3\xa9t\xc3\xa9 evening"))));
+    expectSlotInstrumentEqual (0);
+    EXPECT_EQ (modelPatch (0).name, juce::String (juce::CharPointer_UTF8 ("Sn?w and \xc3\xa9t\xc3\xa9 eve")));
+}
+
 TEST_F (EditEndToEnd, SelectionKeepsTheMusiciansOrderAroundALoadFromMemory)
 {
     sim.setMemoryPatch (0, 4, sim.getSlotPatch (3));

@@ -199,6 +199,18 @@ protected:
 
         return false;
     }
+
+    /** The link becomes ready again and every slot is what the instrument holds. */
+    void expectReadAnewAndEqual()
+    {
+        ASSERT_TRUE (waitUntil ([this]
+                                { return editor.ready.load(); },
+                                30000));
+        ASSERT_TRUE (waitForQueue());
+
+        for (int slot = 0; slot < 4; ++slot)
+            expectSlotInstrumentEqual (slot);
+    }
 };
 
 TEST_F (LinkOutages, EditsNearAnOutageArriveOrAreToldAndEditsWhileItLastsAreRefused)
@@ -225,13 +237,7 @@ TEST_F (LinkOutages, EditsNearAnOutageArriveOrAreToldAndEditsWhileItLastsAreRefu
 
     // Back again: the instrument is read anew and the model is what it holds.
     sim.setResponding (true);
-    ASSERT_TRUE (waitUntil ([this]
-                            { return editor.ready.load(); },
-                            30000));
-    ASSERT_TRUE (waitForQueue());
-
-    for (int slot = 0; slot < 4; ++slot)
-        expectSlotInstrumentEqual (slot);
+    expectReadAnewAndEqual();
 }
 
 TEST_F (LinkOutages, AReconnectNamesTheEditsItDrops)
@@ -245,13 +251,7 @@ TEST_F (LinkOutages, AReconnectNamesTheEditsItDrops)
     EXPECT_TRUE (anyProblemContains ("dropped when the link was set up again")) << problems.get().joinIntoString ("\n");
 
     sim.setReplyLatency (1.0);
-    ASSERT_TRUE (waitUntil ([this]
-                            { return editor.ready.load(); },
-                            30000));
-    ASSERT_TRUE (waitForQueue());
-
-    for (int slot = 0; slot < 4; ++slot)
-        expectSlotInstrumentEqual (slot);
+    expectReadAnewAndEqual();
 }
 
 TEST_F (LinkOutages, AValueTheOutputDoesNotTakeIsAFailure)

@@ -65,38 +65,9 @@ TEST_F (SenderPassTest, AReadThatLosesADumpIsReportedIncomplete)
     connect (2);
 
     // Answer the read of slot A up to the cable dump (poly), which never comes.
-    std::vector<int> written;
-
-    while (now < 2010 + 8000 && events.ready == 0)
-    {
-        now += 10;
-        sender.processPass();
-
-        for (auto& f : wire.take())
-        {
-            const auto sub = f.size() > 5 ? f[5] : -1;
-            written.push_back (sub);
-            QORPatchAckMessage ack;
-            QORParseIsFinishAckMessage done;
-            QORPatchListMessage page;
-            page.moreCode = QORPatchListMessage::listComplete;
-            QORSynthSettingMessage settings;
-
-            if (sub == 0x53 && f[6] == 1)
-                continue;
-
-            if (sub == 0x35)
-                sender.handleReply (&ack);
-            else if (sub == 0x70 || sub == 0x34)
-                sender.handleReply (&done);
-            else if (sub == 0x14)
-                sender.handleReply (&page);
-            else if (sub == 0x02)
-                sender.handleReply (&settings);
-            else
-                sender.handleReply (std::unique_ptr<QORReceiveMessage> (makeReplyFor (sub)).get());
-        }
-    }
+    answerUntilReady ([] (const std::vector<juce::uint8>& f)
+                      { return ! (f[5] == 0x53 && f[6] == 1); },
+                      [] (QORPatchAckMessage&) {});
 
     // The slot is read again while the dump stays lost, twice, and then left
     // as it came.
@@ -183,34 +154,10 @@ TEST_F (SenderPassTest, DumpsOfAnotherPatchIdMakeTheSlotBeReadAgain)
     // A stray acknowledgement answers slot A's patch request with id 99; the
     // dumps then come with the instrument's own id 0.
     auto acks = 0;
-
-    while (now < 2010 + 8000 && events.ready == 0)
-    {
-        now += 10;
-        sender.processPass();
-
-        for (auto& f : wire.take())
-        {
-            const auto sub = subCommandOf (f);
-            QORPatchAckMessage ack;
-            ack.setPatchId (acks == 0 ? 99 : 0);
-            QORParseIsFinishAckMessage done;
-            QORPatchListMessage page;
-            page.moreCode = QORPatchListMessage::listComplete;
-            QORSynthSettingMessage settings;
-
-            if (sub == 0x35)
-                ++acks, sender.handleReply (&ack);
-            else if (sub == 0x70)
-                sender.handleReply (&done);
-            else if (sub == 0x14)
-                sender.handleReply (&page);
-            else if (sub == 0x02)
-                sender.handleReply (&settings);
-            else
-                sender.handleReply (std::unique_ptr<QORReceiveMessage> (makeReplyFor (sub)).get());
-        }
-    }
+    answerUntilReady ([] (const std::vector<juce::uint8>&)
+                      { return true; },
+                      [&acks] (QORPatchAckMessage& ack)
+                      { ack.setPatchId (acks++ == 0 ? 99 : 0); });
 
     EXPECT_EQ (events.ready, 1);
     EXPECT_EQ (acks, 2) << joined (logLines); // the slot was read a second time
