@@ -34,7 +34,9 @@ bool QOREditOperations::storePatchInMemory (int slot, int bank, int position)
 
     // Written at once, unless edits of the slot are still on their way: the
     // memory would then get the patch without them.
-    writeNowOrAfterQueued (slot, owner);
+    if (! writeNowOrAfterQueued (slot, owner))
+        return refuse ("storing a patch: " + notWritten);
+
     return true;
 }
 
@@ -49,7 +51,10 @@ bool QOREditOperations::deletePatchFromMemory (int bank, int position)
     message->setPosition (position);
 
     const juce::ScopedLock sl (editor.lock);
-    getProtocol().getMidi().sendSysEx (message->getBytes(), message->getLength());
+
+    if (! getProtocol().getMidi().sendSysEx (message->getBytes(), message->getLength()) && editor.isLinkStarted())
+        return refuse ("deleting a patch: " + notWritten);
+
     return true;
 }
 

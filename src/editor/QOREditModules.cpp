@@ -8,9 +8,8 @@
 
 namespace
 {
-// Module positions and names travel in single data bytes.
+// Module positions travel in single data bytes.
 constexpr int maxGridPosition = 127;
-constexpr int maxNameLength = 16;
 
 /** Why a section may not take another module of the type, or an empty string. */
 juce::String whyNotAllowed (const QORSection& section, int type)
@@ -106,12 +105,8 @@ bool QOREditOperations::renameModule (int slot, int patchId, int location, int m
     if (module == nullptr)
         return false;
 
-    // The model keeps what the instrument keeps: at most 16 characters, each one
-    // that a single data byte cannot carry turned into '?'.
-    juce::String kept;
-
-    for (auto p = name.getCharPointer(); ! p.isEmpty() && kept.length() < maxNameLength;)
-        kept += juce::String::charToString ((juce::juce_wchar) QORPatchEncoder::toSendableCharacter (p.getAndAdvance(), true));
+    // The model keeps what the instrument keeps.
+    const auto kept = QORPatchEncoder::heldName (name, true);
 
     if (kept.isEmpty())
         return refuse ("renaming a module: the name is empty");

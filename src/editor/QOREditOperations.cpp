@@ -32,6 +32,13 @@ QORPatch* QOREditOperations::findEditablePatch (int slot, const char* edit)
         return nullptr;
     }
 
+    // Queued now, it would only be dropped at the next handshake.
+    if (editor.isLinkDown())
+    {
+        refuse (juce::String (edit) + ": the instrument is away");
+        return nullptr;
+    }
+
     // Its patch is being replaced by what the instrument holds now; an edit made
     // on the old one would land on the new one, or be lost.
     if (editor.isSlotBeingRead (slot))
@@ -114,7 +121,7 @@ void QOREditOperations::enqueueModificationFrames (int slot, int patchId, const 
     enqueue (messages);
 }
 
-void QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr message)
+bool QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr message)
 {
     auto& protocol = getProtocol();
     auto& sender = protocol.getSender();
@@ -122,12 +129,15 @@ void QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr mes
     if (sender.hasPendingFor (slot))
     {
         sender.enqueue (message);
-        return;
+        return true;
     }
 
+    // Without a link started the model is edited alone and nothing waits for the frame.
     message->setPatchId (sender.getPatchId (slot));
-    protocol.getMidi().sendSysEx (message->getBytes(), message->getLength());
+    return protocol.getMidi().sendSysEx (message->getBytes(), message->getLength()) || ! editor.isLinkStarted();
 }
+
+const juce::String QOREditOperations::notWritten { "the MIDI output did not take it (is the instrument's MIDI device there?)" };
 
 void QOREditOperations::enqueueSinglePacket (int slot, const std::vector<QORSysExFrame>& packets)
 {

@@ -128,7 +128,11 @@ private:
     /** Writes a frame that awaits no reply at once, stamped with the id the sender
         holds for the slot, or queues it when a message for the slot is still queued.
     */
-    void writeNowOrAfterQueued (int slot, QORSendMessage::Ptr message);
+    /** False when the frame was to be written at once and the transport refused it. */
+    bool writeNowOrAfterQueued (int slot, QORSendMessage::Ptr message);
+
+    /** Why a frame written at once did not leave. */
+    static const juce::String notWritten;
 
     /** Queues one patch packet that carries the slot's patch id (name, header). */
     void enqueueSinglePacket (int slot, const std::vector<QORSysExFrame>& packets);

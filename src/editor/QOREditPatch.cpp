@@ -84,9 +84,10 @@ bool QOREditOperations::setPatchName (int slot, const juce::String& name)
     if (patch == nullptr)
         return false;
 
-    // The whole text stays in the patch (and its file); the instrument keeps 16 characters.
-    patch->name = name;
-    enqueueSinglePacket (slot, QORPatchEncoder::encodePatchName (name));
+    // The model keeps what the instrument keeps, so that the file, a saved
+    // state and the next upload carry the name the instrument shows.
+    patch->name = QORPatchEncoder::heldName (name, false);
+    enqueueSinglePacket (slot, QORPatchEncoder::encodePatchName (patch->name));
     return true;
 }
 

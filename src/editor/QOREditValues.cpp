@@ -16,6 +16,7 @@ constexpr int maxCustomValue = 255;
 bool QOREditOperations::setParameterValue (int slot, int patchId, int location, int module, int parameter, int value)
 {
     int knob = -1;
+    auto failed = false;
 
     {
         const juce::ScopedLock sl (editor.lock);
@@ -33,18 +34,31 @@ bool QOREditOperations::setParameterValue (int slot, int patchId, int location, 
         if (p->value == value)
             return true;
 
+        const auto previous = p->value;
         p->value = value;
         auto& patch = *editor.synth->getSlot (slot)->patch;
 
         // The morph knobs' values are kept twice in a patch: in the morph module
         // and in the morph map.
-        if (location == QORSectionLocation::morph && juce::isPositiveAndBelow (parameter, 4))
+        const auto isMorphKnob = location == QORSectionLocation::morph && juce::isPositiveAndBelow (parameter, 4);
+
+        if (isMorphKnob)
             patch.morphMap.morphValue[(size_t) parameter] = value;
 
         QORSetParameterValueMessage* message;
         auto owner = makeParameterMessage (slot, patchId, location, module, parameter, message);
         message->setValue (value);
-        writeNowOrAfterQueued (slot, owner);
+
+        // Not sent, the value would stand in the model only.
+        if (! writeNowOrAfterQueued (slot, owner))
+        {
+            p->value = previous;
+
+            if (isMorphKnob)
+                patch.morphMap.morphValue[(size_t) parameter] = previous;
+
+            failed = true;
+        }
 
         // Only a front-panel knob whose record points back at this parameter has a
         // host parameter to follow it.
@@ -55,6 +69,13 @@ bool QOREditOperations::setParameterValue (int slot, int patchId, int location, 
             if (record.location == location && record.moduleIndex == module && record.parameterNumber == parameter)
                 knob = p->knobIndex;
         }
+    }
+
+    if (failed)
+    {
+        refuse ("setting a value: " + notWritten);
+        editor.reportProblem ("A value could not be sent to the instrument: " + notWritten + ". It was left as it was.");
+        return false;
     }
 
     if (knob >= 0)
@@ -112,14 +133,18 @@ bool QOREditOperations::setMorphRange (int slot, int patchId, int location, int 
         return refuse ("setting a morph range: parameter " + juce::String (parameter) + " of module " + juce::String (module)
                        + " has no morph assignment");
 
+    QORSendMorphRangeChangeMessage* message;
+    auto owner = makeParameterMessage (slot, patchId, location, module, parameter, message);
+    message->setRange (range);
+
+    // Not sent, the range would stand in the model only.
+    if (! writeNowOrAfterQueued (slot, owner))
+        return refuse ("setting a morph range: " + notWritten);
+
     assignment->range = range;
 
     if (p->morphAssigned)
         p->morphRange = range;
 
-    QORSendMorphRangeChangeMessage* message;
-    auto owner = makeParameterMessage (slot, patchId, location, module, parameter, message);
-    message->setRange (range);
-    writeNowOrAfterQueued (slot, owner);
     return true;
 }

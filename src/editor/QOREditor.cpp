@@ -72,6 +72,19 @@ void QOREditor::removeListener (Listener* listener)
 
 void QOREditor::callListeners (bool isConnected)
 {
+    walkListeners ([isConnected] (Listener& l)
+                   { l.connectionStateChanged (isConnected); });
+}
+
+void QOREditor::reportProblem (const juce::String& message)
+{
+    log (message);
+    walkListeners ([&message] (Listener& l)
+                   { l.problemReported (message); });
+}
+
+void QOREditor::walkListeners (const std::function<void (Listener&)>& call)
+{
     juce::Array<Listener*> walk;
 
     {
@@ -93,7 +106,7 @@ void QOREditor::callListeners (bool isConnected)
         }
 
         if (stillThere)
-            listener->connectionStateChanged (isConnected);
+            call (*listener);
     }
 
     --walksOnThisThread;
@@ -107,6 +120,9 @@ void QOREditor::resetConnection()
     // holding nothing. `protocol` still names it meanwhile.
     protocol->stop();
 
+    // Whatever the old link still held for the instrument goes with it: the
+    // musician hears which edits did not arrive.
+    const auto undelivered = protocol->getSender().describeUndeliveredEdits();
     std::unique_ptr<QORProtocol> retired;
 
     {
@@ -116,7 +132,9 @@ void QOREditor::resetConnection()
         connected = false;
         ready = false;
         linkWasUp = false;
+        linkStarted = true;
         slotsBeingRead.fill (false);
+        slotsIncomplete.fill (false);
 
         retired = std::move (protocol);
         synth = new QORSynth();
@@ -126,12 +144,19 @@ void QOREditor::resetConnection()
         protocol->addListener (this);
 
         if (logOutput != nullptr)
+        {
             protocol->getSender().setLog (logOutput);
+            protocol->getReceiver().setLog (logOutput);
+        }
     }
 
     // The retired front is stopped; destroying it waits for nothing.
     retired.reset();
     protocol->start();
+
+    if (undelivered.isNotEmpty())
+        reportProblem ("Edits that had not reached the instrument were dropped when the link was set up again: "
+                       + undelivered + ".");
 }
 
 //==============================================================================
@@ -217,7 +242,10 @@ void QOREditor::setLog (std::function<void (const juce::String&)> newLog)
     logOutput = std::move (newLog);
 
     if (logOutput != nullptr)
+    {
         protocol->getSender().setLog (logOutput);
+        protocol->getReceiver().setLog (logOutput);
+    }
 }
 
 void QOREditor::log (const juce::String& line) const
@@ -272,6 +300,7 @@ void QOREditor::connectionStateChanged (bool isConnected)
             {
                 synth = new QORSynth();
                 replies->reset();
+                slotsIncomplete.fill (false);
             }
 
             linkWasUp = true;
@@ -301,12 +330,74 @@ void QOREditor::slotReadIncomplete (int slot, const juce::String& what)
     if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
         return;
 
+    bool readAgain;
+
     {
         const juce::ScopedLock sl (lock);
-        slotsBeingRead[(size_t) slot] = false;
+        readAgain = protocol->getSender().isReadingSlot (slot);
+
+        // What came of the read is not the instrument's patch: it stays marked
+        // until a read of the slot arrives whole, and the next read starts on
+        // an empty patch rather than on top of this one.
+        slotsIncomplete[(size_t) slot] = true;
+
+        if (readAgain)
+            synth->newPatchInSlot (slot, synth->getSlot (slot)->patchId);
+
+        // While it is read again its edits are refused; a slot not read again
+        // takes edits, so that no slot is left without them.
+        slotsBeingRead[(size_t) slot] = readAgain;
     }
 
     synchronised = true;
+
+    const auto name = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+    reportProblem ("The patch in slot " + name + " could not be read completely from the instrument"
+                   + (readAgain ? juce::String ("; it is being read again.") : juce::String ("; it may lack parts until it is loaded again.")));
+}
+
+void QOREditor::uploadAbandoned (int slot, const juce::String& what)
+{
+    log ("slot " + juce::String (slot) + ": a patch frame was not acknowledged (" + what + ")");
+
+    if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        // The instrument holds the old patch, the new one or something between:
+        // the read back decides, on an empty patch, and edits wait for it.
+        slotsBeingRead[(size_t) slot] = true;
+        synth->newPatchInSlot (slot, synth->getSlot (slot)->patchId);
+    }
+
+    const auto name = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+    reportProblem ("Sending the patch to slot " + name + " failed: the instrument did not confirm it (" + what
+                   + "). The slot is read back from the instrument.");
+}
+
+void QOREditor::editsDropped (const juce::String& what)
+{
+    reportProblem ("The instrument did not confirm these edits, which may be lost: " + what + ".");
+}
+
+bool QOREditor::isLinkDown() const
+{
+    const juce::ScopedLock sl (lock);
+    return linkStarted && ! connected.load();
+}
+
+bool QOREditor::isLinkStarted() const
+{
+    const juce::ScopedLock sl (lock);
+    return linkStarted;
+}
+
+bool QOREditor::isSlotIncomplete (int slot) const
+{
+    const juce::ScopedLock sl (lock);
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slotsIncomplete[(size_t) slot];
 }
 
 void QOREditor::protocolReady()

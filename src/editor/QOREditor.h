@@ -44,6 +44,13 @@ public:
             wait for the message thread: post user-interface work instead.
         */
         virtual void connectionStateChanged (bool isConnected) = 0;
+
+        /** Something the musician must know: an upload abandoned, a slot read
+            incompletely, an edit refused, the link lost, edits that did not
+            arrive. A whole sentence to show as it stands. Same threads and
+            locks as connectionStateChanged.
+        */
+        virtual void problemReported (const juce::String& message) { juce::ignoreUnused (message); }
     };
 
     /** The single object the editor core asks for host-side work (the processor). */
@@ -118,6 +125,25 @@ public:
     */
     bool isSlotBeingRead (int slot) const;
 
+    /** True when the last read of slot 0..3 ended without some of its parts:
+        the model's patch is then not the instrument's whole patch (it must not
+        be saved as the patch) until a read of the slot arrives whole. Takes `lock`.
+    */
+    bool isSlotIncomplete (int slot) const;
+
+    /** True once the link has been started (resetConnection) while the
+        instrument does not answer: edits are then refused rather than queued
+        to be dropped. An editor whose link never started edits its model alone.
+        Takes `lock`.
+    */
+    bool isLinkDown() const;
+
+    /** resetConnection has been called: edits are meant for an instrument. Takes `lock`. */
+    bool isLinkStarted() const;
+
+    /** Logs the text and tells every listener (problemReported), `lock` released. */
+    void reportProblem (const juce::String& message);
+
     /** Tells the delegate (if any) that a knob-assigned parameter took a value.
         Knobs outside 0..17 are not passed on. Call it with `lock` released.
     */
@@ -142,6 +168,12 @@ public:
         the slot takes edits and reports again rather than waiting for a
         parse-finished acknowledgement that will not come. */
     void slotReadIncomplete (int slot, const juce::String& what) override;
+    /** A patch frame (an upload) of the slot was not acknowledged: the slot is
+        read back, so the model follows what the instrument holds, and the
+        listeners are told that the load failed.
+    */
+    void uploadAbandoned (int slot, const juce::String& what) override;
+    void editsDropped (const juce::String& what) override;
 
     //==== Edit operations (declared and forwarded by the edit unit)
     // Each changes the model of one slot under `lock` and sends or queues what
@@ -287,6 +319,7 @@ private:
 
     void createModelAndProtocol();
     void callListeners (bool isConnected);
+    void walkListeners (const std::function<void (Listener&)>& call);
 
     std::unique_ptr<QORReplyApplier> replies;
     std::unique_ptr<QORReportApplier> reports;
@@ -299,8 +332,14 @@ private:
     // link-up means the link was lost and the instrument is read anew.
     bool linkWasUp = false;
 
+    // resetConnection has started a link (guarded by `lock`): see isLinkDown.
+    bool linkStarted = false;
+
     // Per slot, guarded by `lock`: see isSlotBeingRead.
     std::array<bool, QORSynth::numSlots> slotsBeingRead {};
+
+    // Per slot, guarded by `lock`: see isSlotIncomplete.
+    std::array<bool, QORSynth::numSlots> slotsIncomplete {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QOREditor)
 };

@@ -253,6 +253,14 @@ void QORReplyApplier::applyPatchAck (const QORReceiveMessage& message)
         return;
     }
 
+    // Only the acknowledgement the sender matched with its request names the
+    // slot's patch: a stray one, taken for it, would make every dump of the
+    // slot look late and leave the slot empty and without edits.
+    auto& sender = editor.protocol->getSender();
+
+    if (sender.isConnected() && message.getPatchId() != sender.getPatchId (slot->index))
+        return log (message, "no request of the slot awaited it; dropped");
+
     // A read (or an upload) starts here: what it brings is new to this patch id.
     slot->patchId = message.getPatchId();
     reads[(size_t) slot->index] = {};
@@ -272,6 +280,7 @@ void QORReplyApplier::applyParseFinished (const QORReceiveMessage& message)
         if (read.notesApplied)
         {
             editor.slotsBeingRead[(size_t) slot->index] = false;
+            editor.slotsIncomplete[(size_t) slot->index] = false;
             read.notesApplied = false;
         }
     }
@@ -293,7 +302,11 @@ void QORReplyApplier::applyNewPatchInSlot (const QORReceiveMessage& message)
     reads[(size_t) slot].awaitingAck = true;
 
     synth.newPatchInSlot (slot, message.getPatchId());
-    selectSlot (synth, slot);
+
+    // The instrument selects the slot it loads into; a selection the musician
+    // made after asking for the load is still on its way and has the last word.
+    if (! editor.protocol->getSender().hasSelectionQueued())
+        selectSlot (synth, slot);
 }
 
 //==============================================================================

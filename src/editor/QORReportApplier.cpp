@@ -216,6 +216,11 @@ QORReportApplier::KnobCall QORReportApplier::applyKnobChange (const QORReceiveMe
     if (parameter->value != value)
         parameter->value = value;
 
+    // The morph knobs' values are kept twice in a patch, in the morph module and
+    // in the morph map, and the file and an upload carry the map's.
+    if (m.getLocation() == QORSectionLocation::morph && juce::isPositiveAndBelow (m.parameter, 4))
+        slot->patch->morphMap.morphValue[(size_t) m.parameter] = value;
+
     // The host follows whether or not the value changed; the pedal, aftertouch
     // and on/off records (18..22) are no front-panel knobs.
     if (juce::isPositiveAndBelow (parameter->knobIndex, QORKnobAssignment::panelKnobs))

@@ -14,7 +14,9 @@ constexpr int numSectionEnds = 16;
 constexpr int uploadBase = 0x70, firstFlag = 4, lastFlag = 8;
 constexpr int sectionCountBase = 0x40;
 
-constexpr int maxNotes = 32;
+// One current note per voice and one more: 32 voices hold 33, which the
+// 5-bit count field (records after the first, less one) can still carry.
+constexpr int maxNotes = 33;
 } // namespace
 
 constexpr std::array<int, 12> QORPatchEncoder::sectionIds;
@@ -24,6 +26,17 @@ int QORPatchEncoder::toSendableCharacter (juce::juce_wchar c, bool sevenBitOnly)
 {
     const auto limit = sevenBitOnly ? 0x7F : 0xFF;
     return (c > 0 && (int) c <= limit) ? (int) c : '?';
+}
+
+juce::String QORPatchEncoder::heldName (const juce::String& name, bool sevenBitOnly)
+{
+    constexpr int maxNameLength = 16;
+    juce::String kept;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty() && kept.length() < maxNameLength;)
+        kept += juce::String::charToString ((juce::juce_wchar) toSendableCharacter (p.getAndAdvance(), sevenBitOnly));
+
+    return kept;
 }
 
 void QORPatchEncoder::writeName (QORBitStream& s, const juce::String& name, bool sevenBitOnly)

@@ -73,6 +73,11 @@ public:
     /** The character that travels for c: c itself, or '?' when it cannot. */
     static int toSendableCharacter (juce::juce_wchar c, bool sevenBitOnly) noexcept;
 
+    /** A name as the instrument holds it once sent: at most 16 characters, each
+        one a data byte cannot carry turned into '?'.
+    */
+    static juce::String heldName (const juce::String& name, bool sevenBitOnly);
+
 private:
     /** Pads to a byte and stores the bit count as the next section end. */
     void endSection();

@@ -73,6 +73,18 @@ void QORProtocol::slotReadIncomplete (int slot, const juce::String& what)
                     { l.slotReadIncomplete (slot, what); });
 }
 
+void QORProtocol::uploadAbandoned (int slot, const juce::String& what)
+{
+    listeners.call ([slot, &what] (Listener& l)
+                    { l.uploadAbandoned (slot, what); });
+}
+
+void QORProtocol::editsDropped (const juce::String& what)
+{
+    listeners.call ([&what] (Listener& l)
+                    { l.editsDropped (what); });
+}
+
 void QORProtocol::connectionStateChanged (bool isConnected)
 {
     connected = isConnected;

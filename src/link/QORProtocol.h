@@ -64,6 +64,20 @@ public:
         {
             juce::ignoreUnused (slot, what);
         }
+
+        /** A patch frame of the slot (an upload packet, a name, the header) was
+            not acknowledged; the slot is read back from the instrument. Same
+            threads as slotReadIncomplete.
+        */
+        virtual void uploadAbandoned (int slot, const juce::String& what)
+        {
+            juce::ignoreUnused (slot, what);
+        }
+
+        /** Queued edits were dropped (the link was lost); what names them.
+            Sender thread, no lock held.
+        */
+        virtual void editsDropped (const juce::String& what) { juce::ignoreUnused (what); }
     };
 
     //==============================================================================
@@ -131,6 +145,8 @@ private:
     void connectionStateChanged (bool isConnected) override;
     void protocolReady() override;
     void slotReadIncomplete (int slot, const juce::String& what) override;
+    void uploadAbandoned (int slot, const juce::String& what) override;
+    void editsDropped (const juce::String& what) override;
 
     QORMIDI& midi;
     std::atomic<bool> connected { false };

@@ -1,7 +1,5 @@
 #include "QORProtocolMessageReceiver.h"
 
-#include <cstdio>
-
 namespace
 {
 // A log line shows at most this many bytes of a frame; section dumps run to 1 KB.
@@ -23,13 +21,13 @@ juce::String describeFrame (const juce::uint8* data, int numBytes)
 } // namespace
 
 QORProtocolMessageReceiver::QORProtocolMessageReceiver()
-    : output ([] (const juce::String& text)
-              {
-                  std::fputs (text.toRawUTF8(), stdout);
-                  std::fflush (stdout); }),
-      logOutput ([] (const juce::String& line)
-                 { juce::Logger::writeToLog (line); })
+    : logLimiter ([] (const juce::String& line)
+                  { juce::Logger::writeToLog (line); })
 {
+    // A library writes nothing to standard output: the anomaly lines go to the
+    // log, which a flood of stray frames cannot blow up.
+    output = [this] (const juce::String& text)
+    { log (text.trimEnd()); };
 }
 
 QORProtocolMessageReceiver::~QORProtocolMessageReceiver()
@@ -54,13 +52,12 @@ void QORProtocolMessageReceiver::setOutput (std::function<void (const juce::Stri
 
 void QORProtocolMessageReceiver::setLog (std::function<void (const juce::String&)> newLog)
 {
-    logOutput = std::move (newLog);
+    logLimiter.setSink (std::move (newLog));
 }
 
-void QORProtocolMessageReceiver::log (const juce::String& line) const
+void QORProtocolMessageReceiver::log (const juce::String& line)
 {
-    if (logOutput)
-        logOutput ("Link: " + line);
+    logLimiter.write ("Link: " + line);
 }
 
 void QORProtocolMessageReceiver::parseShortMessage (const juce::uint8* data, int numBytes)

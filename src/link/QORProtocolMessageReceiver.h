@@ -2,6 +2,7 @@
 
 #include "QORFrameParser.h"
 #include "QORListenerList.h"
+#include "QORLogLimiter.h"
 
 #include <functional>
 
@@ -15,9 +16,10 @@
     whole parse and dispatch; the receiver itself takes no lock beyond its
     listener list's. Anomalies (the bytes of unhandled frames, unknown sections,
     the instrument's error report) are written as plain text to the output,
-    standard output unless a test or a tool replaces it. A frame it refuses and
+    the log unless a test or a tool replaces it. A frame it refuses and
     what a dump leaves out are written to the log (juce::Logger unless
-    replaced), with the frame's bytes; a refused frame that was a reply of a
+    replaced, and limited so that a flood of stray frames stays small), with
+    the frame's bytes; a refused frame that was a reply of a
     known kind is also told to the listeners, so that a request waiting for it
     need not wait for its time-out.
 */
@@ -59,7 +61,7 @@ public:
     */
     void removeListener (Listener* listener);
 
-    /** Replaces where the anomaly text goes (standard output by default). */
+    /** Replaces where the anomaly text goes (the log by default). */
     void setOutput (std::function<void (const juce::String&)> newOutput);
 
     /** Replaces where the log lines go (juce::Logger by default); before frames arrive. */
@@ -76,12 +78,12 @@ public:
 
 private:
     void deliver (QORReceiveMessage* message, bool isReply);
-    void log (const juce::String& line) const;
+    void log (const juce::String& line);
 
     QORFrameParser parser;
     QORListenerList<Listener> listeners;
+    QORLogLimiter logLimiter;
     std::function<void (const juce::String&)> output;
-    std::function<void (const juce::String&)> logOutput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORProtocolMessageReceiver)
 };

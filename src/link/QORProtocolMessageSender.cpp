@@ -11,6 +11,27 @@ bool replyNamesNoSlot (int replyType)
     return replyType == QORMessageType::iAm || replyType == QORMessageType::parameterSelectAck;
 }
 
+// The dumps of a slot read, which carry the patch id of the patch they come from.
+bool carriesReadPatchId (int type)
+{
+    switch (type)
+    {
+        case QORMessageType::headerAndName:
+        case QORMessageType::moduleDump:
+        case QORMessageType::cableDump:
+        case QORMessageType::parameterDump:
+        case QORMessageType::morphMapDump:
+        case QORMessageType::knobMapDump:
+        case QORMessageType::midiControlMapDump:
+        case QORMessageType::customDump:
+        case QORMessageType::nameDump:
+        case QORMessageType::noteDump:
+            return true;
+        default:
+            return false;
+    }
+}
+
 juce::String bytesOf (const QORSendMessage& m)
 {
     return juce::String (m.getLength()) + " bytes";
@@ -22,8 +43,8 @@ QORProtocolMessageSender::QORProtocolMessageSender (QORMIDI& m, Timing t)
     : juce::Thread ("NORDMODULARMIDIPROTOCOL"), midi (m), timing (t),
       clock ([]
              { return (juce::int64) juce::Time::getMillisecondCounterHiRes(); }),
-      logOutput ([] (const juce::String& line)
-                 { juce::Logger::writeToLog (line); })
+      logLimiter ([] (const juce::String& line)
+                  { juce::Logger::writeToLog (line); })
 {
 }
 
@@ -63,13 +84,12 @@ void QORProtocolMessageSender::setClock (std::function<juce::int64()> newClock)
 
 void QORProtocolMessageSender::setLog (std::function<void (const juce::String&)> newLog)
 {
-    logOutput = std::move (newLog);
+    logLimiter.setSink (std::move (newLog));
 }
 
 void QORProtocolMessageSender::log (const juce::String& line) const
 {
-    if (logOutput)
-        logOutput ("Link: " + line);
+    logLimiter.write ("Link: " + line);
 }
 
 //==============================================================================
@@ -147,7 +167,8 @@ int QORProtocolMessageSender::getMillisecondsToNextPass() const
 
     // Wake when the front message may be written (pacing passed), but at least
     // once a pass interval; the pass itself still decides.
-    const auto due = juce::jmax (lastWrite, lastReply) + timing.pacing + 1;
+    const auto due = juce::jmin (juce::jmax (lastWrite, lastReply), juce::jmax (lastWrite, lastAnswer) + strayReplyAllowance)
+                     + timing.pacing + 1;
     return (int) juce::jlimit<juce::int64> (1, timing.passInterval, due - clock());
 }
 
@@ -167,10 +188,13 @@ void QORProtocolMessageSender::processPass()
         {
             // The first handshake leaves one handshake interval after the start.
             startTime = now;
-            lastWrite = lastReply = lastTraffic = now;
+            lastWrite = lastReply = lastAnswer = lastTraffic = now;
         }
 
-        const auto sinceWriteOrReply = now - juce::jmax (lastWrite, lastReply);
+        // Every reply spaces the next write, but stray ones only so far: a
+        // flood of them must not hold the queue back.
+        const auto sinceWriteOrReply = juce::jmax (now - juce::jmax (lastWrite, lastReply),
+                                                   now - juce::jmax (lastWrite, lastAnswer) - strayReplyAllowance);
         QORSendMessage::Ptr toWrite;
 
         if (! connected)
@@ -262,6 +286,10 @@ void QORProtocolMessageSender::processPass()
         listeners.call ([] (Listener& l)
                         { l.connectionStateChanged (false); });
 
+    if (const auto edits = takeDroppedEdits(); edits.isNotEmpty())
+        listeners.call ([&edits] (Listener& l)
+                        { l.editsDropped (edits); });
+
     if (becameReady)
         listeners.call ([] (Listener& l)
                         { l.protocolReady(); });
@@ -287,6 +315,11 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
 
     log ("gave up " + describeMessage (*front) + " (" + why + "); dropped");
     slotReads.noteMissing (*front, why);
+
+    // An edit whose acknowledgement never came may not have arrived: the
+    // musician hears of it (a patch frame is read back instead, below).
+    if (const auto type = front->getType(); type != QORMessageType::patch && ! isLinkRequest (*front))
+        droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeMessage (*front);
     popFront (reports);
 
     if (isPage)
@@ -295,10 +328,19 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
         patchListComplete = true;
     }
 
-    // The rest of an upload whose packet went astray would only
-    // continue a broken transfer.
-    if (front->getType() == QORMessageType::patch)
-        dropUploadPackets (front->getSlot());
+    // A patch frame not acknowledged may or may not have reached the
+    // instrument: the rest of its transfer still goes (a transfer left open
+    // would refuse the next one), and the slot is read back after it, so that
+    // the model and the patch id follow what the instrument holds.
+    if (front->getType() == QORMessageType::patch && juce::isPositiveAndBelow (front->getSlot(), 4))
+    {
+        const auto slot = front->getSlot();
+
+        if (! slotReads.isReading (slot))
+            requestPatch (slot, patchIds[(size_t) slot]);
+
+        reports.push_back ({ slot, why, true });
+    }
 }
 
 void QORProtocolMessageSender::dropQueue (const juce::String& when)
@@ -308,6 +350,9 @@ void QORProtocolMessageSender::dropQueue (const juce::String& when)
 
     if (lost.isNotEmpty())
         log ("dropped " + when + ": " + lost);
+
+    if (const auto edits = describeEdits(); edits.isNotEmpty())
+        droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << edits;
 
     sendQueue.clear();
     slotReads.reset();
@@ -320,6 +365,7 @@ void QORProtocolMessageSender::loseLink()
     pageRetries = 0;
     readyNotified = false;
     timeoutsInARow = 0;
+    rereads = {};
     dropQueue ("when the link was lost");
 }
 
@@ -327,6 +373,15 @@ void QORProtocolMessageSender::report (const Reports& reports)
 {
     for (auto& r : reports)
     {
+        if (r.upload)
+        {
+            log ("a patch frame for slot " + juce::String (r.slot) + " was not acknowledged (" + r.what
+                 + "); the slot is read back");
+            listeners.call ([&r] (Listener& l)
+                            { l.uploadAbandoned (r.slot, r.what); });
+            continue;
+        }
+
         log ("the read of slot " + juce::String (r.slot) + " is incomplete: " + r.what);
         listeners.call ([&r] (Listener& l)
                         { l.slotReadIncomplete (r.slot, r.what); });
@@ -352,7 +407,96 @@ void QORProtocolMessageSender::popFront (Reports& reports)
 
     const auto front = sendQueue.front();
     sendQueue.pop_front();
-    slotReads.retire (*front, reports);
+
+    const auto firstNew = reports.size();
+    const auto whole = slotReads.retire (*front, reports);
+
+    if (whole >= 0)
+        rereads[(size_t) whole] = 0;
+
+    for (auto i = firstNew; i < reports.size(); ++i)
+        readAgain (reports[i]);
+}
+
+void QORProtocolMessageSender::readAgain (QORSlotReads::Incomplete& incomplete)
+{
+    // A part missing from a read would leave the model short of the
+    // instrument's patch, and an edit of it would then change what the model
+    // does not show: the slot is read again, a bounded number of times.
+    auto& tries = rereads[(size_t) incomplete.slot];
+
+    if (connected && tries < maxRereads)
+    {
+        ++tries;
+        requestPatch (incomplete.slot, patchIds[(size_t) incomplete.slot]);
+        incomplete.what << "; it is read again";
+    }
+    else
+    {
+        tries = 0;
+        incomplete.what << "; it was not read again after " << maxRereads << " tries";
+    }
+}
+
+bool QORProtocolMessageSender::isLinkRequest (const QORSendMessage& m) const
+{
+    // The link's own requests, which it makes again: not what the musician did.
+    const auto type = m.getType();
+    return type == QORMessageType::iAmRequest || type == QORMessageType::synthSettingsRequest
+           || type == QORMessageType::patchListRequest || slotReads.isPartOfRead (m);
+}
+
+juce::String QORProtocolMessageSender::describeEdits() const
+{
+    std::vector<QORSendMessage::Ptr> edits;
+
+    for (auto& m : sendQueue)
+        if (! isLinkRequest (*m))
+            edits.push_back (m);
+
+    return describeMessages (edits);
+}
+
+juce::String QORProtocolMessageSender::describeUndeliveredEdits() const
+{
+    const juce::ScopedLock sl (queueLock);
+    return describeEdits();
+}
+
+juce::String QORProtocolMessageSender::takeDroppedEdits()
+{
+    const juce::ScopedLock sl (queueLock);
+    return std::exchange (droppedEdits, {});
+}
+
+bool QORProtocolMessageSender::hasSelectionQueued() const
+{
+    const juce::ScopedLock sl (queueLock);
+    return std::any_of (sendQueue.begin(), sendQueue.end(), [] (const QORSendMessage::Ptr& m)
+                        { return dynamic_cast<const QORSelectSlotMessage*> (m.get()) != nullptr; });
+}
+
+bool QORProtocolMessageSender::isReadingSlot (int slot) const
+{
+    const juce::ScopedLock sl (queueLock);
+    return slotReads.isReading (slot);
+}
+
+void QORProtocolMessageSender::checkReadPatchId (const QORReceiveMessage& reply)
+{
+    // The dumps of a read come with the id the instrument holds for the slot;
+    // another id means the one held here is not the instrument's (a stray
+    // acknowledgement taken for the read's own), and the dump is not this
+    // patch's: the read lacks it and the slot is read again.
+    const auto slot = reply.getSlot();
+    const auto& front = *sendQueue.front();
+
+    if (! carriesReadPatchId (reply.getType()) || ! juce::isPositiveAndBelow (slot, 4)
+        || reply.getPatchId() == patchIds[(size_t) slot] || ! slotReads.isPartOfRead (front))
+        return;
+
+    slotReads.noteMissing (front, "it came for patch id " + juce::String (reply.getPatchId()) + ", not "
+                                      + juce::String (patchIds[(size_t) slot]));
 }
 
 void QORProtocolMessageSender::noteReport()
@@ -406,12 +550,17 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                 break;
 
             case QORMessageType::patchList:
-                // Only the answer to our own page request moves the paging on: the
-                // answer to a store, which is written outside the queue, does not.
-                if (frontAwaits (type, message->getSlot()) && sendQueue.front()->getType() == QORMessageType::patchListRequest)
+                // Only the answer to our own page request moves the paging on. A
+                // store queued behind its slot's edits is answered by the same kind
+                // of page: that answer releases it and pages nothing.
+                if (frontAwaits (type, message->getSlot()))
                 {
-                    handlePage (*message);
-                    released = true;
+                    const auto frontType = sendQueue.front()->getType();
+
+                    if (frontType == QORMessageType::patchListRequest)
+                        handlePage (*message);
+
+                    released = frontType == QORMessageType::patchListRequest || frontType == QORMessageType::saveInSynth;
                 }
                 break;
 
@@ -435,11 +584,16 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
 
             default:
                 released = frontAwaits (type, message->getSlot());
+
+                if (released)
+                    checkReadPatchId (*message);
+
                 break;
         }
 
         if (released)
         {
+            lastAnswer = lastReply;
             popFront (reports);
             timeoutsInARow = 0;
         }
@@ -470,6 +624,8 @@ void QORProtocolMessageSender::handleRefusedReply (int replyType, int slot, cons
         // The instrument did answer: the refusal ends the wait but is no time-out.
         if (! frontAwaits (replyType, slot))
             return;
+
+        lastAnswer = lastReply;
 
         giveUpFront ("its reply was refused: " + reason, reports);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QORListenerList.h"
+#include "QORLogLimiter.h"
 #include "QORMIDI.h"
 #include "QORMessage.h"
 #include "QORSendQueueRecord.h"
@@ -38,7 +39,11 @@
     Nothing leaves the queue unsaid: every message given up or dropped (at link
     loss, at a handshake while the instrument does not answer, when a slot gets
     a new patch) is named in the log, and a slot read that ends without one of
-    its dumps is reported to the listeners as incomplete.
+    its dumps (or with a dump of another patch id) is reported to the
+    listeners as incomplete and read again, at most twice in a row. A reply
+    no message awaits delays a write by at most 80 ms more than the pacing:
+    a stream of stray replies cannot hold the queue back. The log is limited, so a flood of stray frames
+    cannot fill it.
 
     All times come from one clock (a millisecond counter, replaceable for tests
     that drive processPass themselves); all intervals are in Timing, whose
@@ -86,6 +91,24 @@ public:
         {
             juce::ignoreUnused (slot, what);
         }
+
+        /** A patch frame of the slot (an upload packet, a name, the settings)
+            was not acknowledged (what says why): the rest of it is still sent,
+            so that the instrument is not left inside a transfer, and the slot
+            is then read back, so that the model and its patch id follow
+            whatever the instrument holds. Same threads as slotReadIncomplete.
+        */
+        virtual void uploadAbandoned (int slot, const juce::String& what)
+        {
+            juce::ignoreUnused (slot, what);
+        }
+
+        /** Edits were given up: their acknowledgement never came, or they were
+            still in the queue when the link was lost or the instrument did not
+            answer a handshake; what names them. Sender or MIDI input thread,
+            no lock held.
+        */
+        virtual void editsDropped (const juce::String& what) { juce::ignoreUnused (what); }
     };
 
     using Timing = QORProtocolTiming;
@@ -158,6 +181,22 @@ public:
     bool hasPendingFor (int slot) const;
     const Timing& getTiming() const noexcept { return timing; }
 
+    /** True while a read of the slot's patch is in the queue (the first one, or
+        one that reads it again after a read that lacked some of its parts).
+        Any thread.
+    */
+    bool isReadingSlot (int slot) const;
+
+    /** True while a slot selection is in the queue, written or not: a slot the
+        instrument reports selected meanwhile is not the last word. Any thread.
+    */
+    bool hasSelectionQueued() const;
+
+    /** The edits in the queue, not yet written or not yet acknowledged, in
+        words (empty when none): what a stop of the sender would drop. Any thread.
+    */
+    juce::String describeUndeliveredEdits() const;
+
     /** Guards the queue, the patch ids, the flags and the times. */
     juce::CriticalSection queueLock;
 
@@ -177,8 +216,12 @@ private:
     void appendPageRequest (int bank, int position);
     void dropUnsentForSlot (int slot);
     bool frontAwaits (int replyType, int slot) const;
-    void dropUploadPackets (int slot);
     void popFront (Reports& reports);
+    void readAgain (QORSlotReads::Incomplete& incomplete);
+    void checkReadPatchId (const QORReceiveMessage& reply);
+    bool isLinkRequest (const QORSendMessage& message) const;
+    juce::String describeEdits() const;
+    juce::String takeDroppedEdits();
     void giveUpFront (const juce::String& why, Reports& reports);
     void dropQueue (const juce::String& when);
     void loseLink();
@@ -192,7 +235,7 @@ private:
     QORMIDI& midi;
     const Timing timing;
     std::function<juce::int64()> clock;
-    std::function<void (const juce::String&)> logOutput;
+    mutable QORLogLimiter logLimiter;
     QORListenerList<Listener> listeners;
 
     std::deque<QORSendMessage::Ptr> sendQueue;
@@ -203,12 +246,17 @@ private:
     bool readyNotified = false;
     int timeoutsInARow = 0;
     int pageRetries = 0;
+    std::array<int, 4> rereads {}; // reads of a slot again in a row
+    juce::String droppedEdits;     // edits dropped with the queue, not yet told
+    static constexpr int maxRereads = 2;
     static constexpr int maxPageRetries = 1; // a second time-out in a row; a third would lose the link
     juce::int64 startTime = -1;
-    juce::int64 lastWrite = 0;   // the last write of a queued message
-    juce::int64 lastReply = 0;   // the last reply received
-    juce::int64 lastTraffic = 0; // the last write, reply or report
-    juce::int64 sentTime = 0;    // when the front message was written
+    juce::int64 lastWrite = 0;                             // the last write of a queued message
+    juce::int64 lastReply = 0;                             // the last reply received
+    juce::int64 lastAnswer = 0;                            // the last reply that answered the front
+    static constexpr juce::int64 strayReplyAllowance = 80; // ms a write may wait for stray replies
+    juce::int64 lastTraffic = 0;                           // the last write, reply or report
+    juce::int64 sentTime = 0;                              // when the front message was written
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORProtocolMessageSender)
 };

@@ -138,6 +138,11 @@ void QORSlotReads::begin (int slot, const std::vector<QORSendMessage::Ptr>& requ
 
 QORSlotReads::Read* QORSlotReads::findRead (const QORSendMessage& request)
 {
+    return const_cast<Read*> (static_cast<const QORSlotReads&> (*this).findRead (request));
+}
+
+const QORSlotReads::Read* QORSlotReads::findRead (const QORSendMessage& request) const
+{
     for (auto& read : reads)
         for (auto& r : read.requests)
             if (r.get() == &request)
@@ -160,8 +165,10 @@ void QORSlotReads::noteMissing (const QORSendMessage& request, const juce::Strin
     }
 }
 
-void QORSlotReads::retire (const QORSendMessage& message, std::vector<Incomplete>& reports)
+int QORSlotReads::retire (const QORSendMessage& message, std::vector<Incomplete>& reports)
 {
+    auto whole = -1;
+
     for (size_t slot = 0; slot < reads.size(); ++slot)
     {
         auto& read = reads[slot];
@@ -171,9 +178,23 @@ void QORSlotReads::retire (const QORSendMessage& message, std::vector<Incomplete
 
         if (! read.missing.isEmpty())
             reports.push_back ({ (int) slot, read.missing.joinIntoString ("; ") });
+        else
+            whole = (int) slot;
 
         read = {};
     }
+
+    return whole;
+}
+
+bool QORSlotReads::isPartOfRead (const QORSendMessage& request) const
+{
+    return findRead (request) != nullptr;
+}
+
+bool QORSlotReads::isReading (int slot) const
+{
+    return juce::isPositiveAndBelow (slot, 4) && ! reads[(size_t) slot].requests.empty();
 }
 
 void QORSlotReads::reset()

@@ -41,6 +41,7 @@ public:
     {
         int slot;
         juce::String what;
+        bool upload = false; // an upload (or a patch frame) whose acknowledgement never came
     };
 
     /** A new read of the slot starts with these requests (the last one ends it);
@@ -52,9 +53,16 @@ public:
     void noteMissing (const QORSendMessage& request, const juce::String& why);
 
     /** A message has left the queue; if it ends a read that lacks something,
-        the read's report is added to `reports`.
+        the read's report is added to `reports`. Returns the slot of a read it
+        ended whole, or -1.
     */
-    void retire (const QORSendMessage& message, std::vector<Incomplete>& reports);
+    int retire (const QORSendMessage& message, std::vector<Incomplete>& reports);
+
+    /** True when the request is one of a slot read's. */
+    bool isPartOfRead (const QORSendMessage& request) const;
+
+    /** True while a read of the slot has requests in the queue. */
+    bool isReading (int slot) const;
 
     /** Forgets every read (the link is gone). */
     void reset();
@@ -67,6 +75,7 @@ private:
     };
 
     Read* findRead (const QORSendMessage& request);
+    const Read* findRead (const QORSendMessage& request) const;
 
     std::array<Read, 4> reads;
 };

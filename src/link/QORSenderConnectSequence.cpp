@@ -96,21 +96,6 @@ void QORProtocolMessageSender::dropUnsentForSlot (int slot)
         log ("dropped when slot " + juce::String (slot) + " got a new patch: " + lost);
 }
 
-void QORProtocolMessageSender::dropUploadPackets (int slot)
-{
-    auto dropped = 0;
-
-    while (! sendQueue.empty() && ! sendQueue.front()->isSent()
-           && sendQueue.front()->getType() == QORMessageType::patch && sendQueue.front()->getSlot() == slot)
-    {
-        sendQueue.pop_front();
-        ++dropped;
-    }
-
-    if (dropped > 0)
-        log ("dropped the rest of the upload to slot " + juce::String (slot) + ": " + juce::String (dropped) + " patch frame(s)");
-}
-
 void QORProtocolMessageSender::requestPatch (int slot, int patchId)
 {
     std::vector<QORSendMessage::Ptr> read;

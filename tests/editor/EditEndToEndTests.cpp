@@ -335,6 +335,77 @@ TEST_F (EditEndToEnd, StoredPatchLoadsBackIntoAnotherSlot)
     EXPECT_FALSE (sim.getMemoryEntry (3, 10).used);
 }
 
+TEST_F (EditEndToEnd, StoresQueuedBehindTheirSlotsEditsAreMatchedWithTheirAnswers)
+{
+    // Each store follows an edit of its slot still in the queue, so it is
+    // queued too; three unanswered in a row would look like a lost link.
+    for (int position : { 20, 21, 22 })
+    {
+        ASSERT_TRUE (editor.setPatchName (0, "Kept " + juce::String (position)));
+        ASSERT_TRUE (editor.storePatchInMemory (0, 4, position));
+    }
+
+    ASSERT_TRUE (waitForQueue());
+
+    for (int position : { 20, 21, 22 })
+        EXPECT_EQ (sim.getMemoryEntry (4, position).patch.name, "Kept " + juce::String (position));
+
+    const auto log = getLog().joinIntoString ("\n");
+    EXPECT_LT (log.indexOf ("gave up"), 0) << log;
+    EXPECT_LT (log.indexOf ("link is lost"), 0) << log;
+    EXPECT_TRUE (editor.connected.load());
+}
+
+TEST_F (EditEndToEnd, AMorphKnobTurnedOnTheInstrumentChangesWhatThePatchCarries)
+{
+    sim.turnKnob (0, QORSectionLocation::morph, 1, 2, 77);
+    ASSERT_TRUE (waitUntil ([this]
+                            {
+                                const juce::ScopedLock sl (editor.lock);
+                                return editor.synth->getSlot (0)->patch->morphMap.morphValue[2] == 77; }));
+    expectSlotInstrumentEqual (0);
+
+    // The morph map, which a file and an upload carry, holds it too.
+    EXPECT_EQ (modelPatch (0).morphValues[2], 77);
+}
+
+TEST_F (EditEndToEnd, NamesAreKeptAsTheInstrumentHoldsThem)
+{
+    // A name longer than the instrument's field, with a character no data byte carries.
+    ASSERT_TRUE (editor.setPatchName (0, juce::String (juce::CharPointer_UTF8 ("Sn\xe2\x98\x83w and \xc3\xa9t\xc3\xa9 evening"))));
+    expectSlotInstrumentEqual (0);
+    EXPECT_EQ (modelPatch (0).name, juce::String (juce::CharPointer_UTF8 ("Sn?w and \xc3\xa9t\xc3\xa9 eve")));
+}
+
+TEST_F (EditEndToEnd, SelectionKeepsTheMusiciansOrderAroundALoadFromMemory)
+{
+    sim.setMemoryPatch (0, 4, sim.getSlotPatch (3));
+    const auto selected = [this]
+    {
+        const juce::ScopedLock sl (editor.lock);
+        return editor.synth->selectedSlot;
+    };
+
+    // A load alone selects its slot, on the instrument as in the model.
+    ASSERT_TRUE (editor.loadPatchFromMemory (2, 0, 4));
+    ASSERT_TRUE (waitForQueue());
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.isSlotBeingRead (2); }));
+    EXPECT_EQ (sim.getSettings().selectedSlot, 2);
+    EXPECT_EQ (selected(), 2);
+
+    // A slot selected after asking for a load stays selected in both.
+    ASSERT_TRUE (editor.loadPatchFromMemory (0, 0, 4));
+    editor.selectSlot (1);
+    ASSERT_TRUE (waitForQueue());
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.isSlotBeingRead (0); }));
+    ASSERT_TRUE (waitForQueue());
+    EXPECT_EQ (sim.getSettings().selectedSlot, 1);
+    EXPECT_EQ (selected(), 1);
+    expectSlotInstrumentEqual (0);
+}
+
 TEST_F (EditEndToEnd, SynthSettingsReachTheInstrument)
 {
     {
@@ -405,6 +476,34 @@ TEST_F (EditEndToEnd, EditsOfASlotBeingReadAreRefused)
     expectSlotInstrumentEqual (1);
     EXPECT_GE (getLog().joinIntoString ("\n").indexOf ("being read"), 0);
 }
+TEST_F (EditEndToEnd, AStrayPatchAcknowledgementDuringASlotReadIsNotTakenForThePatch)
+{
+    sim.setMemoryPatch (0, 4, sim.getSlotPatch (3));
+    sim.setReplyLatency (30.0); // a slow read, so that the stray frame comes in its middle
+    sim.clearTrace();
+    sim.loadPatchOnPanel (1, 0, 4);
+
+    // The read is past its own acknowledgement once a module dump is asked for.
+    ASSERT_TRUE (waitUntil ([this]
+                            {
+                                for (auto& e : sim.getTrace())
+                                    if (e.fromSystem && e.bytes.size() > 5 && e.bytes[5] == 0x4B)
+                                        return true;
+                                return false; }));
+    sim.sendStrayFrame (qorsim::frames::patchAck (1, 99));
+
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.isSlotBeingRead (1); },
+                            20000));
+    sim.setReplyLatency (1.0);
+    expectSlotInstrumentEqual (1);
+    EXPECT_FALSE (editor.isSlotIncomplete (1));
+
+    // The slot takes edits, and they reach the patch the instrument holds.
+    EXPECT_TRUE (editor.setPatchName (1, "Still editable"));
+    expectSlotInstrumentEqual (1);
+}
+
 TEST_F (EditEndToEnd, FramesWrittenAtOnceCarryThePatchIdTheSenderHolds)
 {
     EditContext x { editor, 0 };

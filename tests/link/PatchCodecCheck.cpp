@@ -3,6 +3,9 @@
 #include "link/QOREditMessages.h"
 #include "link/QORSectionReader.h"
 
+#include "SimEdits.h"
+#include "SimModel.h"
+
 namespace linktest
 {
 namespace
@@ -105,6 +108,36 @@ QORBitStream reassembleUpload (const std::vector<QORSysExFrame>& packets)
     return stream;
 }
 
+void expectInstrumentTakesUpload (const QORBitStream& stream, const QORPatch& patch)
+{
+    // The instrument refuses a whole upload on any section it cannot read
+    // (a current note short of one per voice and one more is enough), so it
+    // reads the stream as one and must build exactly the patch the model holds.
+    std::vector<bool> bits;
+    for (int bit = 0; bit < stream.getNumBits(); ++bit)
+        bits.push_back (stream.peekBits (bit, 1) != 0);
+
+    qorsim::BitReader reader (std::move (bits));
+    qorsim::Patch received;
+    std::vector<int> sectionEnds;
+    EXPECT_EQ (qorsim::readUpload (reader, received, sectionEnds), "");
+
+    auto expected = qorsim::patchFromModel (patch);
+    expected.name = sentName (patch.name);
+
+    for (auto* area : { &expected.poly, &expected.common })
+        for (auto& m : area->modules)
+            m.name = sentName (m.name);
+
+    // The upload carries the custom values area by area, poly first.
+    for (auto* p : { &received, &expected })
+        std::stable_sort (p->customs.begin(), p->customs.end(), [] (const auto& x, const auto& y)
+                          { return x.location > y.location; });
+
+    EXPECT_EQ (received.notes.size(), expected.notes.size());
+    EXPECT_TRUE (received == expected);
+}
+
 void expectUploadDecodesToPatch (const QORPatch& patch)
 {
     QORPatchEncoder encoder (patch);
@@ -115,6 +148,7 @@ void expectUploadDecodesToPatch (const QORPatch& patch)
 
     const auto stream = reassembleUpload (packets);
     ASSERT_GE (stream.getNumBits(), ends[15]);
+    expectInstrumentTakesUpload (stream, patch);
 
     auto start = [&ends] (int entry)
     { return entry == 0 ? 0 : ends[(size_t) entry - 1]; };
@@ -251,7 +285,7 @@ void expectUploadDecodesToPatch (const QORPatch& patch)
     // written is not read back.
     if (auto m = decodeSection<QORNoteDumpMessage> (stream, start (4), end (4)))
     {
-        const auto count = juce::jlimit (2, 32, patch.currentNotes.size());
+        const auto count = juce::jlimit (2, 33, patch.currentNotes.size());
         EXPECT_EQ (m->noteCount, count - 1);
 
         for (int i = 0; i < m->noteCount && i < patch.currentNotes.size(); ++i)

@@ -16,6 +16,9 @@ void expectWellFormedUpload (const std::vector<QORSysExFrame>& packets, const QO
 /** The stream bits the packets carry, in order. */
 QORBitStream reassembleUpload (const std::vector<QORSysExFrame>& packets);
 
+/** Reads the upload's stream as the simulated instrument does and compares the patch it builds with this one. */
+void expectInstrumentTakesUpload (const QORBitStream& stream, const QORPatch& patch);
+
 /** Encodes the patch and checks that decoding the upload gives the patch back. */
 void expectUploadDecodesToPatch (const QORPatch& patch);
 } // namespace linktest

@@ -65,43 +65,23 @@ TEST_F (SenderPassTest, AReadThatLosesADumpIsReportedIncomplete)
     connect (2);
 
     // Answer the read of slot A up to the cable dump (poly), which never comes.
-    std::vector<int> written;
+    answerUntilReady ([] (const std::vector<juce::uint8>& f)
+                      { return ! (f[5] == 0x53 && f[6] == 1); },
+                      [] (QORPatchAckMessage&) {});
 
-    while (now < 2010 + 8000 && events.ready == 0)
+    // The slot is read again while the dump stays lost, twice, and then left
+    // as it came.
+    EXPECT_EQ (events.ready, 1);
+    ASSERT_EQ (events.incomplete.size(), 3u) << joined (logLines);
+
+    for (auto& [slot, what] : events.incomplete)
     {
-        now += 10;
-        sender.processPass();
-
-        for (auto& f : wire.take())
-        {
-            const auto sub = f.size() > 5 ? f[5] : -1;
-            written.push_back (sub);
-            QORPatchAckMessage ack;
-            QORParseIsFinishAckMessage done;
-            QORPatchListMessage page;
-            page.moreCode = QORPatchListMessage::listComplete;
-            QORSynthSettingMessage settings;
-
-            if (sub == 0x53 && f[6] == 1)
-                continue;
-
-            if (sub == 0x35)
-                sender.handleReply (&ack);
-            else if (sub == 0x70 || sub == 0x34)
-                sender.handleReply (&done);
-            else if (sub == 0x14)
-                sender.handleReply (&page);
-            else if (sub == 0x02)
-                sender.handleReply (&settings);
-            else
-                sender.handleReply (std::unique_ptr<QORReceiveMessage> (makeReplyFor (sub)).get());
-        }
+        EXPECT_EQ (slot, 0);
+        EXPECT_TRUE (what.contains ("cable dump (poly): no reply within 2000 ms")) << what;
     }
 
-    EXPECT_EQ (events.ready, 1);
-    ASSERT_EQ (events.incomplete.size(), 1u) << joined (logLines);
-    EXPECT_EQ (events.incomplete[0].first, 0);
-    EXPECT_TRUE (events.incomplete[0].second.contains ("cable dump (poly): no reply within 2000 ms")) << events.incomplete[0].second;
+    EXPECT_TRUE (events.incomplete[0].second.endsWith ("it is read again"));
+    EXPECT_TRUE (events.incomplete[2].second.endsWith ("not read again after 2 tries"));
 }
 
 TEST_F (SenderPassTest, ARefusedReplyGivesItsRequestUpAtOnce)
@@ -162,3 +142,55 @@ TEST_F (SenderPassTest, APageThatPointsBackEndsTheList)
     EXPECT_EQ (answered, 2) << "the page at 0/0, then the one at 0/3, which points back at itself";
     EXPECT_TRUE (joined (logLines).contains ("the list ends there")) << joined (logLines);
 }
+
+namespace
+{
+using namespace senderpass;
+
+TEST_F (SenderPassTest, DumpsOfAnotherPatchIdMakeTheSlotBeReadAgain)
+{
+    connect (2);
+
+    // A stray acknowledgement answers slot A's patch request with id 99; the
+    // dumps then come with the instrument's own id 0.
+    auto acks = 0;
+    answerUntilReady ([] (const std::vector<juce::uint8>&)
+                      { return true; },
+                      [&acks] (QORPatchAckMessage& ack)
+                      { ack.setPatchId (acks++ == 0 ? 99 : 0); });
+
+    EXPECT_EQ (events.ready, 1);
+    EXPECT_EQ (acks, 2) << joined (logLines); // the slot was read a second time
+    ASSERT_EQ (events.incomplete.size(), 1u) << joined (logLines);
+    EXPECT_TRUE (events.incomplete[0].second.contains ("header: it came for patch id 0, not 99")) << events.incomplete[0].second;
+    EXPECT_TRUE (events.incomplete[0].second.endsWith ("it is read again"));
+    EXPECT_EQ (sender.getPatchId (0), 0);
+}
+
+TEST_F (SenderPassTest, AStreamOfStrayRepliesDoesNotHoldTheQueueBack)
+{
+    connect (2);
+    runUntil (now + 30);
+    ASSERT_EQ (wire.take().size(), 1u); // the settings request
+    QORSynthSettingMessage settings;
+    reply (settings);
+    const auto answered = now;
+
+    // Replies nothing awaits, one every pass: each would space the next write.
+    QORMorphMapDumpMessage stray;
+    stray.setSlot (3);
+    std::vector<std::vector<juce::uint8>> written;
+
+    while (written.empty() && now < answered + 1000)
+    {
+        reply (stray);
+        now += 10;
+        sender.processPass();
+        written = wire.take();
+    }
+
+    ASSERT_EQ (written.size(), 1u);
+    EXPECT_EQ (subCommandOf (written[0]), 0x35); // slot A's patch request
+    EXPECT_LE (now - answered, 20 + 80 + 10);
+}
+} // namespace

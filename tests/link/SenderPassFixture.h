@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 /*  The sender's loop driven pass by pass with a clock of the test's own: no
@@ -75,6 +76,13 @@ protected:
 
     void reply (QORReceiveMessage& m) { sender.handleReply (&m); }
 
+    /** Answers every frame the sender writes, as the instrument would, until the
+        link is ready (or 8 s have passed); `answered` decides which frames get a
+        reply, `stamp` fills each patch acknowledgement.
+    */
+    void answerUntilReady (const std::function<bool (const std::vector<juce::uint8>&)>& answered,
+                           const std::function<void (QORPatchAckMessage&)>& stamp);
+
     void connect (int model = 0)
     {
         runUntil (2010);
@@ -112,6 +120,44 @@ inline QORReceiveMessage* makeReplyFor (int subCommand)
         case 0x68: return new QORNoteDumpMessage();
         case 0x2E: return new QORParameterSelectAckMessage();
         default: return new QORErrorMessage();
+    }
+}
+
+inline void SenderPassTest::answerUntilReady (const std::function<bool (const std::vector<juce::uint8>&)>& answered,
+                                              const std::function<void (QORPatchAckMessage&)>& stamp)
+{
+    while (now < 2010 + 8000 && events.ready == 0)
+    {
+        now += 10;
+        sender.processPass();
+
+        for (auto& f : wire.take())
+        {
+            const auto sub = subCommandOf (f);
+
+            if (! answered (f))
+                continue;
+
+            QORPatchAckMessage ack;
+            QORParseIsFinishAckMessage done;
+            QORPatchListMessage page;
+            page.moreCode = QORPatchListMessage::listComplete;
+            QORSynthSettingMessage settings;
+
+            if (sub == 0x35)
+            {
+                stamp (ack);
+                sender.handleReply (&ack);
+            }
+            else if (sub == 0x70 || sub == 0x34)
+                sender.handleReply (&done);
+            else if (sub == 0x14)
+                sender.handleReply (&page);
+            else if (sub == 0x02)
+                sender.handleReply (&settings);
+            else
+                sender.handleReply (std::unique_ptr<QORReceiveMessage> (makeReplyFor (sub)).get());
+        }
     }
 }
 

@@ -74,6 +74,9 @@ void SimulatedInstrument::handleRequest (int slot, const Record& r)
                 const auto& entry = memory[(size_t) (d[1] * numPositions + d[2])];
                 slots[(size_t) d[0]] = entry.used ? entry.patch : Patch {};
                 patchIds[(size_t) d[0]] = allocatePatchId();
+
+                // As a load on the panel does, a load on request selects the slot.
+                settings.selectedSlot = d[0];
                 reply (frames::newPatchInSlot (true, d[0], patchIds[(size_t) d[0]]), r.kind);
             }
             break;

@@ -261,6 +261,14 @@ void SimulatedInstrument::sendLights (int slot, int kind, int startIndex, const 
     send (frames::lights (slot, patchIds[(size_t) slot], kind, startIndex, values));
 }
 
+void SimulatedInstrument::sendStrayFrame (const frames::Frame& frame)
+{
+    const juce::ScopedLock sl (stateLock);
+
+    if (! frame.empty())
+        send (frame);
+}
+
 //==============================================================================
 void SimulatedInstrument::messageFromSystem (const juce::MidiMessage& message)
 {

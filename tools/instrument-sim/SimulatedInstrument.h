@@ -127,6 +127,12 @@ public:
     void changeSettingsOnPanel (const Settings& settings);
     void sendLights (int slot, int kind, int startIndex, const std::vector<int>& values);
 
+    /** Sends a frame as it stands, whatever the system asked: stray input (a
+        duplicate from a MIDI merger, noise, another device's frame). Any bytes,
+        F0 and F7 included or not.
+    */
+    void sendStrayFrame (const frames::Frame& frame);
+
     //==============================================================================
     /** Everything received that broke the protocol, one line each. */
     juce::StringArray getViolations() const;

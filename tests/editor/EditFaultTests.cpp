@@ -1,0 +1,273 @@
+#include "EditTestFixture.h"
+
+#include "link/QORPatchEncoder.h"
+#include "model/QORPatchFile.h"
+
+#include <mutex>
+
+/*  Edits whose replies go astray: the simulated instrument loses, corrupts or
+    cuts the acknowledgement of one packet of an upload. The model, the patch
+    id and the instrument must agree again afterwards, and the musician is told.
+*/
+using namespace edittest;
+
+namespace
+{
+/** What the editor core tells the musician. */
+struct ProblemListener final : QOREditor::Listener
+{
+    void connectionStateChanged (bool) override {}
+
+    void problemReported (const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        problems.add (message);
+    }
+
+    juce::StringArray get()
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return problems;
+    }
+
+    std::mutex mutex;
+    juce::StringArray problems;
+};
+
+/** The largest real patch file, so that its upload takes several packets. */
+juce::File largestFile()
+{
+    auto largest = realPatchFiles()[0];
+
+    for (auto& f : realPatchFiles())
+        if (f.getSize() > largest.getSize())
+            largest = f;
+
+    return largest;
+}
+
+class UploadFaults : public EditorWithInstrument
+{
+protected:
+    void SetUp() override
+    {
+        connect();
+        editor.addListener (&problems);
+    }
+
+    void TearDown() override
+    {
+        editor.removeListener (&problems);
+        EditorWithInstrument::TearDown();
+    }
+
+    ProblemListener problems;
+};
+
+TEST_F (UploadFaults, ALostCorruptOrCutAcknowledgementEndsWithModelAndInstrumentAgreeing)
+{
+    using Kind = qorsim::Fault::Kind;
+    const auto file = largestFile();
+
+    // How many packets the upload takes: the first, a middle and the last one are hit.
+    QORPatch::Ptr patch;
+    {
+        auto result = readPatchFile (file);
+        ASSERT_TRUE (result.wasOk());
+        patch = result.patch;
+    }
+    const auto packets = (int) QORPatchEncoder (*patch).encodePatch().size();
+    ASSERT_GE (packets, 3);
+
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        int packet;
+    };
+
+    const Case cases[] = {
+        { "first lost", Kind::drop, 0 },
+        { "middle lost", Kind::drop, packets / 2 },
+        { "last lost", Kind::drop, packets - 1 },
+        { "first cut", Kind::truncate, 0 },
+        { "last cut", Kind::truncate, packets - 1 },
+        { "middle corrupt", Kind::corrupt, packets / 2 },
+        { "last corrupt", Kind::corrupt, packets - 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto told = problems.get().size();
+
+        qorsim::Fault fault;
+        fault.kind = c.kind;
+        fault.requestKind = 55;
+        fault.skip = c.packet;
+        sim.addFault (fault);
+
+        ASSERT_TRUE (editor.loadPatchFile (1, file.getFullPathName()).wasOk());
+        ASSERT_TRUE (waitUntil ([this]
+                                { return sim.getNumPendingFaults() == 0; }));
+        ASSERT_TRUE (waitForQueue (20000));
+        ASSERT_TRUE (waitUntil ([this]
+                                { return ! editor.isSlotBeingRead (1); }));
+
+        expectSlotInstrumentEqual (1);
+        EXPECT_FALSE (editor.isSlotIncomplete (1));
+
+        // A lost or cut acknowledgement is a failed load the musician hears of.
+        if (c.kind != Kind::corrupt)
+        {
+            const auto all = problems.get();
+            ASSERT_GT (all.size(), told);
+            EXPECT_TRUE (all[told].startsWith ("Sending the patch to slot B failed")) << all[told];
+        }
+
+        // The slot takes edits again, and they reach the patch the instrument holds.
+        ASSERT_TRUE (editor.setPatchName (1, juce::String ("After ") + c.name));
+        expectSlotInstrumentEqual (1);
+    }
+}
+} // namespace
+
+namespace
+{
+class ReadFaults : public UploadFaults
+{
+};
+
+TEST_F (ReadFaults, ASlotReadThatLosesADumpIsReadAgainAndNeverTakenForThePatch)
+{
+    sim.setMemoryPatch (0, 4, editortest::largestRealPatch());
+
+    // Each read asks for two cable dumps (poly, common): six lost are all of three reads'.
+    for (const auto lost : { 1, 6 })
+    {
+        SCOPED_TRACE ("cable dumps lost: " + std::to_string (lost));
+        const auto told = problems.get().size();
+
+        // The cable dumps of the read, and of each read after it, as many as given.
+        qorsim::Fault fault;
+        fault.kind = qorsim::Fault::Kind::drop;
+        fault.requestKind = 0x53;
+        fault.count = lost;
+        sim.addFault (fault);
+        sim.loadPatchOnPanel (2, 0, 4);
+
+        ASSERT_TRUE (waitUntil ([this]
+                                { return sim.getNumPendingFaults() == 0; }));
+        ASSERT_TRUE (waitForQueue (20000));
+        ASSERT_TRUE (waitUntil ([this]
+                                { return ! editor.isSlotBeingRead (2); }));
+
+        const auto all = problems.get();
+        ASSERT_GT (all.size(), told);
+        EXPECT_TRUE (all[told].startsWith ("The patch in slot C could not be read completely")) << all[told];
+
+        if (lost == 1)
+        {
+            // Read again, whole: the model is the instrument's patch.
+            EXPECT_FALSE (editor.isSlotIncomplete (2));
+            expectSlotInstrumentEqual (2);
+        }
+        else
+        {
+            // Every read lost it: the slot stays marked, and still takes edits.
+            EXPECT_TRUE (editor.isSlotIncomplete (2));
+            EXPECT_TRUE (all[all.size() - 1].contains ("may lack parts")) << all[all.size() - 1];
+            EXPECT_NE (difference (sim.getSlotPatch (2), modelPatch (2)), "");
+            EXPECT_TRUE (editor.setPatchName (2, "Still editable"));
+            ASSERT_TRUE (waitForQueue());
+            EXPECT_EQ (sim.getSlotPatch (2).name, "Still editable");
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+class LinkOutages : public UploadFaults
+{
+protected:
+    bool anyProblemContains (const juce::String& text)
+    {
+        for (auto& p : problems.get())
+            if (p.contains (text))
+                return true;
+
+        return false;
+    }
+
+    /** The link becomes ready again and every slot is what the instrument holds. */
+    void expectReadAnewAndEqual()
+    {
+        ASSERT_TRUE (waitUntil ([this]
+                                { return editor.ready.load(); },
+                                30000));
+        ASSERT_TRUE (waitForQueue());
+
+        for (int slot = 0; slot < 4; ++slot)
+            expectSlotInstrumentEqual (slot);
+    }
+};
+
+TEST_F (LinkOutages, EditsNearAnOutageArriveOrAreToldAndEditsWhileItLastsAreRefused)
+{
+    // The instrument stops answering with edits in the queue.
+    sim.setResponding (false);
+    ASSERT_TRUE (editor.setPatchName (0, "Lost"));
+    editor.setSlotActive (1, true);
+    editor.setSlotActive (2, true);
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.connected.load(); }));
+
+    // Each of them is told to the musician: the name is read back, the others
+    // were given up or dropped with the queue.
+    ASSERT_TRUE (waitUntil ([this]
+                            { return anyProblemContains ("did not confirm these edits"); }));
+    EXPECT_TRUE (anyProblemContains ("Sending the patch to slot A failed")) << problems.get().joinIntoString ("\n");
+
+    // While it is away nothing is queued to be dropped later.
+    EXPECT_TRUE (editor.isLinkDown());
+    EXPECT_FALSE (editor.setPatchName (0, "Too late"));
+    EXPECT_EQ (editor.addModule (1, 0, 1, 4, 0, 0), -1);
+    EXPECT_EQ (editor.protocol->getSender().getNumQueued(), 0);
+
+    // Back again: the instrument is read anew and the model is what it holds.
+    sim.setResponding (true);
+    expectReadAnewAndEqual();
+}
+
+TEST_F (LinkOutages, AReconnectNamesTheEditsItDrops)
+{
+    sim.setReplyLatency (60.0); // the queue still holds the edits at the reconnect
+
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE (editor.setPatchName (i, "Pending"));
+
+    editor.resetConnection();
+    EXPECT_TRUE (anyProblemContains ("dropped when the link was set up again")) << problems.get().joinIntoString ("\n");
+
+    sim.setReplyLatency (1.0);
+    expectReadAnewAndEqual();
+}
+
+TEST_F (LinkOutages, AValueTheOutputDoesNotTakeIsAFailure)
+{
+    const auto value = [this]
+    {
+        const juce::ScopedLock sl (editor.lock);
+        return editor.synth->getSlot (0)->patch->morphMap.morphValue[0];
+    };
+
+    ASSERT_TRUE (editor.setParameterValue (0, 0, QORSectionLocation::morph, 1, 0, 10));
+    ASSERT_TRUE (waitForQueue());
+
+    editor.midi->closeDevice (false, 0);
+    EXPECT_FALSE (editor.setParameterValue (0, 0, QORSectionLocation::morph, 1, 0, 90));
+    EXPECT_EQ (value(), 10);
+    EXPECT_TRUE (anyProblemContains ("could not be sent")) << problems.get().joinIntoString ("\n");
+}
+} // namespace
