@@ -15,7 +15,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DQOR_SANITIZE=fuzzer-no-link,address,undefined \
     -DQOR_BUILD_TESTS=OFF -DQOR_BUILD_BENCHMARKS=OFF -DQOR_BUILD_FUZZERS=ON
-cmake --build "$build" -j "$jobs" --target FrameParserFuzzer SectionDecoderFuzzer PatchListFuzzer PatchFileFuzzer
+cmake --build "$build" -j "$jobs" --target FrameParserFuzzer SectionDecoderFuzzer PatchListFuzzer PatchFileFuzzer StateFuzzer
 
 corpus="$build/corpus"
 python3 fuzz/make_seeds.py "$corpus"
@@ -31,7 +31,7 @@ if [ ! -d "$realpatches" ]; then
     exit 1
 fi
 
-for target in FrameParserFuzzer SectionDecoderFuzzer PatchListFuzzer PatchFileFuzzer; do
+for target in FrameParserFuzzer SectionDecoderFuzzer PatchListFuzzer PatchFileFuzzer StateFuzzer; do
     echo "fuzzing $target for $seconds s"
     mkdir -p "$corpus/$target" "$build/artifacts/$target"
     seeds=()

@@ -206,15 +206,20 @@ void LumivorPlugInAudioProcessor::connectionStateChanged (bool isConnected)
 
     {
         const juce::ScopedLock sl (editor->lock);
+
+        // A restored state goes to the instrument once, for the restore that
+        // brought it: a link that drops and comes back later keeps what was
+        // edited since.
+        if (! restoredStateToLoad)
+            return;
+
         pendingApply = editor->synth;
     }
 
     // Loading patches reads files and queues many frames: never on the link's
-    // threads, which must go on reading the instrument's answers.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
+    // threads, which must go on reading the instrument's answers. Always posted,
+    // so that restores in quick succession load once, the last of them.
+    triggerAsyncUpdate();
 }
 
 bool LumivorPlugInAudioProcessor::isRestoreWorkPending() const
@@ -249,35 +254,38 @@ void LumivorPlugInAudioProcessor::handleAsyncUpdate()
         std::swap (target, pendingApply);
     }
 
-    if (target != nullptr && applySavedState (target))
-    {
-        const juce::ScopedLock sl (editor->lock);
-        restoredStateToLoad = false;
-    }
+    if (target != nullptr)
+        applySavedState (target);
 }
 
-bool LumivorPlugInAudioProcessor::isLinkStill (const QORSynth::Ptr& synth) const
+bool LumivorPlugInAudioProcessor::isLinkStill (const QORSynth::Ptr& synth, int restore) const
 {
     const juce::ScopedLock sl (editor->lock);
-    return editor->synth == synth && editor->connected.load() && editor->ready.load();
+    return editor->synth == synth && editor->connected.load() && editor->ready.load() && restore == restoreCount;
 }
 
 bool LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
 {
     QORProcessorState::SlotTexts texts;
     std::unique_ptr<juce::XmlElement> configuration;
+    int restore = 0;
 
     {
         const juce::ScopedLock sl (editor->lock);
         texts = savedPatches;
+        restore = restoreCount;
 
         if (savedSynthConfiguration != nullptr)
             configuration = std::make_unique<juce::XmlElement> (*savedSynthConfiguration);
     }
 
-    // Each step first checks that the link it was meant for is still up: a reset
-    // (a new model) or a lost link ends the work.
-    if (! isLinkStill (forSynth))
+    // Each step first checks that the link it was meant for is still up and
+    // that no newer restore came: a reset (a new model), a lost link or a newer
+    // restore ends the work.
+    const auto stillWanted = [this, &forSynth, restore]
+    { return isLinkStill (forSynth, restore); };
+
+    if (! stillWanted())
         return false;
 
     loadSavedSlot (0, texts);
@@ -288,7 +296,7 @@ bool LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
     {
         for (int slot = 1; slot < QORSynth::numSlots; ++slot)
         {
-            if (! isLinkStill (forSynth))
+            if (! stillWanted())
                 return false;
 
             loadSavedSlot (slot, texts);
@@ -296,16 +304,16 @@ bool LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
     }
 
     if (configuration == nullptr)
-        return true;
+        return loaded (restore);
 
-    if (! isLinkStill (forSynth))
+    if (! stillWanted())
         return false;
 
     if (configuration->getTagName().equalsIgnoreCase ("SYNTH_CONFIGURATION"))
     {
         const juce::ScopedLock sl (editor->lock);
 
-        if (editor->synth != forSynth)
+        if (editor->synth != forSynth || restore != restoreCount)
             return false;
 
         QORProcessorState::applySynthConfiguration (*configuration, *forSynth, [this] (const juce::String& line)
@@ -313,7 +321,7 @@ bool LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
     }
 
     if (singleSlot)
-        return true;
+        return loaded (restore);
 
     editor->sendSynthSettings();
 
@@ -324,6 +332,16 @@ bool LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
     }
 
     editor->selectSlot (QORProcessorState::numberAttribute (*configuration, "MODULAR_SELECTEDSLOT", 0));
+    return loaded (restore);
+}
+
+bool LumivorPlugInAudioProcessor::loaded (int restore)
+{
+    const juce::ScopedLock sl (editor->lock);
+
+    if (restore == restoreCount)
+        restoredStateToLoad = false;
+
     return true;
 }
 

@@ -22,9 +22,10 @@
     not sent back.
 
     In a plug-in host the restored slot patches and settings are sent to the
-    instrument whenever the link becomes ready. That work runs on the message
-    thread, never on the link's threads, and stops when the link is reset while
-    it runs. Under the standalone wrapper they are only kept and written back
+    instrument once, when the link is (or next becomes) ready; a link that is
+    lost and comes back later keeps what was edited since. That work runs on
+    the message thread, never on the link's threads, and stops when the link
+    is reset or a newer restore comes while it runs. Under the standalone wrapper they are only kept and written back
     into the next saved state while no instrument is connected.
 */
 class LumivorPlugInAudioProcessor final : public juce::AudioProcessor,
@@ -106,7 +107,9 @@ private:
     // False when the link it was meant for went away before it was done.
     bool applySavedState (QORSynth::Ptr forSynth);
     bool loadSavedSlot (int slot, const QORProcessorState::SlotTexts& texts);
-    bool isLinkStill (const QORSynth::Ptr& synth) const;
+    bool isLinkStill (const QORSynth::Ptr& synth, int restore) const;
+    // The restore counted `restore` is in the instrument (unless a newer one came).
+    bool loaded (int restore);
     bool runsInPlugInHost() const noexcept { return wrapperType != wrapperType_Standalone; }
     void reopenDevices (const juce::String& inputIdentifier, const juce::String& outputIdentifier);
 
@@ -131,6 +134,10 @@ private:
     // instrument: until then the model holds what the instrument had, and a
     // save writes the restored state. Guarded by the editor core's lock.
     bool restoredStateToLoad = false;
+
+    // Counts the restores taken, so that work for one a newer restore replaced
+    // stops. Guarded by the editor core's lock.
+    int restoreCount = 0;
 
     // The devices (input, output) a restore on another thread left for the
     // message thread to open. Guarded by the editor core's lock.

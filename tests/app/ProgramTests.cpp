@@ -8,6 +8,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 /*  The real standalone program, started with the simulated instrument under
     the test's display: it connects, reads the instrument's four slots, and
     keeps them in the state the wrapper saves into its settings file on quit.
@@ -203,5 +205,46 @@ TEST_F (ProgramTest, KeepsWorkingWhenNoFileMayGrow)
     const auto output = runUntilReady (home, 0);
     EXPECT_TRUE (output.contains ("Link ready after")) << output;
     EXPECT_EQ (home.settingsFile().getSize(), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F (ProgramTest, ADamagedSettingsFileIsLeftAsItIsAndSaidToBe)
+{
+    // The framework's XML parser would loop for ever on this one.
+    const juce::MemoryBlock damaged ("<PROPERTIES><?x?>y</PROPERTIES>", 31);
+    ASSERT_TRUE (home.settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (home.settingsFile().replaceWithData (damaged.getData(), damaged.getSize()));
+
+    const auto output = runUntilReady (home);
+    EXPECT_TRUE (output.contains ("Link ready after")) << output;
+    EXPECT_TRUE (output.contains ("Settings: ") && output.contains ("is damaged")) << output;
+
+    juce::MemoryBlock after;
+    home.settingsFile().loadFileAsData (after);
+    EXPECT_EQ (after, damaged);
+}
+
+TEST_F (ProgramTest, AReadOnlySettingsFileIsReadAndLeftAsItIs)
+{
+    runUntilReady (home);
+    const auto path = home.settingsFile().getFullPathName();
+    ASSERT_EQ (::chmod (path.toRawUTF8(), 0444), 0);
+    juce::MemoryBlock before;
+    home.settingsFile().loadFileAsData (before);
+
+    const auto output = runUntilReady (home);
+    EXPECT_TRUE (output.contains ("restored state reopened the simulated instrument")) << output;
+    EXPECT_TRUE (output.contains ("may not be written")) << output;
+
+    juce::MemoryBlock after;
+    home.settingsFile().loadFileAsData (after);
+    EXPECT_EQ (after, before);
+    struct stat st
+    {
+    };
+    ASSERT_EQ (::stat (path.toRawUTF8(), &st), 0);
+    EXPECT_EQ (st.st_mode & 0777, 0444u);
 }
 } // namespace
