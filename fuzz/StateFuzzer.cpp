@@ -21,7 +21,7 @@ namespace
 
 const QORMIDI& noDevices()
 {
-    static const QORMIDI midi ({});
+    static const QORMIDI midi { std::vector<std::shared_ptr<QORMidiDeviceSource>> {} };
     return midi;
 }
 

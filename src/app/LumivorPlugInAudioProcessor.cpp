@@ -22,6 +22,11 @@ struct PassingToHost
 };
 
 thread_local PassingToHost passingToHost;
+
+/** The host parameter whose value this thread is sending to the instrument: the
+    knob report that edit makes is the host's own value and does not go back.
+*/
+thread_local PassingToHost passingFromHost;
 } // namespace
 
 juce::AudioProcessor::BusesProperties LumivorPlugInAudioProcessor::outputOnly()
@@ -44,6 +49,8 @@ LumivorPlugInAudioProcessor::LumivorPlugInAudioProcessor (std::vector<std::share
     editor->addListener (this);
     editor->delegate = this;
     createParameters();
+    hostValues = std::make_unique<QORHostValueQueue> (QORHostParameters::numParameters, [this] (int index, int value)
+                                                      { sendHostValue (index, value); });
 }
 
 LumivorPlugInAudioProcessor::~LumivorPlugInAudioProcessor()
@@ -58,6 +65,8 @@ LumivorPlugInAudioProcessor::~LumivorPlugInAudioProcessor()
     for (auto* p : knobParameters)
         if (p != nullptr)
             p->removeListener (this);
+
+    hostValues.reset();
 
     // Stops the link's threads before anything they call into goes away.
     editor->removeListener (this);
@@ -117,17 +126,28 @@ void LumivorPlugInAudioProcessor::parameterValueChanged (int parameterIndex, flo
     if (! juce::isPositiveAndBelow (parameterIndex, QORHostParameters::numParameters))
         return;
 
-    const auto i = (size_t) parameterIndex;
     const auto value = QORHostParameters::knobValueOf (newValue);
 
     // A value this processor is passing from the instrument to the host: it is
     // where it came from already.
     if (passingToHost.processor == this && passingToHost.index == parameterIndex)
     {
-        lastKnobValues[i] = value;
+        lastKnobValues[(size_t) parameterIndex] = value;
         return;
     }
 
+    // This may be the host's audio thread: no lock, no allocation, no output here.
+    hostValues->post (parameterIndex, value);
+}
+
+bool LumivorPlugInAudioProcessor::isHostValueWorkPending() const noexcept
+{
+    return ! hostValues->isIdle();
+}
+
+void LumivorPlugInAudioProcessor::sendHostValue (int parameterIndex, int value)
+{
+    const auto i = (size_t) parameterIndex;
     const juce::ScopedLock sl (editor->lock);
     const auto slot = parameterIndex / QORHostParameters::knobsPerSlot;
     const auto knob = parameterIndex % QORHostParameters::knobsPerSlot;
@@ -165,9 +185,13 @@ void LumivorPlugInAudioProcessor::parameterValueChanged (int parameterIndex, flo
         return;
     }
 
-    parameter->value = parameterValue;
-    editor->protocol->sendParameterValue (slot, s->patchId, record.location, record.moduleIndex,
-                                          record.parameterNumber, parameterValue);
+    // Through the editor core: after what is queued for the slot (an upload in
+    // progress goes first), with the model and the views told.
+    const auto previous = passingFromHost;
+    passingFromHost = { this, parameterIndex };
+    editor->setParameterValue (slot, s->patchId, record.location, record.moduleIndex, record.parameterNumber,
+                               parameterValue);
+    passingFromHost = previous;
     lastKnobValues[i] = value;
 }
 
@@ -185,6 +209,10 @@ void LumivorPlugInAudioProcessor::knobValueChanged (int slot, int knob, int valu
         return;
 
     const auto i = (size_t) (slot * QORHostParameters::knobsPerSlot + knob);
+
+    if (passingFromHost.processor == this && passingFromHost.index == (int) i)
+        return;
+
     const auto normalised = (float) juce::jlimit (0, QORHostParameters::maximumValue, value)
                             / (float) QORHostParameters::maximumValue;
 

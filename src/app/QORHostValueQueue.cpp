@@ -1,0 +1,70 @@
+#include "QORHostValueQueue.h"
+
+class QORHostValueQueue::SendingThread final : public juce::Thread
+{
+public:
+    SendingThread (QORHostValueQueue& q, Sender s) : juce::Thread ("Host values"), queue (q), sender (std::move (s)) {}
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            queue.wake.wait (-1);
+
+            for (int i = 0; i < queue.numPlaces && ! threadShouldExit(); ++i)
+            {
+                if (queue.waiting[(size_t) i].exchange (false, std::memory_order_acq_rel))
+                {
+                    sender (i, queue.values[(size_t) i].load (std::memory_order_acquire));
+                    queue.unsent.fetch_sub (1, std::memory_order_acq_rel);
+                }
+            }
+        }
+    }
+
+private:
+    QORHostValueQueue& queue;
+    const Sender sender;
+};
+
+QORHostValueQueue::QORHostValueQueue (int places, Sender sender)
+    : numPlaces (juce::jmax (0, places)),
+      values (new std::atomic<int>[(size_t) numPlaces]),
+      waiting (new std::atomic<bool>[(size_t) numPlaces])
+{
+    for (int i = 0; i < numPlaces; ++i)
+    {
+        values[(size_t) i] = 0;
+        waiting[(size_t) i] = false;
+    }
+
+    thread = std::make_unique<SendingThread> (*this, std::move (sender));
+    thread->startThread();
+}
+
+QORHostValueQueue::~QORHostValueQueue()
+{
+    thread->signalThreadShouldExit();
+    wake.signal();
+    thread->stopThread (-1);
+}
+
+void QORHostValueQueue::post (int index, int value) noexcept
+{
+    if (! juce::isPositiveAndBelow (index, numPlaces))
+        return;
+
+    // Counted before it is marked, so that the count never drops below what waits.
+    values[(size_t) index].store (value, std::memory_order_release);
+    unsent.fetch_add (1, std::memory_order_acq_rel);
+
+    if (waiting[(size_t) index].exchange (true, std::memory_order_acq_rel))
+        unsent.fetch_sub (1, std::memory_order_acq_rel);
+
+    wake.signal();
+}
+
+bool QORHostValueQueue::isIdle() const noexcept
+{
+    return unsent.load (std::memory_order_acquire) == 0;
+}
