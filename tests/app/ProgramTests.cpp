@@ -248,3 +248,98 @@ TEST_F (ProgramTest, AReadOnlySettingsFileIsReadAndLeftAsItIs)
     EXPECT_EQ (st.st_mode & 0777, 0444u);
 }
 } // namespace
+
+namespace
+{
+/** Runs xdotool (on the test's display) with these arguments; what it printed. */
+juce::String xdotool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess tool;
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+
+    if (! tool.start (command))
+        return {};
+
+    const auto output = tool.readAllProcessOutput();
+    tool.waitForProcessToFinish (10000);
+    return output;
+}
+
+int visibleWindows()
+{
+    return juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^" }).trim()).size();
+}
+
+bool waitUntil (const std::function<bool()>& condition, juce::uint32 timeoutMs)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + timeoutMs; juce::Time::getMillisecondCounter() < end;)
+    {
+        if (condition())
+            return true;
+
+        juce::Thread::sleep (20);
+    }
+
+    return condition();
+}
+
+/** Clicks until the number of visible windows becomes what it should (a menu opened or closed). */
+bool clickUntilWindows (const juce::StringArray& move, const std::function<bool (int)>& counted)
+{
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        juce::StringArray arguments (move);
+        arguments.addArray ({ "click", "1" });
+        xdotool (arguments);
+
+        if (waitUntil ([&counted]
+                       { return counted (visibleWindows()); },
+                       2000))
+            return true;
+    }
+
+    return false;
+}
+
+TEST_F (ProgramTest, ResetToDefaultStateThenQuitEndsCleanly)
+{
+    ProgramRun run ({ { "--simulated-instrument" }, home.folder });
+    ASSERT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
+
+    const auto window = juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "Lumivor" }).trim())[0];
+    ASSERT_TRUE (window.isNotEmpty());
+    int left = -1, top = -1;
+
+    for (const auto& line : juce::StringArray::fromLines (xdotool ({ "getwindowgeometry", "--shell", window })))
+    {
+        if (line.startsWith ("X="))
+            left = line.substring (2).getIntValue();
+        else if (line.startsWith ("Y="))
+            top = line.substring (2).getIntValue();
+    }
+
+    ASSERT_GE (left, 0);
+    ASSERT_GE (top, 0);
+
+    // The wrapper's "Options" button at the left of its title bar opens a menu
+    // at the pointer; "Reset to default state" is its last item. The window and
+    // the menu take clicks only a moment after they show.
+    const auto before = visibleWindows();
+    ASSERT_TRUE (clickUntilWindows ({ "mousemove", juce::String (left + 30), juce::String (top + 12) },
+                                    [before] (int n)
+                                    { return n > before; }));
+    xdotool ({ "mousemove_relative", "60", "96" });
+    ASSERT_TRUE (clickUntilWindows ({ "mousemove_relative", "0", "0" }, [before] (int n)
+                                    { return n == before; }));
+
+    run.signal (SIGTERM);
+    EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
+
+    // Saved on quit: the new processor's state, which holds no slot patches.
+    const auto state = savedState (home.settingsFile());
+    ASSERT_NE (state, nullptr);
+    EXPECT_TRUE (state->getStringAttribute ("slotAPatch").isEmpty());
+    EXPECT_TRUE (state->getStringAttribute ("slotAPatchName").isEmpty());
+}
+} // namespace
