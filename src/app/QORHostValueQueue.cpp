@@ -1,5 +1,7 @@
 #include "QORHostValueQueue.h"
 
+#include <cerrno>
+
 class QORHostValueQueue::SendingThread final : public juce::Thread
 {
 public:
@@ -9,7 +11,9 @@ public:
     {
         while (! threadShouldExit())
         {
-            queue.wake.wait (-1);
+            while (::sem_wait (&queue.wake) != 0 && errno == EINTR)
+            {
+            }
 
             for (int i = 0; i < queue.numPlaces && ! threadShouldExit(); ++i)
             {
@@ -38,6 +42,8 @@ QORHostValueQueue::QORHostValueQueue (int places, Sender sender)
         waiting[(size_t) i] = false;
     }
 
+    ::sem_init (&wake, 0, 0);
+
     thread = std::make_unique<SendingThread> (*this, std::move (sender));
     thread->startThread();
 }
@@ -45,8 +51,9 @@ QORHostValueQueue::QORHostValueQueue (int places, Sender sender)
 QORHostValueQueue::~QORHostValueQueue()
 {
     thread->signalThreadShouldExit();
-    wake.signal();
+    ::sem_post (&wake);
     thread->stopThread (-1);
+    ::sem_destroy (&wake);
 }
 
 void QORHostValueQueue::post (int index, int value) noexcept
@@ -58,10 +65,12 @@ void QORHostValueQueue::post (int index, int value) noexcept
     values[(size_t) index].store (value, std::memory_order_release);
     unsent.fetch_add (1, std::memory_order_acq_rel);
 
+    // Woken once for each place that starts to wait; a place already waiting
+    // is sent with its newest value anyway.
     if (waiting[(size_t) index].exchange (true, std::memory_order_acq_rel))
         unsent.fetch_sub (1, std::memory_order_acq_rel);
-
-    wake.signal();
+    else
+        ::sem_post (&wake);
 }
 
 bool QORHostValueQueue::isIdle() const noexcept

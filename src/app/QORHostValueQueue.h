@@ -6,12 +6,16 @@
 #include <functional>
 #include <memory>
 
+#include <semaphore.h>
+
 /*  Values a host sets on its own threads (its audio thread among them), handed
     to a thread of the queue's own that sends them on.
 
-    post() takes no lock the sender may hold, allocates nothing, logs nothing
-    and writes nothing: it stores the value in its place, marks the place and
-    wakes the sending thread. Of values posted to one place faster than they
+    post() takes no lock, allocates nothing, logs nothing and writes nothing:
+    it stores the value in its place, marks the place and wakes the sending
+    thread through a semaphore, whose post never waits (a mutex, as an event
+    holds one, would make the caller wait whenever the sending thread is
+    descheduled while it holds it). Of values posted to one place faster than they
     are sent, the last is sent; each place is sent in turn, on the queue's
     thread, which the destructor stops (waiting for a send in progress).
 */
@@ -36,7 +40,7 @@ private:
     std::unique_ptr<std::atomic<int>[]> values;
     std::unique_ptr<std::atomic<bool>[]> waiting;
     std::atomic<int> unsent { 0 };
-    juce::WaitableEvent wake;
+    sem_t wake;
     std::unique_ptr<SendingThread> thread;
 
     JUCE_DECLARE_NON_COPYABLE (QORHostValueQueue)
