@@ -98,3 +98,19 @@ patch_files = {
 
 for name, data in patch_files.items():
     write("PatchFileFuzzer", name, data)
+
+# Processor states: the text alone (the target also wraps it in the framework's
+# block) and the whole blocks a host hands back.
+state_texts = {
+    "slots-and-settings": b'<?xml version="1.0" encoding="UTF-8"?>\n<NMPatch slotAPatch="[Header]&#13;&#10;Version=3&#13;&#10;'
+    b'[Notes]&#10;a &amp; b &lt;c&gt; &#x1F3B9;&#10;[/Notes]&#10;" slotAPatchName="A" slotBPatch="" slotBPatchName="">'
+    b'<SYNTH_CONFIGURATION MODULAR_NAME="Nord" MODULAR_MASTERTUNE="-3" MODULAR_SELECTEDSLOT="1"/>'
+    b'<MIDI_CONFIGURATION><MIDI_INPUT MidiInputIdentifier="in"/><MIDI_OUTPUT/></MIDI_CONFIGURATION></NMPatch>\n',
+    "processing-instruction": b"<NMPatch><?x?>y</NMPatch>",
+    "comment-and-text": b"<!-- c --><nmpatch slotCPatchName='x'><!-- d -->text<a/></nmpatch>",
+}
+
+for name, data in state_texts.items():
+    write("StateFuzzer", name, data)
+    block = (0x21324356).to_bytes(4, "little") + len(data).to_bytes(4, "little") + data + b"\x00"
+    write("StateFuzzer", name + "-block", block)

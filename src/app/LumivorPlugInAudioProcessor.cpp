@@ -22,6 +22,11 @@ struct PassingToHost
 };
 
 thread_local PassingToHost passingToHost;
+
+/** The host parameter whose value this thread is sending to the instrument: the
+    knob report that edit makes is the host's own value and does not go back.
+*/
+thread_local PassingToHost passingFromHost;
 } // namespace
 
 juce::AudioProcessor::BusesProperties LumivorPlugInAudioProcessor::outputOnly()
@@ -44,6 +49,8 @@ LumivorPlugInAudioProcessor::LumivorPlugInAudioProcessor (std::vector<std::share
     editor->addListener (this);
     editor->delegate = this;
     createParameters();
+    hostValues = std::make_unique<QORHostValueQueue> (QORHostParameters::numParameters, [this] (int index, int value)
+                                                      { sendHostValue (index, value); });
 }
 
 LumivorPlugInAudioProcessor::~LumivorPlugInAudioProcessor()
@@ -58,6 +65,8 @@ LumivorPlugInAudioProcessor::~LumivorPlugInAudioProcessor()
     for (auto* p : knobParameters)
         if (p != nullptr)
             p->removeListener (this);
+
+    hostValues.reset();
 
     // Stops the link's threads before anything they call into goes away.
     editor->removeListener (this);
@@ -117,17 +126,28 @@ void LumivorPlugInAudioProcessor::parameterValueChanged (int parameterIndex, flo
     if (! juce::isPositiveAndBelow (parameterIndex, QORHostParameters::numParameters))
         return;
 
-    const auto i = (size_t) parameterIndex;
     const auto value = QORHostParameters::knobValueOf (newValue);
 
     // A value this processor is passing from the instrument to the host: it is
     // where it came from already.
     if (passingToHost.processor == this && passingToHost.index == parameterIndex)
     {
-        lastKnobValues[i] = value;
+        lastKnobValues[(size_t) parameterIndex] = value;
         return;
     }
 
+    // This may be the host's audio thread: no lock, no allocation, no output here.
+    hostValues->post (parameterIndex, value);
+}
+
+bool LumivorPlugInAudioProcessor::isHostValueWorkPending() const noexcept
+{
+    return ! hostValues->isIdle();
+}
+
+void LumivorPlugInAudioProcessor::sendHostValue (int parameterIndex, int value)
+{
+    const auto i = (size_t) parameterIndex;
     const juce::ScopedLock sl (editor->lock);
     const auto slot = parameterIndex / QORHostParameters::knobsPerSlot;
     const auto knob = parameterIndex % QORHostParameters::knobsPerSlot;
@@ -165,9 +185,13 @@ void LumivorPlugInAudioProcessor::parameterValueChanged (int parameterIndex, flo
         return;
     }
 
-    parameter->value = parameterValue;
-    editor->protocol->sendParameterValue (slot, s->patchId, record.location, record.moduleIndex,
-                                          record.parameterNumber, parameterValue);
+    // Through the editor core: after what is queued for the slot (an upload in
+    // progress goes first), with the model and the views told.
+    const auto previous = passingFromHost;
+    passingFromHost = { this, parameterIndex };
+    editor->setParameterValue (slot, s->patchId, record.location, record.moduleIndex, record.parameterNumber,
+                               parameterValue);
+    passingFromHost = previous;
     lastKnobValues[i] = value;
 }
 
@@ -185,6 +209,10 @@ void LumivorPlugInAudioProcessor::knobValueChanged (int slot, int knob, int valu
         return;
 
     const auto i = (size_t) (slot * QORHostParameters::knobsPerSlot + knob);
+
+    if (passingFromHost.processor == this && passingFromHost.index == (int) i)
+        return;
+
     const auto normalised = (float) juce::jlimit (0, QORHostParameters::maximumValue, value)
                             / (float) QORHostParameters::maximumValue;
 
@@ -206,15 +234,20 @@ void LumivorPlugInAudioProcessor::connectionStateChanged (bool isConnected)
 
     {
         const juce::ScopedLock sl (editor->lock);
+
+        // A restored state goes to the instrument once, for the restore that
+        // brought it: a link that drops and comes back later keeps what was
+        // edited since.
+        if (! restoredStateToLoad)
+            return;
+
         pendingApply = editor->synth;
     }
 
     // Loading patches reads files and queues many frames: never on the link's
-    // threads, which must go on reading the instrument's answers.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
+    // threads, which must go on reading the instrument's answers. Always posted,
+    // so that restores in quick succession load once, the last of them.
+    triggerAsyncUpdate();
 }
 
 bool LumivorPlugInAudioProcessor::isRestoreWorkPending() const
@@ -249,35 +282,38 @@ void LumivorPlugInAudioProcessor::handleAsyncUpdate()
         std::swap (target, pendingApply);
     }
 
-    if (target != nullptr && applySavedState (target))
-    {
-        const juce::ScopedLock sl (editor->lock);
-        restoredStateToLoad = false;
-    }
+    if (target != nullptr)
+        applySavedState (target);
 }
 
-bool LumivorPlugInAudioProcessor::isLinkStill (const QORSynth::Ptr& synth) const
+bool LumivorPlugInAudioProcessor::isLinkStill (const QORSynth::Ptr& synth, int restore) const
 {
     const juce::ScopedLock sl (editor->lock);
-    return editor->synth == synth && editor->connected.load() && editor->ready.load();
+    return editor->synth == synth && editor->connected.load() && editor->ready.load() && restore == restoreCount;
 }
 
 bool LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
 {
     QORProcessorState::SlotTexts texts;
     std::unique_ptr<juce::XmlElement> configuration;
+    int restore = 0;
 
     {
         const juce::ScopedLock sl (editor->lock);
         texts = savedPatches;
+        restore = restoreCount;
 
         if (savedSynthConfiguration != nullptr)
             configuration = std::make_unique<juce::XmlElement> (*savedSynthConfiguration);
     }
 
-    // Each step first checks that the link it was meant for is still up: a reset
-    // (a new model) or a lost link ends the work.
-    if (! isLinkStill (forSynth))
+    // Each step first checks that the link it was meant for is still up and
+    // that no newer restore came: a reset (a new model), a lost link or a newer
+    // restore ends the work.
+    const auto stillWanted = [this, &forSynth, restore]
+    { return isLinkStill (forSynth, restore); };
+
+    if (! stillWanted())
         return false;
 
     loadSavedSlot (0, texts);
@@ -288,7 +324,7 @@ bool LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
     {
         for (int slot = 1; slot < QORSynth::numSlots; ++slot)
         {
-            if (! isLinkStill (forSynth))
+            if (! stillWanted())
                 return false;
 
             loadSavedSlot (slot, texts);
@@ -296,16 +332,16 @@ bool LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
     }
 
     if (configuration == nullptr)
-        return true;
+        return loaded (restore);
 
-    if (! isLinkStill (forSynth))
+    if (! stillWanted())
         return false;
 
     if (configuration->getTagName().equalsIgnoreCase ("SYNTH_CONFIGURATION"))
     {
         const juce::ScopedLock sl (editor->lock);
 
-        if (editor->synth != forSynth)
+        if (editor->synth != forSynth || restore != restoreCount)
             return false;
 
         QORProcessorState::applySynthConfiguration (*configuration, *forSynth, [this] (const juce::String& line)
@@ -313,7 +349,7 @@ bool LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
     }
 
     if (singleSlot)
-        return true;
+        return loaded (restore);
 
     editor->sendSynthSettings();
 
@@ -324,6 +360,16 @@ bool LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
     }
 
     editor->selectSlot (QORProcessorState::numberAttribute (*configuration, "MODULAR_SELECTEDSLOT", 0));
+    return loaded (restore);
+}
+
+bool LumivorPlugInAudioProcessor::loaded (int restore)
+{
+    const juce::ScopedLock sl (editor->lock);
+
+    if (restore == restoreCount)
+        restoredStateToLoad = false;
+
     return true;
 }
 

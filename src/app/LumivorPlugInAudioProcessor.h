@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QORHostParameters.h"
+#include "QORHostValueQueue.h"
 #include "QORProcessorState.h"
 
 #include "editor/QOREditor.h"
@@ -16,15 +17,18 @@
     instrument's settings and the chosen MIDI devices as its state, and builds
     the editor window.
 
-    Knob values travel both ways: a host change is written to the instrument at
-    once while the link is ready; a knob turned on the instrument (or edited in
-    the editor) moves the host parameter inside a gesture, and that change is
-    not sent back.
+    Knob values travel both ways: a host change is handed over without a lock
+    (the host may call from its audio thread) and set through the editor core
+    on a thread of the processor's own while the link is ready, after what is
+    queued for the slot; a knob turned on the instrument (or edited in the
+    editor) moves the host parameter inside a gesture, and that change is not
+    sent back.
 
     In a plug-in host the restored slot patches and settings are sent to the
-    instrument whenever the link becomes ready. That work runs on the message
-    thread, never on the link's threads, and stops when the link is reset while
-    it runs. Under the standalone wrapper they are only kept and written back
+    instrument once, when the link is (or next becomes) ready; a link that is
+    lost and comes back later keeps what was edited since. That work runs on
+    the message thread, never on the link's threads, and stops when the link
+    is reset or a newer restore comes while it runs. Under the standalone wrapper they are only kept and written back
     into the next saved state while no instrument is connected.
 */
 class LumivorPlugInAudioProcessor final : public juce::AudioProcessor,
@@ -72,7 +76,9 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
-    /** A host parameter changed (from the host, or from knobValueChanged). Any thread. */
+    /** A host parameter changed (from the host, or from knobValueChanged). Any
+        thread, the host's audio thread included: it takes no lock.
+    */
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
@@ -92,6 +98,9 @@ public:
     QORProcessorState::SlotTexts getSavedPatches() const;
     std::unique_ptr<juce::XmlElement> getSavedSynthConfiguration() const;
 
+    /** True while host values wait to be sent to the instrument. */
+    bool isHostValueWorkPending() const noexcept;
+
     /** True while restored patches wait to be sent on the message thread. */
     bool isRestoreWorkPending() const;
 
@@ -106,9 +115,13 @@ private:
     // False when the link it was meant for went away before it was done.
     bool applySavedState (QORSynth::Ptr forSynth);
     bool loadSavedSlot (int slot, const QORProcessorState::SlotTexts& texts);
-    bool isLinkStill (const QORSynth::Ptr& synth) const;
+    bool isLinkStill (const QORSynth::Ptr& synth, int restore) const;
+    // The restore counted `restore` is in the instrument (unless a newer one came).
+    bool loaded (int restore);
     bool runsInPlugInHost() const noexcept { return wrapperType != wrapperType_Standalone; }
     void reopenDevices (const juce::String& inputIdentifier, const juce::String& outputIdentifier);
+    // On the host-value thread: one host value to the instrument.
+    void sendHostValue (int parameterIndex, int value);
 
     //==============================================================================
     std::unique_ptr<QOREditor> editor;
@@ -116,6 +129,8 @@ private:
     // Change gestures in progress, as the framework reports them.
     std::array<std::atomic<bool>, QORHostParameters::numParameters> gestureActive {};
     std::array<std::atomic<int>, QORHostParameters::numParameters> lastKnobValues {};
+    // Host values on their way to the instrument; stopped before the editor core goes.
+    std::unique_ptr<QORHostValueQueue> hostValues;
 
     // The slot texts and settings last restored or saved: what a save writes
     // while no instrument has been read (a slot being read again keeps its text
@@ -131,6 +146,10 @@ private:
     // instrument: until then the model holds what the instrument had, and a
     // save writes the restored state. Guarded by the editor core's lock.
     bool restoredStateToLoad = false;
+
+    // Counts the restores taken, so that work for one a newer restore replaced
+    // stops. Guarded by the editor core's lock.
+    int restoreCount = 0;
 
     // The devices (input, output) a restore on another thread left for the
     // message thread to open. Guarded by the editor core's lock.

@@ -64,6 +64,7 @@ void LumivorPlugInAudioProcessor::setStateInformation (const void* data, int siz
         const juce::ScopedLock sl (editor->lock);
         savedPatches = restored.texts;
         restoredStateToLoad = runsInPlugInHost();
+        ++restoreCount;
         linkUp = editor->connected.load();
         linkReady = linkUp && editor->ready.load();
 

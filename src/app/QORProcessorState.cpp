@@ -1,5 +1,7 @@
 #include "QORProcessorState.h"
 
+#include "QORXmlTextCheck.h"
+
 #include "model/QORPatchFile.h"
 
 namespace QORProcessorState
@@ -134,26 +136,34 @@ juce::Result readState (const void* data, int sizeInBytes, Restored& result)
     if (data == nullptr || sizeInBytes <= 0)
         return juce::Result::fail ("the saved state is empty");
 
-    // The framework's reader takes whatever part of the text is there, and its
-    // XML parser accepts a document cut short: a block that holds less text
-    // than it announces is refused here.
     constexpr juce::uint32 magic = 0x21324356;
 
-    if (sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == magic)
-    {
-        const auto announced = (juce::uint64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-        if (announced + 8 > (juce::uint64) sizeInBytes)
-            return juce::Result::fail ("the saved state is truncated (" + juce::String (sizeInBytes - 8) + " of "
-                                       + juce::String ((juce::int64) announced) + " bytes of text)");
-    }
-
-    // Checks the length, the magic number and the stored text length.
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr)
+    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
         return juce::Result::fail ("the saved state is not a state of this program or is damaged ("
                                    + juce::String (sizeInBytes) + " bytes)");
+
+    // The framework's wrapping: magic, text length, text, a terminating zero
+    // (a host may pad the block with more zeros). Its own reader would take
+    // whatever part of the text is there and hand its parser any bytes at all.
+    const auto announced = (juce::uint64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto available = (juce::uint64) sizeInBytes - 8;
+    const auto* text = static_cast<const char*> (data) + 8;
+
+    if (announced > available)
+        return juce::Result::fail ("the saved state is truncated (" + juce::String ((juce::int64) available) + " of "
+                                   + juce::String ((juce::int64) announced) + " bytes of text)");
+
+    for (auto i = (size_t) announced; i < (size_t) available; ++i)
+        if (text[i] != 0)
+            return juce::Result::fail ("the saved state holds more text than its length field announces ("
+                                       + juce::String ((juce::int64) announced) + " of "
+                                       + juce::String ((juce::int64) available) + " bytes)");
+
+    auto checked = juce::Result::ok();
+    auto xml = QORXmlTextCheck::parseDocument (text, (size_t) announced, textLimits, checked);
+
+    if (xml == nullptr)
+        return juce::Result::fail ("the saved state is damaged: " + checked.getErrorMessage());
 
     if (! xml->getTagName().equalsIgnoreCase (rootTag))
         return juce::Result::fail ("the saved state holds \"" + xml->getTagName() + "\", not a state of this program");
@@ -161,8 +171,14 @@ juce::Result readState (const void* data, int sizeInBytes, Restored& result)
     for (int i = 0; i < numSlotTexts; ++i)
         result.texts[(size_t) i] = xml->getStringAttribute (slotTextAttribute (i));
 
+    // Only the attributes are settings; anything inside the element is not kept.
     if (auto* synth = firstChildNamed (*xml, synthTag))
-        result.synthConfiguration = std::make_unique<juce::XmlElement> (*synth);
+    {
+        result.synthConfiguration = std::make_unique<juce::XmlElement> (synth->getTagName());
+
+        for (int i = 0; i < synth->getNumAttributes(); ++i)
+            result.synthConfiguration->setAttribute (synth->getAttributeName (i), synth->getAttributeValue (i));
+    }
 
     if (auto* midi = firstChildNamed (*xml, midiTag))
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QORXmlTextCheck.h"
+
 #include "link/QORMIDI.h"
 #include "model/QORSynth.h"
 
@@ -28,6 +30,11 @@
 namespace QORProcessorState
 {
 constexpr int numSlotTexts = 8;
+
+/** The largest state text read, and how deep its elements may nest: four slot
+    patches with long notes fit many times over, and a state nests three deep.
+*/
+constexpr QORXmlTextCheck::Limits textLimits { 64 * 1024 * 1024, 16 };
 using SlotTexts = std::array<juce::String, numSlotTexts>;
 
 /** "slotAPatch", "slotAPatchName", "slotBPatch", ... "slotDPatchName". */
@@ -56,8 +63,10 @@ struct Restored
     juce::String inputIdentifier, outputIdentifier;
 };
 
-/** Reads a saved block. An empty, short or truncated block, another program's
-    block and anything that is not an "NMPatch" state fail with the reason.
+/** Reads a saved block. An empty, short or truncated block, one whose length
+    field announces less text than it holds, another program's block, a text
+    that fails QORXmlTextCheck and anything that is not an "NMPatch" state fail
+    with the reason; the text never reaches the XML parser unchecked.
 */
 juce::Result readState (const void* data, int sizeInBytes, Restored& result);
 

@@ -86,11 +86,44 @@ bool holdsExactly (const juce::File& file, const char* bytes, size_t size, int& 
     return same;
 }
 
-/** A hidden name beside the target that nothing else uses. */
+/** A hidden name beside the target that nothing else uses; it fits wherever
+    the target's name fits (a long name gives only its start to it).
+*/
 juce::File temporaryBeside (const juce::File& target, int attempt)
 {
     const auto tag = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + juce::String (attempt);
-    return target.getSiblingFile ("." + target.getFileName() + "." + tag + ".tmp");
+    auto stem = target.getFileName();
+
+    while (stem.getNumBytesAsUTF8() > 160)
+        stem = stem.dropLastCharacters (1);
+
+    return target.getSiblingFile ("." + stem + "." + tag + ".tmp");
+}
+
+/** The file at the end of a chain of symbolic links (the file itself when it
+    is none); a link's relative path counts from the link's folder. Fails on a
+    chain that loops or is longer than the system follows.
+*/
+bool followLinks (const juce::File& start, juce::File& end, int& error)
+{
+    end = start;
+
+    for (int hops = 0; end.isSymbolicLink(); ++hops)
+    {
+        char buffer[4096];
+        const auto n = ::readlink (end.getFullPathName().toRawUTF8(), buffer, sizeof (buffer));
+
+        if (hops >= 40 || n < 0 || (size_t) n >= sizeof (buffer))
+        {
+            error = hops >= 40 ? ELOOP : (n < 0 ? errno : ENAMETOOLONG);
+            return false;
+        }
+
+        const auto destination = juce::String::fromUTF8 (buffer, (int) n);
+        end = destination.startsWithChar ('/') ? juce::File (destination) : end.getParentDirectory().getChildFile (destination);
+    }
+
+    return true;
 }
 } // namespace
 
@@ -101,8 +134,11 @@ juce::String replaceFileSafely (const juce::File& requested, const void* data, s
     if (path.isEmpty())
         return "(no file): no file named to write";
 
-    // Replacing the file a link points to keeps the link.
-    const auto target = requested.isSymbolicLink() ? requested.getLinkedTarget() : requested;
+    // Replacing the file at the end of the links keeps every link.
+    juce::File target;
+
+    if (int error = 0; ! followLinks (requested, target, error))
+        return path + ": its symbolic links cannot be followed (" + describe (error) + "); no file was written";
 
     if (target.isDirectory())
         return path + ": is a folder";
@@ -139,6 +175,9 @@ juce::String replaceFileSafely (const juce::File& requested, const void* data, s
         if (fd < 0 && errno != EEXIST)
             break;
     }
+
+    if (fd < 0 && errno == ENAMETOOLONG)
+        return failure ("the name is too long for this file system", errno);
 
     if (fd < 0)
         return failure ("cannot write in this folder", errno);
@@ -189,7 +228,8 @@ juce::String replaceFileSafely (const juce::File& requested, const void* data, s
         return abandon ("the written file does not read back the same", error);
 
     if (::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        return abandon ("could not replace the file", errno);
+        return abandon (errno == ENAMETOOLONG ? "the name is too long for this file system" : "could not replace the file",
+                        errno);
 
     // The rename itself reaches the disk with the folder's entry.
     const int folder = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -11,8 +11,9 @@
     target's permissions, and only then renamed over the target. Any failure
     removes the new file and leaves the target as it was.
 
-    A target that is read-only is refused rather than replaced. A symbolic link
-    is followed: the file it points to is replaced and the link stays.
+    A target that is read-only is refused rather than replaced. Symbolic links
+    are followed to the end of the chain: the file there is replaced and every
+    link stays. A name the file system cannot hold is said to be too long.
 
     Where a file-size limit is in force the process must ignore SIGXFSZ, or
     the system ends it at the write that reaches the limit instead of failing

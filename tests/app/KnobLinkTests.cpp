@@ -4,6 +4,9 @@
 */
 #include "AppTestHelpers.h"
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 using apptest::countDirectParameterFrames;
@@ -63,6 +66,13 @@ struct KnobLink : ::testing::Test
         return -1;
     }
 
+    /** Host values are handed to a thread of the processor's own: waits until it has sent them. */
+    void waitForHostValues()
+    {
+        ASSERT_TRUE (editortest::waitUntil ([this]
+                                            { return ! rig.processor->isHostValueWorkPending(); }));
+    }
+
     /** A value of the knob's parameter other than the one it has. */
     int otherValue() { return modelValue() == 10 ? 20 : 10; }
 
@@ -83,12 +93,14 @@ TEST_F (KnobLink, AHostChangeIsWrittenOnceAndItsRepeatIsNot)
     const auto expected = before == 64 ? 32 : 64;
 
     p->setValueNotifyingHost (hostValue);
+    waitForHostValues();
     EXPECT_EQ (modelValue(), expected);
     ASSERT_TRUE (editortest::waitUntil ([this, expected]
                                         { return instrumentValue() == expected; }));
     EXPECT_EQ (countDirectParameterFrames (rig.sim), 1);
 
     p->setValueNotifyingHost (hostValue);
+    waitForHostValues();
     juce::Thread::sleep (100);
     EXPECT_EQ (countDirectParameterFrames (rig.sim), 1);
 }
@@ -120,6 +132,7 @@ TEST_F (KnobLink, AnUnassignedKnobWritesNothingAndRemembersNothing)
     // Once assigned, the same host value is written.
     ASSERT_TRUE (rig.core().assignKnob (slotB, 0, k.location, k.module, k.parameter, freeKnob));
     p->setValueNotifyingHost ((float) target / 127.0f);
+    waitForHostValues();
     EXPECT_EQ (modelValue(), target);
     ASSERT_TRUE (editortest::waitUntil ([this]
                                         { return countDirectParameterFrames (rig.sim) == 1; }));
@@ -169,10 +182,39 @@ TEST_F (KnobLink, AChangeInsideAnotherGestureIsStillWritten)
     p->setValueNotifyingHost ((float) value / 127.0f);
     p->endChangeGesture();
 
+    waitForHostValues();
     EXPECT_EQ (modelValue(), value);
     ASSERT_TRUE (editortest::waitUntil ([this, value]
                                         { return instrumentValue() == value; }));
     EXPECT_EQ (countDirectParameterFrames (rig.sim), 1);
+}
+
+TEST_F (KnobLink, AHostValueIsHandedOverWhileTheModelIsLocked)
+{
+    // The host may set values on its audio thread: the call must not wait for
+    // the editor's lock, which saves and uploads hold for long.
+    ASSERT_TRUE (rig.connect());
+    juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, knob);
+    rig.sim.clearTrace();
+    const auto value = otherValue();
+    std::atomic<bool> returned { false };
+
+    rig.core().lock.enter();
+    std::thread host ([&]
+                      {
+                          p->setValueNotifyingHost ((float) value / 127.0f);
+                          returned = true; });
+    const auto handedOver = editortest::waitUntil ([&returned]
+                                                   { return returned.load(); });
+    const auto framesMeanwhile = countDirectParameterFrames (rig.sim);
+    rig.core().lock.exit();
+    host.join();
+
+    EXPECT_TRUE (handedOver);
+    EXPECT_EQ (framesMeanwhile, 0);
+    ASSERT_TRUE (editortest::waitUntil ([this, value]
+                                        { return instrumentValue() == value; }));
+    EXPECT_EQ (modelValue(), value);
 }
 
 TEST_F (KnobLink, AHostValueIsKeptToTheParametersOwnRange)
@@ -202,6 +244,7 @@ TEST_F (KnobLink, AHostValueIsKeptToTheParametersOwnRange)
     rig.sim.clearTrace();
 
     rig.processor->getKnobParameter (slotB, freeKnob)->setValueNotifyingHost (1.0f);
+    waitForHostValues();
 
     {
         const juce::ScopedLock sl (rig.core().lock);

@@ -31,6 +31,36 @@ juce::MemoryBlock stateFor (SimulatedRig& rig, const QORProcessorState::SlotText
     return makeState (texts, configuration, true, rig.device->getInputIdentifier(), rig.device->getOutputIdentifier());
 }
 
+/** A block in the framework's wrapping around any bytes, announcing this many of them. */
+juce::MemoryBlock wrap (const std::string& text, size_t announced)
+{
+    juce::MemoryBlock block;
+    const juce::uint32 header[] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
+                                    juce::ByteOrder::swapIfBigEndian ((juce::uint32) announced) };
+    block.append (header, sizeof (header));
+    block.append (text.data(), text.size());
+    block.append ("", 1);
+    return block;
+}
+
+juce::MemoryBlock wrap (const std::string& text)
+{
+    return wrap (text, text.size());
+}
+
+std::string nested (int depth)
+{
+    std::string text = "<NMPatch>";
+
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+
+    return text + "</NMPatch>";
+}
+
 /** The instrument holds this file's patch in the slot, under this name. */
 bool instrumentHolds (SimulatedRig& rig, int slot, const char* file, const juce::String& name)
 {
@@ -122,6 +152,52 @@ TEST (ProcessorRestore, PlugInHostLoadsTheSavedSlotsAndSettingsOnceReady)
     const auto modelSlotB = rig.core().getSlotPatch (1);
     const juce::ScopedLock sl (rig.core().lock);
     EXPECT_EQ (xml->getStringAttribute ("slotBPatch"), writePatchText (*modelSlotB));
+}
+
+TEST (ProcessorRestore, ALinkThatComesBackKeepsWhatWasEditedSinceTheRestore)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (rig.connect());
+    restore (rig, stateFor (rig, textsFor ({ { 0, patchOne } }), nullptr));
+    ASSERT_TRUE (pumpUntil ([&rig]
+                            { return instrumentHolds (rig, 0, patchOne, "Saved A") && ! rig.processor->isRestoreWorkPending(); }));
+
+    // Edited after the restore, then the link is lost and comes back (the
+    // instrument off and on, or the MIDI setup confirmed again).
+    ASSERT_TRUE (rig.core().setPatchName (0, "Edited since"));
+    ASSERT_TRUE (pumpUntil ([&rig]
+                            { return rig.sim.getSlotPatch (0).name == "Edited since"; }));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        rig.core().resetConnection();
+        ASSERT_TRUE (rig.waitReady());
+        pumpFor (300);
+
+        EXPECT_FALSE (rig.processor->isRestoreWorkPending());
+        EXPECT_EQ (rig.sim.getSlotPatch (0).name, "Edited since") << round;
+        EXPECT_EQ (rig.core().getSlotPatch (0)->name, "Edited since") << round;
+    }
+}
+
+TEST (ProcessorRestore, RestoresInQuickSuccessionLoadOnlyTheLast)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (rig.connect());
+    const auto framesBefore = rig.sim.getNumFramesReceived();
+
+    for (int i = 0; i < 20; ++i)
+        restore (rig, stateFor (rig, textsFor ({ { 0, (i % 2) == 0 ? patchTwo : patchOne } }), nullptr));
+
+    ASSERT_TRUE (pumpUntil ([&rig]
+                            { return instrumentHolds (rig, 0, patchOne, "Saved A") && ! rig.processor->isRestoreWorkPending(); }));
+    const auto oneUpload = rig.sim.getNumFramesReceived() - framesBefore;
+
+    // One more restore costs about as much as all twenty did.
+    restore (rig, stateFor (rig, textsFor ({ { 0, patchTwo } }), nullptr));
+    ASSERT_TRUE (pumpUntil ([&rig]
+                            { return instrumentHolds (rig, 0, patchTwo, "Saved A") && ! rig.processor->isRestoreWorkPending(); }));
+    EXPECT_LT (oneUpload, 2 * (rig.sim.getNumFramesReceived() - framesBefore - oneUpload));
 }
 
 TEST (ProcessorRestore, TheSingleSlotModelTakesOnlySlotAAndKeepsTheSettingsInTheModel)
@@ -272,6 +348,15 @@ TEST (ProcessorRestore, BlocksThatAreNoStateChangeNothing)
         { "another program", otherProgram },
         { "broken text", notXml },
         { "noise", noise },
+        // What the framework's parser would loop on for ever, read past or
+        // overflow its stack with.
+        { "processing instruction before text", wrap ("<NMPatch><?x?>y</NMPatch>") },
+        { "invalid UTF-8", wrap ("<NMPatch slotAPatch=\"\xf0\x9f\xf0\xf0\xf0\xf0\xf0\xf0\"/>") },
+        { "UTF-8 cut short at the end", wrap ("<NMPatch/>\xf0\x9f") },
+        { "nested 10000 deep", wrap (nested (10000)) },
+        { "a document type", wrap ("<!DOCTYPE x [<!ENTITY a \"<b/>\">]><NMPatch slotAPatch=\"&a;\"/>") },
+        // The length field announces only part of the text: slots would be cut.
+        { "length field short", wrap ("<NMPatch slotAPatch=\"x\"/>  <NMPatch slotBPatch=\"y\"/>", 26) },
     };
 
     SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
@@ -292,5 +377,11 @@ TEST (ProcessorRestore, BlocksThatAreNoStateChangeNothing)
 
     rig.processor->setStateInformation (nullptr, 100);
     EXPECT_EQ (rig.processor->getSavedPatches(), texts);
+
+    // A block padded with zeros after its text is still read.
+    auto padded = makeState (textsFor ({ { 1, patchTwo } }), nullptr, false, {}, {});
+    padded.append (std::string (64, '\0').data(), 64);
+    restore (rig, padded);
+    EXPECT_EQ (rig.processor->getSavedPatches(), textsFor ({ { 1, patchTwo } }));
 }
 } // namespace

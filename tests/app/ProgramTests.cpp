@@ -8,6 +8,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 /*  The real standalone program, started with the simulated instrument under
     the test's display: it connects, reads the instrument's four slots, and
     keeps them in the state the wrapper saves into its settings file on quit.
@@ -203,5 +205,141 @@ TEST_F (ProgramTest, KeepsWorkingWhenNoFileMayGrow)
     const auto output = runUntilReady (home, 0);
     EXPECT_TRUE (output.contains ("Link ready after")) << output;
     EXPECT_EQ (home.settingsFile().getSize(), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F (ProgramTest, ADamagedSettingsFileIsLeftAsItIsAndSaidToBe)
+{
+    // The framework's XML parser would loop for ever on this one.
+    const juce::MemoryBlock damaged ("<PROPERTIES><?x?>y</PROPERTIES>", 31);
+    ASSERT_TRUE (home.settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (home.settingsFile().replaceWithData (damaged.getData(), damaged.getSize()));
+
+    const auto output = runUntilReady (home);
+    EXPECT_TRUE (output.contains ("Link ready after")) << output;
+    EXPECT_TRUE (output.contains ("Settings: ") && output.contains ("is damaged")) << output;
+
+    juce::MemoryBlock after;
+    home.settingsFile().loadFileAsData (after);
+    EXPECT_EQ (after, damaged);
+}
+
+TEST_F (ProgramTest, AReadOnlySettingsFileIsReadAndLeftAsItIs)
+{
+    runUntilReady (home);
+    const auto path = home.settingsFile().getFullPathName();
+    ASSERT_EQ (::chmod (path.toRawUTF8(), 0444), 0);
+    juce::MemoryBlock before;
+    home.settingsFile().loadFileAsData (before);
+
+    const auto output = runUntilReady (home);
+    EXPECT_TRUE (output.contains ("restored state reopened the simulated instrument")) << output;
+    EXPECT_TRUE (output.contains ("may not be written")) << output;
+
+    juce::MemoryBlock after;
+    home.settingsFile().loadFileAsData (after);
+    EXPECT_EQ (after, before);
+    struct stat st
+    {
+    };
+    ASSERT_EQ (::stat (path.toRawUTF8(), &st), 0);
+    EXPECT_EQ (st.st_mode & 0777, 0444u);
+}
+} // namespace
+
+namespace
+{
+/** Runs xdotool (on the test's display) with these arguments; what it printed. */
+juce::String xdotool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess tool;
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+
+    if (! tool.start (command))
+        return {};
+
+    const auto output = tool.readAllProcessOutput();
+    tool.waitForProcessToFinish (10000);
+    return output;
+}
+
+int visibleWindows()
+{
+    return juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^" }).trim()).size();
+}
+
+bool waitUntil (const std::function<bool()>& condition, juce::uint32 timeoutMs)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + timeoutMs; juce::Time::getMillisecondCounter() < end;)
+    {
+        if (condition())
+            return true;
+
+        juce::Thread::sleep (20);
+    }
+
+    return condition();
+}
+
+/** Clicks until the number of visible windows becomes what it should (a menu opened or closed). */
+bool clickUntilWindows (const juce::StringArray& move, const std::function<bool (int)>& counted)
+{
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        juce::StringArray arguments (move);
+        arguments.addArray ({ "click", "1" });
+        xdotool (arguments);
+
+        if (waitUntil ([&counted]
+                       { return counted (visibleWindows()); },
+                       2000))
+            return true;
+    }
+
+    return false;
+}
+
+TEST_F (ProgramTest, ResetToDefaultStateThenQuitEndsCleanly)
+{
+    ProgramRun run ({ { "--simulated-instrument" }, home.folder });
+    ASSERT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
+
+    const auto window = juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "Lumivor" }).trim())[0];
+    ASSERT_TRUE (window.isNotEmpty());
+    int left = -1, top = -1;
+
+    for (const auto& line : juce::StringArray::fromLines (xdotool ({ "getwindowgeometry", "--shell", window })))
+    {
+        if (line.startsWith ("X="))
+            left = line.substring (2).getIntValue();
+        else if (line.startsWith ("Y="))
+            top = line.substring (2).getIntValue();
+    }
+
+    ASSERT_GE (left, 0);
+    ASSERT_GE (top, 0);
+
+    // The wrapper's "Options" button at the left of its title bar opens a menu
+    // at the pointer; "Reset to default state" is its last item. The window and
+    // the menu take clicks only a moment after they show.
+    const auto before = visibleWindows();
+    ASSERT_TRUE (clickUntilWindows ({ "mousemove", juce::String (left + 30), juce::String (top + 12) },
+                                    [before] (int n)
+                                    { return n > before; }));
+    xdotool ({ "mousemove_relative", "60", "96" });
+    ASSERT_TRUE (clickUntilWindows ({ "mousemove_relative", "0", "0" }, [before] (int n)
+                                    { return n == before; }));
+
+    run.signal (SIGTERM);
+    EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
+
+    // Saved on quit: the new processor's state, which holds no slot patches.
+    const auto state = savedState (home.settingsFile());
+    ASSERT_NE (state, nullptr);
+    EXPECT_TRUE (state->getStringAttribute ("slotAPatch").isEmpty());
+    EXPECT_TRUE (state->getStringAttribute ("slotAPatchName").isEmpty());
 }
 } // namespace

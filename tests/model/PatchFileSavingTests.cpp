@@ -203,3 +203,75 @@ TEST_F (PatchFileSaving, ALinkStaysALinkToTheReplacedFile)
     EXPECT_EQ (readPatchFile (real).patch->notes, patch->notes);
     EXPECT_EQ (folderContents(), juce::StringArray ({ "link.pch", "real.pch" }));
 }
+
+namespace
+{
+TEST_F (PatchFileSaving, AChainOfLinksIsFollowedToTheRealFile)
+{
+    const auto real = folder.getChildFile ("real.pch");
+    const auto middle = folder.getChildFile ("middle.pch");
+    const auto link = folder.getChildFile ("link.pch");
+    ASSERT_TRUE (real.replaceWithText ("old"));
+    ASSERT_EQ (::symlink (real.getFullPathName().toRawUTF8(), middle.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("middle.pch", link.getFullPathName().toRawUTF8()), 0);
+
+    EXPECT_EQ (savePatchFile (*patch, link), juce::String());
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (middle.isSymbolicLink());
+    EXPECT_EQ (readPatchFile (real).patch->notes, patch->notes);
+    EXPECT_EQ (folderContents(), juce::StringArray ({ "link.pch", "middle.pch", "real.pch" }));
+}
+
+TEST_F (PatchFileSaving, ALoopOfLinksIsRefused)
+{
+    const auto a = folder.getChildFile ("a.pch");
+    const auto b = folder.getChildFile ("b.pch");
+    ASSERT_EQ (::symlink ("b.pch", a.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("a.pch", b.getFullPathName().toRawUTF8()), 0);
+
+    const auto result = savePatchFile (*patch, a);
+    EXPECT_TRUE (result.contains ("its symbolic links cannot be followed")) << result;
+    EXPECT_TRUE (result.endsWith ("no file was written")) << result;
+    EXPECT_TRUE (a.isSymbolicLink() && b.isSymbolicLink());
+    EXPECT_EQ (folderContents(), juce::StringArray ({ "a.pch", "b.pch" }));
+}
+
+TEST_F (PatchFileSaving, NamesNearTheFileSystemsLimit)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String name;
+        bool fits;
+    };
+
+    const auto e = juce::String (juce::CharPointer_UTF8 ("\xc3\xa9"));
+    const Case cases[] = {
+        { "255 bytes", juce::String::repeatedString ("n", 251) + ".pch", true },
+        { "255 bytes of two-byte characters and one more", juce::String::repeatedString (e, 125) + "n.pch", true },
+        { "256 bytes", juce::String::repeatedString ("n", 252) + ".pch", false },
+        { "far too long", juce::String::repeatedString (e, 200) + ".pch", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto target = folder.getChildFile (c.name);
+        const auto result = savePatchFile (*patch, target);
+
+        if (c.fits)
+        {
+            EXPECT_EQ (result, juce::String());
+            EXPECT_EQ (readPatchFile (target).patch->notes, patch->notes);
+            EXPECT_TRUE (target.deleteFile());
+        }
+        else
+        {
+            EXPECT_EQ (result, target.getFullPathName()
+                                   + ": the name is too long for this file system (File name too long); no file was written");
+        }
+
+        EXPECT_EQ (folderContents(), juce::StringArray());
+    }
+}
+} // namespace

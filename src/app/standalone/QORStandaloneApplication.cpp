@@ -1,5 +1,6 @@
 #include "QORStandaloneApplication.h"
 
+#include "QORSettingsFile.h"
 #include "standalone/QORMidiDeviceSources.h"
 
 #include <csignal>
@@ -30,20 +31,15 @@ QORStandaloneApplication::QORStandaloneApplication()
 {
     startTime = juce::Time::getMillisecondCounterHiRes();
 
-    juce::PropertiesFile::Options options;
-    options.applicationName = getApplicationName();
-    options.filenameSuffix = ".settings";
-    options.osxLibrarySubFolder = "Application Support";
+    settingsOptions.applicationName = getApplicationName();
+    settingsOptions.filenameSuffix = ".settings";
+    settingsOptions.osxLibrarySubFolder = "Application Support";
 #if JUCE_LINUX || JUCE_BSD
-    options.folderName = "~/.config";
+    settingsOptions.folderName = "~/.config";
 #endif
-    appProperties.setStorageParameters (options);
 }
 
-QORStandaloneApplication::~QORStandaloneApplication()
-{
-    *alive = false;
-}
+QORStandaloneApplication::~QORStandaloneApplication() = default;
 
 const juce::String QORStandaloneApplication::getApplicationName()
 {
@@ -69,19 +65,22 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
         QORMidiDeviceSources::setAdditional ({ rig->getDevice() });
     }
 
+    auto opened = QORSettingsFile::open (settingsOptions.getDefaultFile(), settingsOptions);
+    settings = std::move (opened.settings);
+
+    if (opened.problem.isNotEmpty())
+        std::cerr << "Settings: " << opened.problem << std::endl;
+
     // The wrapper creates the processor and restores the saved state, which
     // may already reopen the saved devices and reconnect.
     mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        appProperties.getUserSettings(),
+        settings.get(),
         false);
 
     if (auto* core = getEditorCore())
     {
-        listenedCore = core;
-        core->addListener (this);
-
         if (rig != nullptr)
         {
             if (rig->isConnectedTo (*core))
@@ -91,29 +90,31 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
             else
                 std::cout << "Link: the simulated instrument could not be opened" << std::endl;
         }
-
-        if (core->ready)
-            connectionStateChanged (true);
     }
 
     mainWindow->setVisible (true);
-    startTimer (50);
+
+    if (opened.problem.isNotEmpty())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings", opened.problem);
+
+    // Polled, not listened to: "Reset to default state" replaces the processor
+    // (and its editor core) without a word to the program.
+    startTimer (20);
 }
 
 void QORStandaloneApplication::shutdown()
 {
     stopTimer();
 
-    if (listenedCore != nullptr)
-        listenedCore->removeListener (this);
-
-    listenedCore = nullptr;
-
     if (mainWindow != nullptr)
         saveState();
 
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+
+    if (settings != nullptr)
+        settings->saveIfNeeded();
+
+    settings = nullptr;
 
     // The processor (and its ports on the pair) went with the window.
     QORMidiDeviceSources::setAdditional ({});
@@ -153,19 +154,9 @@ QOREditor* QORStandaloneApplication::getEditorCore() const
 void QORStandaloneApplication::saveState()
 {
     mainWindow->pluginHolder->savePluginState();
-    appProperties.saveIfNeeded();
-}
 
-void QORStandaloneApplication::connectionStateChanged (bool isConnected)
-{
-    if (! isConnected)
-        return;
-
-    // The sender thread: the report is written on the message thread.
-    juce::MessageManager::callAsync ([this, stillAlive = alive]
-                                     {
-                                         if (*stillAlive)
-                                             linkBecameReady(); });
+    if (settings != nullptr)
+        settings->saveIfNeeded();
 }
 
 void QORStandaloneApplication::linkBecameReady()
@@ -208,6 +199,10 @@ juce::String QORStandaloneApplication::describeSlots() const
 
 void QORStandaloneApplication::timerCallback()
 {
+    if (! readyReported)
+        if (auto* core = getEditorCore(); core != nullptr && core->connected.load() && core->ready.load())
+            linkBecameReady();
+
     if (terminationRequested.exchange (false))
         systemRequestedQuit();
 }

@@ -27,11 +27,12 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     "Link ready after N ms: ..." with the time since the program started, the
     number of frames the instrument received and the four slots' patch names.
     A termination request (SIGTERM, or Ctrl-C) quits the way the window's close
-    button does, so the state and the window position are saved. A settings
-    file that cannot be written is left as it is and the program carries on.
+    button does, so the state and the window position are saved. The settings
+    file is looked at before the wrapper reads it (QORSettingsFile): one that
+    is damaged, unreadable or may not be written is left as it is, the program
+    says so on standard error and in a message box, and carries on.
 */
 class QORStandaloneApplication final : public juce::JUCEApplication,
-                                       private QOREditor::Listener,
                                        private juce::Timer
 {
 public:
@@ -51,22 +52,18 @@ public:
     QOREditor* getEditorCore() const;
 
 private:
-    void connectionStateChanged (bool isConnected) override;
     void timerCallback() override;
     void linkBecameReady();
     void saveState();
     juce::String describeSlots() const;
 
-    juce::ApplicationProperties appProperties;
+    juce::PropertiesFile::Options settingsOptions;
+    std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<QORSimulatedInstrumentRig> rig;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
-    QOREditor* listenedCore = nullptr;
     bool quitWhenReady = false;
     bool readyReported = false;
     double startTime = 0.0;
-
-    // Posted work checks this before touching the application.
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORStandaloneApplication)
 };

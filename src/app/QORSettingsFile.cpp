@@ -1,0 +1,142 @@
+#include "QORSettingsFile.h"
+
+#include "QORProcessorState.h"
+
+#include <sys/stat.h>
+
+namespace QORSettingsFile
+{
+namespace
+{
+// The wrapper's settings nest a few levels deep (its audio setup inside a value).
+constexpr QORXmlTextCheck::Limits fileLimits { (size_t) maxBytes, 32 };
+
+const juce::String keptAsItIs { "the program runs with default settings and leaves the file as it is" };
+
+/** True when any of the permission bits is set (or the file's mode cannot be read). */
+bool permits (const juce::File& file, mode_t bits)
+{
+    struct stat st
+    {
+    };
+
+    return ::stat (file.getFullPathName().toRawUTF8(), &st) != 0 || (st.st_mode & bits) != 0;
+}
+
+Opened withoutFile (const juce::File& file, juce::PropertiesFile::Options options, const juce::String& problem)
+{
+    options.doNotSave = true;
+    return { std::make_unique<juce::PropertiesFile> (juce::File(), options),
+             file.getFullPathName() + " " + problem + "; " + keptAsItIs };
+}
+
+/** Why the processor state the wrapper keeps in the file would not be restored (empty when it would). */
+juce::String stateProblem (const juce::String& encoded)
+{
+    if (encoded.isEmpty())
+        return {};
+
+    // The framework's form: the byte count, a dot, the bytes in its base-64 digits.
+    const auto dot = encoded.indexOfChar ('.');
+    const auto count = encoded.substring (0, juce::jmax (0, dot));
+
+    if (dot <= 0 || ! count.containsOnly ("0123456789") || count.length() > 12)
+        return "its saved processor state is not in the framework's form";
+
+    const auto bytes = count.getLargeIntValue();
+
+    if (bytes == 0)
+        return {};
+
+    if (bytes > (juce::int64) QORProcessorState::textLimits.maxBytes + 64
+        || bytes > (juce::int64) (encoded.length() - dot - 1) * 6 / 8 + 1)
+        return "its saved processor state announces " + count + " bytes it does not hold";
+
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (encoded);
+    QORProcessorState::Restored restored;
+    const auto read = QORProcessorState::readState (block.getData(), (int) block.getSize(), restored);
+    return read.failed() ? "its saved processor state is damaged: " + read.getErrorMessage() : juce::String();
+}
+
+/** Why the values as read would not survive the framework (empty when they would). */
+juce::String valuesProblem (const juce::StringPairArray& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+    {
+        const auto key = values.getAllKeys()[i];
+        const auto& value = values.getAllValues()[i];
+
+        // The framework parses every value that may be XML, when it reads one
+        // and whenever it saves the file.
+        if (value.trimStart().startsWithChar ('<'))
+            if (auto r = QORXmlTextCheck::checkDocument (value, fileLimits); r.failed())
+                return "its value \"" + key + "\" is damaged: " + r.getErrorMessage();
+    }
+
+    return stateProblem (values["filterState"]);
+}
+} // namespace
+
+Opened open (const juce::File& file, const juce::PropertiesFile::Options& options)
+{
+    if (! file.exists())
+        return { std::make_unique<juce::PropertiesFile> (file, options), {} };
+
+    if (file.isDirectory())
+        return withoutFile (file, options, "is a folder, not a settings file");
+
+    // Permissions are taken as the user set them, also where the program runs
+    // with the rights to ignore them.
+    if (! permits (file, S_IRUSR | S_IRGRP | S_IROTH))
+        return withoutFile (file, options, "may not be read");
+
+    if (file.getSize() > maxBytes)
+        return withoutFile (file, options, "is too large (" + juce::String (file.getSize()) + " bytes)");
+
+    juce::MemoryBlock bytes;
+
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return withoutFile (file, options, "cannot be read (" + in.getStatus().getErrorMessage() + ")");
+
+        in.readIntoMemoryBlock (bytes, maxBytes + 1);
+
+        if (in.getStatus().failed())
+            return withoutFile (file, options, "cannot be read (" + in.getStatus().getErrorMessage() + ")");
+    }
+
+    if ((juce::int64) bytes.getSize() > maxBytes)
+        return withoutFile (file, options, "is too large");
+
+    // An empty file holds nothing to keep.
+    if (bytes.isEmpty())
+        return { std::make_unique<juce::PropertiesFile> (file, options), {} };
+
+    if (auto r = QORXmlTextCheck::checkDocument (static_cast<const char*> (bytes.getData()), bytes.getSize(), fileLimits);
+        r.failed())
+        return withoutFile (file, options, "is damaged (" + r.getErrorMessage() + ")");
+
+    // Permissions again as the user set them.
+    const auto writable = permits (file, S_IWUSR | S_IWGRP | S_IWOTH) && file.hasWriteAccess();
+    auto used = options;
+    used.doNotSave = options.doNotSave || ! writable;
+
+    // Read once; nothing is written while it is looked at (reading changes nothing that needs saving).
+    auto settings = std::make_unique<juce::PropertiesFile> (file, used);
+
+    if (! settings->isValidFile())
+        return withoutFile (file, options, "is damaged (it is not the framework's settings file)");
+
+    if (const auto problem = valuesProblem (settings->getAllProperties()); problem.isNotEmpty())
+        return withoutFile (file, options, "is damaged (" + problem + ")");
+
+    if (writable)
+        return { std::move (settings), {} };
+
+    return { std::move (settings),
+             file.getFullPathName() + " may not be written; the settings of this session are not saved in it" };
+}
+} // namespace QORSettingsFile

@@ -1,0 +1,178 @@
+/*  The standalone program's settings file under bad input: a folder, a file
+    that may not be read or written, and damaged files of every kind are left
+    exactly as they are and said to be so; good files are read and saved.
+*/
+#include "AppTestHelpers.h"
+
+#include "app/QORSettingsFile.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+struct Folder
+{
+    Folder() { folder.createDirectory(); }
+    ~Folder()
+    {
+        ::chmod (file.getFullPathName().toRawUTF8(), 0644);
+        folder.deleteRecursively();
+    }
+
+    juce::File folder { juce::File::createTempFile ("settings") };
+    juce::File file = folder.getChildFile ("Lumivor.settings");
+};
+
+juce::PropertiesFile::Options options()
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = "Lumivor";
+    o.millisecondsBeforeSaving = -1;
+    return o;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+mode_t modeOf (const juce::File& file)
+{
+    struct stat st
+    {
+    };
+    ::stat (file.getFullPathName().toRawUTF8(), &st);
+    return st.st_mode & 07777;
+}
+
+/** Opens the file, changes a value, saves and closes, as a session does. */
+juce::String runSession (const juce::File& file, juce::String* valueSeen = nullptr)
+{
+    auto opened = QORSettingsFile::open (file, options());
+    EXPECT_NE (opened.settings, nullptr);
+
+    if (valueSeen != nullptr)
+        *valueSeen = opened.settings->getValue ("kept");
+
+    opened.settings->setValue ("windowX", 123);
+    opened.settings->saveIfNeeded();
+    return opened.problem;
+}
+
+juce::String settingsText (const juce::String& values)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
+}
+
+juce::String stateValue (const juce::MemoryBlock& block)
+{
+    return "  <VALUE name=\"filterState\" val=\"" + block.toBase64Encoding() + "\"/>\n";
+}
+
+juce::MemoryBlock wrapped (const std::string& text)
+{
+    juce::MemoryBlock block;
+    const juce::uint32 header[] = { 0x21324356, (juce::uint32) text.size() };
+    block.append (header, sizeof (header));
+    block.append (text.data(), text.size() + 1);
+    return block;
+}
+
+//==============================================================================
+TEST (SettingsFile, AMissingFileIsMadeAndAGoodOneReadAndSaved)
+{
+    Folder f;
+    EXPECT_TRUE (runSession (f.file).isEmpty());
+    ASSERT_TRUE (f.file.existsAsFile());
+
+    const auto state = apptest::makeState ({ "text", "name" }, nullptr, false, {}, {});
+    ASSERT_TRUE (f.file.replaceWithText (settingsText ("  <VALUE name=\"kept\" val=\"yes\"/>\n" + stateValue (state))));
+    juce::String seen;
+    EXPECT_TRUE (runSession (f.file, &seen).isEmpty());
+    EXPECT_EQ (seen, "yes");
+    EXPECT_TRUE (f.file.loadFileAsString().contains ("windowX"));
+}
+
+TEST (SettingsFile, AFileThatMayNotBeReadOrWrittenIsLeftAsItIs)
+{
+    struct Case
+    {
+        const char* what;
+        mode_t mode;
+        const char* problem;
+        bool read;
+    };
+
+    for (const auto& c : { Case { "no permissions", 0000, "may not be read", false },
+                           Case { "read-only", 0444, "may not be written", true } })
+    {
+        Folder f;
+        ASSERT_TRUE (f.file.replaceWithText (settingsText ("  <VALUE name=\"kept\" val=\"yes\"/>\n")));
+        ASSERT_EQ (::chmod (f.file.getFullPathName().toRawUTF8(), c.mode), 0);
+        const auto before = bytesOf (f.file);
+
+        juce::String seen;
+        const auto problem = runSession (f.file, &seen);
+
+        EXPECT_TRUE (problem.contains (c.problem)) << c.what << ": " << problem;
+        EXPECT_EQ (seen, c.read ? "yes" : "") << c.what;
+        EXPECT_EQ (bytesOf (f.file), before) << c.what;
+        EXPECT_EQ (modeOf (f.file), c.mode) << c.what;
+    }
+}
+
+TEST (SettingsFile, AFolderInItsPlaceStaysAFolder)
+{
+    Folder f;
+    ASSERT_TRUE (f.file.createDirectory());
+    EXPECT_TRUE (runSession (f.file).contains ("is a folder"));
+    EXPECT_TRUE (f.file.isDirectory());
+}
+
+TEST (SettingsFile, ADamagedFileIsNeitherParsedNorReplaced)
+{
+    std::string deep;
+
+    for (int i = 0; i < 10000; ++i)
+        deep += "<a>";
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
+        { "processing instruction before text", juce::MemoryBlock ("<PROPERTIES><?x?>y</PROPERTIES>", 31) },
+        { "invalid UTF-8", juce::MemoryBlock ("<PROPERTIES><VALUE name=\"\xf0\x9f\xf0\xf0\xf0\"/></PROPERTIES>", 40) },
+        { "nested 10000 deep", juce::MemoryBlock (("<PROPERTIES>" + deep).data(), deep.size() + 12) },
+        { "cut short", juce::MemoryBlock ("<PROPERTIES><VALUE name=\"a\" val=\"", 33) },
+        { "another root", juce::MemoryBlock ("<OTHER/>", 8) },
+        { "the framework's binary form", juce::MemoryBlock ("PROP\xff\xff\xff\x7f", 8) },
+    };
+
+    const std::vector<std::pair<const char*, juce::String>> texts {
+        { "a value the framework would parse and hang on",
+          settingsText ("  <VALUE name=\"audioSetup\" val=\"&lt;a&gt;&lt;?x?&gt;y&lt;/a&gt;\"/>\n") },
+        { "a damaged processor state", settingsText (stateValue (wrapped ("<NMPatch><?x?>y</NMPatch>"))) },
+        { "a processor state announcing more than it holds",
+          settingsText ("  <VALUE name=\"filterState\" val=\"2000000000.AAAA\"/>\n") },
+        { "a processor state of no number", settingsText ("  <VALUE name=\"filterState\" val=\"-5.AAAA\"/>\n") },
+    };
+
+    for (const auto& [what, bytes] : cases)
+    {
+        Folder f;
+        ASSERT_TRUE (f.file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto problem = runSession (f.file);
+        EXPECT_TRUE (problem.contains ("is damaged")) << what << ": " << problem;
+        EXPECT_EQ (bytesOf (f.file), bytes) << what;
+    }
+
+    for (const auto& [what, text] : texts)
+    {
+        Folder f;
+        ASSERT_TRUE (f.file.replaceWithText (text));
+        const auto before = bytesOf (f.file);
+        const auto problem = runSession (f.file);
+        EXPECT_TRUE (problem.contains ("is damaged")) << what << ": " << problem;
+        EXPECT_EQ (bytesOf (f.file), before) << what;
+    }
+}
+} // namespace
