@@ -82,6 +82,14 @@ public:
     */
     void applyMidiSetup (const juce::String& inputIdentifier, const juce::String& outputIdentifier);
 
+    /** What Open does once a file is chosen: asks for the slot, then opens the file there. */
+    void askSlotAndOpen (const juce::File& file);
+
+    /** What Save does once a file is chosen: adds ".pch" unless the name ends in
+        ".pch" or ".PCH", asks before replacing a file of that name, then saves.
+    */
+    void askAndSave (int slot, QORPatch::Ptr patch, juce::File file);
+
     /** What Open does once a file and a slot are chosen, and what Save does once a
         file is chosen for a patch; both report a failure to the user.
     */

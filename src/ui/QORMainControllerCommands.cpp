@@ -65,9 +65,13 @@ void QORMainController::openPatch()
                                   if (safeThis == nullptr || file == juce::File() || ! file.existsAsFile())
                                       return;
 
-                                  auto& self = *safeThis;
-                                  self.runDialog ("New Patch", {}, juce::MessageBoxIconType::NoIcon, self.newDialog.get(), [&self, file]
-                                                  { self.openFile (self.newDialog->choice - 1, file); }); });
+                                  safeThis->askSlotAndOpen (file); });
+}
+
+void QORMainController::askSlotAndOpen (const juce::File& file)
+{
+    runDialog ("New Patch", {}, juce::MessageBoxIconType::NoIcon, newDialog.get(), [this, file]
+               { openFile (newDialog->choice - 1, file); });
 }
 
 void QORMainController::openFile (int slot, const juce::File& file)
@@ -101,6 +105,14 @@ void QORMainController::savePatch()
         proposedName = juce::File::createLegalFileName (patch->name);
     }
 
+    // A slot being read holds only part of its patch.
+    if (editor->isSlotBeingRead (slot))
+    {
+        showFailure ("Save", "The patch of slot " + juce::String::charToString ((juce::juce_wchar) ('A' + slot))
+                                 + " is being read from the instrument; save it once it has been read.");
+        return;
+    }
+
     if (proposedName.isEmpty())
         proposedName = "patch";
 
@@ -110,23 +122,26 @@ void QORMainController::savePatch()
 
     fileChooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<QORMainController> (this), slot, patch] (const juce::FileChooser& chooser)
                               {
-                                  auto file = chooser.getResult();
+                                  const auto file = chooser.getResult();
 
                                   if (safeThis == nullptr || file == juce::File())
                                       return;
 
-                                  if (! hasPatchExtension (file.getFileName()))
-                                      file = file.getSiblingFile (file.getFileName() + ".pch");
+                                  safeThis->askAndSave (slot, patch, file); });
+}
 
-                                  auto& self = *safeThis;
+void QORMainController::askAndSave (int slot, QORPatch::Ptr patch, juce::File file)
+{
+    if (! hasPatchExtension (file.getFileName()))
+        file = file.getSiblingFile (file.getFileName() + ".pch");
 
-                                  // Asked for the name that will be written, extension included.
-                                  if (file.exists())
-                                      self.runDialog ("Save", "\"" + file.getFileName() + "\" already exists in " + file.getParentDirectory().getFullPathName() + ".\nDo you want to replace it?",
-                                                      juce::MessageBoxIconType::WarningIcon, nullptr, [&self, slot, patch, file]
-                                                      { self.saveFile (slot, patch, file); });
-                                  else
-                                      self.saveFile (slot, patch, file); });
+    // Asked for the name that will be written, extension included.
+    if (file.exists())
+        runDialog ("Save", "\"" + file.getFileName() + "\" already exists in " + file.getParentDirectory().getFullPathName() + ".\nDo you want to replace it?",
+                   juce::MessageBoxIconType::WarningIcon, nullptr, [this, slot, patch, file]
+                   { saveFile (slot, patch, file); });
+    else
+        saveFile (slot, patch, file);
 }
 
 void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file)

@@ -1,0 +1,154 @@
+/*  The main component: its layout, the refresh that builds the slot windows
+    and side tabs for the model and mirrors the slots, the menu button, the
+    tiling and a module dropped from the palette into a slot window.
+*/
+#include "UiTestFixture.h"
+
+namespace
+{
+using uitest::ControllerFixture;
+
+struct MainWindow : ControllerFixture
+{
+    void layOutAt (int w, int h) { main().setBounds (0, 0, w, h); }
+};
+
+TEST_F (MainWindow, IsLaidOutInItsStripsAndColumns)
+{
+    layOutAt (1400, 1140);
+    EXPECT_EQ (main().getPanel ("patch information").getBounds(), juce::Rectangle<int> (2, 2, 750, 32));
+    EXPECT_EQ (main().getPalette().getBounds(), juce::Rectangle<int> (2, 38, 500, 64));
+    EXPECT_EQ (main().getPanel ("morph").getBounds(), juce::Rectangle<int> (526, 38, 226, 64));
+    EXPECT_EQ (main().getPanel ("portamento").getBounds(), juce::Rectangle<int> (756, 2, 150, 100));
+    EXPECT_EQ (main().getMenuButton().getBounds(), juce::Rectangle<int> (10, 116, 16, 16));
+    EXPECT_EQ (main().getSlotArea().getBounds(), juce::Rectangle<int> (44, 108, 1354, 1030));
+
+    // Smaller than its strips: nothing gets a negative size.
+    layOutAt (600, 90);
+    EXPECT_EQ (main().getSlotArea().getHeight(), 0);
+    EXPECT_EQ (main().getPanel ("patch information").getBounds(), juce::Rectangle<int> (2, 2, 596, 32));
+
+    for (auto* c : main().getChildren())
+        EXPECT_TRUE (c->getWidth() >= 0 && c->getHeight() >= 0) << c->getName();
+}
+
+TEST_F (MainWindow, BuildsNothingUntilTheInstrumentAnswers)
+{
+    main().refresh();
+    EXPECT_EQ (main().getShownSynth(), nullptr);
+    EXPECT_EQ (main().getSlotWindow (0), nullptr);
+    EXPECT_EQ (main().getSideTabs(), nullptr);
+
+    main().getMenuButton().triggerClick();
+    uitest::pumpFor (20);
+    EXPECT_EQ (main().getSideTabs(), nullptr);
+    EXPECT_EQ (main().getSlotArea().getX(), 44);
+}
+
+TEST_F (MainWindow, BuildsForTheModelAndRebuildsForAnotherObject)
+{
+    sim.setSlotPatch (1, editortest::realPatch ("nordmicromodular/4pete.pch"));
+    ASSERT_TRUE (connectAndShow());
+    main().setBounds (0, 0, 1400, 1140);
+
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NE (main().getSlotWindow (i), nullptr);
+
+    EXPECT_EQ (main().getSlotWindow (1)->getName(), "SLOT B  ::  " + editor->getSlotPatch (1)->name);
+    EXPECT_FALSE (main().getSlotWindow (1)->getShownModules().empty());
+    ASSERT_NE (main().getSideTabs(), nullptr);
+    EXPECT_FALSE (main().getSideTabs()->isVisible());
+    EXPECT_EQ (main().getSideTabs()->getTabNames().joinIntoString ("|"), "Settings|Synth|File");
+    EXPECT_EQ (main().getPanel ("synth").getBounds(), juce::Rectangle<int> (910, 2, 488, 100));
+    EXPECT_EQ (main().getNumRebuilds(), 1);
+
+    // The menu button opens and closes the side tabs and widens the left column.
+    main().getMenuButton().triggerClick();
+    uitest::pumpFor (20);
+    EXPECT_TRUE (main().getSideTabs()->isVisible());
+    EXPECT_EQ (main().getSlotArea().getX(), 354);
+    main().getMenuButton().triggerClick();
+    uitest::pumpFor (20);
+    EXPECT_FALSE (main().getSideTabs()->isVisible());
+    EXPECT_EQ (main().getSlotArea().getX(), 44);
+
+    // A reconnect gives another model object: the next pass rebuilds.
+    const auto* before = main().getSlotWindow (0);
+    ASSERT_TRUE (connect());
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return main().getShownSynth() == editor->getSynth().get(); }));
+    EXPECT_EQ (main().getNumRebuilds(), 2);
+    EXPECT_NE (main().getSlotWindow (0), before);
+}
+
+TEST_F (MainWindow, MirrorsTheSlotsAndBringsTheSelectedWindowForwardOnce)
+{
+    ASSERT_TRUE (connectAndShow());
+    auto* buttons = main().getSlotButtons();
+    ASSERT_NE (buttons, nullptr);
+
+    editor->setSlotActive (2, true);
+    editor->selectSlot (2);
+    ASSERT_TRUE (uitest::pumpUntil ([&]
+                                    { return buttons->getSelectedSlot() == 2 && buttons->isSlotActive (2); }));
+    EXPECT_TRUE (buttons->getLed (2).isTimerRunning());
+
+    auto& area = main().getSlotArea();
+    EXPECT_EQ (area.getChildren().getLast(), main().getSlotWindow (2));
+
+    // Once forward, it is not brought forward again while the selection stays.
+    main().getSlotWindow (0)->toFront (false);
+    uitest::pumpFor (100);
+    EXPECT_EQ (area.getChildren().getLast(), main().getSlotWindow (0));
+
+    // A click on a slot button reaches the instrument through the editor core.
+    const auto at = buttons->getButtonArea (3).getCentre().toFloat();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    buttons->mouseDown (juce::MouseEvent (source, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, buttons, buttons,
+                                          juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false));
+    EXPECT_TRUE (editortest::waitUntil ([this]
+                                        { return sim.getSettings().selectedSlot == 3 && sim.getSettings().slotActive[3]; }));
+}
+
+TEST_F (MainWindow, TilesTheSlotArea)
+{
+    ASSERT_TRUE (connectAndShow());
+    main().getSlotArea().setBounds (44, 108, 1353, 1031);
+    main().tileSlotWindows();
+
+    const juce::Rectangle<int> expected[] = { { 0, 0, 676, 515 }, { 676, 0, 677, 515 }, { 0, 515, 676, 516 }, { 676, 515, 677, 516 } };
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (main().getSlotWindow (i)->getBounds(), expected[i]) << i;
+}
+
+TEST_F (MainWindow, AModuleDroppedOnASlotWindowIsAddedThroughTheEditorCore)
+{
+    ASSERT_TRUE (connectAndShow());
+    main().tileSlotWindows();
+    auto* window = main().getSlotWindow (1);
+    auto* area = window->getContentComponent();
+    auto* target = dynamic_cast<juce::DragAndDropTarget*> (area);
+    ASSERT_NE (target, nullptr);
+
+    const auto modulesBefore = window->getShownModules().size();
+    auto& button = *main().getPalette().getPage (1).getButtons()[0];
+    const juce::DragAndDropTarget::SourceDetails details (juce::var (button.moduleType), &button, { 300, 40 });
+    ASSERT_TRUE (target->isInterestedInDragSource (details));
+    target->itemDropped (details);
+
+    EXPECT_EQ (window->getShownModules().size(), modulesBefore + 1);
+    EXPECT_EQ (window->getShownModules().back().type, button.moduleType);
+    EXPECT_EQ (window->getShownModules().back().column, 1);
+    EXPECT_EQ (window->getShownModules().back().row, 2);
+    EXPECT_TRUE (editortest::waitUntil ([this]
+                                        { return slotMatches (1); }));
+
+    // Something that is not a type id is not taken.
+    EXPECT_FALSE (target->isInterestedInDragSource ({ juce::var ("text"), &button, {} }));
+
+    main().getMenuButton().triggerClick();
+    uitest::pumpFor (100);
+    uitest::savePicture (*controller, "main-window");
+}
+} // namespace

@@ -1,0 +1,127 @@
+#include "UiTestFixture.h"
+
+#include <dlfcn.h>
+
+namespace juce
+{
+// The framework's own step of its message loop (Linux).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace uitest
+{
+namespace
+{
+/*  A window put on the desktop from a test: the framework handles the X
+    server's errors only in a standalone application, and a server without a
+    window manager refuses a few of the properties it sets; the default
+    handler would end the whole test run for that. Set once, before the
+    first window.
+*/
+const bool xErrorsIgnored = []
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+        if (auto* set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
+        {
+            set ([] (void*, void*)
+                 { return 0; });
+            return true;
+        }
+
+    return false;
+}();
+} // namespace
+
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+    }
+
+    return true;
+}
+
+void pumpFor (int milliseconds)
+{
+    pumpUntil ([]
+               { return false; },
+               milliseconds);
+}
+
+juce::File savePicture (juce::Component& component, const juce::String& name)
+{
+    const auto image = component.createComponentSnapshot (component.getLocalBounds());
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("lumivor-" + name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+
+    return file;
+}
+
+TempFolder::TempFolder()
+    : folder (juce::File::createTempFile ("lumivor-ui"))
+{
+    folder.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    folder.setReadOnly (false, true);
+    folder.deleteRecursively();
+}
+
+bool closeDialog (int result)
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+
+    if (modal == nullptr)
+        return false;
+
+    modal->exitModalState (result);
+    pumpFor (50);
+    return true;
+}
+
+ControllerFixture::ControllerFixture()
+{
+    EXPECT_TRUE (xErrorsIgnored);
+    controller = std::make_unique<QORMainController> (editor.get());
+    controller->setBounds (0, 0, 1400, 1300);
+    controller->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    controller->setVisible (true);
+}
+
+ControllerFixture::~ControllerFixture()
+{
+    while (auto* modal = juce::Component::getCurrentlyModalComponent())
+    {
+        modal->exitModalState (0);
+        pumpFor (20);
+    }
+
+    controller.reset();
+    pumpFor (20);
+}
+
+bool ControllerFixture::connectAndShow()
+{
+    if (! connect())
+        return false;
+
+    return pumpUntil ([this]
+                      { return controller->isConnected() && main().getShownSynth() == editor->getSynth().get(); });
+}
+} // namespace uitest
