@@ -24,6 +24,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$logs/main.log"
 
+# The program itself, driven from outside with the real mouse and keyboard of
+# a virtual display; the screenshots of its steps stay in out/drive-window.
+bash scripts/drive-window.sh "$build/src/app/Lumivor_artefacts/Debug/Standalone/Lumivor" out/drive-window
+
 # The threads of the link and of the editor core (MIDI input, sender,
 # simulated instrument, a view holding a replaced patch), the module-type
 # table built from two threads, and what reads the model they write (the

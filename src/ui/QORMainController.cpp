@@ -74,6 +74,9 @@ void QORMainController::replaceMainComponent()
     mainComponent->onFailure = [this] (const juce::String& title, const juce::String& message)
     { showFailure (title, message); };
     addAndMakeVisible (*mainComponent);
+
+    // Laid out while it was made, before it stood under this look and feel.
+    mainComponent->sendLookAndFeelChange();
     resized();
 }
 
