@@ -12,84 +12,15 @@
 #   scripts/drive-window.sh PROGRAM [OUTPUT_FOLDER]
 set -euo pipefail
 
-program=$(readlink -f "$1")
-out=$(mkdir -p "${2:-out/drive-window}" && readlink -f "${2:-out/drive-window}")
-patch=$(readlink -f "$(dirname "$0")/../../shared/realpatches/nordmicromodular/4pete.pch")
+source "$(dirname "$0")/drive-common.sh"
+enter_display "$0" out/drive-window "$@"
 
-# A display of its own, unless this is the run inside it.
-if [ -z "${QOR_DRIVE_INSIDE:-}" ]; then
-    exec env QOR_DRIVE_INSIDE=1 xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" "$program" "$out"
-fi
-
-work=$(mktemp -d)
-home="$work/home"
-mkdir -p "$home"
 # The chooser starts in the home folder: it holds a link to the real patch
 # (read where it is, never copied) and nothing else the chooser lists.
-ln -s "$patch" "$home/4pete.pch"
+ln -s "$(readlink -f "$(dirname "$0")/../../shared/realpatches/nordmicromodular/4pete.pch")" "$home/4pete.pch"
 saved="$home/drive-saved.pch"
-log="$out/program.log"
-rm -f "$out"/*.png "$log"
 
-step=0
-shot() {
-    step=$((step + 1))
-    sleep 0.4 # the window repaints after the event
-    import -window root "$(printf '%s/%02d-%s.png' "$out" "$step" "$1")"
-}
-
-fail() {
-    echo "drive-window: $*" >&2
-    shot "failed"
-    kill -TERM "$pid" 2> /dev/null || true
-    exit 1
-}
-
-# The colour of one pixel of the screen, as ImageMagick names it.
-pixel() {
-    import -window root -crop "1x1+$1+$2" +repage -depth 8 txt:- 2> /dev/null | tail -n 1 | awk '{ print $3 }'
-}
-
-# Waits (up to a generous bound) for a pixel to change from what it shows now.
-wait_for_change() {
-    local before
-    before=$(pixel "$1" "$2")
-    for _ in $(seq 1 200); do
-        [ "$(pixel "$1" "$2")" != "$before" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-wait_for_log() {
-    for _ in $(seq 1 600); do
-        grep -q "$1" "$log" && return 0
-        kill -0 "$pid" 2> /dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
-
-click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
-
-(cd "$work" && HOME="$home" LUMIVOR_SIM_COMPARE="B:$saved" exec "$program" --simulated-instrument) > "$log" 2>&1 &
-pid=$!
-
-wait_for_log "Link ready after" || fail "the link did not get ready"
-window=$(xdotool search --sync --name '^Lumivor$' | head -n 1)
-eval "$(xdotool getwindowgeometry --shell "$window")"
-
-# The editor's top left corner inside the program's window (below its own
-# title bar with the options button), and the centre of the main controller,
-# over which dialogs and choosers are centred.
-ex=$((X + 4))
-ey=$((Y + 30))
-cx=$((ex + 700))
-cy=$((ey + 24 + 538))
-menu() { click $((ex + $1)) $((ey + 12)); }
-file_menu=24
-setup_menu=80
-windows_menu=215
+start_program "$program" "$home" LUMIVOR_SIM_COMPARE="B:$saved"
 slot_a_title_x=$((ex + 48 + 100))
 slot_a_title_y=$((ey + 136 + 10))
 shot "started"
@@ -106,30 +37,8 @@ wait_for_change $slot_a_title_x $slot_a_title_y || fail "the main window was not
 wait_for_change $slot_a_title_x $slot_a_title_y || fail "the slot windows did not come back"
 shot "midi-confirmed"
 
-# Open: File, the second item; the chooser lists the patch; a double click
-# chooses it; the slot chooser gets "Slot 2" and OK. The File menu's items
-# stay disabled until every slot has been read: until then the menu is
-# closed again and asked anew.
-row_x=$((cx - 213))
-row_y=$((cy - 181))
-empty=$(pixel $row_x $row_y)
-for attempt in $(seq 1 60); do
-    menu $file_menu
-    xdotool key Down Down Return
-    sleep 0.5
-    [ "$(pixel $row_x $row_y)" != "$empty" ] && break
-    [ "$attempt" -eq 1 ] && shot "file-menu-waiting"
-    xdotool key Escape
-    sleep 0.5
-done
-[ "$(pixel $row_x $row_y)" != "$empty" ] || fail "the Open chooser did not come up"
-shot "open-chooser"
-xdotool mousemove $((cx - 213)) $((cy - 181)) click --repeat 2 --delay 80 1
-sleep 1
-shot "slot-chooser"
-click $((cx - 39)) $((cy - 10))
-xdotool key Return
-sleep 1
+# Open into slot B through the File menu.
+open_into_slot 2
 
 # Slot B selected on its button: its window comes to the front.
 click $((ex + 995)) $((ey + 54))
@@ -167,20 +76,9 @@ sleep 1
 [ -f "$saved" ] || fail "nothing was saved"
 shot "saved"
 
-# Windows, TileHorizontally.
-menu $windows_menu
-xdotool key Down Return
-sleep 0.5
+tile_windows
 shot "tiled"
-
-# Quit: the window's close button.
-click $((X + WIDTH - 21)) $((Y + 15))
-for _ in $(seq 1 300); do
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2> /dev/null && fail "the program did not quit"
-wait "$pid" || true
+quit_program
 
 grep "Simulated instrument" "$log" || true
 grep -q "Simulated instrument: slot B equals $saved" "$log" || { echo "drive-window: the saved file is not what the instrument holds in slot B" >&2; exit 1; }

@@ -81,8 +81,8 @@ QORSlotWindow::~QORSlotWindow()
 
 void QORSlotWindow::update()
 {
-    std::vector<ShownModule> modules;
     juce::String patchName;
+    bool changed = false;
 
     {
         const juce::ScopedLock sl (editor->lock);
@@ -92,10 +92,24 @@ void QORSlotWindow::update()
             return;
 
         patchName = s->patch->name;
+        const auto* poly = s->patch->getSection (polyLocation);
+        const auto count = poly != nullptr ? (size_t) poly->modules.size() : 0;
+        const auto shownAs = [] (const QORModule& m) -> ShownModule
+        { return { m.index, m.type, m.column, m.row, m.height, m.name }; };
 
-        if (const auto* poly = s->patch->getSection (polyLocation))
-            for (const auto* m : poly->modules)
-                modules.push_back ({ m->index, m->type, m->column, m->row, m->height, m->name });
+        // Compared in place on every pass; copied only when something differs.
+        changed = count != shown.size();
+
+        for (size_t i = 0; i < count && ! changed; ++i)
+            changed = ! (shownAs (*poly->modules.getUnchecked ((int) i)) == shown[i]);
+
+        if (changed)
+        {
+            shown.clear();
+
+            for (size_t i = 0; i < count; ++i)
+                shown.push_back (shownAs (*poly->modules.getUnchecked ((int) i)));
+        }
     }
 
     const auto title = "SLOT " + juce::String::charToString ((juce::juce_wchar) ('A' + slot)) + "  ::  " + patchName;
@@ -103,9 +117,6 @@ void QORSlotWindow::update()
     if (title != getName())
         setName (title);
 
-    if (modules != shown)
-    {
-        shown = std::move (modules);
+    if (changed)
         area->repaint();
-    }
 }

@@ -98,12 +98,16 @@ TEST_F (Controller, AConfirmedMidiSetupOpensTheChosenDevicesByIdentifier)
     EXPECT_EQ (controller->getMidiComponent()->getChosenIdentifier (true), editor->midi->getInputDevices()[0]->info.identifier);
     uitest::savePicture (*juce::Component::getCurrentlyModalComponent(), "midi-setup-dialog");
 
+    // The instrument holds back its answer until the new window has been looked at.
+    sim.setResponding (false);
     ASSERT_TRUE (uitest::closeDialog (1));
     EXPECT_EQ (controller->getMidiComponent(), nullptr);
     EXPECT_EQ (controller->getMainComponent().getShownSynth(), nullptr); // a new one, built for no model yet
     EXPECT_FALSE (isEnabled (QORMainController::openPatchCommand));
+    sim.setResponding (true);
     EXPECT_TRUE (uitest::pumpUntil ([this]
-                                    { return controller->isConnected() && editor->ready.load(); }));
+                                    { return controller->isConnected() && editor->ready.load(); },
+                                    30000));
     EXPECT_EQ (editor->midi->getOpenInputIndex(), 0);
 }
 
