@@ -258,7 +258,16 @@ void QORSlotComponent::resized()
 
     const auto title = getTitleBarArea();
     const auto side = title.getHeight();
-    auto right = title.getRight() - 8 - side;
+
+    // Counted from the window's own buttons rather than from the title bar's
+    // end, which they take: there, ours would lie hidden under them.
+    auto right = title.getRight() - side;
+
+    for (auto* own : { getCloseButton(), getMaximiseButton(), getMinimiseButton() })
+        if (own != nullptr && own->isVisible())
+            right = juce::jmin (right, own->getX());
+
+    right -= 8;
 
     if (settingsButton != nullptr)
         settingsButton->setBounds (juce::Rectangle<int> (right - side, title.getY(), side, side).reduced (4));
