@@ -1,4 +1,5 @@
 #include "QORModuleComponent.h"
+#include "view/QORFonts.h"
 
 #include "view/QORLookAndFeel.h"
 #include "view/resources/QOREmbeddedResources.h"
@@ -292,7 +293,7 @@ void QORModuleComponent::paint (juce::Graphics& g)
     }
 
     g.setColour (labelTextColour);
-    g.setFont (juce::Font ("Arial", "Regular", 9.0f));
+    g.setFont (QORFonts::arial (9.0f));
 
     for (auto* label : panelLabels)
         g.drawMultiLineText (label->text, label->x, label->y + 7, label->width + 4, juce::Justification::left, 1.0f);

@@ -1,4 +1,5 @@
 #include "QORSectionComponent.h"
+#include "view/QORFonts.h"
 
 #include "view/QORConstantTables.h"
 
@@ -785,7 +786,7 @@ void QORSectionComponent::paintOverChildren (juce::Graphics& g)
             g.setColour (juce::Colour (0xffffffff));
             g.fillRect (cx - 119, cy - 2, 20, 4);
             g.setColour (juce::Colour (0xff808080));
-            g.setFont (juce::Font ("Arial", "Bold", 30.0f));
+            g.setFont (QORFonts::arial (30.0f, juce::Font::bold));
             g.drawText ("Not Allowed !!", cx - 84, cy - 15, 212, 30, juce::Justification::centredLeft, true);
         }
     }
