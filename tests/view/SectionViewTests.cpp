@@ -1,5 +1,6 @@
 #include "ModuleFaceFixture.h"
 
+#include "view/QORAssignmentMenu.h"
 #include "view/QORSectionComponent.h"
 
 /*  The section canvas without a link: what its refresh rebuilds and shows, and
@@ -288,6 +289,41 @@ TEST_F (SectionView, NothingIsRebuiltWhileTheMouseIsHeld)
     EXPECT_EQ (canvas->moduleComponents.size(), 2);
     EXPECT_EQ (a->column, 0);
     EXPECT_EQ (numQueued(), 0);
+}
+
+TEST_F (SectionView, AControlBuiltAfterItsSlotGotAnotherPatchEditsNothing)
+{
+    auto* old = place (7, 0, 0);
+    QORPanelElement element;
+
+    for (int i = 0; i < old->definition.elementCount && element.kind != QORPanelElementKind::knob; ++i)
+        if (old->definition.elements[(size_t) i].kind == QORPanelElementKind::knob)
+            element = old->definition.elements[(size_t) i];
+
+    ASSERT_EQ (element.kind, QORPanelElementKind::knob);
+
+    // The slot's new patch has a module of the same type at the same index.
+    QORPatch::Ptr next (new QORPatch());
+    QORModule* current = nullptr;
+    {
+        const juce::ScopedLock sl (editor.lock);
+        current = next->addModule (1, 7, 0, 0, old->index);
+        editor.synth->replaceSlotPatch (0, next, 0);
+    }
+
+    QORParameterComponent control (&editor, editor.synth->getSlot (0), &poly(), old, old->parameters[element.parameter], element);
+    const auto before = old->parameters[element.parameter]->value;
+    const auto centre = control.getLocalBounds().getCentre().toFloat();
+    control.press (centre, {}, 1);
+    control.drag (centre - juce::Point<float> (0.0f, 60.0f), {});
+    control.release();
+    control.applyAssignmentMenuResult (QORAssignmentMenu::firstKnob);
+
+    const juce::ScopedLock sl (editor.lock);
+    EXPECT_EQ (numQueued(), 0);
+    EXPECT_EQ (old->parameters[element.parameter]->value, before);
+    EXPECT_EQ (current->parameters[element.parameter]->value, before);
+    EXPECT_FALSE (current->parameters[element.parameter]->knobAssigned);
 }
 
 //==============================================================================
