@@ -4,12 +4,6 @@
 
 namespace
 {
-/** Red, green and blue each times 5/7, truncated; alpha kept. */
-juce::Colour darkened (juce::Colour c) noexcept
-{
-    return juce::Colour ((juce::uint8) (c.getRed() * 5 / 7), (juce::uint8) (c.getGreen() * 5 / 7),
-                         (juce::uint8) (c.getBlue() * 5 / 7), c.getAlpha());
-}
 
 juce::Rectangle<float> endDot (juce::Rectangle<int> area, int inset) noexcept
 {

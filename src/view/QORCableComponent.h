@@ -38,6 +38,15 @@ public:
     /** The control points of the curve between two ends (component coordinates). */
     static std::array<juce::Point<float>, 2> getControlPoints (juce::Point<int> from, juce::Point<int> to) noexcept;
 
+    /** Red, green and blue each times 5/7, truncated; alpha kept: the darker shade
+        the views draw cable edges, the cable being drawn and the canvases in.
+    */
+    static juce::Colour darkened (juce::Colour c) noexcept
+    {
+        return juce::Colour ((juce::uint8) (c.getRed() * 5 / 7), (juce::uint8) (c.getGreen() * 5 / 7),
+                             (juce::uint8) (c.getBlue() * 5 / 7), c.getAlpha());
+    }
+
     bool hitTest (int, int) override { return false; }
     void paint (juce::Graphics&) override;
     void resized() override {}

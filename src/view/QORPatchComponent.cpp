@@ -1,14 +1,5 @@
 #include "QORPatchComponent.h"
 
-namespace
-{
-juce::Colour darkened (juce::Colour c) noexcept
-{
-    return juce::Colour ((juce::uint8) (c.getRed() * 5 / 7), (juce::uint8) (c.getGreen() * 5 / 7),
-                         (juce::uint8) (c.getBlue() * 5 / 7), c.getAlpha());
-}
-} // namespace
-
 //==============================================================================
 QORPatchSlideBarComponent::QORPatchSlideBarComponent (Controller* c) : controller (c) {}
 
@@ -100,7 +91,7 @@ QORPatchComponent::~QORPatchComponent()
     slideBar.reset();
 }
 
-void QORPatchComponent::paint (juce::Graphics& g) { g.fillAll (darkened (findColour (juce::ResizableWindow::backgroundColourId))); }
+void QORPatchComponent::paint (juce::Graphics& g) { g.fillAll (QORCableComponent::darkened (findColour (juce::ResizableWindow::backgroundColourId))); }
 
 void QORPatchComponent::resized()
 {

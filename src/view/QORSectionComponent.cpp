@@ -7,11 +7,6 @@
 
 namespace
 {
-juce::Colour darkened (juce::Colour c) noexcept
-{
-    return juce::Colour ((juce::uint8) (c.getRed() * 5 / 7), (juce::uint8) (c.getGreen() * 5 / 7),
-                         (juce::uint8) (c.getBlue() * 5 / 7), c.getAlpha());
-}
 
 /** Calls f for every cable of the section, net by net, as getCables lists them, without building a list. */
 template <typename Function>
@@ -562,16 +557,20 @@ juce::PopupMenu QORSectionComponent::buildAddModuleMenu()
     return menu;
 }
 
+QORModule* QORSectionComponent::findMenuModule (const MenuTarget& target) const
+{
+    if (target.patch != shownPatch || ! isShown (target.patch))
+        return nullptr;
+
+    auto* module = section->findModule (target.moduleIndex);
+    return module != nullptr && module->serial == target.moduleSerial ? module : nullptr;
+}
+
 bool QORSectionComponent::applyJackMenuChoice (const MenuTarget& target, int id)
 {
     const juce::ScopedLock sl (editor->lock);
 
-    if (! isShown (target.patch) || target.patch != shownPatch)
-        return false;
-
-    auto* module = section->findModule (target.moduleIndex);
-
-    if (module == nullptr || module->serial != target.moduleSerial)
+    if (findMenuModule (target) == nullptr)
         return false;
 
     if (id == disconnectId)
@@ -598,12 +597,7 @@ bool QORSectionComponent::applyModuleMenuChoice (const MenuTarget& target, int i
 
     const juce::ScopedLock sl (editor->lock);
 
-    if (! isShown (target.patch) || target.patch != shownPatch)
-        return false;
-
-    auto* module = section->findModule (target.moduleIndex);
-
-    if (module == nullptr || module->serial != target.moduleSerial)
+    if (findMenuModule (target) == nullptr)
         return false;
 
     // The face goes before its module; the rest is rebuilt by the next refresh.
@@ -765,7 +759,7 @@ void QORSectionComponent::mouseUp (const juce::MouseEvent& e) { release (e.getPo
 
 void QORSectionComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (darkened (findColour (juce::ResizableWindow::backgroundColourId)));
+    g.fillAll (QORCableComponent::darkened (findColour (juce::ResizableWindow::backgroundColourId)));
 }
 
 void QORSectionComponent::paintOverChildren (juce::Graphics& g)
@@ -808,7 +802,7 @@ void QORSectionComponent::paintOverChildren (juce::Graphics& g)
         path.startNewSubPath (s);
         path.quadraticTo ((s.x + e.x) / 2.0f, e.y, e.x, e.y);
 
-        g.setColour (darkened (c));
+        g.setColour (QORCableComponent::darkened (c));
         g.fillEllipse (s.x - 3.0f, s.y - 3.0f, 6.0f, 6.0f);
         g.fillEllipse (e.x - d / 2.0f, e.y - d / 2.0f, d, d);
         g.strokePath (path, juce::PathStrokeType (3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));

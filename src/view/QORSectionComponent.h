@@ -174,6 +174,10 @@ private:
     bool isShown (const QORPatch::Ptr& patch) const;
     int currentPatchId() const;
 
+    // With the lock held: the module a menu was opened on, while it still stands
+    // in the patch the slot holds, else nullptr.
+    QORModule* findMenuModule (const MenuTarget& target) const;
+
     void rebuildModules();
     void rebuildCables();
     bool modulesChanged() const;

@@ -78,6 +78,15 @@ public:
         return {};
     }
 
+    /** Three modules side by side, the first's output to the second's input. */
+    std::array<QORModule*, 3> placeThreeWithACable()
+    {
+        const auto t = typeWith (1, 1);
+        std::array<QORModule*, 3> m { place (t, 0, 0), place (t, 1, 0), place (t, 2, 0) };
+        EXPECT_TRUE (connect (m[0], 0, 1, m[1], 0, 0));
+        return m;
+    }
+
     /** The type of an oscillator with an output and an input, and of a two-in module. */
     static int typeWith (int inputs, int outputs)
     {
@@ -152,11 +161,7 @@ TEST_F (SectionView, RefreshNoticesAModuleReplacedAtTheSameIndexAndCount)
 
 TEST_F (SectionView, RefreshNoticesACableReplacedWithTheCountUnchangedAndKeepsTheModules)
 {
-    const auto t = typeWith (1, 1);
-    auto* a = place (t, 0, 0);
-    auto* b = place (t, 1, 0);
-    auto* c = place (t, 2, 0);
-    ASSERT_TRUE (connect (a, 0, 1, b, 0, 0));
+    auto [a, b, c] = placeThreeWithACable();
     auto canvas = canvasOf();
     const auto moduleBuilds = canvas->moduleBuilds;
     const auto cableBuilds = canvas->cableBuilds;
@@ -250,11 +255,7 @@ TEST_F (SectionView, FacesFollowValuesLightsMetersAndNamesAtTheNextRefresh)
 
 TEST_F (SectionView, HidingAColourHidesItsCablesAndNewOnesStartHidden)
 {
-    const auto t = typeWith (1, 1);
-    auto* a = place (t, 0, 0);
-    auto* b = place (t, 1, 0);
-    auto* c = place (t, 2, 0);
-    ASSERT_TRUE (connect (a, 0, 1, b, 0, 0));
+    auto [a, b, c] = placeThreeWithACable();
     auto canvas = canvasOf();
     const auto colour = canvas->cableComponents[0]->colour;
 
