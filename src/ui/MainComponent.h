@@ -3,9 +3,9 @@
 #include "QORModuleMenuComponent.h"
 #include "QORPanelFrame.h"
 #include "QORSlotButtons.h"
-#include "QORSlotWindow.h"
 
 #include "editor/QOREditor.h"
+#include "view/QORSlotComponent.h"
 
 #include <array>
 #include <atomic>
@@ -57,7 +57,7 @@ public:
 
     //==============================================================================
     QORSynth* getShownSynth() const noexcept { return shownSynth.get(); }
-    QORSlotWindow* getSlotWindow (int slot) const noexcept { return slotWindows[(size_t) slot].get(); }
+    QORSlotComponent* getSlotWindow (int slot) const noexcept { return slotWindows[(size_t) slot].get(); }
     QORSlotButtons* getSlotButtons() const noexcept { return slotButtons.get(); }
     QORModuleMenuComponent& getPalette() const noexcept { return *modulePalette; }
     juce::Component& getSlotArea() const noexcept { return *slotArea; }
@@ -98,7 +98,7 @@ private:
 
     QOREditor* editor;
     QORSynth::Ptr shownSynth;
-    std::array<std::unique_ptr<QORSlotWindow>, 4> slotWindows;
+    std::array<std::unique_ptr<QORSlotComponent>, 4> slotWindows;
     std::unique_ptr<QORPanelFrame> patchInfo, portamentoPanel, morphPanel;
     std::unique_ptr<QORModuleMenuComponent> modulePalette;
     std::unique_ptr<QORPanelFrame> synthPanel;

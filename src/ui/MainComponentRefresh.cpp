@@ -115,7 +115,7 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
         slotWindows[(size_t) i].reset();
 
     for (int i = 0; i < slotCount(); ++i)
-        slotWindows[(size_t) i] = std::make_unique<QORSlotWindow> (editor, i);
+        slotWindows[(size_t) i] = std::make_unique<QORSlotComponent> (editor, shownSynth->getSlot (i));
 
     for (int i = 0; i < slotCount(); ++i)
         slotArea->addAndMakeVisible (*slotWindows[(size_t) i]);
@@ -124,7 +124,7 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
 
     for (auto& w : slotWindows)
         if (w != nullptr)
-            w->selectsSlotOnActivation = true;
+            w->selectOnActivate = true;
 
     resized();
 }

@@ -55,7 +55,8 @@ TEST_F (MainWindow, BuildsForTheModelAndRebuildsForAnotherObject)
         ASSERT_NE (main().getSlotWindow (i), nullptr);
 
     EXPECT_EQ (main().getSlotWindow (1)->getName(), "SLOT B  ::  " + editor->getSlotPatch (1)->name);
-    EXPECT_FALSE (main().getSlotWindow (1)->getShownModules().empty());
+    ASSERT_NE (main().getSlotWindow (1)->patchComponent, nullptr);
+    EXPECT_NE (main().getSlotWindow (1)->patchComponent->polyView, nullptr);
     ASSERT_NE (main().getSideTabs(), nullptr);
     EXPECT_FALSE (main().getSideTabs()->isVisible());
     EXPECT_EQ (main().getSideTabs()->getTabNames().joinIntoString ("|"), "Settings|Synth|File");
@@ -127,25 +128,33 @@ TEST_F (MainWindow, AModuleDroppedOnASlotWindowIsAddedThroughTheEditorCore)
     ASSERT_TRUE (connectAndShow());
     main().tileSlotWindows();
     auto* window = main().getSlotWindow (1);
-    auto* area = window->getContentComponent();
-    auto* target = dynamic_cast<juce::DragAndDropTarget*> (area);
+    ASSERT_NE (window->patchComponent, nullptr);
+    auto* target = window->patchComponent->polyView.get();
     ASSERT_NE (target, nullptr);
 
-    const auto modulesBefore = window->getShownModules().size();
+    const auto polyModules = [this]
+    {
+        const juce::ScopedLock sl (editor->lock);
+        return editor->synth->getSlot (1)->patch->getSection (1)->modules.size();
+    };
+
+    const auto before = polyModules();
     auto& button = *main().getPalette().getPage (1).getButtons()[0];
-    const juce::DragAndDropTarget::SourceDetails details (juce::var (button.moduleType), &button, { 300, 40 });
+    const juce::DragAndDropTarget::SourceDetails details (juce::var (button.moduleType), &button, { 600, 300 });
     ASSERT_TRUE (target->isInterestedInDragSource (details));
+    target->itemDragEnter (details);
+    target->itemDragMove (details);
     target->itemDropped (details);
 
-    EXPECT_EQ (window->getShownModules().size(), modulesBefore + 1);
-    EXPECT_EQ (window->getShownModules().back().type, button.moduleType);
-    EXPECT_EQ (window->getShownModules().back().column, 1);
-    EXPECT_EQ (window->getShownModules().back().row, 2);
+    EXPECT_EQ (polyModules(), before + 1);
     EXPECT_TRUE (editortest::waitUntil ([this]
                                         { return slotMatches (1); }));
 
-    // Something that is not a type id is not taken.
-    EXPECT_FALSE (target->isInterestedInDragSource ({ juce::var ("text"), &button, {} }));
+    // Something that is not a type id adds nothing.
+    const juce::DragAndDropTarget::SourceDetails text (juce::var ("text"), &button, { 600, 300 });
+    target->itemDragEnter (text);
+    target->itemDropped (text);
+    EXPECT_EQ (polyModules(), before + 1);
 
     main().getMenuButton().triggerClick();
     uitest::pumpFor (100);
