@@ -34,22 +34,6 @@ fail() {
     exit 1
 }
 
-# The colour of one pixel of the screen, as ImageMagick names it.
-pixel() {
-    import -window root -crop "1x1+$1+$2" +repage -depth 8 txt:- 2> /dev/null | tail -n 1 | awk '{ print $3 }'
-}
-
-# Waits (up to a generous bound) for a pixel to change from what it shows now.
-wait_for_change() {
-    local before
-    before=$(pixel "$1" "$2")
-    for _ in $(seq 1 200); do
-        [ "$(pixel "$1" "$2")" != "$before" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 wait_for_log() {
     for _ in $(seq 1 600); do
         grep -qs "$1" "$log" && return 0
@@ -85,25 +69,37 @@ start_program() {
 
 menu() { click $((ex + $1)) $((ey + 12)); }
 
-# File, Open: the chooser starts in the folder last used and must list the
-# one patch file there; a double click chooses it; the slot chooser gets
-# "Slot N" (1 to 4) and OK. The File menu's items stay disabled until every
-# slot has been read: until then the menu is closed again and asked anew.
-open_into_slot() {
-    local slot=$1 row_x=$((cx - 213)) row_y=$((cy - 181)) empty
-    empty=$(pixel $row_x $row_y)
-    for attempt in $(seq 1 60); do
+# The brightest value (0 to 1) of a screen area W x H at X, Y.
+brightest() {
+    import -window root -crop "$3x$4+$1+$2" +repage -format '%[fx:maxima.intensity]' info: 2> /dev/null
+}
+
+# Opens the File menu once its commands are enabled (their texts are drawn
+# bright, disabled ones grey): until every slot has been read the menu is
+# closed again and opened anew.
+open_file_menu() {
+    for attempt in $(seq 1 120); do
         menu $file_menu
-        xdotool key Down Down Return
-        sleep 0.5
-        [ "$(pixel $row_x $row_y)" != "$empty" ] && break
+        sleep 0.3
+        awk -v b="$(brightest $((ex + 18)) $((ey + 52)) 40 12)" 'BEGIN { exit b > 0.8 ? 0 : 1 }' && return 0
         [ "$attempt" -eq 1 ] && shot "file-menu-waiting"
         xdotool key Escape
         sleep 0.5
     done
-    [ "$(pixel $row_x $row_y)" != "$empty" ] || fail "the Open chooser did not come up"
+    fail "the File menu stayed disabled"
+}
+
+# File, Open: the chooser starts in the folder last used and must list the
+# one patch file there; a click into its list, the Down and Return keys
+# choose it; the slot chooser gets "Slot N" (1 to 4) and OK.
+open_into_slot() {
+    local slot=$1
+    open_file_menu
+    xdotool key Down Down Return
+    sleep 1
     shot "open-chooser"
-    xdotool mousemove $row_x $row_y click --repeat 2 --delay 80 1
+    click $((cx - 100)) $cy
+    xdotool key Down Return
     sleep 1
     click $((cx - 39)) $((cy - 10 + 24 * (slot - 2)))
     shot "slot-chooser"

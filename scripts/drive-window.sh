@@ -21,8 +21,6 @@ ln -s "$(readlink -f "$(dirname "$0")/../../shared/realpatches/nordmicromodular/
 saved="$home/drive-saved.pch"
 
 start_program "$program" "$home" LUMIVOR_SIM_COMPARE="B:$saved"
-slot_a_title_x=$((ex + 48 + 100))
-slot_a_title_y=$((ey + 136 + 10))
 shot "started"
 
 # MIDI setup: the menu, its one item, OK with the Return key.
@@ -32,25 +30,23 @@ xdotool key Down Return
 sleep 0.5
 shot "midi-dialog"
 xdotool key Return
-# The main window is built anew and fills its slot windows once the link is up.
-wait_for_change $slot_a_title_x $slot_a_title_y || fail "the main window was not rebuilt"
-wait_for_change $slot_a_title_x $slot_a_title_y || fail "the slot windows did not come back"
+# The main window is built anew; its File menu waits for the new link (below).
 shot "midi-confirmed"
 
 # Open into slot B through the File menu.
 open_into_slot 2
 
-# Slot B selected on its button: its window comes to the front.
+# The palette's "Osc" page; then slot B selected on its button, which brings
+# its window to the front; the page's first module dragged into that window.
+click $((ex + 83)) $((ey + 80))
+shot "osc-page"
 click $((ex + 995)) $((ey + 54))
 sleep 1
-shot "slot-b-opened"
-
-# The palette's "Osc" page, its first module dragged into slot B's window.
-click $((ex + 83)) $((ey + 80))
+shot "slot-b-selected"
 from_x=$((ex + 26))
 from_y=$((ey + 106))
-to_x=$((ex + 48 + 24 + 330))
-to_y=$((ey + 136 + 24 + 120))
+to_x=$((ex + 947))
+to_y=$((ey + 224))
 xdotool mousemove $from_x $from_y mousedown 1
 for i in $(seq 1 10); do
     xdotool mousemove $((from_x + (to_x - from_x) * i / 10)) $((from_y + (to_y - from_y) * i / 10))
@@ -63,7 +59,7 @@ shot "module-dropped"
 
 # Save: File, the third item; the chooser proposes the patch's name, which
 # is replaced by a new one; then "Save".
-menu $file_menu
+open_file_menu
 xdotool key Down Down Down Return
 sleep 1
 shot "save-chooser"
