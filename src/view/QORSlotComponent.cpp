@@ -185,10 +185,16 @@ void QORSlotComponent::dropViews()
     if (notesEditor != nullptr)
         notesEditor->removeListener (this);
 
+    // The framework's side panel keeps the view it lies on and talks to it when
+    // destroyed, even after it was taken off it: it goes while the view stands.
+    notesPanel.reset();
+
+    if (patchComponent != nullptr && settingsPanel != nullptr)
+        patchComponent->removeChildComponent (settingsPanel.get());
+
     clearContentComponent();
     patchComponent.reset();
     notesEditor.reset();
-    notesPanel.reset();
     settingsPanel.reset();
 }
 
