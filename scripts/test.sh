@@ -40,7 +40,7 @@ tsan=build-tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=thread -DQOR_BUILD_BENCHMARKS=OFF
 cmake --build "$tsan" -j "$jobs" --target qor_link_tests qor_catalogue_tests qor_editor_tests \
     qor_view_tests qor_graph_tests qor_module_face_tests qor_parameter_tests qor_face_tests \
-    qor_app_tests qor_app_gui_tests
+    qor_app_tests qor_app_gui_tests qor_ui_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -E '_NOT_BUILT$|^Formats[.]' | tee "$logs/tsan.log"
 

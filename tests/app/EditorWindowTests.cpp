@@ -6,12 +6,17 @@
 
 #include "app/LumivorPlugInAudioProcessorEditor.h"
 
+#include "helpers/XErrors.h"
+
 namespace
 {
 using apptest::SimulatedRig;
 
 struct EditorWindow : ::testing::Test
 {
+    // The slot windows are made on the desktop before they go into the main window.
+    EditorWindow() { EXPECT_TRUE (xerrors::keepXErrorsHarmless()); }
+
     std::unique_ptr<LumivorPlugInAudioProcessorEditor> open()
     {
         return std::unique_ptr<LumivorPlugInAudioProcessorEditor> (

@@ -1,6 +1,6 @@
 #include "UiTestFixture.h"
 
-#include <dlfcn.h>
+#include "helpers/XErrors.h"
 
 namespace juce
 {
@@ -12,27 +12,7 @@ namespace uitest
 {
 namespace
 {
-/*  A window put on the desktop from a test: the framework handles the X
-    server's errors only in a standalone application, and a server without a
-    window manager refuses a few of the properties it sets; the default
-    handler would end the whole test run for that. Set once, before the
-    first window.
-*/
-const bool xErrorsIgnored = []
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-        if (auto* set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
-        {
-            set ([] (void*, void*)
-                 { return 0; });
-            return true;
-        }
-
-    return false;
-}();
+const bool xErrorsIgnored = xerrors::keepXErrorsHarmless();
 } // namespace
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
