@@ -2,11 +2,6 @@
 
 #include "helpers/XErrors.h"
 
-namespace juce
-{
-// The framework's own step of its message loop (Linux).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace uitest
 {
@@ -14,29 +9,6 @@ namespace
 {
 const bool xErrorsIgnored = xerrors::keepXErrorsHarmless();
 } // namespace
-
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-    }
-
-    return true;
-}
-
-void pumpFor (int milliseconds)
-{
-    pumpUntil ([]
-               { return false; },
-               milliseconds);
-}
 
 juce::File savePicture (juce::Component& component, const juce::String& name)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorTestHelpers.h"
+#include "helpers/MessagePump.h"
 
 #include "ui/QORMainController.h"
 
@@ -12,11 +13,8 @@
 */
 namespace uitest
 {
-/** Runs the message loop until the condition holds (false after the bound). */
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
-
-/** Runs the message loop for a while. */
-void pumpFor (int milliseconds);
+using messagepump::pumpFor;
+using messagepump::pumpUntil;
 
 /** Writes a component's picture to the temporary folder; returns the file. */
 juce::File savePicture (juce::Component& component, const juce::String& name);
