@@ -215,3 +215,39 @@ TEST_F (FileCommands, TheFileTabLoadsIntoTheSelectedSlot)
                                         { return slotMatches (2); }));
 }
 } // namespace
+
+namespace
+{
+TEST_F (FileCommands, WhileASlotIsReadAgainOpenAndSaveRefuseAndSaySo)
+{
+    sim.setMemoryPatch (0, 0, editortest::realPatch ("nordmicromodular/4pete.pch"));
+    ASSERT_TRUE (connectAndShow());
+
+    // The instrument loads a stored patch into slot A on its panel; its replies
+    // come late, so the slot is read again for a while.
+    qorsim::Fault slow;
+    slow.kind = qorsim::Fault::Kind::delay;
+    slow.count = 3;
+    slow.delayMs = 1500.0;
+    sim.addFault (slow);
+    sim.loadPatchOnPanel (0, 0, 0);
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return editor->isSlotBeingRead (0); }));
+
+    const auto patchBefore = editor->getSlotPatch (0);
+    controller->openFile (0, realpatches::folder().getChildFile ("nordmicromodular/4pete.pch"));
+    EXPECT_TRUE (controller->getLastFailure().startsWith ("Open: The patch was not opened; slot A is unchanged.")) << controller->getLastFailure();
+    EXPECT_TRUE (controller->getLastFailure().contains ("being read")) << controller->getLastFailure();
+    EXPECT_EQ (editor->getSlotPatch (0), patchBefore);
+    uitest::closeDialog (0);
+
+    controller->getCommandManager().invokeDirectly (QORMainController::savePatchCommand, false);
+    EXPECT_TRUE (controller->getLastFailure().startsWith ("Save: The patch of slot A is being read")) << controller->getLastFailure();
+    EXPECT_EQ (controller->getFileChooser(), nullptr);
+    uitest::closeDialog (0);
+
+    EXPECT_TRUE (editortest::waitUntil ([this]
+                                        { return ! editor->isSlotBeingRead (0) && slotMatches (0); },
+                                        30000));
+}
+} // namespace
