@@ -101,3 +101,48 @@ TEST_F (MorphPanel, TurningAKnobAndAssigningTheKeyboardReachTheInstrument)
 }
 } // namespace
 } // namespace paneltest
+
+namespace paneltest
+{
+namespace
+{
+TEST_F (MorphPanel, AKnobTurnedWhileTheLinkIsDownLeavesModelAndInstrumentAgreeingWhenItReturns)
+{
+    std::atomic<int> told { 0 };
+
+    struct Counter final : QOREditor::Listener
+    {
+        explicit Counter (std::atomic<int>& n) : count (n) {}
+        void connectionStateChanged (bool) override { ++count; }
+        std::atomic<int>& count;
+    } counter (told);
+
+    editor.addListener (&counter);
+    sim.setResponding (false);
+
+    // Turned while nothing answers: the model holds the value the control set.
+    auto* knob = panel->getKnob (0);
+    const auto before = morphValue (0, 0);
+    knob->press ({ 5.0f, 200.0f }, {});
+    knob->drag ({ 5.0f, before > 64 ? 232.0f : 168.0f }, {});
+    knob->release();
+    const auto turned = morphValue (0, 0);
+    EXPECT_NE (turned, before);
+
+    ASSERT_TRUE (editortest::waitUntil ([&]
+                                        { return told.load() >= 1 && ! editor.ready.load(); },
+                                        30000));
+    sim.setResponding (true);
+    ASSERT_TRUE (editortest::waitUntil ([&]
+                                        { return told.load() >= 2 && editor.ready.load(); },
+                                        30000));
+    editor.removeListener (&counter);
+
+    // The instrument is read anew: the panel shows the new model, which equals the instrument.
+    panel->update();
+    EXPECT_EQ (panel->getKnob (0)->module, morphModuleOf (0));
+    EXPECT_EQ (panel->getKnob (0)->shownValue, morphValue (0, 0));
+    expectSlotInstrumentEqual (0);
+}
+} // namespace
+} // namespace paneltest
