@@ -7,13 +7,37 @@
 
 #include "view/QORLookAndFeel.h"
 
-/*  Each panel in a host component of its own, showing a real patch, drawn
-    into a picture to look at beside its description.
+#include <dlfcn.h>
+
+/*  Each panel in a window of its own on the virtual display, showing a real
+    patch, drawn into a picture to look at beside its description.
 */
 namespace paneltest
 {
 namespace
 {
+/** Without a window manager a few atoms a window asks for do not exist; the
+    framework installs its own X error handler only in an application, so a
+    test keeps one that only counts, instead of Xlib's, which ends the process.
+*/
+int xErrors = 0;
+
+extern "C" int countXError (void*, void*)
+{
+    ++xErrors;
+    return 0;
+}
+
+void keepXErrorsHarmless()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set (countXError);
+}
+
 class PanelPictures : public PanelsWithInstrument
 {
 protected:
@@ -31,14 +55,17 @@ protected:
         PanelsWithInstrument::TearDown();
     }
 
-    /** Shows a panel at a size in its host and saves it. */
+    /** Shows a panel at a size in a window and saves it. */
     juce::File show (juce::Component& panel, int width, int height, const juce::String& name)
     {
         window = std::make_unique<juce::Component> (name);
         window->setSize (width, height);
         panel.setBounds (0, 0, width, height);
         window->addAndMakeVisible (panel);
-        EXPECT_TRUE (panel.isVisible());
+        keepXErrorsHarmless();
+        window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        window->setVisible (true);
+        EXPECT_TRUE (panel.isShowing());
         return saveSnapshot (panel, name);
     }
 
