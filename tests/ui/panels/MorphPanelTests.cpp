@@ -92,9 +92,15 @@ TEST_F (MorphPanel, TurningAKnobAndAssigningTheKeyboardReachTheInstrument)
     EXPECT_NE (morphValue (0, 1), before);
     expectSlotInstrumentEqual (0);
 
-    knob->applyAssignmentMenuResult (QORAssignmentMenu::keyboardVelocity);
-    expectSlotInstrumentEqual (0);
-    EXPECT_EQ (sim.getSlotPatch (0).keyboardAssignments[1], 1);
+    for (int id : { (int) QORAssignmentMenu::keyboardVelocity, (int) QORAssignmentMenu::keyboardNote,
+                    QORAssignmentMenu::firstKnob + 5, (int) QORAssignmentMenu::modWheel })
+    {
+        SCOPED_TRACE (id);
+        knob->applyAssignmentMenuResult (id);
+        expectSlotInstrumentEqual (0);
+    }
+
+    EXPECT_EQ (sim.getSlotPatch (0).keyboardAssignments[1], 2);
 
     panel->update();
     EXPECT_EQ (knob->shownValue, morphValue (0, 1));
