@@ -1,5 +1,7 @@
 #include "MainComponent.h"
 
+#include "panels/QORPatchSettingsComponent.h"
+
 namespace
 {
 juce::Path barsShape()
@@ -38,8 +40,12 @@ MainComponent::MainComponent (QOREditor* editorToUse)
     setOpaque (true);
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 500);
 
-    patchInfo = std::make_unique<QORPanelFrame> ("patch information");
-    portamentoPanel = std::make_unique<QORPanelFrame> ("portamento");
+    // The slot windows this component builds show the real settings panel,
+    // one per patch object.
+    QORSlotComponent::setSettingsPanelFactory ([] (QOREditor* e, QORSlot* s, QORPatch* p)
+                                               { return std::make_unique<QORPatchSettingsComponent> (e, s, p); });
+
+    makePatchPanels();
 
     menuButton = std::make_unique<juce::ShapeButton> ("menu button", juce::Colours::lightgrey, juce::Colours::lightgrey, juce::Colours::white);
     menuShape = barsShape();
@@ -51,8 +57,6 @@ MainComponent::MainComponent (QOREditor* editorToUse)
     modulePalette = std::make_unique<QORModuleMenuComponent>();
     slotArea = std::make_unique<juce::Component> ("slot area");
     slotArea->setSize (800, 480);
-    morphPanel = std::make_unique<QORPanelFrame> ("morph");
-    morphPanel->setOpaque (true);
 
     for (auto* c : std::initializer_list<juce::Component*> { patchInfo.get(), portamentoPanel.get(), morphPanel.get(), modulePalette.get(), slotArea.get() })
         addAndMakeVisible (c);
@@ -83,9 +87,29 @@ MainComponent::~MainComponent()
     knobFloater.reset();
 }
 
+void MainComponent::makePatchPanels()
+{
+    patchInfo = std::make_unique<QORPatchInfoComponent> (editor);
+    patchInfo->setName ("patch information");
+    portamentoPanel = std::make_unique<QORPortamentoAndBenderComponent> (editor);
+    portamentoPanel->setName ("portamento");
+    morphPanel = std::make_unique<QORMorphSectionComponent> (editor);
+    morphPanel->setName ("morph");
+}
+
+void MainComponent::flushPendingEdits()
+{
+    patchInfo->getDelayedSend().flush();
+
+    for (auto& w : slotWindows)
+        if (w != nullptr)
+            if (auto* settings = dynamic_cast<QORPatchSettingsComponent*> (w->settingsPanel.get()))
+                settings->getDelayedSend().flush();
+}
+
 juce::Component& MainComponent::getPanel (const juce::String& name) const
 {
-    for (auto* p : { patchInfo.get(), portamentoPanel.get(), morphPanel.get(), synthPanel.get(), synthBrowser.get(), synthSettings.get() })
+    for (auto* p : std::initializer_list<juce::Component*> { patchInfo.get(), portamentoPanel.get(), morphPanel.get(), synthPanel.get(), synthBrowser.get(), synthSettings.get() })
         if (p != nullptr && p->getName() == name)
             return *p;
 

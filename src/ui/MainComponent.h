@@ -3,6 +3,9 @@
 #include "QORModuleMenuComponent.h"
 #include "QORPanelFrame.h"
 #include "QORSlotButtons.h"
+#include "panels/QORMorphSectionComponent.h"
+#include "panels/QORPatchInfoComponent.h"
+#include "panels/QORPortamentoAndBenderComponent.h"
 
 #include "editor/QOREditor.h"
 #include "view/QORSlotComponent.h"
@@ -66,6 +69,14 @@ public:
     juce::FileBrowserComponent& getFileBrowser() const noexcept { return *fileBrowser; }
     juce::DocumentWindow& getKnobFloater() const noexcept { return *knobFloater; }
     juce::Component& getPanel (const juce::String& name) const;
+    QORPatchInfoComponent& getPatchInfo() const noexcept { return *patchInfo; }
+    QORPortamentoAndBenderComponent& getPortamentoPanel() const noexcept { return *portamentoPanel; }
+    QORMorphSectionComponent& getMorphPanel() const noexcept { return *morphPanel; }
+
+    /** Sends at once the edits the panels of this window and of its slot
+        windows still hold back. Message thread.
+    */
+    void flushPendingEdits();
 
     // Set when a model is shown and the refresh has rebuilt for it; counts the rebuilds.
     int getNumRebuilds() const noexcept { return rebuilds; }
@@ -77,6 +88,7 @@ private:
     void handleAsyncUpdate() override { refresh(); }
 
     void rebuildSynthPanel (QORSynth::Ptr synth);
+    void makePatchPanels();
     void bringSelectedSlotToFront();
     void mirrorSlotButtons();
     int slotCount() const noexcept { return shownSynth != nullptr && shownSynth->model == 2 ? 1 : 4; }
@@ -99,7 +111,9 @@ private:
     QOREditor* editor;
     QORSynth::Ptr shownSynth;
     std::array<std::unique_ptr<QORSlotComponent>, 4> slotWindows;
-    std::unique_ptr<QORPanelFrame> patchInfo, portamentoPanel, morphPanel;
+    std::unique_ptr<QORPatchInfoComponent> patchInfo;
+    std::unique_ptr<QORPortamentoAndBenderComponent> portamentoPanel;
+    std::unique_ptr<QORMorphSectionComponent> morphPanel;
     std::unique_ptr<QORModuleMenuComponent> modulePalette;
     std::unique_ptr<QORPanelFrame> synthPanel;
     std::unique_ptr<QORSlotButtons> slotButtons;

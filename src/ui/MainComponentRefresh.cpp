@@ -27,6 +27,12 @@ void MainComponent::refresh()
         if (auto* w = slotWindows[(size_t) i].get())
             w->update();
 
+    // Each follows the selected slot by itself and sends what its edits of the
+    // slot shown so far still hold back when that slot or its patch changes.
+    patchInfo->update();
+    portamentoPanel->update();
+    morphPanel->update();
+
     if (shownSynth->selectedSlot != lastSelectedSlot)
     {
         lastSelectedSlot = shownSynth->selectedSlot;
@@ -77,6 +83,21 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
         for (auto& w : slotWindows)
             if (w != nullptr)
                 slotArea->removeChildComponent (w.get());
+
+        // The patch panels start afresh with the new model; the old ones send
+        // what they still hold back as they go.
+        if (synth != nullptr)
+        {
+            for (auto* c : std::initializer_list<juce::Component*> { patchInfo.get(), portamentoPanel.get(), morphPanel.get() })
+                removeChildComponent (c);
+
+            makePatchPanels();
+
+            auto z = 0;
+
+            for (auto* c : std::initializer_list<juce::Component*> { patchInfo.get(), portamentoPanel.get(), morphPanel.get() })
+                addAndMakeVisible (c, z++);
+        }
     }
 
     shownSynth = synth;

@@ -47,10 +47,34 @@ QORMainController::QORMainController (QOREditor* editorCore)
     setSize (1400, 1300);
 }
 
+void QORMainController::waitForQueuedSends (int timeoutMs) const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // The protocol front is replaced only on this thread; the queue is asked
+    // without the model lock, which the sender thread may wait for holding its own.
+    const auto until = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (editor->connected.load() && editor->protocol != nullptr
+           && editor->protocol->getSender().getNumQueued() > 0
+           && juce::Time::getMillisecondCounterHiRes() < until)
+        juce::Thread::sleep (5);
+}
+
 QORMainController::~QORMainController()
 {
     dialog.reset();
     fileChooser.reset();
+
+    // The editor core may go right after this window, and it sends nothing
+    // then: what the panels still hold back goes out now, and the link gets a
+    // bounded while to deliver it.
+    if (mainComponent != nullptr)
+    {
+        mainComponent->flushPendingEdits();
+        waitForQueuedSends (sendOnCloseTimeoutMs);
+    }
+
     removeChildComponent (mainComponent.get());
     mainComponent.reset();
     newDialog.reset();

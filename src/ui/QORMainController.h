@@ -106,6 +106,10 @@ public:
     static juce::File getLastFolder();
 
 private:
+    // How long closing waits for the link to deliver the panels' last edits.
+    static constexpr int sendOnCloseTimeoutMs = 3000;
+    void waitForQueuedSends (int timeoutMs) const;
+
     enum DialogKind
     {
         noDialog = 0,

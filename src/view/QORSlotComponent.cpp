@@ -139,6 +139,12 @@ QORSlotComponent::QORSlotComponent (QOREditor* e, QORSlot* s)
     setResizable (true, true);
     setOpaque (true);
     setWantsKeyboardFocus (false);
+
+    // A click on something of the main window that takes no focus hands the
+    // focus to the first focusable control of the whole window, which may lie
+    // in any slot window: activating that window would select its slot. The
+    // focus enters a slot window only by a click or a key inside it.
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 }
 
 QORSlotComponent::~QORSlotComponent()

@@ -111,6 +111,52 @@ TEST_F (MainWindow, MirrorsTheSlotsAndBringsTheSelectedWindowForwardOnce)
                                         { return sim.getSettings().selectedSlot == 3 && sim.getSettings().slotActive[3]; }));
 }
 
+// A press on a part of the main window that takes no focus (the empty slot
+// area), or a palette page hidden while its button holds the focus, looks for
+// the first focusable control of the whole window; it must not find one in a
+// slot window, whose activation would select that slot.
+TEST_F (MainWindow, FocusHandedOnByTheWindowLeavesTheSelectedSlotAlone)
+{
+    ASSERT_TRUE (connectAndShow());
+    auto& tabs = main().getPalette().getTabs();
+
+    const std::function<void()> actions[] = {
+        [this]
+        { main().getSlotArea().grabKeyboardFocus(); },
+        [&tabs]
+        {
+            tabs.setCurrentTabIndex (0);
+            ASSERT_GT (tabs.getCurrentContentComponent()->getNumChildComponents(), 0);
+            tabs.getCurrentContentComponent()->getChildComponent (0)->grabKeyboardFocus();
+            tabs.setCurrentTabIndex (1);
+        },
+    };
+
+    for (size_t i = 0; i < std::size (actions); ++i)
+    {
+        const int slot = 1 + (int) i;
+        editor->selectSlot (slot);
+        ASSERT_TRUE (uitest::pumpUntil ([this, slot]
+                                        { return main().getSlotArea().getChildren().getLast() == main().getSlotWindow (slot); }));
+
+        if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+            focused->giveAwayKeyboardFocus();
+
+        actions[i]();
+
+        for (int w = 0; w < 4; ++w)
+            EXPECT_FALSE (main().getSlotWindow (w)->hasKeyboardFocus (true)) << "case " << i << ", window " << w;
+
+        // Long enough for the framework to look at the focus and activate a window.
+        uitest::pumpFor (300);
+        EXPECT_EQ (inModel ([] (const QORSynth& s)
+                            { return s.selectedSlot; }),
+                   slot)
+            << "case " << i;
+        EXPECT_EQ (sim.getSettings().selectedSlot, slot) << "case " << i;
+    }
+}
+
 TEST_F (MainWindow, TilesTheSlotArea)
 {
     ASSERT_TRUE (connectAndShow());

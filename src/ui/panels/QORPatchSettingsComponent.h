@@ -2,6 +2,8 @@
 
 #include "QORDelayedPatchSend.h"
 
+#include "view/QORSlotComponent.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -22,7 +24,7 @@
     is visible: it mirrors the patch without notifying anyone, so it never sends.
     Message thread only.
 */
-class QORPatchSettingsComponent final : public juce::Component,
+class QORPatchSettingsComponent final : public QORSlotPanel,
                                         private juce::Slider::Listener,
                                         private juce::Button::Listener
 {
@@ -33,7 +35,7 @@ public:
     ~QORPatchSettingsComponent() override;
 
     /** The owner's polled refresh. */
-    void update();
+    void update() override;
 
     QORDelayedPatchSend& getDelayedSend() noexcept { return delayedSend; }
 
