@@ -17,4 +17,4 @@ apt-get install -y --no-install-recommends \
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev \
     libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl-dev \
     libgtk-3-dev libcurl4-openssl-dev \
-    xvfb xauth imagemagick python3 lilv-utils fonts-dejavu-core
+    xvfb xauth xdotool imagemagick python3 lilv-utils fonts-dejavu-core fonts-liberation2

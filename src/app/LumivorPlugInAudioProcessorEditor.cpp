@@ -6,6 +6,7 @@ LumivorPlugInAudioProcessorEditor::LumivorPlugInAudioProcessorEditor (LumivorPlu
       editorCore (&processorToUse.getEditorCore())
 {
     mainController = std::make_unique<QORMainController> (editorCore);
+    setLookAndFeel (&mainController->getWindowLookAndFeel()); // this window's alone, the menu bar's too
     addAndMakeVisible (*mainController);
 
     menuBar = std::make_unique<juce::MenuBarComponent> (mainController.get());
@@ -30,6 +31,7 @@ LumivorPlugInAudioProcessorEditor::LumivorPlugInAudioProcessorEditor (LumivorPlu
 LumivorPlugInAudioProcessorEditor::~LumivorPlugInAudioProcessorEditor()
 {
     menuBar.reset();
+    setLookAndFeel (nullptr);
     mainController.reset();
 }
 

@@ -7,6 +7,7 @@
 
 class QOREditor;
 class QORProtocol;
+enum class QORPatchSetting : int;
 
 /** A new message addressed to one parameter of a slot's patch; `message` is
     left pointing at it for the setters that follow. */
@@ -59,6 +60,13 @@ public:
     void sendSynthSettings();
 
     //==============================================================================
+    // Header settings one at a time, each for the patch it was made on (QOREditHeader.cpp)
+    bool setPatchSetting (int slot, const QORPatch::Ptr& patch, QORPatchSetting setting, int value, bool sendNow);
+    bool sendPatchSettings (int slot, const QORPatch::Ptr& patch);
+    bool setPatchName (int slot, const QORPatch::Ptr& patch, const juce::String& name);
+    bool requestCurrentNotes (int slot, const QORPatch::Ptr& patch);
+
+    //==============================================================================
     // Modules (QOREditModules.cpp)
     int addModule (int slot, int patchId, int location, int type, int column, int row);
     bool moveModule (int slot, int patchId, int location, int module, int column, int row);
@@ -105,6 +113,9 @@ private:
 
     /** The slot's current patch when the slot may be edited, else nullptr (and a log line). */
     QORPatch* findEditablePatch (int slot, const char* edit);
+
+    /** The slot's patch when it is still `patch` and may be edited, else nullptr (and a log line). */
+    QORPatch* findPatchMadeFor (int slot, const QORPatch::Ptr& patch, const char* edit);
 
     /** The section of location 0 or 1 (or 2 when allowMorph) of an editable patch, or nullptr. */
     QORSection* findEditableSection (int slot, int location, const char* edit, bool allowMorph = false);

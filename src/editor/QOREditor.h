@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QORPatchSettings.h"
 #include "link/QORProtocol.h"
 #include "model/QORSynth.h"
 
@@ -207,6 +208,26 @@ public:
 
     /** Sends the global settings, the instrument's name and the slots' MIDI channels. */
     void sendSynthSettings();
+
+    // The panels' edits of a patch as a whole. Each is made for one patch object
+    // and is refused when the slot holds another one by then (a file loaded, a
+    // patch loaded on the instrument, a reconnect): it never lands on a patch it
+    // was not made for.
+
+    /** Stores one header setting, limited to what the instrument holds, and sends
+        the header at once when sendNow; otherwise sendPatchSettings (slot, patch)
+        sends it later. An unchanged value stores and sends nothing.
+    */
+    bool setPatchSetting (int slot, const QORPatch::Ptr& patch, QORPatchSetting setting, int value, bool sendNow);
+
+    /** Sends the header settings of this patch while the slot still holds it. */
+    bool sendPatchSettings (int slot, const QORPatch::Ptr& patch);
+
+    /** Renames this patch (the whole text is kept) and sends its first 16 characters. */
+    bool setPatchName (int slot, const QORPatch::Ptr& patch, const juce::String& name);
+
+    /** Queues a request for the notes the slot's voices play now. */
+    bool requestCurrentNotes (int slot, const QORPatch::Ptr& patch);
 
     /** Adds a module of a type to the poly (1) or common (0) area at the lowest free
         index. @returns that index, or -1 when refused

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 /*  The cable graph of one section.
 
     Connectors joined by cables form a net: a tree of cables with at most one
@@ -15,6 +17,16 @@
 */
 
 class QORSection;
+
+/** A number no other model object of the run has had: a view that keeps one
+    knows whether what it finds at an address is still what it was built for,
+    even when something new was made where something was removed.
+*/
+inline juce::uint64 makeModelSerial() noexcept
+{
+    static std::atomic<juce::uint64> next { 1 };
+    return next.fetch_add (1, std::memory_order_relaxed);
+}
 
 //==============================================================================
 struct QORCableColour
@@ -89,6 +101,7 @@ struct QORCable
     QORConnector* from = nullptr; // the output end when the pair has one
     QORConnector* to = nullptr;
     int colour = QORCableColour::white;
+    const juce::uint64 serial = makeModelSerial();
 
     bool touches (const QORConnector* c) const noexcept { return from == c || to == c; }
     QORConnector* otherEnd (const QORConnector* c) const noexcept { return from == c ? to : from; }

@@ -73,6 +73,9 @@ public:
     int column, row;
     juce::String name;
 
+    /** Never the same for two modules of a run (makeModelSerial). */
+    const juce::uint64 serial = makeModelSerial();
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORModule)
 };

@@ -1,14 +1,7 @@
 #include "QORMainController.h"
 
-#include "model/QORPatchFile.h"
-
 namespace
 {
-juce::String slotLetter (int slot)
-{
-    return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
-}
-
 struct CommandRow
 {
     int id;
@@ -35,42 +28,80 @@ QORMainController::QORMainController (QOREditor* editorCore)
     : editor (editorCore)
 {
     setOpaque (true);
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    setLookAndFeel (&lookAndFeel);
 
     editor->addListener (this);
     connected = editor->connected.load();
 
-    titleLabel.setText ("Lumivor", juce::dontSendNotification);
-    titleLabel.setFont (juce::Font (22.0f, juce::Font::bold));
-    addAndMakeVisible (titleLabel);
-    addAndMakeVisible (linkLabel);
-
-    for (auto& label : slotLabels)
-    {
-        label.setFont (juce::Font (16.0f));
-        addAndMakeVisible (label);
-    }
+    replaceMainComponent();
+    newDialog = std::make_unique<QORNewDialogComponent>();
+    newDialog->setLookAndFeel (&lookAndFeel);
 
     setApplicationCommandManagerToWatch (&commandManager);
     commandManager.registerAllCommandsForTarget (this);
 
-    // The menus work whichever component has the keyboard focus, or none.
+    // The menus and keys work whichever component inside has the focus, or none.
     commandManager.setFirstCommandTarget (this);
     addKeyListener (commandManager.getKeyMappings());
 
     setSize (1400, 1300);
-    refresh();
-    startTimer (33);
+}
+
+void QORMainController::waitForQueuedSends (int timeoutMs) const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // The protocol front is replaced only on this thread; the queue is asked
+    // without the model lock, which the sender thread may wait for holding its own.
+    const auto until = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (editor->connected.load() && editor->protocol != nullptr
+           && editor->protocol->getSender().getNumQueued() > 0
+           && juce::Time::getMillisecondCounterHiRes() < until)
+        juce::Thread::sleep (5);
 }
 
 QORMainController::~QORMainController()
 {
-    stopTimer();
-    midiDialog.reset();
+    dialog.reset();
+    fileChooser.reset();
+
+    // The editor core may go right after this window, and it sends nothing
+    // then: what the panels still hold back goes out now, and the link gets a
+    // bounded while to deliver it.
+    if (mainComponent != nullptr)
+    {
+        mainComponent->flushPendingEdits();
+        waitForQueuedSends (sendOnCloseTimeoutMs);
+    }
+
+    removeChildComponent (mainComponent.get());
+    mainComponent.reset();
+    newDialog.reset();
+    midiComponent.reset();
+    editor->removeListener (this);
     commandManager.setFirstCommandTarget (nullptr);
     setApplicationCommandManagerToWatch (nullptr);
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    editor->removeListener (this);
+    removeKeyListener (commandManager.getKeyMappings());
+    setLookAndFeel (nullptr);
+}
+
+void QORMainController::replaceMainComponent()
+{
+    if (mainComponent != nullptr)
+    {
+        removeChildComponent (mainComponent.get());
+        mainComponent.reset();
+    }
+
+    mainComponent = std::make_unique<MainComponent> (editor);
+    mainComponent->onFailure = [this] (const juce::String& title, const juce::String& message)
+    { showFailure (title, message); };
+    addAndMakeVisible (*mainComponent);
+
+    // Laid out while it was made, before it stood under this look and feel.
+    mainComponent->sendLookAndFeelChange();
+    resized();
 }
 
 //==============================================================================
@@ -81,55 +112,21 @@ void QORMainController::paint (juce::Graphics& g)
 
 void QORMainController::resized()
 {
-    auto area = getLocalBounds().reduced (12);
-    titleLabel.setBounds (area.removeFromTop (36));
-    linkLabel.setBounds (area.removeFromTop (28));
-    area.removeFromTop (8);
-
-    for (auto& label : slotLabels)
-        label.setBounds (area.removeFromTop (26));
-}
-
-void QORMainController::refresh()
-{
-    juce::String link;
-    std::array<juce::String, 4> slots;
-
-    {
-        const juce::ScopedLock sl (editor->lock);
-        const auto& synth = *editor->synth;
-
-        if (! editor->connected.load())
-            link = "Instrument: not connected";
-        else if (! editor->ready.load())
-            link = "Instrument: connected, reading its patches";
-        else
-            link = "Instrument: connected" + (synth.name.isNotEmpty() ? " (" + synth.name + ")" : juce::String());
-
-        for (int slot = 0; slot < QORSynth::numSlots; ++slot)
-        {
-            const auto* s = synth.getSlot (slot);
-            slots[(size_t) slot] = "Slot " + slotLetter (slot) + ": " + s->patch->name
-                                   + (s->active ? "" : "  (off)")
-                                   + (synth.selectedSlot == slot ? "  [selected]" : "");
-        }
-    }
-
-    linkLabel.setText (link, juce::dontSendNotification);
-
-    for (size_t i = 0; i < slotLabels.size(); ++i)
-        slotLabels[i].setText (slots[i], juce::dontSendNotification);
-}
-
-juce::String QORMainController::getSlotText (int slot) const
-{
-    return juce::isPositiveAndBelow (slot, (int) slotLabels.size()) ? slotLabels[(size_t) slot].getText() : juce::String();
+    if (mainComponent != nullptr)
+        mainComponent->setBounds (4, 4, juce::jmax (getWidth() - 8, 0), juce::jmax (getHeight() - 8, 0));
 }
 
 void QORMainController::connectionStateChanged (bool isConnected)
 {
-    // The link's threads: store only; menus and keys read it when they are used.
-    connected = isConnected;
+    // The link's threads: the flag is read when menus open and keys are pressed;
+    // a loss is shown on the message thread, if the window still stands.
+    const auto wasConnected = connected.exchange (isConnected);
+
+    if (wasConnected && ! isConnected)
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<QORMainController> (this)]
+                                         {
+                                             if (safeThis != nullptr)
+                                                 safeThis->showConnectionLost(); });
 }
 
 //==============================================================================
@@ -141,6 +138,7 @@ juce::StringArray QORMainController::getMenuBarNames()
 juce::PopupMenu QORMainController::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
 {
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
 
     switch (topLevelMenuIndex)
     {
@@ -182,14 +180,79 @@ void QORMainController::getCommandInfo (juce::CommandID commandID, juce::Applica
     }
 }
 
+bool QORMainController::dialogIsRunning() const
+{
+    return dialog != nullptr || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
+
 bool QORMainController::perform (const InvocationInfo& info)
 {
+    // A key that reaches the window while a dialog or chooser is up starts nothing.
+    if (dialogIsRunning())
+        return true;
+
+    if (info.commandID != midiSetupCommand && ! connected.load())
+        return true;
+
     switch (info.commandID)
     {
         case newPatchCommand: newPatch(); return true;
         case openPatchCommand: openPatch(); return true;
         case savePatchCommand: savePatch(); return true;
         case midiSetupCommand: showMidiSetup(); return true;
+        case knobFloaterCommand: mainComponent->showKnobFloater(); return true;
+        case tileWindowsCommand: mainComponent->tileSlotWindows(); return true;
         default: return false;
     }
+}
+
+//==============================================================================
+void QORMainController::runDialog (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
+                                   juce::Component* custom, std::function<void()> onOk, std::function<void()> onClose)
+{
+    dialog = std::make_unique<juce::AlertWindow> (title, message, icon, mainComponent.get());
+    dialog->setLookAndFeel (&lookAndFeel);
+
+    if (custom != nullptr)
+        dialog->addCustomComponent (custom);
+
+    dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    const auto done = [safeThis = juce::Component::SafePointer<QORMainController> (this), onOk, onClose] (int result)
+    {
+        if (safeThis == nullptr)
+            return;
+
+        // The window goes first; the custom component survives it.
+        safeThis->dialog.reset();
+
+        if (result == 1 && onOk)
+            onOk();
+
+        if (onClose)
+            onClose();
+    };
+
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create (done), false);
+}
+
+void QORMainController::showConnectionLost()
+{
+    if (dialog != nullptr)
+        return;
+
+    runDialog ("Communication Lost", "please reset midi preferences and press OK", juce::MessageBoxIconType::WarningIcon, nullptr, {});
+}
+
+void QORMainController::showFailure (const juce::String& title, const juce::String& message)
+{
+    lastFailure = title + ": " + message;
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::WarningIcon)
+                       .withTitle (title)
+                       .withMessage (message)
+                       .withButton ("OK")
+                       .withAssociatedComponent (this);
+    juce::AlertWindow::showAsync (options, nullptr);
 }

@@ -1,26 +1,32 @@
 #pragma once
 
+#include "MainComponent.h"
+#include "QORMidiComponent.h"
+#include "QORNewDialogComponent.h"
+
 #include "editor/QOREditor.h"
 #include "view/QORLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
 #include <atomic>
 
-/*  The top-level component of the editor window and the model of its menu bar.
+/*  The top-level component of the editor window: the model of its menu bar
+    ("File", "Setup", "Tools", "Windows"), the target of the six commands, the
+    runner of every dialog, and the owner of the main component and of the
+    window's look and feel.
 
-    This form shows the state of the link and the names of the four slots'
-    patches, read from the model under the editor core's lock on a 33 ms timer,
-    and carries the application's six commands in the menus "File", "Setup",
-    "Tools" and "Windows". Every command but the MIDI setup is enabled only while
-    the instrument is connected.
+    Every command but the MIDI setup is enabled only while the instrument is
+    connected. Dialogs and choosers run asynchronously; each acts, when it
+    completes, on what its command captured when it started. A lost link is
+    shown as a "Communication Lost" box. The look and feel is set on this
+    component and on its dialogs only, never process-wide, so two editor
+    windows in one process neither share nor outlive one.
 */
 class QORMainController final : public juce::Component,
                                 public juce::ApplicationCommandTarget,
                                 public juce::MenuBarModel,
-                                public QOREditor::Listener,
-                                private juce::Timer
+                                public QOREditor::Listener
 {
 public:
     enum CommandID
@@ -49,43 +55,95 @@ public:
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
 
-    /** From the link's threads: only stores the state; the timer shows it. */
+    /** From the link's threads: stores the state; a lost link is shown on the message thread. */
     void connectionStateChanged (bool isConnected) override;
 
     //==============================================================================
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
+    juce::LookAndFeel& getWindowLookAndFeel() noexcept { return lookAndFeel; }
     bool isConnected() const noexcept { return connected.load(); }
+    MainComponent& getMainComponent() const noexcept { return *mainComponent; }
+    QORNewDialogComponent& getNewDialog() const noexcept { return *newDialog; }
+    QORMidiComponent* getMidiComponent() const noexcept { return midiComponent.get(); }
 
-    /** The texts shown: the link's state, then one line per slot. */
-    juce::String getLinkText() const { return linkLabel.getText(); }
-    juce::String getSlotText (int slot) const;
+    /** The dialog running now (null when none). */
+    juce::AlertWindow* getDialog() const noexcept { return dialog.get(); }
 
-    /** Reads the model again (what the timer does). */
-    void refresh();
+    /** The chooser of the last Open or Save. */
+    juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
 
-    /** What a confirmed MIDI setup does: opens the chosen input and output (by
-        their positions in the transport's lists; -1 opens nothing) and rebuilds
-        the link. The commands stay disabled until the new link is connected.
+    /** Runs one refresh pass of the main component (what its timer does). */
+    void refresh() { mainComponent->refresh(); }
+
+    /** What a confirmed MIDI setup does: opens the devices with these identifiers
+        (an empty one opens nothing; one that has gone is reported and opens
+        nothing), rebuilds the main component and resets the link. The commands
+        stay disabled until the new link reports a connection.
     */
-    void applyMidiSetup (int inputIndex, int outputIndex);
+    void applyMidiSetup (const juce::String& inputIdentifier, const juce::String& outputIdentifier);
+
+    /** What Open does once a file is chosen: asks for the slot, then opens the file there. */
+    void askSlotAndOpen (const juce::File& file);
+
+    /** What Save does once a file is chosen: adds ".pch" unless the name ends in
+        ".pch" or ".PCH", asks before replacing a file of that name, then saves.
+    */
+    void askAndSave (int slot, QORPatch::Ptr patch, juce::File file);
+
+    /** What Open does once a file and a slot are chosen, and what Save does once a
+        file is chosen for a patch; both report a failure to the user.
+    */
+    void openFile (int slot, const juce::File& file);
+    void saveFile (int slot, QORPatch::Ptr patch, juce::File file);
+
+    /** Tells the user of a failure (an asynchronous box over this window). */
+    void showFailure (const juce::String& title, const juce::String& message);
+
+    /** The last failure told to the user (empty when none was). */
+    juce::String getLastFailure() const { return lastFailure; }
+
+    /** The folder the choosers start in: the one last opened or saved. */
+    static juce::File getLastFolder();
 
 private:
-    void timerCallback() override { refresh(); }
+    // How long closing waits for the link to deliver the panels' last edits.
+    static constexpr int sendOnCloseTimeoutMs = 3000;
+    void waitForQueuedSends (int timeoutMs) const;
+
+    enum DialogKind
+    {
+        noDialog = 0,
+        newDialogKind = 1,
+        openDialogKind = 2,
+        midiDialogKind = 6
+    };
 
     void newPatch();
     void openPatch();
     void savePatch();
     void showMidiSetup();
+    void showKnobFloater();
+    void showConnectionLost();
 
-    QOREditor* editor;
-    std::atomic<bool> connected { false };
+    /** Shows a modal box with OK and Cancel; onOk runs when OK closes it. */
+    void runDialog (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
+                    juce::Component* custom, std::function<void()> onOk, std::function<void()> onClose = {});
+
+    bool dialogIsRunning() const;
+    void replaceMainComponent();
+
+    // Declared first, so that it outlives every component and window that uses it.
     QORLookAndFeel lookAndFeel;
     juce::ApplicationCommandManager commandManager;
+    std::unique_ptr<MainComponent> mainComponent;
+    QOREditor* editor;
+    std::unique_ptr<QORMidiComponent> midiComponent;
+    std::unique_ptr<QORNewDialogComponent> newDialog;
     std::unique_ptr<juce::FileChooser> fileChooser;
-    std::unique_ptr<juce::AlertWindow> midiDialog;
-
-    juce::Label titleLabel, linkLabel;
-    std::array<juce::Label, 4> slotLabels;
+    std::unique_ptr<juce::AlertWindow> dialog;
+    int pendingCommand = noDialog;
+    juce::String lastFailure;
+    std::atomic<bool> connected { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORMainController)
 };

@@ -3,164 +3,226 @@
 #include "model/QORPatchFile.h"
 
 /*  The command actions. Each one takes the slot (and the patch) it acts on when
-    the command starts: a dialog or chooser that completes later acts on those,
-    never on whatever is selected by then.
+    the command starts, or when its slot chooser is confirmed: a dialog or
+    chooser that completes later acts on those, never on whatever is selected
+    by then. Failures are told to the user; the process's working folder is
+    never changed.
 */
 
 namespace
 {
-int selectedSlotOf (QOREditor& editor)
-{
-    const juce::ScopedLock sl (editor.lock);
-    return editor.synth->selectedSlot;
-}
-
-// The folder the last Open or Save used; the process's working folder is left alone.
-juce::File& lastFolder()
+juce::File& lastFolderRef()
 {
     static juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     return folder;
 }
 
-void tellUser (const juce::String& title, const juce::String& message)
+bool hasPatchExtension (const juce::String& fileName)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+    return fileName.endsWith (".pch") || fileName.endsWith (".PCH");
+}
+
+int indexOfIdentifier (const juce::ReferenceCountedArray<MidiDeviceListEntry>& devices, const juce::String& identifier)
+{
+    for (int i = 0; i < devices.size(); ++i)
+        if (devices[i]->info.identifier == identifier)
+            return i;
+
+    return -1;
 }
 } // namespace
 
+juce::File QORMainController::getLastFolder()
+{
+    return lastFolderRef();
+}
+
+//==============================================================================
 void QORMainController::newPatch()
 {
-    const auto slot = selectedSlotOf (*editor);
-    const auto result = editor->loadPatch (slot, QORPatch::Ptr (new QORPatch()));
+    pendingCommand = newDialogKind;
+    runDialog ("New Patch", {}, juce::MessageBoxIconType::NoIcon, newDialog.get(), [this]
+               {
+                   const auto slot = newDialog->choice - 1;
+                   const auto result = editor->loadPatch (slot, QORPatch::Ptr (new QORPatch()));
 
-    if (result.failed())
-        tellUser ("New Patch", result.getErrorMessage());
+                   if (result.failed())
+                       showFailure ("New Patch", "No new patch was made: " + result.getErrorMessage()); });
 }
 
 void QORMainController::openPatch()
 {
-    const auto slot = selectedSlotOf (*editor);
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to open...", lastFolder(), "*.pch;*.PCH", false);
+    pendingCommand = openDialogKind;
+    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to open...", lastFolderRef(), "*.pch;*.PCH", false, false, this);
 
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safeThis = juce::Component::SafePointer<QORMainController> (this), slot] (const juce::FileChooser& chooser)
+    const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::canSelectMultipleItems;
+
+    fileChooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<QORMainController> (this)] (const juce::FileChooser& chooser)
                               {
                                   const auto file = chooser.getResult();
 
                                   if (safeThis == nullptr || file == juce::File() || ! file.existsAsFile())
                                       return;
 
-                                  lastFolder() = file.getParentDirectory();
-                                  const auto result = safeThis->editor->loadPatchFile (slot, file.getFullPathName());
+                                  safeThis->askSlotAndOpen (file); });
+}
 
-                                  if (result.failed())
-                                      tellUser ("Open", result.getErrorMessage());
-                              });
+void QORMainController::askSlotAndOpen (const juce::File& file)
+{
+    runDialog ("New Patch", {}, juce::MessageBoxIconType::NoIcon, newDialog.get(), [this, file]
+               { openFile (newDialog->choice - 1, file); });
+}
+
+void QORMainController::openFile (int slot, const juce::File& file)
+{
+    const auto result = editor->loadPatchFile (slot, file.getFullPathName());
+
+    if (result.failed())
+    {
+        showFailure ("Open", "The patch was not opened; slot " + juce::String::charToString ((juce::juce_wchar) ('A' + juce::jlimit (0, 3, slot)))
+                                 + " is unchanged.\n\n" + result.getErrorMessage());
+        return;
+    }
+
+    lastFolderRef() = file.getParentDirectory();
 }
 
 void QORMainController::savePatch()
 {
-    const auto slot = selectedSlotOf (*editor);
-    const auto patch = editor->getSlotPatch (slot);
-
-    if (patch == nullptr)
-        return;
-
+    int slot = 0;
+    QORPatch::Ptr patch;
     juce::String proposedName;
 
     {
         const juce::ScopedLock sl (editor->lock);
+        slot = editor->synth->selectedSlot;
+        patch = editor->getSlotPatch (slot);
+
+        if (patch == nullptr)
+            return;
+
         proposedName = juce::File::createLegalFileName (patch->name);
     }
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to save...", lastFolder().getChildFile (proposedName + ".pch"), "*", false);
+    // A slot being read holds only part of its patch.
+    if (editor->isSlotBeingRead (slot))
+    {
+        showFailure ("Save", "The patch of slot " + juce::String::charToString ((juce::juce_wchar) ('A' + slot))
+                                 + " is being read from the instrument; save it once it has been read.");
+        return;
+    }
 
-    const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting;
+    if (proposedName.isEmpty())
+        proposedName = "patch";
+
+    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to save...", lastFolderRef().getChildFile (proposedName + ".pch"), "*", false, false, this);
+
+    const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
 
     fileChooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<QORMainController> (this), slot, patch] (const juce::FileChooser& chooser)
                               {
-                                  auto file = chooser.getResult();
+                                  const auto file = chooser.getResult();
 
                                   if (safeThis == nullptr || file == juce::File())
                                       return;
 
-                                  if (! file.getFileName().endsWith (".pch") && ! file.getFileName().endsWith (".PCH"))
-                                      file = file.getSiblingFile (file.getFileName() + ".pch");
-
-                                  auto& core = *safeThis->editor;
-                                  juce::String error;
-
-                                  {
-                                      const juce::ScopedLock sl (core.lock);
-                                      error = savePatchFile (*patch, file);
-                                  }
-
-                                  if (error.isNotEmpty())
-                                  {
-                                      tellUser ("Save", "The patch could not be saved to " + file.getFullPathName() + ": " + error);
-                                      return;
-                                  }
-
-                                  lastFolder() = file.getParentDirectory();
-                                  const auto name = file.getFileName().dropLastCharacters (4);
-
-                                  // Renamed only while the slot still holds the patch that was saved.
-                                  if (core.getSlotPatch (slot) == patch)
-                                      core.setPatchName (slot, name); });
+                                  safeThis->askAndSave (slot, patch, file); });
 }
 
+void QORMainController::askAndSave (int slot, QORPatch::Ptr patch, juce::File file)
+{
+    if (! hasPatchExtension (file.getFileName()))
+        file = file.getSiblingFile (file.getFileName() + ".pch");
+
+    // Asked for the name that will be written, extension included.
+    if (file.exists())
+        runDialog ("Save", "\"" + file.getFileName() + "\" already exists in " + file.getParentDirectory().getFullPathName() + ".\nDo you want to replace it?",
+                   juce::MessageBoxIconType::WarningIcon, nullptr, [this, slot, patch, file]
+                   { saveFile (slot, patch, file); });
+    else
+        saveFile (slot, patch, file);
+}
+
+void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file)
+{
+    if (! hasPatchExtension (file.getFileName()))
+        file = file.getSiblingFile (file.getFileName() + ".pch");
+
+    juce::String error;
+
+    {
+        const juce::ScopedLock sl (editor->lock);
+        error = savePatchFile (*patch, file);
+    }
+
+    if (error.isNotEmpty())
+    {
+        showFailure ("Save", "The patch was not saved; nothing was changed.\n\n" + error);
+        return;
+    }
+
+    lastFolderRef() = file.getParentDirectory();
+    const auto name = file.getFileName().dropLastCharacters (4);
+
+    // Renamed (and the name sent) while the slot still holds the patch saved.
+    if (editor->getSlotPatch (slot) == patch)
+    {
+        editor->setPatchName (slot, name);
+        return;
+    }
+
+    const juce::ScopedLock sl (editor->lock);
+    patch->name = name;
+}
+
+//==============================================================================
 void QORMainController::showMidiSetup()
 {
-    auto& midi = *editor->midi;
-    midi.refreshDevices();
+    pendingCommand = midiDialogKind;
+    editor->midi->refreshDevices();
+    midiComponent = std::make_unique<QORMidiComponent> (editor->midi.get());
+    midiComponent->setLookAndFeel (&lookAndFeel);
 
-    midiDialog = std::make_unique<juce::AlertWindow> ("Midi", juce::String(), juce::MessageBoxIconType::NoIcon, this);
-    midiDialog->setLookAndFeel (&lookAndFeel);
-
-    const auto fill = [this] (const juce::String& name, const juce::ReferenceCountedArray<MidiDeviceListEntry>& devices, int openIndex)
-    {
-        juce::StringArray names;
-
-        for (auto* d : devices)
-            names.add (d->info.name);
-
-        midiDialog->addComboBox (name, names, name);
-        auto* box = midiDialog->getComboBoxComponent (name);
-        box->setSelectedItemIndex (openIndex, juce::dontSendNotification);
-    };
-
-    fill ("Input", midi.getInputDevices(), midi.getOpenInputIndex());
-    fill ("Output", midi.getOutputDevices(), midi.getOpenOutputIndex());
-    midiDialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    midiDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    const auto onClose = [safeThis = juce::Component::SafePointer<QORMainController> (this)] (int result)
-    {
-        if (safeThis == nullptr || safeThis->midiDialog == nullptr)
-            return;
-
-        const auto dialog = std::move (safeThis->midiDialog);
-
-        if (result == 1)
-            safeThis->applyMidiSetup (dialog->getComboBoxComponent ("Input")->getSelectedItemIndex(),
-                                      dialog->getComboBoxComponent ("Output")->getSelectedItemIndex());
-    };
-
-    midiDialog->enterModalState (true, juce::ModalCallbackFunction::create (onClose), false);
+    runDialog (
+        "Midi", {}, juce::MessageBoxIconType::NoIcon, midiComponent.get(), [this]
+        { applyMidiSetup (midiComponent->getChosenIdentifier (true), midiComponent->getChosenIdentifier (false)); },
+        [this]
+        { midiComponent.reset(); });
 }
 
-void QORMainController::applyMidiSetup (int inputIndex, int outputIndex)
+void QORMainController::applyMidiSetup (const juce::String& inputIdentifier, const juce::String& outputIdentifier)
 {
-    // Disabled until the new link reports a connection.
+    // Disabled until the new link reports a connection; the main component lets
+    // go of the old model before the link replaces it.
     connected = false;
+    removeChildComponent (mainComponent.get());
+    mainComponent.reset();
 
-    if (inputIndex >= 0)
-        editor->midi->openDevice (true, inputIndex);
+    auto& midi = *editor->midi;
+    midi.refreshDevices();
+    juce::StringArray problems;
 
-    if (outputIndex >= 0)
-        editor->midi->openDevice (false, outputIndex);
+    const auto open = [&midi, &problems] (bool isInput, const juce::String& identifier)
+    {
+        if (identifier.isEmpty())
+            return;
 
+        const auto devices = isInput ? midi.getInputDevices() : midi.getOutputDevices();
+        const auto index = indexOfIdentifier (devices, identifier);
+        const auto what = juce::String (isInput ? "MIDI input" : "MIDI output");
+
+        if (index < 0)
+            problems.add ("The " + what + " chosen is no longer there; none was opened.");
+        else if (! midi.openDevice (isInput, index))
+            problems.add ("The " + what + " \"" + devices[index]->info.name + "\" could not be opened.");
+    };
+
+    open (true, inputIdentifier);
+    open (false, outputIdentifier);
     editor->resetConnection();
-    refresh();
+    replaceMainComponent();
+
+    if (! problems.isEmpty())
+        showFailure ("Midi", problems.joinIntoString ("\n"));
 }

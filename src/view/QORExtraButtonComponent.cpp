@@ -1,4 +1,5 @@
 #include "QORExtraButtonComponent.h"
+#include "view/QORFonts.h"
 
 #include "QORLookAndFeel.h"
 #include "QORParameterDrawing.h"
@@ -96,6 +97,6 @@ void QORExtraButtonComponent::paint (juce::Graphics& g)
 
     const bool hasTextColour = getLookAndFeel().isColourSpecified (QORLookAndFeel::parameterTextColourId);
     g.setColour (hasTextColour ? findColour (QORLookAndFeel::parameterTextColourId) : defaultText);
-    g.setFont (juce::Font ("Arial", "Normal", 9.0f));
+    g.setFont (QORFonts::arial (9.0f));
     g.drawText (element.strings[0], getLocalBounds(), juce::Justification::centred, true);
 }

@@ -1,4 +1,5 @@
 #include "QORLookAndFeel.h"
+#include "view/QORFonts.h"
 
 #include <cmath>
 
@@ -38,6 +39,9 @@ int QORLookAndFeel::getMorphGroupColourId (int group) noexcept
 
 QORLookAndFeel::QORLookAndFeel()
 {
+    // Names, titles and menus in the face the panels were laid out for.
+    setDefaultSansSerifTypefaceName (QORFonts::getArialName());
+
     static const std::pair<int, juce::uint32> settings[] = {
         { moduleBackgroundColourId, 0xffcbcbcb },
         { parameterBackgroundColourId, 0xffcbcbcb },

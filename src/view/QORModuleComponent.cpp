@@ -1,16 +1,13 @@
 #include "QORModuleComponent.h"
+#include "view/QORFonts.h"
 
 #include "view/QORLookAndFeel.h"
 #include "view/resources/QOREmbeddedResources.h"
 
 #include <map>
 
-#if __has_include("view/QORSectionComponent.h")
+#include "view/QORParameterGesture.h"
 #include "view/QORSectionComponent.h"
-#define QOR_HAS_SECTION_COMPONENT 1
-#else
-#define QOR_HAS_SECTION_COMPONENT 0
-#endif
 
 namespace
 {
@@ -81,7 +78,8 @@ QORModuleComponent::QORModuleComponent (QOREditor* editorToUse, QORSlot* slotToU
       editor (editorToUse),
       slot (slotToUse),
       section (sectionToUse),
-      sectionComponent (sectionComponentToUse)
+      sectionComponent (sectionComponentToUse),
+      binding (editorToUse, slotToUse, sectionToUse, moduleToShow)
 {
     jassert (module != nullptr && section != nullptr);
 
@@ -100,10 +98,8 @@ QORModuleComponent::QORModuleComponent (QOREditor* editorToUse, QORSlot* slotToU
     // The bubble lives on the canvas, so that it may stand outside the module.
     valueBubble = std::make_unique<juce::BubbleMessageComponent> (150);
     valueBubble->setAllowedPlacement (juce::BubbleComponent::below);
-#if QOR_HAS_SECTION_COMPONENT
     if (sectionComponent != nullptr)
         sectionComponent->addChildComponent (*valueBubble);
-#endif
 
     const auto& definition = module->definition;
     const auto elementCount = juce::jlimit (0, QORModuleDefinition::maxElements, definition.elementCount);
@@ -297,7 +293,7 @@ void QORModuleComponent::paint (juce::Graphics& g)
     }
 
     g.setColour (labelTextColour);
-    g.setFont (juce::Font ("Arial", "Regular", 9.0f));
+    g.setFont (QORFonts::arial (9.0f));
 
     for (auto* label : panelLabels)
         g.drawMultiLineText (label->text, label->x, label->y + 7, label->width + 4, juce::Justification::left, 1.0f);
@@ -349,7 +345,7 @@ bool QORModuleComponent::renameModule (const juce::String& typed)
     const juce::ScopedLock sl (editor != nullptr ? editor->lock : nameLock);
 
     // A module deleted since the last refresh has left its section, and its memory.
-    if (section == nullptr || ! section->modules.contains (module))
+    if (! binding.isModuleAlive())
         return false;
 
     if (typed.isEmpty() || typed == module->name)
@@ -366,12 +362,53 @@ bool QORModuleComponent::renameModule (const juce::String& typed)
 
     // A face outlives its patch until the next refresh; by then the slot may
     // hold a new patch, whose module of the same index is another module.
-    auto* current = editor->synth != nullptr ? editor->synth->getSlot (slotIndex) : nullptr;
-
-    if (current == nullptr || current->patch != shownPatch)
+    if (! binding.isEditable())
         return false;
 
-    return editor->renameModule (slotIndex, current->patchId, location, moduleIndex, name);
+    return editor->renameModule (slotIndex, binding.getPatchId(), location, moduleIndex, name);
+}
+
+//==============================================================================
+void QORModuleComponent::update()
+{
+    if (! binding.isModuleAlive())
+        return;
+
+    if (customView != nullptr)
+        customView->update();
+
+    for (auto* control : parameterComponents)
+    {
+        const auto number = control->getParameterNumber();
+        auto* p = juce::isPositiveAndBelow (number, module->parameters.size()) ? module->parameters[number] : nullptr;
+
+        if (p != nullptr && p->value != control->shownValue)
+        {
+            control->shownValue = p->value;
+            control->position = QORParameterGesture::positionOf (p->value, p->maximum);
+            control->repaint();
+        }
+    }
+
+    for (auto* label : valueLabels)
+        label->update();
+
+    if (module->hasLeds && ! leds.isEmpty() && leds[0]->value != module->ledValue)
+    {
+        leds[0]->value = module->ledValue;
+        leds[0]->repaint();
+    }
+
+    if (module->hasMeters && ! meters.isEmpty()
+        && (meters[0]->value1 != module->meterValue1 || meters[0]->value2 != module->meterValue2))
+    {
+        meters[0]->value1 = module->meterValue1;
+        meters[0]->value2 = module->meterValue2;
+        meters[0]->repaint();
+    }
+
+    if (nameLabel->getText() != module->name && ! nameLabel->isBeingEdited())
+        nameLabel->setText (module->name, juce::dontSendNotification);
 }
 
 //==============================================================================

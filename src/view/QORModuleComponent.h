@@ -62,6 +62,14 @@ public:
     */
     bool renameModule (const juce::String& typed);
 
+    /** The polled refresh of the face, called by the section view under the
+        editor's lock once it has made sure the module still stands: each
+        control, read-out, graph, LED, meter and the name take what the model
+        holds now, found by the module and parameter numbers, and repaint only
+        when that differs from what they show.
+    */
+    void update();
+
     /** Shows the value bubble under a control of this module for 1200 ms. */
     void showValueBubble (juce::Component& target, const juce::String& valueText);
 
@@ -120,6 +128,9 @@ private:
     // the face lives, and a rename is refused once the slot holds another patch.
     QORSynth::Ptr shownSynth;
     QORPatch::Ptr shownPatch;
+
+    // The one check of whether the module still stands, and is the slot's.
+    QORModuleFaceBinding binding;
 
     // Stands in for the editor's lock on a face drawn without an editor.
     juce::CriticalSection nameLock;

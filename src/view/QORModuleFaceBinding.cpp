@@ -19,7 +19,8 @@ QORModuleFaceBinding::QORModuleFaceBinding (QOREditor* e, QORSlot* slot, QORSect
       module (m),
       slotIndex (slot != nullptr ? slot->index : -1),
       location (s != nullptr ? s->location : -1),
-      moduleIndex (m != nullptr ? m->index : -1)
+      moduleIndex (m != nullptr ? m->index : -1),
+      moduleSerial (m != nullptr ? m->serial : 0)
 {
     const ScopedModelLock sl (*this);
     patch = findPatchHolding (slot, s);
@@ -40,7 +41,10 @@ bool QORModuleFaceBinding::isModuleAlive() const noexcept
     if (patch == nullptr && slotIndex >= 0)
         return false;
 
-    return section->modules.contains (module);
+    // Found again by its index: a pointer compare alone would take a new module
+    // made where a deleted one stood for the old one.
+    auto* found = section->findModule (moduleIndex);
+    return found != nullptr && found == module && found->serial == moduleSerial;
 }
 
 bool QORModuleFaceBinding::isEditable() const noexcept

@@ -9,8 +9,9 @@
     module. The binding keeps the patch that held them alive (it holds the shared
     patch object), so the section and module cannot be freed under the
     component when the slot gets a new patch; and before it reads the module it
-    checks that the module is still one of its section's modules, so a module
-    deleted between two refreshes is never read. Edits are addressed by the
+    checks that its section still holds, at the module's index, the very module
+    it was built for (by its never-reused serial), so a module deleted between
+    two refreshes is never read, even when another was made at its address. Edits are addressed by the
     slot's index, the section's location and the module's index, and are made
     only while the patch is still the one the slot holds.
 
@@ -67,6 +68,9 @@ public:
     const int slotIndex;
     const int location;
     const int moduleIndex;
+
+    /** The module's serial when the binding was made (0 without a module). */
+    const juce::uint64 moduleSerial;
 
 private:
     QORPatch::Ptr patch;

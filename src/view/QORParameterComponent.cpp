@@ -38,7 +38,7 @@ QORParameterComponent::QORParameterComponent (QOREditor* editorToUse, QORSlot* s
                                               QORModule* moduleToUse, QORParameter* parameterToUse,
                                               const QORPanelElement& elementToUse)
     : editor (editorToUse), slot (slotToUse), section (sectionToUse), module (moduleToUse), parameter (parameterToUse),
-      element (elementToUse)
+      element (elementToUse), binding (editorToUse, slotToUse, sectionToUse, moduleToUse)
 {
     setOpaque (true);
 
@@ -85,27 +85,20 @@ QORParameterComponent::~QORParameterComponent() = default;
 //==============================================================================
 QORParameter* QORParameterComponent::findLiveParameter() const
 {
-    if (editor == nullptr || slot == nullptr || module == nullptr || parameter == nullptr)
+    if (parameter == nullptr || ! juce::isPositiveAndBelow (parameterNumber, QORModuleDefinition::maxParameters))
         return nullptr;
 
     // A control of a model the editor core has replaced (a reconnect), of a
-    // patch the slot no longer holds, or whose module went away, waits for its
-    // view to be rebuilt: its edits, addressed by slot and module index, would
-    // otherwise land in whatever now stands there.
-    if (synthHeld != nullptr && editor->synth != synthHeld)
+    // patch the slot no longer holds (or already did not hold when the control
+    // was built), or whose module went away, waits for its view to be rebuilt:
+    // its edits, addressed by slot and module index, would otherwise land in
+    // whatever now stands there.
+    if (! binding.isEditable() || (synthHeld != nullptr && editor->synth != synthHeld))
         return nullptr;
 
-    if (patchHeld != nullptr)
-    {
-        if (slot->patch != patchHeld || patchHeld->findModule (location, moduleIndex) != module)
-            return nullptr;
-
-        if (! juce::isPositiveAndBelow (parameterNumber, module->parameters.size())
-            || module->parameters[parameterNumber] != parameter)
-            return nullptr;
-    }
-
-    return parameter;
+    // Found again by its number, never through the pointer kept from the build.
+    return juce::isPositiveAndBelow (parameterNumber, module->parameters.size()) ? module->parameters[parameterNumber]
+                                                                                 : nullptr;
 }
 
 std::optional<QORParameterComponent::GestureValues> QORParameterComponent::readForGesture() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QORAssignmentMenu.h"
+#include "QORModuleFaceBinding.h"
 #include "editor/QOREditor.h"
 #include "model/QORModuleDefinition.h"
 
@@ -153,6 +154,17 @@ private:
     std::optional<GestureValues> readForGesture() const;
 
     QORAssignmentMenu::Target makeTarget() const;
+
+public:
+    /** The number of the parameter the control was built for, by which the
+        section view finds it again at each refresh; -1 when it was built without one.
+    */
+    int getParameterNumber() const noexcept { return parameterNumber; }
+
+    /** The one check every face of a module makes before it reads or edits. */
+    const QORModuleFaceBinding& getBinding() const noexcept { return binding; }
+
+private:
     int getPatchId() const;
     juce::Colour getColour (int colourId) const;
     bool isInMorphArea() const noexcept;
@@ -160,6 +172,9 @@ private:
     void callListeners (const juce::String& text);
     void setValue (int value);
     void applyMenuChoice (const QORAssignmentMenu::Target& target, int id);
+
+    // Whether the module still stands, and is the slot's, before each read or edit.
+    QORModuleFaceBinding binding;
 
     // What keeps the pointers above valid while the control lives.
     QORSynth::Ptr synthHeld;

@@ -1,4 +1,5 @@
 #include "QORParameterDrawing.h"
+#include "view/QORFonts.h"
 
 #include "QORParameterGesture.h"
 
@@ -14,7 +15,7 @@ const juce::Colour grey { 0xff808080 };
 const juce::Colour white { 0xffffffff };
 const juce::Colour black { 0xff000000 };
 
-juce::Font controlFont() { return juce::Font ("Arial", "Regular", 9.0f).withPointHeight (9.0f); }
+juce::Font controlFont() { return QORFonts::arial (9.0f).withPointHeight (9.0f); }
 
 void drawPictureCentred (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area)
 {

@@ -1,6 +1,7 @@
 #include "QORValueLabelComponent.h"
 
 #include "QORValueFormatting.h"
+#include "view/QORFonts.h"
 
 namespace
 {
@@ -9,14 +10,8 @@ QORParameter* findParameter (const QORModule& module, int number) noexcept
     return juce::isPositiveAndBelow (number, module.parameters.size()) ? module.parameters[number] : nullptr;
 }
 
-/** Bold Arial, or the system's bold sans-serif where Arial is not installed: a
-    family that is not found would otherwise fall back to a regular face.
-*/
-juce::Font boldArial (float height)
-{
-    static const bool hasArial = juce::Font::findAllTypefaceNames().contains ("Arial");
-    return { hasArial ? juce::String ("Arial") : juce::Font::getDefaultSansSerifFontName(), height, juce::Font::bold };
-}
+/** Bold Arial, or its metric-compatible stand-in. */
+juce::Font boldArial (float height) { return QORFonts::arial (height, juce::Font::bold); }
 } // namespace
 
 QORValueLabelComponent::QORValueLabelComponent (QOREditor* e, QORSlot* s, QORSection* sec, QORModule* m,

@@ -3,14 +3,9 @@
 #include "catalogue/QORModuleCatalogue.h"
 #include "model/QORPatchFile.h"
 
+#include "helpers/MessagePump.h"
 #include "helpers/RealPatches.h"
 
-namespace juce
-{
-// The framework's own step of its message loop (Linux), for tests that must let
-// the message thread run what the link's threads posted to it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace apptest
 {
@@ -26,25 +21,12 @@ ScopedWrapperType::~ScopedWrapperType()
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-    }
-
-    return true;
+    return messagepump::pumpUntil (condition, timeoutMs);
 }
 
 void pumpFor (int milliseconds)
 {
-    pumpUntil ([]
-               { return false; },
-               milliseconds);
+    messagepump::pumpFor (milliseconds);
 }
 
 qorsim::Patch patchWithPanelKnob (int& knob)

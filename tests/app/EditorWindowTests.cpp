@@ -6,12 +6,17 @@
 
 #include "app/LumivorPlugInAudioProcessorEditor.h"
 
+#include "helpers/XErrors.h"
+
 namespace
 {
 using apptest::SimulatedRig;
 
 struct EditorWindow : ::testing::Test
 {
+    // The slot windows are made on the desktop before they go into the main window.
+    EditorWindow() { EXPECT_TRUE (xerrors::keepXErrorsHarmless()); }
+
     std::unique_ptr<LumivorPlugInAudioProcessorEditor> open()
     {
         return std::unique_ptr<LumivorPlugInAudioProcessorEditor> (
@@ -184,7 +189,7 @@ TEST_F (EditorWindow, MenusFollowTheLink)
     EXPECT_EQ (itemsOf (2), "Knob Floater (disabled)");
     EXPECT_EQ (itemsOf (3), "TileHorizontally (disabled)");
     EXPECT_TRUE (itemsOf (4).isEmpty());
-    EXPECT_TRUE (controller.getLinkText().contains ("not connected"));
+    EXPECT_EQ (controller.getMainComponent().getShownSynth(), nullptr);
 
     ASSERT_TRUE (rig.connect());
     ASSERT_TRUE (editortest::waitUntil ([&controller]
@@ -192,11 +197,9 @@ TEST_F (EditorWindow, MenusFollowTheLink)
     EXPECT_EQ (itemsOf (0), "New |Open |Save");
 
     controller.refresh();
-    EXPECT_EQ (controller.getLinkText(), "Instrument: connected (" + qorsim::Settings().name + ")");
-
     const auto patchA = rig.core().getSlotPatch (0);
-    EXPECT_TRUE (controller.getSlotText (0).startsWith ("Slot A: " + patchA->name));
-    EXPECT_TRUE (controller.getSlotText (0).contains ("[selected]"));
+    ASSERT_NE (controller.getMainComponent().getSlotWindow (0), nullptr);
+    EXPECT_EQ (controller.getMainComponent().getSlotWindow (0)->getName(), "SLOT A  ::  " + patchA->name);
 
     // The keys of the File menu.
     auto info = juce::ApplicationCommandInfo (QORMainController::newPatchCommand);
@@ -216,7 +219,8 @@ TEST_F (EditorWindow, AConfirmedMidiSetupOpensTheChosenDevicesAndReconnects)
 
     // The link is rebuilt on the devices chosen, and the commands wait for it.
     rig.sim.setResponding (false);
-    controller.applyMidiSetup (0, 0);
+    controller.applyMidiSetup (rig.core().midi->getInputDevices()[0]->info.identifier,
+                               rig.core().midi->getOutputDevices()[0]->info.identifier);
     EXPECT_NE (rig.core().protocol.get(), protocolBefore);
     EXPECT_EQ (rig.core().midi->getOpenInputIndex(), 0);
     EXPECT_EQ (rig.core().midi->getOpenOutputIndex(), 0);
@@ -242,12 +246,12 @@ TEST_F (EditorWindow, RendersAPicture)
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
     EXPECT_EQ (image.getWidth(), 1400);
 
-    // Something is drawn over the background where the slot lines stand.
-    const auto background = image.getPixelAt (1300, 900);
+    // The slot windows stand in the slot area, over the window's background.
+    const auto background = image.getPixelAt (2, 24 + 300);
     int differing = 0;
 
-    for (int x = 12; x < 400; ++x)
-        differing += image.getPixelAt (x, 24 + 12 + 36 + 28 + 8 + 26 + 13) != background ? 1 : 0;
+    for (int x = 60; x < 600; ++x)
+        differing += image.getPixelAt (x, 24 + 4 + 108 + 10) != background ? 1 : 0;
 
     EXPECT_GT (differing, 20);
 

@@ -44,10 +44,16 @@ target_link_libraries (qor_program_tests PRIVATE qor_test_main qor::catalogue qo
 target_compile_definitions (qor_program_tests PRIVATE QOR_STANDALONE_PROGRAM="$<TARGET_FILE:Lumivor_Standalone>")
 add_dependencies (qor_program_tests Lumivor_Standalone)
 add_test (NAME Formats.Program COMMAND ${QOR_XVFB_RUN} $<TARGET_FILE:qor_program_tests>)
+
+# The program worked from outside with the real mouse and keys of a display of
+# its own; the screenshots of its steps stay in out/drive-window of the build.
+add_test (NAME Formats.DrivenThroughItsWindow
+          COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/drive-window.sh $<TARGET_FILE:Lumivor_Standalone>
+                  ${CMAKE_BINARY_DIR}/out/drive-window)
 # The longest tests of the run: with a COST above every other test's (0, or
 # what ctest measured last time), a parallel ctest starts them first instead
 # of leaving them to run alone at the end.
-set_tests_properties (Formats.Hosting Formats.Program PROPERTIES TIMEOUT 900 COST 1000)
+set_tests_properties (Formats.Hosting Formats.Program Formats.DrivenThroughItsWindow PROPERTIES TIMEOUT 900 COST 1000)
 # The host unloads plug-ins that each carry the framework, whose singletons
 # live until a process ends; the leak check stays on for the program tests,
 # whose child processes run the project's own code.

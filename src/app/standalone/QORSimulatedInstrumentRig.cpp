@@ -4,6 +4,8 @@
 #include "SimModel.h"
 #include "catalogue/QORModuleCatalogue.h"
 
+#include <iostream>
+
 QORSimulatedInstrumentRig::QORSimulatedInstrumentRig()
     : device (std::make_shared<QORVirtualMidiDevice> (getDeviceName()))
 {
@@ -22,7 +24,35 @@ QORSimulatedInstrumentRig::QORSimulatedInstrumentRig()
 
 QORSimulatedInstrumentRig::~QORSimulatedInstrumentRig()
 {
+    reportAgainstFile();
     instrument.reset();
+}
+
+void QORSimulatedInstrumentRig::reportAgainstFile() const
+{
+    // For a script that drives the program from outside: LUMIVOR_SIM_COMPARE=B:/path/file.pch
+    // says at the end whether the instrument's slot holds what that file holds.
+    const auto spec = juce::SystemStats::getEnvironmentVariable ("LUMIVOR_SIM_COMPARE", {});
+    const auto slot = (int) spec[0] - 'A';
+
+    if (spec.length() < 3 || spec[1] != ':' || ! juce::isPositiveAndBelow (slot, 4))
+        return;
+
+    qorsim::Patch fromFile;
+    juce::String error;
+    const auto file = juce::File (spec.substring (2));
+    const auto violations = instrument->getViolations();
+
+    if (! qorsim::loadPatchFile (file, fromFile, error))
+        std::cout << "Simulated instrument: " << error << std::endl;
+    else
+        std::cout << "Simulated instrument: slot " << juce::String::charToString (spec[0]) << (instrument->getSlotPatch (slot) == fromFile ? " equals " : " differs from ")
+                  << file.getFullPathName() << std::endl;
+
+    std::cout << "Simulated instrument: " << violations.size() << " frames at fault" << std::endl;
+
+    for (auto& v : violations)
+        std::cout << "  " << v << std::endl;
 }
 
 int QORSimulatedInstrumentRig::findEntry (const juce::ReferenceCountedArray<MidiDeviceListEntry>& list,

@@ -45,6 +45,7 @@ public:
     juce::StringArray getViolations() const { return instrument->getViolations(); }
 
 private:
+    void reportAgainstFile() const;
     static int findEntry (const juce::ReferenceCountedArray<MidiDeviceListEntry>& list, const juce::String& identifier);
 
     std::shared_ptr<QORVirtualMidiDevice> device;

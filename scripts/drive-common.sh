@@ -1,0 +1,125 @@
+# Helpers of the scripts that work the real program from outside with xdotool
+# on a virtual display (sourced, not run).
+
+# Takes the script's arguments (PROGRAM [OUTPUT_FOLDER]) and runs the script
+# again inside a display of its own; there, sets $program, $out (screenshots),
+# $log (the program's output), and $work and $home (a home folder of its own).
+enter_display() {
+    local script=$1 default_out=$2
+    program=$(readlink -f "$3")
+    out=$(mkdir -p "${4:-$default_out}" && readlink -f "${4:-$default_out}")
+
+    if [ -z "${QOR_DRIVE_INSIDE:-}" ]; then
+        exec env QOR_DRIVE_INSIDE=1 xvfb-run -a -s "-screen 0 1920x1200x24" bash "$script" "$program" "$out"
+    fi
+
+    work=$(mktemp -d)
+    home="$work/home"
+    mkdir -p "$home"
+    log="$out/program.log"
+    rm -f "$out"/*.png "$log"
+}
+
+step=0
+shot() {
+    step=$((step + 1))
+    sleep 0.4 # the window repaints after the event
+    import -window root "$(printf '%s/%02d-%s.png' "$out" "$step" "$1")"
+}
+
+fail() {
+    echo "$(basename "$0"): $*" >&2
+    shot "failed"
+    kill -TERM "$pid" 2> /dev/null || true
+    exit 1
+}
+
+wait_for_log() {
+    for _ in $(seq 1 600); do
+        grep -qs "$1" "$log" && return 0
+        kill -0 "$pid" 2> /dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
+
+# Starts the program (PROGRAM, HOME, then extra environment) with the
+# simulated instrument and waits for the link and the window; sets the
+# geometry the steps below use: the editor's top left corner inside the
+# program's window (below its own title bar with the options button) and the
+# centre of the main controller, over which dialogs and choosers are centred.
+start_program() {
+    local program=$1 home=$2
+    shift 2
+    (cd "$home" && exec env HOME="$home" "$@" "$program" --simulated-instrument) > "$log" 2>&1 &
+    pid=$!
+    wait_for_log "Link ready after" || fail "the link did not get ready"
+    window=$(xdotool search --sync --name '^Lumivor$' | head -n 1)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    ex=$((X + 4))
+    ey=$((Y + 30))
+    cx=$((ex + 700))
+    cy=$((ey + 24 + 538))
+    file_menu=24
+    setup_menu=80
+    windows_menu=215
+}
+
+menu() { click $((ex + $1)) $((ey + 12)); }
+
+# The brightest value (0 to 1) of a screen area W x H at X, Y.
+brightest() {
+    import -window root -crop "$3x$4+$1+$2" +repage -format '%[fx:maxima.intensity]' info: 2> /dev/null
+}
+
+# Opens the File menu once its commands are enabled (their texts are drawn
+# bright, disabled ones grey): until every slot has been read the menu is
+# closed again and opened anew.
+open_file_menu() {
+    for attempt in $(seq 1 120); do
+        menu $file_menu
+        sleep 0.3
+        awk -v b="$(brightest $((ex + 18)) $((ey + 52)) 40 12)" 'BEGIN { exit b > 0.8 ? 0 : 1 }' && return 0
+        [ "$attempt" -eq 1 ] && shot "file-menu-waiting"
+        xdotool key Escape
+        sleep 0.5
+    done
+    fail "the File menu stayed disabled"
+}
+
+# File, Open: the chooser starts in the folder last used and must list the
+# one patch file there; a click into its list, the Down and Return keys
+# choose it; the slot chooser gets "Slot N" (1 to 4) and OK.
+open_into_slot() {
+    local slot=$1
+    open_file_menu
+    xdotool key Down Down Return
+    sleep 1
+    shot "open-chooser"
+    click $((cx - 100)) $cy
+    xdotool key Down Return
+    sleep 1
+    click $((cx - 39)) $((cy - 10 + 24 * (slot - 2)))
+    shot "slot-chooser"
+    xdotool key Return
+    sleep 1
+}
+
+tile_windows() {
+    menu $windows_menu
+    xdotool key Down Return
+    sleep 0.5
+}
+
+# The program's window close button.
+quit_program() {
+    click $((X + WIDTH - 21)) $((Y + 15))
+    for _ in $(seq 1 300); do
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2> /dev/null && fail "the program did not quit"
+    wait "$pid" || true
+}

@@ -1,0 +1,103 @@
+#include "QOREditOperations.h"
+#include "QOREditor.h"
+
+#include "link/QORPatchEncoder.h"
+#include "link/QORRequestMessages.h"
+
+//==============================================================================
+// The front forwards, as for the other edits.
+
+bool QOREditor::setPatchSetting (int slot, const QORPatch::Ptr& patch, QORPatchSetting setting, int value, bool sendNow)
+{
+    return edits->setPatchSetting (slot, patch, setting, value, sendNow);
+}
+
+bool QOREditor::sendPatchSettings (int slot, const QORPatch::Ptr& patch)
+{
+    return edits->sendPatchSettings (slot, patch);
+}
+
+bool QOREditor::setPatchName (int slot, const QORPatch::Ptr& patch, const juce::String& name)
+{
+    return edits->setPatchName (slot, patch, name);
+}
+
+bool QOREditor::requestCurrentNotes (int slot, const QORPatch::Ptr& patch)
+{
+    return edits->requestCurrentNotes (slot, patch);
+}
+
+//==============================================================================
+QORPatch* QOREditOperations::findPatchMadeFor (int slot, const QORPatch::Ptr& patch, const char* edit)
+{
+    auto* current = findEditablePatch (slot, edit);
+
+    if (current == nullptr)
+        return nullptr;
+
+    // The slot holds another patch now: the edit belongs to one that is gone
+    // from the instrument, and would overwrite what replaced it.
+    if (patch == nullptr || current != patch.get())
+    {
+        refuse (juce::String (edit) + ": slot " + juce::String (slot) + " holds another patch now");
+        return nullptr;
+    }
+
+    return current;
+}
+
+bool QOREditOperations::setPatchSetting (int slot, const QORPatch::Ptr& patch, QORPatchSetting setting, int value, bool sendNow)
+{
+    if (! juce::isPositiveAndBelow ((int) setting, QORPatchSettings::count))
+        return refuse ("setting the patch header: there is no setting " + juce::String ((int) setting));
+
+    const juce::ScopedLock sl (editor.lock);
+    auto* p = findPatchMadeFor (slot, patch, "setting the patch header");
+
+    if (p == nullptr)
+        return false;
+
+    const auto before = QORPatchSettings::get (*p, setting);
+    QORPatchSettings::set (*p, setting, value);
+
+    if (sendNow && QORPatchSettings::get (*p, setting) != before)
+        enqueueSinglePacket (slot, QORPatchEncoder::encodePatchSettings (*p));
+
+    return true;
+}
+
+bool QOREditOperations::sendPatchSettings (int slot, const QORPatch::Ptr& patch)
+{
+    const juce::ScopedLock sl (editor.lock);
+    auto* p = findPatchMadeFor (slot, patch, "sending the patch settings");
+
+    if (p == nullptr)
+        return false;
+
+    enqueueSinglePacket (slot, QORPatchEncoder::encodePatchSettings (*p));
+    return true;
+}
+
+bool QOREditOperations::setPatchName (int slot, const QORPatch::Ptr& patch, const juce::String& name)
+{
+    const juce::ScopedLock sl (editor.lock);
+
+    if (findPatchMadeFor (slot, patch, "naming the patch") == nullptr)
+        return false;
+
+    return setPatchName (slot, name);
+}
+
+bool QOREditOperations::requestCurrentNotes (int slot, const QORPatch::Ptr& patch)
+{
+    const juce::ScopedLock sl (editor.lock);
+
+    if (findPatchMadeFor (slot, patch, "asking for the current notes") == nullptr)
+        return false;
+
+    QORSendMessage::Ptr request (new QORNoteDumpRequestMessage());
+    request->setSlot (slot);
+    request->setPatchId (editor.synth->getSlot (slot)->patchId);
+    enqueue ({ request });
+    return true;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "QORModuleMenuComponent.h"
+#include "QORPanelFrame.h"
+#include "QORSlotButtons.h"
+#include "panels/QORMorphSectionComponent.h"
+#include "panels/QORPatchInfoComponent.h"
+#include "panels/QORPortamentoAndBenderComponent.h"
+
+#include "editor/QOREditor.h"
+#include "view/QORSlotComponent.h"
+
+#include <array>
+#include <atomic>
+
+/*  The content of the main window under the menu bar: the top strip (patch
+    information, palette, morph, portamento and the synth panel with the slot
+    buttons), the left column with the menu button over the side tabs
+    ("Settings", "Synth", "File"), and the slot area that holds the four slot
+    windows.
+
+    A 33 ms refresh on the message thread is the main window's one poll of the
+    model: it does nothing while the instrument has not answered, rebuilds the
+    instrument-dependent parts when the editor core holds another model object,
+    and otherwise changes only what differs. It never sends anything; the slot
+    buttons' clicks do, through the editor core.
+*/
+class MainComponent final : public juce::Component,
+                            public juce::DragAndDropContainer,
+                            private juce::Timer,
+                            private juce::FileBrowserListener,
+                            private juce::Button::Listener,
+                            private QORSynth::Listener,
+                            private juce::AsyncUpdater,
+                            private QORSlotButtons::Listener
+{
+public:
+    explicit MainComponent (QOREditor* editorToUse);
+    ~MainComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** One refresh pass (what the timer runs). Message thread. */
+    void refresh();
+
+    /** Lays the slot windows out over the slot area; nothing without a shown model. */
+    void tileSlotWindows();
+
+    /** Shows the knob floater, centred on the application window the first time. */
+    void showKnobFloater();
+
+    /** What a double click in the "File" tab does: loads the file into the selected slot.
+        @returns the editor core's result (a failure says why)
+    */
+    juce::Result loadIntoSelectedSlot (const juce::File& file);
+
+    /** Called with the reason when something the user asked for failed. */
+    std::function<void (const juce::String& title, const juce::String& message)> onFailure;
+
+    //==============================================================================
+    QORSynth* getShownSynth() const noexcept { return shownSynth.get(); }
+    QORSlotComponent* getSlotWindow (int slot) const noexcept { return slotWindows[(size_t) slot].get(); }
+    QORSlotButtons* getSlotButtons() const noexcept { return slotButtons.get(); }
+    QORModuleMenuComponent& getPalette() const noexcept { return *modulePalette; }
+    juce::Component& getSlotArea() const noexcept { return *slotArea; }
+    juce::TabbedComponent* getSideTabs() const noexcept { return sideTabs.get(); }
+    juce::ShapeButton& getMenuButton() const noexcept { return *menuButton; }
+    juce::FileBrowserComponent& getFileBrowser() const noexcept { return *fileBrowser; }
+    juce::DocumentWindow& getKnobFloater() const noexcept { return *knobFloater; }
+    juce::Component& getPanel (const juce::String& name) const;
+    QORPatchInfoComponent& getPatchInfo() const noexcept { return *patchInfo; }
+    QORPortamentoAndBenderComponent& getPortamentoPanel() const noexcept { return *portamentoPanel; }
+    QORMorphSectionComponent& getMorphPanel() const noexcept { return *morphPanel; }
+
+    /** Sends at once the edits the panels of this window and of its slot
+        windows still hold back. Message thread.
+    */
+    void flushPendingEdits();
+
+    // Set when a model is shown and the refresh has rebuilt for it; counts the rebuilds.
+    int getNumRebuilds() const noexcept { return rebuilds; }
+
+    void buttonClicked (juce::Button*) override;
+
+private:
+    void timerCallback() override { refresh(); }
+    void handleAsyncUpdate() override { refresh(); }
+
+    void rebuildSynthPanel (QORSynth::Ptr synth);
+    void makePatchPanels();
+    void bringSelectedSlotToFront();
+    void mirrorSlotButtons();
+    int slotCount() const noexcept { return shownSynth != nullptr && shownSynth->model == 2 ? 1 : 4; }
+
+    // FileBrowserListener
+    void selectionChanged() override {}
+    void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
+    void fileDoubleClicked (const juce::File& file) override;
+    void browserRootChanged (const juce::File&) override {}
+
+    // QORSynth::Listener: on the thread that changed the model; they only hand over.
+    void patchListChanged() override { patchListDirty = true; }
+    void synthChanged (QORSynth*) override {}
+    void slotPatchChanged (QORSlot*) override { triggerAsyncUpdate(); }
+
+    // QORSlotButtons::Listener: the clicks go to the instrument through the editor core.
+    void slotSelected (QORSlotButtons*, int slot) override { editor->selectSlot (slot); }
+    void slotActiveChanged (QORSlotButtons*, int slot, bool isActive) override { editor->setSlotActive (slot, isActive); }
+
+    QOREditor* editor;
+    QORSynth::Ptr shownSynth;
+    std::array<std::unique_ptr<QORSlotComponent>, 4> slotWindows;
+    std::unique_ptr<QORPatchInfoComponent> patchInfo;
+    std::unique_ptr<QORPortamentoAndBenderComponent> portamentoPanel;
+    std::unique_ptr<QORMorphSectionComponent> morphPanel;
+    std::unique_ptr<QORModuleMenuComponent> modulePalette;
+    std::unique_ptr<QORPanelFrame> synthPanel;
+    std::unique_ptr<QORSlotButtons> slotButtons;
+    std::unique_ptr<juce::Component> slotArea;
+    std::unique_ptr<juce::DocumentWindow> knobFloater;
+    bool knobFloaterUnplaced = true;
+    int lastSelectedSlot = -1;
+    std::unique_ptr<juce::WildcardFileFilter> fileFilter;
+    std::unique_ptr<juce::FileBrowserComponent> fileBrowser;
+    std::unique_ptr<juce::ShapeButton> menuButton;
+    juce::Path closeShape, menuShape;
+    juce::Rectangle<int> leftArea, mainArea, topArea;
+    std::unique_ptr<juce::TabbedComponent> sideTabs;
+    std::unique_ptr<QORPanelFrame> synthBrowser, synthSettings;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::atomic<bool> patchListDirty { false };
+
+    // What the slot buttons show, as last mirrored from the model.
+    std::array<bool, 4> shownActive {};
+    int shownSelectedSlot = -1;
+    int rebuilds = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

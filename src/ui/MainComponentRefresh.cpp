@@ -1,0 +1,241 @@
+#include "MainComponent.h"
+
+/*  The refresh and the rebuild of the instrument-dependent parts. Both run on
+    the message thread and hold the editor core's lock for their whole pass, so
+    they never see a message from the instrument half applied. Nothing here
+    sends.
+*/
+
+void MainComponent::refresh()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! editor->connected.load())
+        return;
+
+    const juce::ScopedLock sl (editor->lock);
+
+    if (editor->synth.get() != shownSynth.get())
+        rebuildSynthPanel (editor->synth);
+
+    if (shownSynth == nullptr)
+        return;
+
+    mirrorSlotButtons();
+
+    for (int i = 0; i < slotCount(); ++i)
+        if (auto* w = slotWindows[(size_t) i].get())
+            w->update();
+
+    // Each follows the selected slot by itself and sends what its edits of the
+    // slot shown so far still hold back when that slot or its patch changes.
+    patchInfo->update();
+    portamentoPanel->update();
+    morphPanel->update();
+
+    if (shownSynth->selectedSlot != lastSelectedSlot)
+    {
+        lastSelectedSlot = shownSynth->selectedSlot;
+        bringSelectedSlotToFront();
+    }
+
+    // The patch-memory browser copies its bank from here once it stands.
+    patchListDirty = false;
+}
+
+void MainComponent::mirrorSlotButtons()
+{
+    if (slotButtons == nullptr)
+        return;
+
+    for (int i = 0; i < slotCount(); ++i)
+    {
+        const auto isActive = shownSynth->slots[(size_t) i]->active;
+
+        if (isActive != shownActive[(size_t) i])
+        {
+            shownActive[(size_t) i] = isActive;
+            slotButtons->setSlotActive (i, isActive);
+        }
+    }
+
+    if (shownSynth->selectedSlot != shownSelectedSlot)
+    {
+        shownSelectedSlot = shownSynth->selectedSlot;
+        slotButtons->selectSlot (shownSelectedSlot);
+    }
+}
+
+void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
+{
+    const juce::ScopedLock sl (editor->lock);
+
+    if (synth.get() == shownSynth.get())
+        return;
+
+    if (shownSynth != nullptr)
+    {
+        shownSynth->removeListener (this);
+
+        for (auto* c : std::initializer_list<juce::Component*> { synthPanel.get(), sideTabs.get() })
+            removeChildComponent (c);
+
+        for (auto& w : slotWindows)
+            if (w != nullptr)
+                slotArea->removeChildComponent (w.get());
+
+        // The patch panels start afresh with the new model; the old ones send
+        // what they still hold back as they go.
+        if (synth != nullptr)
+        {
+            for (auto* c : std::initializer_list<juce::Component*> { patchInfo.get(), portamentoPanel.get(), morphPanel.get() })
+                removeChildComponent (c);
+
+            makePatchPanels();
+
+            auto z = 0;
+
+            for (auto* c : std::initializer_list<juce::Component*> { patchInfo.get(), portamentoPanel.get(), morphPanel.get() })
+                addAndMakeVisible (c, z++);
+        }
+    }
+
+    shownSynth = synth;
+
+    if (shownSynth == nullptr)
+        return;
+
+    ++rebuilds;
+    lastSelectedSlot = shownSynth->selectedSlot;
+
+    // The synth panel's place, holding the slot buttons at theirs.
+    slotButtons.reset();
+    synthPanel = std::make_unique<QORPanelFrame> ("synth");
+    slotButtons = std::make_unique<QORSlotButtons> (shownSynth->model);
+    slotButtons->setBounds (8, 4, 198, 40);
+    synthPanel->addAndMakeVisible (*slotButtons);
+    slotButtons->addListener (this);
+    shownActive = { true, false, false, false };
+    shownSelectedSlot = 0;
+    mirrorSlotButtons();
+    addAndMakeVisible (*synthPanel);
+
+    synthSettings = std::make_unique<QORPanelFrame> ("synth settings");
+    synthBrowser = std::make_unique<QORPanelFrame> ("patch-memory browser");
+    shownSynth->addListener (this);
+
+    sideTabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
+    const auto colour = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    sideTabs->addTab ("Settings", colour, synthSettings.get(), false);
+    sideTabs->addTab ("Synth", colour, synthBrowser.get(), false);
+    sideTabs->addTab ("File", colour, fileBrowser.get(), false);
+    addChildComponent (*sideTabs);
+    menuButton->setShape (menuShape, true, true, false);
+
+    for (int i = 0; i < 4; ++i)
+        slotWindows[(size_t) i].reset();
+
+    for (int i = 0; i < slotCount(); ++i)
+        slotWindows[(size_t) i] = std::make_unique<QORSlotComponent> (editor, shownSynth->getSlot (i));
+
+    for (int i = 0; i < slotCount(); ++i)
+        slotArea->addAndMakeVisible (*slotWindows[(size_t) i]);
+
+    bringSelectedSlotToFront();
+
+    for (auto& w : slotWindows)
+        if (w != nullptr)
+            w->selectOnActivate = true;
+
+    resized();
+}
+
+void MainComponent::bringSelectedSlotToFront()
+{
+    if (shownSynth == nullptr)
+        return;
+
+    const auto index = shownSynth->model == 2 ? 0 : lastSelectedSlot;
+
+    if (juce::isPositiveAndBelow (index, 4))
+        if (auto* w = slotWindows[(size_t) index].get())
+        {
+            w->setVisible (true);
+            w->toFront (true);
+        }
+}
+
+void MainComponent::tileSlotWindows()
+{
+    if (shownSynth == nullptr)
+        return;
+
+    const auto w = slotArea->getWidth();
+    const auto h = slotArea->getHeight();
+
+    if (shownSynth->model == 2)
+    {
+        slotWindows[0]->setBounds (0, 0, w, h);
+        return;
+    }
+
+    const auto hw = w / 2;
+    const auto hh = h / 2;
+    const juce::Rectangle<int> tiles[] = { { 0, 0, hw, hh }, { hw, 0, w - hw, hh }, { 0, hh, hw, h - hh }, { hw, hh, w - hw, h - hh } };
+
+    for (size_t i = 0; i < 4; ++i)
+        if (slotWindows[i] != nullptr)
+        {
+            slotWindows[i]->setVisible (true);
+            slotWindows[i]->setBounds (tiles[i]);
+        }
+}
+
+void MainComponent::showKnobFloater()
+{
+    if (knobFloaterUnplaced)
+    {
+        if (auto* top = getTopLevelComponent())
+            knobFloater->setCentrePosition (top->getScreenBounds().getCentre());
+
+        knobFloaterUnplaced = false;
+    }
+
+    // Put on the desktop when first shown, not before: most sessions never show it.
+    if (! knobFloater->isOnDesktop())
+        knobFloater->addToDesktop();
+
+    knobFloater->setVisible (true);
+    knobFloater->toFront (false);
+}
+
+void MainComponent::buttonClicked (juce::Button*)
+{
+    if (shownSynth == nullptr || sideTabs == nullptr)
+        return;
+
+    sideTabs->setVisible (! sideTabs->isVisible());
+    menuButton->setShape (sideTabs->isVisible() ? closeShape : menuShape, true, true, false);
+    resized();
+    repaint();
+}
+
+juce::Result MainComponent::loadIntoSelectedSlot (const juce::File& file)
+{
+    int slot = 0;
+
+    {
+        const juce::ScopedLock sl (editor->lock);
+        slot = editor->synth->selectedSlot;
+    }
+
+    return editor->loadPatchFile (slot, file.getFullPathName());
+}
+
+void MainComponent::fileDoubleClicked (const juce::File& file)
+{
+    const auto result = loadIntoSelectedSlot (file);
+
+    if (result.failed() && onFailure)
+        onFailure ("Open", result.getErrorMessage());
+}

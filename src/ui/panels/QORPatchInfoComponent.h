@@ -1,0 +1,73 @@
+#pragma once
+
+#include "QORColorButton.h"
+#include "QORDelayedPatchSend.h"
+#include "QORPanelModel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+
+/*  The top row of the main window: the selected slot's patch name (edited on a
+    click, sent at once), its requested voices (sent with the header 1000 ms
+    after the last change), the voices the instrument reports, the patch's load
+    in the poly area and in both areas, and the seven cable-colour toggles
+    (sent like the voices).
+
+    update() is the one refresh: it follows the selected slot and its patch,
+    sends at once what still waits for the slot shown so far when either
+    changes, and mirrors the patch into the controls without notifying anyone,
+    so a refresh never sends. Message thread only.
+*/
+class QORPatchInfoComponent final : public juce::Component,
+                                    private juce::Slider::Listener,
+                                    private juce::Button::Listener,
+                                    private juce::Label::Listener
+{
+public:
+    static constexpr int sendDelayMs = 1000;
+
+    explicit QORPatchInfoComponent (QOREditor* editor);
+    ~QORPatchInfoComponent() override;
+
+    /** The owner's polled refresh. */
+    void update();
+
+    /** The delayed header send (tests drive its clock). */
+    QORDelayedPatchSend& getDelayedSend() noexcept { return delayedSend; }
+
+    /** The slot and patch shown since the last refresh. */
+    const QORShownPatch& getShown() const noexcept { return shown; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    //==============================================================================
+    // The controls, for the owner's layout checks and for tests that drive them.
+    juce::Label& getNameLabel() noexcept { return *nameLabel; }
+    juce::Slider& getVoicesSlider() noexcept { return *voicesSlider; }
+    juce::Label& getRequestedVoicesLabel() noexcept { return *voicesRequestLabel; }
+    juce::Label& getCurrentVoicesLabel() noexcept { return *voicesCurrentLabel; }
+    juce::Label& getPolyLoadLabel() noexcept { return *polyLoadLabel; }
+    juce::Label& getTotalLoadLabel() noexcept { return *totalLoadLabel; }
+    QORColorButton& getCableButton (int colour) noexcept { return *cableButtons[(size_t) colour]; }
+    juce::TextButton& getSButton() noexcept { return *sButton; }
+
+private:
+    void sliderValueChanged (juce::Slider* slider) override;
+    void buttonClicked (juce::Button* button) override;
+    void labelTextChanged (juce::Label* label) override;
+
+    QOREditor* editor;
+    std::unique_ptr<juce::Label> patchLabel, nameLabel, voicesLabel, voicesRequestLabel;
+    std::unique_ptr<juce::Slider> voicesSlider;
+    std::unique_ptr<juce::Label> voicesCurrentLabel, loadLabel, polyLoadLabel, sumLabel, totalLoadLabel;
+    std::array<std::unique_ptr<QORColorButton>, QORCableColour::count> cableButtons;
+    std::unique_ptr<juce::TextButton> sButton;
+
+    QORShownPatch shown;
+    QORDelayedPatchSend delayedSend { editor, sendDelayMs };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORPatchInfoComponent)
+};

@@ -1,0 +1,132 @@
+#include "QORPatchComponent.h"
+
+//==============================================================================
+QORPatchSlideBarComponent::QORPatchSlideBarComponent (Controller* c) : controller (c) {}
+
+void QORPatchSlideBarComponent::press (juce::Point<int> position)
+{
+    pressed = true;
+    mouseDownPosition = position;
+}
+
+void QORPatchSlideBarComponent::dragTo (juce::Point<int> position)
+{
+    const auto top = juce::jmin (maximumTop, juce::jmax (minimumTop, getY() + position.y - mouseDownPosition.y));
+    setTopLeftPosition (0, top);
+
+    if (controller != nullptr)
+        controller->slideBarMoved (this, 0);
+}
+
+void QORPatchSlideBarComponent::release()
+{
+    if (controller != nullptr)
+        controller->slideBarMoved (this, 1);
+
+    pressed = false;
+    repaint();
+}
+
+void QORPatchSlideBarComponent::mouseDown (const juce::MouseEvent& e) { press (e.getPosition()); }
+void QORPatchSlideBarComponent::mouseDrag (const juce::MouseEvent& e) { dragTo (e.getPosition()); }
+void QORPatchSlideBarComponent::mouseUp (const juce::MouseEvent&) { release(); }
+
+void QORPatchSlideBarComponent::paint (juce::Graphics& g)
+{
+    const auto w = juce::jmax (0, getWidth() - 4);
+    const auto h = juce::jmax (0, getHeight() - 4);
+    g.setColour (juce::Colour (pressed ? 0xffd3d3d3 : 0xff808080));
+    g.drawRect (juce::Rectangle<float> (2.0f, 2.0f, (float) w, (float) h), 1.0f);
+
+    const auto c = w / 2;
+    const auto y = (float) (h / 2 + 1);
+
+    for (auto x : { c - 8, c - 2, c + 4, c + 10 })
+        g.fillEllipse ((float) x, y, 3.0f, 3.0f);
+}
+
+//==============================================================================
+QORPatchComponent::QORPatchComponent (QOREditor* e, QORSlot* s, QORPatch* p) : patch (p), slot (s), editor (e), slotIndex (s != nullptr ? s->index : -1)
+{
+    setOpaque (true);
+
+    polyViewport = std::make_unique<juce::Viewport>();
+    commonViewport = std::make_unique<juce::Viewport>();
+
+    for (auto* viewport : { polyViewport.get(), commonViewport.get() })
+    {
+        // A drag on a canvas edits; it never scrolls.
+        viewport->setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::never);
+        addAndMakeVisible (viewport);
+        viewport->setSize (1024, 300);
+    }
+
+    polyView = std::make_unique<QORSectionComponent> (editor, slot, &patch->polySection);
+    commonView = std::make_unique<QORSectionComponent> (editor, slot, &patch->commonSection);
+    polyViewport->setViewedComponent (polyView.get(), false);
+    commonViewport->setViewedComponent (commonView.get(), false);
+
+    int separator = 600;
+    {
+        const juce::ScopedLock sl (editor->lock);
+        separator = patch->separatorPosition;
+    }
+
+    slideBar = std::make_unique<QORPatchSlideBarComponent> (this);
+    slideBar->setBounds (0, separator, 1024, 16);
+    addAndMakeVisible (*slideBar);
+    barBounds = slideBar->getBounds();
+    setSize (1024, 800);
+}
+
+QORPatchComponent::~QORPatchComponent()
+{
+    for (int i = getNumChildComponents(); --i >= 0;)
+        removeChildComponent (i);
+
+    polyViewport.reset();
+    commonViewport.reset();
+    polyView.reset();
+    commonView.reset();
+    slideBar.reset();
+}
+
+void QORPatchComponent::paint (juce::Graphics& g) { g.fillAll (QORCableComponent::darkened (findColour (juce::ResizableWindow::backgroundColourId))); }
+
+void QORPatchComponent::resized()
+{
+    const auto wb = juce::jmax (0, getWidth() - 8);
+    const auto hb = juce::jmax (0, getHeight() - 8);
+
+    slideBar->setSize (wb, 16);
+    barBounds = slideBar->getBounds();
+
+    const auto upper = juce::jmin (barBounds.getY() - 1, hb);
+    polyViewport->setBounds (4, 4, wb, upper);
+
+    const auto gap = juce::jmin (slideBar->getHeight() + 1, hb - upper);
+    commonViewport->setBounds (4, upper + gap + 4, wb, hb - upper - gap);
+}
+
+void QORPatchComponent::slideBarMoved (QORPatchSlideBarComponent*, int finished)
+{
+    if (finished == 0)
+    {
+        resized();
+        return;
+    }
+
+    if (finished != 1)
+        return;
+
+    const juce::ScopedLock sl (editor->lock);
+    auto* current = editor->synth != nullptr ? editor->synth->getSlot (slotIndex) : nullptr;
+
+    // A bar of a patch the slot no longer holds moves nothing that is sent.
+    if (current == nullptr || current->patch != patch)
+        return;
+
+    patch->separatorPosition = juce::jmax (QORPatchSlideBarComponent::minimumTop,
+                                           juce::jmin (QORPatchSlideBarComponent::maximumTop, barBounds.getY()));
+    editor->sendPatchSettings (slotIndex);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "view/QORPatchComponent.h"
+
+#include <functional>
+
+/** A panel of a slot window that follows its patch: the patch settings panel. */
+class QORSlotPanel : public juce::Component
+{
+public:
+    /** The polled refresh, called while the panel is visible. */
+    virtual void update() {}
+};
+
+/*  The window of one slot: its patch view (poly area, common area, the bar
+    between), a Settings button that shows the patch settings panel and a
+    Notes button that slides in the patch's notes. Activating the window
+    selects its slot on the instrument, once the main window allows it.
+
+    It learns of changes only through update(), which the main window's 33 ms
+    timer calls: when the slot holds another patch object, every view of the
+    old one is replaced before anything reads it. Message thread only.
+*/
+class QORSlotComponent final : public juce::DocumentWindow,
+                               public juce::ComponentBoundsConstrainer,
+                               public juce::Button::Listener,
+                               public juce::TextEditor::Listener
+{
+public:
+    QORSlotComponent (QOREditor* editor, QORSlot* slot);
+    ~QORSlotComponent() override;
+
+    /** The polled refresh. */
+    void update();
+
+    /** Makes the settings panel of a slot's patch; the main window gives the real
+        one, and until it does a plain placeholder stands in.
+    */
+    using SettingsPanelFactory = std::function<std::unique_ptr<QORSlotPanel> (QOREditor*, QORSlot*, QORPatch*)>;
+    static void setSettingsPanelFactory (SettingsPanelFactory factory);
+
+    /** "SLOT A" to "SLOT D" + "  ::  " + the name. */
+    static juce::String makeTitle (int slotIndex, const juce::String& name);
+
+    /** What the notes editor holds goes to the shown patch when it differs. */
+    void storeNotes();
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void resized() override;
+    void activeWindowStatusChanged() override;
+    void closeButtonPressed() override;
+    void textEditorFocusLost (juce::TextEditor&) override;
+    void buttonClicked (juce::Button*) override;
+
+    bool selectOnActivate = false;
+    QORPatch::Ptr shownPatch;
+    QORSlot* slot;
+    QOREditor* editor;
+    juce::String slotTitle;
+    std::unique_ptr<QORPatchComponent> patchComponent;
+    juce::String shownName;
+    bool canDrag = true;
+    bool dragStarted = false;
+    juce::ComponentDragger dragger;
+    juce::ComponentBoundsConstrainer dragConstrainer;
+    std::unique_ptr<juce::ShapeButton> settingsButton;
+    std::unique_ptr<QORSlotPanel> settingsPanel;
+    std::unique_ptr<juce::SidePanel> notesPanel;
+    std::unique_ptr<juce::ShapeButton> notesButton;
+    std::unique_ptr<juce::TextEditor> notesEditor;
+
+private:
+    void buildViews();
+    void dropViews();
+
+    // Keeps the slot (and so the pointer above) alive after a reconnect, until
+    // the main window replaces this window.
+    QORSynth::Ptr shownSynth;
+    const int slotIndex;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORSlotComponent)
+};

@@ -1,0 +1,171 @@
+/*  The main controller: the commands' enable rule and keys, the dialogs it
+    runs, what a confirmed MIDI setup does, and the lost link shown.
+*/
+#include "UiTestFixture.h"
+
+namespace
+{
+using uitest::ControllerFixture;
+
+struct Controller : ControllerFixture
+{
+    bool isEnabled (int command)
+    {
+        juce::ApplicationCommandInfo info (command);
+        controller->getCommandInfo (command, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    }
+
+    bool invoke (int command) { return controller->getCommandManager().invokeDirectly (command, false); }
+
+    bool pressKey (const juce::KeyPress& key) { return controller->getCommandManager().getKeyMappings()->keyPressed (key, controller.get()); }
+
+    juce::String dialogTitle()
+    {
+        auto* w = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        return w != nullptr ? w->getName() : juce::String();
+    }
+};
+
+TEST_F (Controller, CommandsOtherThanMidiSetupWaitForTheInstrument)
+{
+    using C = QORMainController;
+
+    for (int command : { C::newPatchCommand, C::openPatchCommand, C::savePatchCommand, C::knobFloaterCommand, C::tileWindowsCommand })
+        EXPECT_FALSE (isEnabled (command)) << command;
+
+    EXPECT_TRUE (isEnabled (C::midiSetupCommand));
+
+    // The keys of disabled commands do nothing.
+    pressKey (juce::KeyPress ('n', juce::ModifierKeys::commandModifier, 0));
+    uitest::pumpFor (50);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    ASSERT_TRUE (connectAndShow());
+
+    for (int command : { C::newPatchCommand, C::openPatchCommand, C::savePatchCommand, C::knobFloaterCommand, C::tileWindowsCommand })
+        EXPECT_TRUE (isEnabled (command)) << command;
+
+    juce::ApplicationCommandInfo open (C::openPatchCommand);
+    controller->getCommandInfo (C::openPatchCommand, open);
+    ASSERT_EQ (open.defaultKeypresses.size(), 1);
+    EXPECT_EQ (open.defaultKeypresses[0], juce::KeyPress ('o', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ (open.shortName, "Open ");
+}
+
+TEST_F (Controller, NewAsksForTheSlotAndGivesItAnEmptyPatchOnTheInstrumentToo)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto before = editor->getSlotPatch (2);
+
+    ASSERT_TRUE (pressKey (juce::KeyPress ('n', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return dialogTitle() == "New Patch"; }));
+
+    // Keys pressed while the dialog is up start nothing else.
+    invoke (QORMainController::openPatchCommand);
+    invoke (QORMainController::midiSetupCommand);
+    EXPECT_EQ (dialogTitle(), "New Patch");
+    EXPECT_EQ (controller->getMidiComponent(), nullptr);
+
+    controller->getNewDialog().slotButtons[2]->triggerClick();
+    uitest::pumpFor (20);
+    uitest::savePicture (*juce::Component::getCurrentlyModalComponent(), "new-patch-dialog");
+    ASSERT_TRUE (uitest::closeDialog (1));
+
+    EXPECT_NE (editor->getSlotPatch (2), before);
+    EXPECT_EQ (editor->getSlotPatch (2)->getSection (1)->modules.size(), 0);
+    EXPECT_TRUE (editortest::waitUntil ([this]
+                                        { return slotMatches (2); }));
+
+    // The next New shows the slot chosen last; Cancel changes nothing.
+    invoke (QORMainController::newPatchCommand);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return dialogTitle() == "New Patch"; }));
+    EXPECT_TRUE (controller->getNewDialog().slotButtons[2]->getToggleState());
+    const auto afterNew = editor->getSlotPatch (2);
+    ASSERT_TRUE (uitest::closeDialog (0));
+    EXPECT_EQ (editor->getSlotPatch (2), afterNew);
+}
+
+TEST_F (Controller, AConfirmedMidiSetupOpensTheChosenDevicesByIdentifier)
+{
+    ASSERT_TRUE (connectAndShow());
+    invoke (QORMainController::midiSetupCommand);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return dialogTitle() == "Midi"; }));
+    ASSERT_NE (controller->getMidiComponent(), nullptr);
+    EXPECT_EQ (controller->getMidiComponent()->getChosenIdentifier (true), editor->midi->getInputDevices()[0]->info.identifier);
+    uitest::savePicture (*juce::Component::getCurrentlyModalComponent(), "midi-setup-dialog");
+
+    // The instrument holds back its answer until the new window has been looked at.
+    sim.setResponding (false);
+    ASSERT_TRUE (uitest::closeDialog (1));
+    EXPECT_EQ (controller->getMidiComponent(), nullptr);
+    EXPECT_EQ (controller->getMainComponent().getShownSynth(), nullptr); // a new one, built for no model yet
+    EXPECT_FALSE (isEnabled (QORMainController::openPatchCommand));
+    sim.setResponding (true);
+    EXPECT_TRUE (uitest::pumpUntil ([this]
+                                    { return controller->isConnected() && editor->ready.load(); },
+                                    30000));
+    EXPECT_EQ (editor->midi->getOpenInputIndex(), 0);
+}
+
+TEST_F (Controller, AMidiSetupNamingDevicesThatHaveGoneOpensNothingAndSaysSo)
+{
+    controller->applyMidiSetup ("no-such-input", "no-such-output");
+    EXPECT_EQ (editor->midi->getOpenInputIndex(), -1);
+    EXPECT_EQ (editor->midi->getOpenOutputIndex(), -1);
+    EXPECT_TRUE (controller->getLastFailure().contains ("MIDI input chosen is no longer there"));
+    EXPECT_TRUE (controller->getLastFailure().contains ("MIDI output chosen is no longer there"));
+}
+
+TEST_F (Controller, ALostLinkIsShownAndDisablesTheCommands)
+{
+    ASSERT_TRUE (connectAndShow());
+    sim.setResponding (false);
+
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return dialogTitle() == "Communication Lost"; },
+                                    30000));
+    EXPECT_FALSE (isEnabled (QORMainController::savePatchCommand));
+    EXPECT_TRUE (isEnabled (QORMainController::midiSetupCommand));
+    uitest::savePicture (*juce::Component::getCurrentlyModalComponent(), "communication-lost");
+
+    // OK only closes it.
+    const auto* mainBefore = &controller->getMainComponent();
+    ASSERT_TRUE (uitest::closeDialog (1));
+    EXPECT_EQ (&controller->getMainComponent(), mainBefore);
+
+    // Back once the instrument answers again.
+    sim.setResponding (true);
+    EXPECT_TRUE (uitest::pumpUntil ([this]
+                                    { return controller->isConnected(); },
+                                    30000));
+}
+
+TEST_F (Controller, TheKnobFloaterAndTilingWork)
+{
+    ASSERT_TRUE (connectAndShow());
+    invoke (QORMainController::knobFloaterCommand);
+    EXPECT_TRUE (main().getKnobFloater().isVisible());
+    EXPECT_EQ (main().getKnobFloater().getScreenBounds().getCentre(), controller->getScreenBounds().getCentre());
+
+    main().getKnobFloater().setTopLeftPosition (10, 10);
+    main().getKnobFloater().setVisible (false);
+    invoke (QORMainController::knobFloaterCommand);
+    EXPECT_EQ (main().getKnobFloater().getPosition(), juce::Point<int> (10, 10));
+
+    invoke (QORMainController::tileWindowsCommand);
+    EXPECT_EQ (main().getSlotWindow (3)->getBounds().getBottomRight(),
+               main().getSlotArea().getLocalBounds().getBottomRight());
+}
+
+TEST_F (Controller, EachWindowKeepsItsOwnLookAndFeel)
+{
+    QORMainController second (editor.get());
+    EXPECT_NE (&controller->getLookAndFeel(), &second.getLookAndFeel());
+    EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), &controller->getLookAndFeel());
+    EXPECT_EQ (&main().getPalette().getLookAndFeel(), &controller->getLookAndFeel());
+}
+} // namespace

@@ -1,0 +1,73 @@
+/*  The contents of the slot-chooser and MIDI setup dialogs. */
+#include "UiTestFixture.h"
+
+namespace
+{
+TEST (NewDialog, StartsOnSlotOneAndKeepsExactlyOneChoice)
+{
+    QORNewDialogComponent dialog;
+    EXPECT_EQ (dialog.choice, 1);
+    EXPECT_EQ (dialog.getWidth(), 300);
+    EXPECT_EQ (dialog.getHeight(), 138);
+    EXPECT_EQ (dialog.localButton->getParentComponent(), nullptr);
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (dialog.slotButtons[(size_t) i]->getBounds(), juce::Rectangle<int> (100, 24 + 24 * i, 100, 24));
+
+    const auto onCount = [&dialog]
+    {
+        int n = 0;
+
+        for (auto& b : dialog.slotButtons)
+            n += b->getToggleState() ? 1 : 0;
+
+        return n;
+    };
+
+    // Clicks as the user makes them: a chosen toggle stays chosen when clicked again.
+    for (int pick : { 3, 3, 2, 4, 1 })
+    {
+        dialog.slotButtons[(size_t) pick - 1]->triggerClick();
+        uitest::pumpFor (10);
+        EXPECT_EQ (dialog.choice, pick);
+        EXPECT_EQ (onCount(), 1);
+        EXPECT_TRUE (dialog.slotButtons[(size_t) pick - 1]->getToggleState());
+    }
+
+    uitest::savePicture (dialog, "new-dialog");
+}
+
+struct MidiDialog : editortest::LinkedEditor
+{
+};
+
+TEST_F (MidiDialog, ListsTheDevicesWithTheOpenOnesSelected)
+{
+    {
+        QORMidiComponent none (editor->midi.get());
+        EXPECT_EQ (none.getWidth(), 632);
+        EXPECT_EQ (none.getHeight(), 32);
+        EXPECT_EQ (none.inputBox->getBounds(), juce::Rectangle<int> (4, 4, 310, 24));
+        EXPECT_EQ (none.outputBox->getBounds(), juce::Rectangle<int> (318, 4, 310, 24));
+        ASSERT_GE (none.inputBox->getNumItems(), 1);
+        EXPECT_EQ (none.inputBox->getSelectedId(), 0);
+        EXPECT_TRUE (none.getChosenIdentifier (true).isEmpty());
+    }
+
+    ASSERT_TRUE (connect());
+    QORMidiComponent open (editor->midi.get());
+    const auto inputs = editor->midi->getInputDevices();
+    const auto outputs = editor->midi->getOutputDevices();
+    EXPECT_EQ (open.inputBox->getSelectedId(), editor->midi->getOpenInputIndex() + 1);
+    EXPECT_EQ (open.outputBox->getSelectedId(), editor->midi->getOpenOutputIndex() + 1);
+    EXPECT_EQ (open.inputBox->getText(), inputs[0]->info.name);
+    EXPECT_EQ (open.getChosenIdentifier (true), inputs[0]->info.identifier);
+    EXPECT_EQ (open.getChosenIdentifier (false), outputs[0]->info.identifier);
+
+    open.setSize (100, 40);
+    EXPECT_EQ (open.inputBox->getBounds(), juce::Rectangle<int> (4, 4, 92, 24));
+    EXPECT_EQ (open.outputBox->getBounds().getWidth(), 0);
+    open.setSize (632, 32);
+    uitest::savePicture (open, "midi-dialog");
+}
+} // namespace

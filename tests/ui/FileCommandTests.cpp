@@ -1,0 +1,253 @@
+/*  Open and Save of ".pch" files through the controller, with real files: a
+    file that cannot be opened leaves the slot and the instrument as they were
+    and says why; Save asks before replacing, for the name it will write, and
+    a save that fails leaves the old file and says why.
+*/
+#include "UiTestFixture.h"
+
+#include "model/QORPatchFile.h"
+
+#include "helpers/RealPatches.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using uitest::ControllerFixture;
+
+struct FileCommands : ControllerFixture
+{
+    FileCommands()
+    {
+        sim.setSlotPatch (1, editortest::realPatch ("nordmicromodular/4pete.pch"));
+    }
+
+    juce::String modalTitle()
+    {
+        auto* w = juce::Component::getCurrentlyModalComponent();
+        return w != nullptr ? w->getName() : juce::String();
+    }
+
+    uitest::TempFolder temp;
+};
+
+TEST_F (FileCommands, AFileThatIsNoPatchIsRefusedWithTheSlotAndInstrumentUnchanged)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto folder = temp.folder;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> make;
+    };
+
+    const Case cases[] = {
+        { "not-a-patch.pch", [] (const juce::File& f)
+          { f.replaceWithText ("this is a letter, not a patch\n"); } },
+        { "empty.pch", [] (const juce::File& f)
+          { f.create(); } },
+        { "huge.pch", [] (const juce::File& f)
+          {
+              juce::FileOutputStream out (f);
+              const juce::MemoryBlock block (1024 * 1024, true);
+
+              for (int i = 0; i < 50; ++i)
+                  out.write (block.getData(), block.getSize());
+          } },
+        { "unreadable.pch", [] (const juce::File& f)
+          {
+              // Unreadable for a user; as root, a folder of that name cannot be read as a file.
+              if (::geteuid() == 0)
+                  f.createDirectory();
+              else
+              {
+                  f.replaceWithText (writePatchText (QORPatch()));
+                  ::chmod (f.getFullPathName().toRawUTF8(), 0);
+              }
+          } },
+        { "missing.pch", [] (const juce::File&) {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.name);
+        c.make (file);
+
+        const auto patchBefore = editor->getSlotPatch (1);
+        const auto idBefore = sim.getPatchId (1);
+        controller->openFile (1, file);
+
+        EXPECT_EQ (editor->getSlotPatch (1), patchBefore) << c.name;
+        EXPECT_TRUE (controller->getLastFailure().startsWith ("Open: The patch was not opened; slot B is unchanged.")) << controller->getLastFailure();
+        EXPECT_TRUE (controller->getLastFailure().contains (c.name)) << controller->getLastFailure();
+        uitest::pumpFor (100);
+        EXPECT_EQ (sim.getPatchId (1), idBefore) << c.name; // nothing uploaded
+        EXPECT_TRUE (slotMatches (1)) << c.name;
+
+        while (juce::Component::getCurrentlyModalComponent() != nullptr)
+            uitest::closeDialog (0);
+    }
+}
+
+TEST_F (FileCommands, OpenAsksForTheSlotAndLoadsTheFileThere)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto file = realpatches::folder().getChildFile ("nordmicromodular/4pete.pch");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    controller->askSlotAndOpen (file);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return modalTitle() == "New Patch"; }));
+    controller->getNewDialog().slotButtons[3]->triggerClick();
+    ASSERT_TRUE (uitest::closeDialog (1));
+
+    const auto read = readPatchFile (file);
+    ASSERT_TRUE (read.wasOk());
+    EXPECT_EQ (writePatchText (*editor->getSlotPatch (3)), writePatchText (*read.patch));
+    EXPECT_TRUE (editortest::waitUntil ([this]
+                                        { return slotMatches (3); }));
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), cwd);
+    EXPECT_EQ (QORMainController::getLastFolder(), file.getParentDirectory());
+}
+
+TEST_F (FileCommands, SaveWritesTheFinalNameAndRenamesThePatch)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto patch = editor->getSlotPatch (1);
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    struct Case
+    {
+        const char* chosen;
+        const char* written;
+        const char* patchName;
+    };
+
+    for (const auto& c : { Case { "plain", "plain.pch", "plain" },
+                           Case { "upper.PCH", "upper.PCH", "upper" },
+                           Case { "mixed.Pch", "mixed.Pch.pch", "mixed.Pch" },
+                           Case { "lower.pch", "lower.pch", "lower" } })
+    {
+        controller->askAndSave (1, patch, temp.folder.getChildFile (c.chosen));
+        const auto written = temp.folder.getChildFile (c.written);
+        ASSERT_TRUE (written.existsAsFile()) << c.written;
+        EXPECT_EQ (editor->getSlotPatch (1)->name, c.patchName);
+
+        const auto bytes = written.loadFileAsString();
+        EXPECT_FALSE (bytes.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
+
+        const auto read = readPatchFile (written);
+        ASSERT_TRUE (read.wasOk()) << read.error;
+        EXPECT_EQ (writePatchText (*read.patch).fromFirstOccurrenceOf ("\n", false, false),
+                   writePatchText (*editor->getSlotPatch (1)).fromFirstOccurrenceOf ("\n", false, false));
+    }
+
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), cwd);
+    EXPECT_EQ (QORMainController::getLastFolder(), temp.folder);
+    EXPECT_TRUE (controller->getLastFailure().isEmpty());
+}
+
+TEST_F (FileCommands, SaveAsksBeforeReplacingTheFileItWillWrite)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto patch = editor->getSlotPatch (1);
+    const auto target = temp.folder.getChildFile ("kept.pch");
+    ASSERT_TRUE (target.replaceWithText ("the old file"));
+
+    // Chosen without the extension: the question is for "kept.pch".
+    controller->askAndSave (1, patch, temp.folder.getChildFile ("kept"));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return modalTitle() == "Save"; }));
+    uitest::savePicture (*juce::Component::getCurrentlyModalComponent(), "save-replace-question");
+    ASSERT_TRUE (uitest::closeDialog (0));
+    EXPECT_EQ (target.loadFileAsString(), "the old file");
+
+    controller->askAndSave (1, patch, temp.folder.getChildFile ("kept"));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return modalTitle() == "Save"; }));
+    ASSERT_TRUE (uitest::closeDialog (1));
+    EXPECT_TRUE (readPatchFile (target).wasOk());
+    EXPECT_EQ (editor->getSlotPatch (1)->name, "kept");
+}
+
+TEST_F (FileCommands, ASaveThatFailsLeavesTheOldFileAndThePatchNameAndSaysWhy)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto patch = editor->getSlotPatch (1);
+    const auto nameBefore = patch->name;
+    const auto idBefore = sim.getPatchId (1);
+
+    // A target that may not be replaced, and a folder that cannot hold a file
+    // (a file stands where the folder should).
+    const auto readOnly = temp.folder.getChildFile ("old.pch");
+    ASSERT_TRUE (readOnly.replaceWithText ("the old file"));
+    ASSERT_TRUE (readOnly.setReadOnly (true));
+    const auto notAFolder = temp.folder.getChildFile ("plain-file");
+    ASSERT_TRUE (notAFolder.replaceWithText ("not a folder"));
+
+    for (const auto& target : { readOnly, notAFolder.getChildFile ("new.pch") })
+    {
+        controller->saveFile (1, patch, target);
+        EXPECT_TRUE (controller->getLastFailure().startsWith ("Save: The patch was not saved")) << controller->getLastFailure();
+        EXPECT_TRUE (controller->getLastFailure().contains (target.getFileName())) << controller->getLastFailure();
+        EXPECT_EQ (editor->getSlotPatch (1)->name, nameBefore);
+    }
+
+    EXPECT_EQ (readOnly.loadFileAsString(), "the old file");
+    EXPECT_EQ (notAFolder.loadFileAsString(), "not a folder");
+    uitest::pumpFor (100);
+    EXPECT_EQ (sim.getPatchId (1), idBefore);
+    EXPECT_TRUE (slotMatches (1));
+    readOnly.setReadOnly (false);
+}
+
+TEST_F (FileCommands, TheFileTabLoadsIntoTheSelectedSlot)
+{
+    ASSERT_TRUE (connectAndShow());
+    editor->selectSlot (2);
+    const auto file = realpatches::folder().getChildFile ("nordmicromodular/4pete.pch");
+    EXPECT_TRUE (main().loadIntoSelectedSlot (file).wasOk());
+    EXPECT_EQ (editor->getSlotPatch (2)->name, patchNameFromPath (file.getFullPathName()));
+    EXPECT_TRUE (editortest::waitUntil ([this]
+                                        { return slotMatches (2); }));
+}
+} // namespace
+
+namespace
+{
+TEST_F (FileCommands, WhileASlotIsReadAgainOpenAndSaveRefuseAndSaySo)
+{
+    sim.setMemoryPatch (0, 0, editortest::realPatch ("nordmicromodular/4pete.pch"));
+    ASSERT_TRUE (connectAndShow());
+
+    // The instrument loads a stored patch into slot A on its panel; its replies
+    // come late, so the slot is read again for a while.
+    qorsim::Fault slow;
+    slow.kind = qorsim::Fault::Kind::delay;
+    slow.count = 3;
+    slow.delayMs = 1500.0;
+    sim.addFault (slow);
+    sim.loadPatchOnPanel (0, 0, 0);
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return editor->isSlotBeingRead (0); }));
+
+    const auto patchBefore = editor->getSlotPatch (0);
+    controller->openFile (0, realpatches::folder().getChildFile ("nordmicromodular/4pete.pch"));
+    EXPECT_TRUE (controller->getLastFailure().startsWith ("Open: The patch was not opened; slot A is unchanged.")) << controller->getLastFailure();
+    EXPECT_TRUE (controller->getLastFailure().contains ("being read")) << controller->getLastFailure();
+    EXPECT_EQ (editor->getSlotPatch (0), patchBefore);
+    uitest::closeDialog (0);
+
+    controller->getCommandManager().invokeDirectly (QORMainController::savePatchCommand, false);
+    EXPECT_TRUE (controller->getLastFailure().startsWith ("Save: The patch of slot A is being read")) << controller->getLastFailure();
+    EXPECT_EQ (controller->getFileChooser(), nullptr);
+    uitest::closeDialog (0);
+
+    EXPECT_TRUE (editortest::waitUntil ([this]
+                                        { return ! editor->isSlotBeingRead (0) && slotMatches (0); },
+                                        30000));
+}
+} // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "EditorTestHelpers.h"
+#include "helpers/MessagePump.h"
+
+#include "ui/QORMainController.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/*  The main window's tests: a controller built for an editor core linked to the
+    simulated instrument, a way to let the message thread run what was posted
+    to it, and pictures written for a person to look at.
+*/
+namespace uitest
+{
+using messagepump::pumpFor;
+using messagepump::pumpUntil;
+
+/** Writes a component's picture to the temporary folder; returns the file. */
+juce::File savePicture (juce::Component& component, const juce::String& name);
+
+/** A folder of its own, removed at the end. */
+struct TempFolder
+{
+    TempFolder();
+    ~TempFolder();
+    juce::File folder;
+};
+
+/** Closes the modal dialog on top with a result, as its buttons do. */
+bool closeDialog (int result);
+
+/** A main controller for the linked editor core, 1400 x 1300, on screen. */
+class ControllerFixture : public editortest::LinkedEditor
+{
+protected:
+    ControllerFixture();
+    ~ControllerFixture() override;
+
+    /** Connects and lets the main component build for the model. */
+    bool connectAndShow();
+
+    MainComponent& main() { return controller->getMainComponent(); }
+
+    std::unique_ptr<QORMainController> controller;
+};
+} // namespace uitest

@@ -1,0 +1,515 @@
+#include "ModuleFaceFixture.h"
+
+#include "view/QORAssignmentMenu.h"
+#include "view/QORSectionComponent.h"
+
+/*  The section canvas without a link: what its refresh rebuilds and shows, and
+    what its gestures refuse. Edits that are made stay on the send queue.
+*/
+namespace
+{
+/** A point on the first face that no jack covers. */
+juce::Point<int> grabPoint (QORSectionComponent& canvas)
+{
+    auto* face = canvas.moduleComponents[0];
+
+    for (int y = 2; y < face->getHeight(); y += 3)
+        for (int x = 100; x < face->getWidth(); x += 5)
+        {
+            bool onJack = false;
+
+            for (auto* jack : face->connectorComponents)
+                onJack = onJack || jack->getBounds().contains (x, y);
+
+            if (! onJack)
+                return face->getPosition() + juce::Point<int> (x, y);
+        }
+
+    ADD_FAILURE() << "no free place on the face";
+    return {};
+}
+
+class SectionView : public modulefaces::ModuleFaces
+{
+public:
+    /** The canvas of slot A's poly (1) or common (0) area. */
+    std::unique_ptr<QORSectionComponent> canvasOf (int location = QORSectionLocation::poly)
+    {
+        return std::make_unique<QORSectionComponent> (&editor, editor.synth->getSlot (0), patch->getSection (location));
+    }
+
+    QORSection& poly() { return patch->polySection; }
+
+    /** The slot gets another patch object, as a loaded file or the instrument gives it. */
+    void replaceSlotPatch()
+    {
+        const juce::ScopedLock sl (editor.lock);
+        editor.synth->replaceSlotPatch (0, new QORPatch(), 0);
+    }
+
+    void restoreSlotPatch()
+    {
+        const juce::ScopedLock sl (editor.lock);
+        editor.synth->replaceSlotPatch (0, patch, 0);
+    }
+
+    /** A module of a type at a grid place of the poly area. */
+    QORModule* place (int type, int column, int row)
+    {
+        const juce::ScopedLock sl (editor.lock);
+        return patch->addModule (1, type, column, row, poly().findFreeIndex());
+    }
+
+    bool connect (QORModule* a, int ca, int da, QORModule* b, int cb, int db)
+    {
+        const juce::ScopedLock sl (editor.lock);
+        return poly().addCable (a->index, ca, da, b->index, cb, db);
+    }
+
+    static juce::Point<int> jackCentre (QORSectionComponent& canvas, int moduleIndex, int connector, int direction)
+    {
+        for (auto* face : canvas.moduleComponents)
+            if (face->module->index == moduleIndex)
+                for (auto* jack : face->connectorComponents)
+                    if (jack->connector->index == connector && jack->connector->direction == direction)
+                        return face->getPosition() + jack->getBounds().getCentre();
+
+        ADD_FAILURE() << "no jack";
+        return {};
+    }
+
+    /** Three modules side by side, the first's output to the second's input. */
+    std::array<QORModule*, 3> placeThreeWithACable()
+    {
+        const auto t = typeWith (1, 1);
+        std::array<QORModule*, 3> m { place (t, 0, 0), place (t, 1, 0), place (t, 2, 0) };
+        EXPECT_TRUE (connect (m[0], 0, 1, m[1], 0, 0));
+        return m;
+    }
+
+    /** The type of an oscillator with an output and an input, and of a two-in module. */
+    static int typeWith (int inputs, int outputs)
+    {
+        for (int t = 3; t < QORModuleDefinitionTable::numTypes; ++t)
+            if (t != 63 && t != 65 && t != 127 && moduleDefinitions.isDefined (t) && moduleDefinitions[t].inputCount >= inputs
+                && moduleDefinitions[t].outputCount >= outputs && moduleDefinitions[t].height <= 6)
+                return t;
+
+        return -1;
+    }
+};
+
+TEST_F (SectionView, BuildsOneFacePerModuleAndOneCablePerCableAboveThem)
+{
+    const auto t = typeWith (1, 1);
+    auto* a = place (t, 0, 0);
+    auto* b = place (t, 1, 0);
+    ASSERT_TRUE (connect (a, 0, 1, b, 0, 0));
+
+    auto canvas = canvasOf();
+    EXPECT_EQ (canvas->getWidth(), 2560);
+    EXPECT_EQ (canvas->getHeight(), 1920);
+    ASSERT_EQ (canvas->moduleComponents.size(), 2);
+    ASSERT_EQ (canvas->cableComponents.size(), 1);
+    EXPECT_EQ (canvas->moduleComponents[1]->getPosition(), juce::Point<int> (256, 0));
+
+    auto* cable = canvas->cableComponents[0];
+    EXPECT_TRUE (cable->isAlwaysOnTop());
+    EXPECT_FALSE (cable->hitTest (cable->getWidth() / 2, cable->getHeight() / 2));
+    EXPECT_EQ (cable->fromArea.getCentre() + cable->getPosition(), jackCentre (*canvas, a->index, 0, 1));
+    EXPECT_EQ (cable->toArea.getCentre() + cable->getPosition(), jackCentre (*canvas, b->index, 0, 0));
+    EXPECT_EQ (cable->getHeight(), cable->fromArea.getUnion (cable->toArea).getHeight() + 60);
+}
+
+TEST_F (SectionView, CableCurveLeansItsControlPointsTowardEachOther)
+{
+    // Two ends at the same height: both control points 5 pixels above them.
+    const auto level = QORCableComponent::getControlPoints ({ 0, 6 }, { 200, 6 });
+    EXPECT_EQ (level[0], juce::Point<float> (25.0f, 1.0f));
+    EXPECT_EQ (level[1], juce::Point<float> (175.0f, 1.0f));
+
+    // Ends given right to left lean the same way; y by half the vertical distance.
+    const auto slanted = QORCableComponent::getControlPoints ({ 100, 100 }, { 20, 0 });
+    EXPECT_EQ (slanted[0], juce::Point<float> (30.0f, 50.0f));
+    EXPECT_EQ (slanted[1], juce::Point<float> (90.0f, 50.0f));
+}
+
+TEST_F (SectionView, RefreshNoticesAModuleReplacedAtTheSameIndexAndCount)
+{
+    const auto t = typeWith (1, 1);
+    auto* a = place (t, 0, 0);
+    place (t, 2, 0);
+    auto canvas = canvasOf();
+    canvas->update();
+    const auto builds = canvas->moduleBuilds;
+
+    {
+        // Removed and another made at the same index between two refreshes.
+        const juce::ScopedLock sl (editor.lock);
+        const auto index = a->index;
+        patch->removeModule (1, index);
+        patch->addModule (1, t, 5, 10, index);
+    }
+
+    canvas->update();
+    EXPECT_EQ (canvas->moduleBuilds, builds + 1);
+    ASSERT_EQ (canvas->moduleComponents.size(), 2);
+    const juce::ScopedLock sl (editor.lock);
+    EXPECT_EQ (canvas->moduleComponents[1]->module, poly().modules[1]);
+    EXPECT_EQ (canvas->moduleComponents[1]->getPosition(), juce::Point<int> (5 * 256, 10 * 15));
+}
+
+TEST_F (SectionView, RefreshNoticesACableReplacedWithTheCountUnchangedAndKeepsTheModules)
+{
+    auto [a, b, c] = placeThreeWithACable();
+    auto canvas = canvasOf();
+    const auto moduleBuilds = canvas->moduleBuilds;
+    const auto cableBuilds = canvas->cableBuilds;
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        poly().disconnect (b->findConnector (0, 0));
+    }
+    ASSERT_TRUE (connect (a, 0, 1, c, 0, 0));
+
+    canvas->update();
+    EXPECT_EQ (canvas->moduleBuilds, moduleBuilds);
+    EXPECT_EQ (canvas->cableBuilds, cableBuilds + 1);
+    ASSERT_EQ (canvas->cableComponents.size(), 1);
+    EXPECT_EQ (canvas->cableComponents[0]->toArea.getCentre() + canvas->cableComponents[0]->getPosition(),
+               jackCentre (*canvas, c->index, 0, 0));
+
+    // Nothing changed: nothing is rebuilt.
+    canvas->update();
+    EXPECT_EQ (canvas->cableBuilds, cableBuilds + 1);
+}
+
+TEST_F (SectionView, FacesFollowValuesLightsMetersAndNamesAtTheNextRefresh)
+{
+    QORModule* withParameter = nullptr;
+    QORModule* withLed = nullptr;
+    QORModule* withMeter = nullptr;
+
+    for (int t = 3; t < QORModuleDefinitionTable::numTypes && (withParameter == nullptr || withLed == nullptr || withMeter == nullptr); ++t)
+    {
+        if (! moduleDefinitions.isDefined (t) || t == 127 || ! QORSectionComponent::mayAdd (poly(), t))
+            continue;
+
+        const auto& d = moduleDefinitions[t];
+
+        if ((withParameter == nullptr && d.parameterCount > 0 && d.parameters[0].maximum > 1) || (withLed == nullptr && d.hasLeds)
+            || (withMeter == nullptr && d.hasMeters))
+        {
+            const juce::ScopedLock sl (editor.lock);
+            auto* m = patch->addModule (1, t, 0, poly().modules.size() * 8, poly().findFreeIndex());
+            withParameter = withParameter == nullptr && d.parameterCount > 0 && d.parameters[0].maximum > 1 ? m : withParameter;
+            withLed = withLed == nullptr && d.hasLeds ? m : withLed;
+            withMeter = withMeter == nullptr && d.hasMeters ? m : withMeter;
+        }
+    }
+
+    ASSERT_NE (withParameter, nullptr);
+    ASSERT_NE (withLed, nullptr);
+    ASSERT_NE (withMeter, nullptr);
+    auto canvas = canvasOf();
+
+    auto faceOf = [&] (QORModule* m)
+    {
+        for (auto* f : canvas->moduleComponents)
+            if (f->module == m)
+                return f;
+
+        return (QORModuleComponent*) nullptr;
+    };
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        withParameter->parameters[0]->value = withParameter->parameters[0]->maximum;
+        withParameter->name = "Renamed";
+        withLed->ledValue = 1;
+        withMeter->meterValue1 = 5;
+        withMeter->meterValue2 = 7;
+    }
+
+    canvas->update();
+
+    auto* face = faceOf (withParameter);
+    ASSERT_NE (face, nullptr);
+    ASSERT_FALSE (face->parameterComponents.isEmpty());
+
+    for (auto* control : face->parameterComponents)
+        if (control->getParameterNumber() == 0)
+        {
+            EXPECT_EQ (control->shownValue, withParameter->parameters[0]->maximum);
+            EXPECT_FLOAT_EQ (control->position, 1.0f);
+        }
+
+    EXPECT_EQ (face->nameLabel->getText(), "Renamed");
+    ASSERT_FALSE (faceOf (withLed)->leds.isEmpty());
+    EXPECT_EQ (faceOf (withLed)->leds[0]->value, 1);
+    ASSERT_FALSE (faceOf (withMeter)->meters.isEmpty());
+    EXPECT_EQ (faceOf (withMeter)->meters[0]->value1, 5);
+    EXPECT_EQ (faceOf (withMeter)->meters[0]->value2, 7);
+    EXPECT_EQ (numQueued(), 0); // showing a name is no edit
+}
+
+TEST_F (SectionView, HidingAColourHidesItsCablesAndNewOnesStartHidden)
+{
+    auto [a, b, c] = placeThreeWithACable();
+    auto canvas = canvasOf();
+    const auto colour = canvas->cableComponents[0]->colour;
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        patch->cableVisible[(size_t) colour] = false;
+    }
+
+    canvas->update();
+    EXPECT_FALSE (canvas->cableComponents[0]->isVisible());
+
+    ASSERT_TRUE (connect (a, 0, 1, c, 0, 0));
+    canvas->update();
+    ASSERT_EQ (canvas->cableComponents.size(), 2);
+
+    for (auto* cable : canvas->cableComponents)
+        EXPECT_FALSE (cable->isVisible());
+}
+
+TEST_F (SectionView, NothingIsRebuiltWhileTheMouseIsHeld)
+{
+    const auto t = typeWith (1, 1);
+    auto* a = place (t, 0, 0);
+    auto canvas = canvasOf();
+    canvas->press (grabPoint (*canvas), {}, 1);
+    place (t, 3, 0);
+    canvas->update();
+    EXPECT_EQ (canvas->moduleComponents.size(), 1);
+
+    canvas->release (grabPoint (*canvas));
+    canvas->update();
+    EXPECT_EQ (canvas->moduleComponents.size(), 2);
+    EXPECT_EQ (a->column, 0);
+    EXPECT_EQ (numQueued(), 0);
+}
+
+TEST_F (SectionView, AControlBuiltAfterItsSlotGotAnotherPatchEditsNothing)
+{
+    auto* old = place (7, 0, 0);
+    QORPanelElement element;
+
+    for (int i = 0; i < old->definition.elementCount && element.kind != QORPanelElementKind::knob; ++i)
+        if (old->definition.elements[(size_t) i].kind == QORPanelElementKind::knob)
+            element = old->definition.elements[(size_t) i];
+
+    ASSERT_EQ (element.kind, QORPanelElementKind::knob);
+
+    // The slot's new patch has a module of the same type at the same index.
+    QORPatch::Ptr next (new QORPatch());
+    QORModule* current = nullptr;
+    {
+        const juce::ScopedLock sl (editor.lock);
+        current = next->addModule (1, 7, 0, 0, old->index);
+        editor.synth->replaceSlotPatch (0, next, 0);
+    }
+
+    QORParameterComponent control (&editor, editor.synth->getSlot (0), &poly(), old, old->parameters[element.parameter], element);
+    const auto before = old->parameters[element.parameter]->value;
+    const auto centre = control.getLocalBounds().getCentre().toFloat();
+    control.press (centre, {}, 1);
+    control.drag (centre - juce::Point<float> (0.0f, 60.0f), {});
+    control.release();
+    control.applyAssignmentMenuResult (QORAssignmentMenu::firstKnob);
+
+    const juce::ScopedLock sl (editor.lock);
+    EXPECT_EQ (numQueued(), 0);
+    EXPECT_EQ (old->parameters[element.parameter]->value, before);
+    EXPECT_EQ (current->parameters[element.parameter]->value, before);
+    EXPECT_FALSE (current->parameters[element.parameter]->knobAssigned);
+}
+
+//==============================================================================
+// Refusals: the model unchanged and nothing queued.
+struct Refusal
+{
+    const char* name;
+    std::function<void (SectionView&, QORSectionComponent&, QORModule& a, QORModule& b)> gesture;
+};
+
+class SectionRefusals : public SectionView,
+                        public ::testing::WithParamInterface<Refusal>
+{
+};
+
+TEST_P (SectionRefusals, LeaveTheModelAsItWasAndSendNothing)
+{
+    const auto t = typeWith (2, 1);
+    ASSERT_GT (t, 0);
+    auto* a = place (t, 0, 0);
+    auto* b = place (t, 1, 0);
+    auto canvas = canvasOf();
+
+    GetParam().gesture (*this, *canvas, *a, *b);
+    canvas->update();
+
+    const juce::ScopedLock sl (editor.lock);
+    EXPECT_EQ (numQueued(), 0);
+    EXPECT_EQ (poly().modules.size(), 2);
+    EXPECT_EQ (poly().cableCount, 0);
+    EXPECT_EQ (a->column, 0);
+    EXPECT_EQ (a->row, 0);
+    EXPECT_FALSE (canvas->refreshSuspended);
+}
+
+auto drawCable (SectionView& v, QORSectionComponent& canvas, juce::Point<int> from, juce::Point<int> to)
+{
+    canvas.press (from, {}, 1);
+    canvas.drag (from + juce::Point<int> (3, 3));
+    canvas.drag (to);
+    canvas.release (to);
+    juce::ignoreUnused (v);
+}
+
+auto moveModuleBy (QORSectionComponent& canvas, juce::Point<int> by)
+{
+    // Grabbed by its face, away from its jacks.
+    const auto at = grabPoint (canvas);
+    canvas.press (at, {}, 1);
+    canvas.drag (at + by);
+    canvas.release (at + by);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Gestures, SectionRefusals,
+    ::testing::Values (
+        Refusal { "OutputToOutput",
+                  [] (SectionView& v, QORSectionComponent& c, QORModule& a, QORModule& b)
+                  { drawCable (v, c, v.jackCentre (c, a.index, 0, 1), v.jackCentre (c, b.index, 0, 1)); } },
+        Refusal { "JackToItself",
+                  [] (SectionView& v, QORSectionComponent& c, QORModule& a, QORModule&)
+                  { drawCable (v, c, v.jackCentre (c, a.index, 0, 0), v.jackCentre (c, a.index, 0, 0)); } },
+        Refusal { "PressAndReleaseOnAJack",
+                  [] (SectionView& v, QORSectionComponent& c, QORModule& a, QORModule&)
+                  {
+                      const auto at = v.jackCentre (c, a.index, 0, 0);
+                      c.press (at, {}, 1);
+                      c.release (at);
+                  } },
+        Refusal { "MoveOntoAnotherModule", [] (SectionView&, QORSectionComponent& c, QORModule&, QORModule&)
+                  { moveModuleBy (c, { 256, 0 }); } },
+        Refusal { "MoveLeftOfTheCanvas", [] (SectionView&, QORSectionComponent& c, QORModule&, QORModule&)
+                  { moveModuleBy (c, { -600, 30 }); } },
+        Refusal { "MovePastTheBottomEdge", [] (SectionView&, QORSectionComponent& c, QORModule&, QORModule&)
+                  { moveModuleBy (c, { 0, 1915 }); } },
+        Refusal { "MovePastTheRightEdge", [] (SectionView&, QORSectionComponent& c, QORModule&, QORModule&)
+                  { moveModuleBy (c, { 2600, 100 }); } },
+        Refusal { "DropOntoAModule",
+                  [] (SectionView&, QORSectionComponent& c, QORModule&, QORModule& b)
+                  {
+                      c.dragEnter (b.type, { 256 + 10, 20 });
+                      c.drop (b.type);
+                  } },
+        Refusal { "DropOutsideTheCanvas",
+                  [] (SectionView&, QORSectionComponent& c, QORModule& a, QORModule&)
+                  {
+                      c.dragEnter (a.type, { 1000, 1910 });
+                      c.drop (a.type);
+                  } },
+        Refusal { "DropOfTheCommonAreasOnlyTypeOnThePolyArea",
+                  [] (SectionView&, QORSectionComponent& c, QORModule&, QORModule&)
+                  {
+                      c.dragEnter (127, { 1000, 600 });
+                      EXPECT_FALSE (c.dropAllowed);
+                      c.drop (127);
+                  } },
+        Refusal { "DragThatLeaves",
+                  [] (SectionView&, QORSectionComponent& c, QORModule& a, QORModule&)
+                  {
+                      c.dragEnter (a.type, { 1000, 600 });
+                      EXPECT_TRUE (c.dropAllowed);
+                      c.dragExit();
+                  } },
+        Refusal { "AddMenuOverAModule",
+                  [] (SectionView&, QORSectionComponent& c, QORModule& a, QORModule&)
+                  { c.applyAddModuleMenuChoice (c.makeAddMenuTarget ({ 200, 10 }), QORSectionComponent::addModuleBase + a.type); } },
+        Refusal { "DeleteChosenAfterTheSlotGotANewPatch",
+                  [] (SectionView& v, QORSectionComponent& c, QORModule& a, QORModule&)
+                  {
+                      auto target = c.findModuleMenuTarget (c.moduleComponents[0]->getBounds().getCentre());
+                      ASSERT_TRUE (target.has_value());
+                      EXPECT_EQ (target->moduleIndex, a.index);
+                      v.replaceSlotPatch();
+                      EXPECT_FALSE (c.applyModuleMenuChoice (*target, QORSectionComponent::deleteModuleId));
+                      v.restoreSlotPatch();
+                  } },
+        Refusal { "MoveReleasedAfterTheSlotGotANewPatch",
+                  [] (SectionView& v, QORSectionComponent& c, QORModule&, QORModule&)
+                  {
+                      const auto at = grabPoint (c);
+                      c.press (at, {}, 1);
+                      c.drag (at + juce::Point<int> (0, 300));
+                      v.replaceSlotPatch();
+                      c.release (at + juce::Point<int> (0, 300));
+                      v.restoreSlotPatch();
+                  } }),
+    [] (const auto& info)
+    { return std::string (info.param.name); });
+
+TEST_F (SectionView, DropAtAPointerPlaceAddsAtItsGridPlace)
+{
+    auto canvas = canvasOf();
+    const auto t = typeWith (1, 1);
+    canvas->dragEnter (t, { 300, 40 });
+    EXPECT_EQ (canvas->targetBounds, juce::Rectangle<int> (256, 30, 256, moduleDefinitions[t].height * 15));
+    EXPECT_TRUE (canvas->refreshSuspended);
+    EXPECT_TRUE (canvas->drop (t));
+    EXPECT_FALSE (canvas->refreshSuspended);
+
+    const juce::ScopedLock sl (editor.lock);
+    ASSERT_EQ (poly().modules.size(), 1);
+    EXPECT_EQ (poly().modules[0]->column, 1);
+    EXPECT_EQ (poly().modules[0]->row, 2);
+    EXPECT_GT (numQueued(), 0);
+}
+
+TEST_F (SectionView, ASecondModuleOfAOnePerAreaTypeIsRefused)
+{
+    auto canvas = canvasOf();
+    canvas->dragEnter (1, { 0, 0 });
+    EXPECT_TRUE (canvas->dropAllowed);
+    ASSERT_TRUE (canvas->drop (1));
+    const auto queued = numQueued();
+
+    canvas->dragEnter (1, { 512, 300 });
+    EXPECT_FALSE (canvas->dropAllowed);
+    EXPECT_FALSE (canvas->drop (1));
+    EXPECT_FALSE (canvas->applyAddModuleMenuChoice (canvas->makeAddMenuTarget ({ 512, 300 }), QORSectionComponent::addModuleBase + 1));
+    EXPECT_EQ (numQueued(), queued);
+}
+
+TEST_F (SectionView, AddModuleMenuListsEveryFamilyWithLoadFigures)
+{
+    const auto menu = QORSectionComponent::buildAddModuleMenu();
+    juce::PopupMenu::MenuItemIterator families (menu);
+    int count = 0;
+
+    while (families.next())
+    {
+        auto& family = families.getItem();
+        EXPECT_EQ (family.text, moduleFamilies[(size_t) count].name);
+        ASSERT_NE (family.subMenu, nullptr);
+        juce::PopupMenu::MenuItemIterator items (*family.subMenu);
+
+        while (items.next())
+            if (items.getItem().itemID != 0)
+            {
+                const auto t = items.getItem().itemID - QORSectionComponent::addModuleBase;
+                EXPECT_EQ (items.getItem().text, moduleDefinitions[t].longName + " (" + juce::String (moduleDefinitions[t].resources[0], 2) + "%)");
+                EXPECT_TRUE (items.getItem().text.endsWith ("%)"));
+            }
+
+        ++count;
+    }
+
+    EXPECT_EQ (count, 10);
+}
+} // namespace

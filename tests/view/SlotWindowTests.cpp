@@ -1,0 +1,181 @@
+#include "ModuleFaceFixture.h"
+
+#include "view/QORSlotComponent.h"
+
+#include <dlfcn.h>
+
+/*  The slot window on a virtual display: its title, its buttons and panels,
+    its notes, and how it follows the slot's patch through its refresh.
+*/
+namespace
+{
+int ignoreXError (void*, void*) { return 0; }
+
+// A bare virtual display has no window manager; some window properties the
+// framework sets name atoms nobody made, which must not end the test.
+void keepXErrorsHarmless()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set (ignoreXError);
+}
+
+class SlotWindow : public modulefaces::ModuleFaces
+{
+protected:
+    void SetUp() override
+    {
+        ModuleFaces::SetUp();
+        keepXErrorsHarmless();
+        {
+            const juce::ScopedLock sl (editor.lock);
+            patch->name = "First";
+            patch->notes = "first notes";
+        }
+        addModule (7, 0, 0);
+        window = std::make_unique<QORSlotComponent> (&editor, editor.synth->getSlot (0));
+        keepXErrorsHarmless();
+        window->setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        QORSlotComponent::setSettingsPanelFactory ({});
+        ModuleFaces::TearDown();
+    }
+
+    std::unique_ptr<QORSlotComponent> window;
+};
+
+TEST_F (SlotWindow, TitleNamesTheSlotAndFollowsThePatchName)
+{
+    EXPECT_EQ (window->getName(), "SLOT A  ::  First");
+    {
+        const juce::ScopedLock sl (editor.lock);
+        patch->name = "Renamed";
+    }
+    window->update();
+    EXPECT_EQ (window->getName(), "SLOT A  ::  Renamed");
+    EXPECT_EQ (QORSlotComponent::makeTitle (3, "x"), "SLOT D  ::  x");
+}
+
+TEST_F (SlotWindow, ANewPatchInTheSlotReplacesEveryViewOfTheOldOne)
+{
+    window->buttonClicked (window->settingsButton.get());
+    EXPECT_TRUE (window->settingsPanel->isVisible());
+    EXPECT_EQ (window->patchComponent->polyView->moduleComponents.size(), 1);
+
+    QORPatch::Ptr next (new QORPatch());
+    {
+        const juce::ScopedLock sl (editor.lock);
+        next->name = "Second";
+        next->notes = "second notes";
+        next->addModule (1, 7, 0, 0, 1);
+        next->addModule (1, 7, 1, 0, 2);
+        editor.synth->replaceSlotPatch (0, next, 0);
+    }
+
+    window->update();
+    EXPECT_EQ (window->patchComponent->patch, next);
+    EXPECT_EQ (window->patchComponent->polyView->section, &next->polySection);
+    EXPECT_EQ (window->shownPatch, next);
+    EXPECT_EQ (window->getName(), "SLOT A  ::  Second");
+    EXPECT_FALSE (window->settingsPanel->isVisible());
+    EXPECT_FALSE (window->notesPanel->isPanelShowing());
+    EXPECT_EQ (window->notesEditor->getText(), "second notes");
+    EXPECT_EQ (window->patchComponent->polyView->moduleComponents.size(), 2);
+    EXPECT_EQ (window->getContentComponent(), window->patchComponent.get());
+}
+
+TEST_F (SlotWindow, NotesAreStoredWhenChangedAndNeverSent)
+{
+    EXPECT_EQ (window->notesEditor->getText(), "first notes");
+    window->textEditorFocusLost (*window->notesEditor);
+    EXPECT_EQ (patch->notes, "first notes");
+
+    window->notesEditor->setText ("typed", false);
+    window->textEditorFocusLost (*window->notesEditor);
+    const juce::ScopedLock sl (editor.lock);
+    EXPECT_EQ (patch->notes, "typed");
+    EXPECT_EQ (editor.protocol->getSender().getNumQueued(), 0);
+}
+
+TEST_F (SlotWindow, ButtonsShowThePanelsAndLieBesideTheWindowsOwn)
+{
+    EXPECT_FALSE (window->settingsPanel->isVisible());
+    window->buttonClicked (window->settingsButton.get());
+    window->buttonClicked (window->notesButton.get());
+    EXPECT_TRUE (window->settingsPanel->isVisible());
+    EXPECT_TRUE (window->notesPanel->isPanelShowing());
+    EXPECT_EQ (window->settingsPanel->getParentComponent(), window->patchComponent.get());
+    EXPECT_EQ (window->settingsPanel->getX(), (window->getWidth() - 640) / 2);
+
+    for (auto* own : { window->getCloseButton(), window->getMaximiseButton(), window->getMinimiseButton() })
+        if (own != nullptr)
+        {
+            EXPECT_FALSE (own->getBounds().intersects (window->settingsButton->getBounds()));
+            EXPECT_FALSE (own->getBounds().intersects (window->notesButton->getBounds()));
+        }
+
+    EXPECT_LT (window->notesButton->getRight(), window->settingsButton->getX());
+}
+
+TEST_F (SlotWindow, TheSettingsPanelComesFromTheMainWindowsFactory)
+{
+    struct Panel : QORSlotPanel
+    {
+        void update() override { ++updates; }
+        int updates = 0;
+    };
+
+    QORPatch* madeFor = nullptr;
+    QORSlotComponent::setSettingsPanelFactory ([&] (QOREditor*, QORSlot*, QORPatch* p)
+                                               {
+                                                   madeFor = p;
+                                                   return std::make_unique<Panel>(); });
+    window.reset();
+    window = std::make_unique<QORSlotComponent> (&editor, editor.synth->getSlot (0));
+    window->setVisible (true);
+    EXPECT_EQ (madeFor, patch.get());
+
+    auto* panel = dynamic_cast<Panel*> (window->settingsPanel.get());
+    ASSERT_NE (panel, nullptr);
+    window->update();
+    EXPECT_EQ (panel->updates, 0); // only while it is shown
+    window->buttonClicked (window->settingsButton.get());
+    window->update();
+    EXPECT_EQ (panel->updates, 1);
+}
+
+TEST_F (SlotWindow, CloseHidesExceptOnTheOneSlotInstrument)
+{
+    {
+        const juce::ScopedLock sl (editor.lock);
+        editor.synth->model = 2;
+    }
+    window->closeButtonPressed();
+    EXPECT_TRUE (window->isVisible());
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        editor.synth->model = 0;
+    }
+    window->closeButtonPressed();
+    EXPECT_FALSE (window->isVisible());
+}
+
+TEST_F (SlotWindow, SizeStopsAtItsLimits)
+{
+    window->setBoundsConstrained ({ 0, 0, 100, 100 });
+    EXPECT_EQ (window->getWidth(), 512);
+    EXPECT_EQ (window->getHeight(), 256);
+    window->setBoundsConstrained ({ 0, 0, 4000, 4000 });
+    EXPECT_EQ (window->getWidth(), 2048);
+    EXPECT_EQ (window->getHeight(), 1200);
+}
+
+} // namespace
