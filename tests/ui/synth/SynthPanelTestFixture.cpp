@@ -26,7 +26,14 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 
 juce::File saveSnapshot (juce::Component& component, const juce::String& name)
 {
-    auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    // Over the window's background, as the main window shows the panels.
+    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (component.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+        component.paintEntireComponent (g, true);
+    }
+
     auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (name + ".png");
     file.deleteFile();
     juce::FileOutputStream out (file);
