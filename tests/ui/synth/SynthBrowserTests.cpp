@@ -209,3 +209,68 @@ TEST_F (SynthBrowser, ShownRowsFollowTheInstrumentsMemory)
     EXPECT_EQ (on, 1);
 }
 } // namespace
+
+namespace
+{
+class OneSlotBrowser : public edittest::EditorWithInstrument
+{
+protected:
+    void SetUp() override
+    {
+        qorsim::Identity identity;
+        identity.model = 2;
+        sim.setIdentity (identity);
+        connect();
+    }
+};
+
+TEST_F (OneSlotBrowser, ShowsOnlyTheFirstBankYetStoresThere)
+{
+    QORSynthBrowser browser (editor, editor.getSynth());
+    browser.setSize (500, 400);
+    int visibleBanks = 0;
+
+    for (auto* c : browser.getChildren())
+        if (dynamic_cast<juce::TextButton*> (c) != nullptr && c->isVisible())
+            visibleBanks += c->getName() == "Bank 1" ? 1 : 100;
+
+    EXPECT_EQ (visibleBanks, 1);
+
+    browser.tell = [] (const juce::String& m)
+    { ADD_FAILURE() << m.toStdString(); };
+    browser.storeSlotAt (0, 2);
+    EXPECT_TRUE (waitUntil ([this]
+                            { return sim.getMemoryEntry (0, 2).used; }));
+    EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
+}
+} // namespace
+
+namespace
+{
+class LatePages : public edittest::EditorWithInstrument
+{
+};
+
+TEST_F (LatePages, APageThatComesLateShowsWhenItComes)
+{
+    qorsim::Patch stored;
+    stored.name = "Late Arrival";
+    sim.setMemoryPatch (0, 60, stored);
+    sim.addFault ({ qorsim::Fault::Kind::delay, 0x14, 1, 3, 400.0 });
+
+    editor.midi->openDevice (true, 0);
+    editor.midi->openDevice (false, 0);
+    editor.resetConnection();
+
+    // Built while the memory is still being listed.
+    QORSynthBrowser browser (editor, editor.getSynth());
+    EXPECT_FALSE (browser.getShownEntry (60).used);
+    EXPECT_TRUE (pumpUntil ([&]
+                            {
+                                browser.update();
+                                return browser.getShownEntry (60).name == "Late Arrival"; }));
+    EXPECT_TRUE (browser.getShownEntry (60).used);
+    EXPECT_TRUE (waitUntil ([this]
+                            { return editor.ready.load(); }));
+}
+} // namespace

@@ -224,3 +224,27 @@ TEST_F (SynthSettingsPanel, Drawn)
     EXPECT_TRUE (file.existsAsFile());
 }
 } // namespace
+
+namespace
+{
+class OneSlotSettings : public edittest::EditorWithInstrument
+{
+};
+
+TEST_F (OneSlotSettings, ShowOnlySlotAsChannel)
+{
+    qorsim::Identity identity;
+    identity.model = 2;
+    sim.setIdentity (identity);
+    connect();
+    QORSynthSettingsComponent panel (editor, editor.getSynth());
+
+    juce::StringArray shown;
+
+    for (auto* c : panel.findControl ("MIDI Channel")->getChildren())
+        if (c->isVisible())
+            shown.add (c->getName().isEmpty() ? "slider" : c->getName());
+
+    EXPECT_EQ (shown.joinIntoString (","), "Slot A,slider");
+}
+} // namespace
