@@ -255,22 +255,32 @@ void QORSynthBrowser::loadRow (int row)
     loadedFrom[slot] = { bank, row };
 }
 
+QORPatchListEntry QORSynthBrowser::entryAt (int bank, int row) const
+{
+    const juce::ScopedLock sl (editor.lock);
+    auto* e = synth->getPatchListEntry (bank, row);
+    return e != nullptr ? *e : QORPatchListEntry();
+}
+
 void QORSynthBrowser::storeSlotAt (int slot, int row)
+{
+    startStore (slot, selectedBank, row);
+}
+
+void QORSynthBrowser::startStore (int slot, int bank, int row)
 {
     if (! juce::isPositiveAndBelow (row, numRows) || ! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
         return;
 
     // The command acts on the bank and row it was started on, whatever is shown
     // when the musician answers.
-    const auto bank = selectedBank;
-
     if (auto why = whyNotNow (slot); why.isNotEmpty())
     {
         tell (why);
         return;
     }
 
-    const auto& entry = getShownEntry (row);
+    const auto entry = entryAt (bank, row);
 
     if (! entry.used)
     {
@@ -310,11 +320,15 @@ void QORSynthBrowser::store (int slot, int bank, int row)
 
 void QORSynthBrowser::deleteRow (int row)
 {
+    startDelete (selectedBank, row);
+}
+
+void QORSynthBrowser::startDelete (int bank, int row)
+{
     if (! juce::isPositiveAndBelow (row, numRows))
         return;
 
-    const auto bank = selectedBank;
-    const auto& entry = getShownEntry (row);
+    const auto entry = entryAt (bank, row);
 
     if (! entry.used)
         return;
@@ -360,11 +374,8 @@ void QORSynthBrowser::remove (int bank, int row)
     awaitAnswer (failure + " The instrument did not answer.");
 }
 
-void QORSynthBrowser::showRowMenu (int row)
+juce::PopupMenu QORSynthBrowser::buildRowMenu (int row) const
 {
-    if (! juce::isPositiveAndBelow (row, numRows))
-        return;
-
     juce::PopupMenu slots;
 
     if (synth->model == 2)
@@ -375,23 +386,30 @@ void QORSynthBrowser::showRowMenu (int row)
 
     juce::PopupMenu menu;
     menu.addSubMenu ("Save SLot", slots);
-    menu.addItem (menuDelete, "Delete patch from synth memory", getShownEntry (row).used);
+    menu.addItem (menuDelete, "Delete patch from synth memory", entryAt (selectedBank, row).used);
+    return menu;
+}
 
-    // The choice acts on the row the menu was opened on; storeSlotAt and
-    // deleteRow capture the bank when they start, which is still this one.
+void QORSynthBrowser::menuChosen (int choice, int bank, int row)
+{
+    if (choice == menuDelete)
+        startDelete (bank, row);
+    else if (choice >= menuStoreFirst && choice < menuStoreFirst + QORSynth::numSlots)
+        startStore (choice - menuStoreFirst, bank, row);
+}
+
+void QORSynthBrowser::showRowMenu (int row)
+{
+    if (! juce::isPositiveAndBelow (row, numRows))
+        return;
+
+    // The choice acts on the bank and row the menu was opened on.
     const auto bank = selectedBank;
     juce::Component::SafePointer<QORSynthBrowser> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options(), [safe, bank, row] (int choice)
-                        {
-                            if (safe == nullptr || choice == 0)
-                                return;
-
-                            safe->selectBank (bank);
-
-                            if (choice == menuDelete)
-                                safe->deleteRow (row);
-                            else if (choice >= menuStoreFirst && choice < menuStoreFirst + QORSynth::numSlots)
-                                safe->storeSlotAt (choice - menuStoreFirst, row); });
+    buildRowMenu (row).showMenuAsync (juce::PopupMenu::Options(), [safe, bank, row] (int choice)
+                                      {
+                                          if (safe != nullptr)
+                                              safe->menuChosen (choice, bank, row); });
 }
 
 //==============================================================================

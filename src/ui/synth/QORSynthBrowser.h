@@ -61,6 +61,12 @@ public:
     /** Opens the store/delete menu of a row (asynchronously). */
     void showRowMenu (int row);
 
+    /** The store/delete menu of a row of the shown bank. */
+    juce::PopupMenu buildRowMenu (int row) const;
+
+    /** Carries out a choice of the menu opened on a bank and row (0: dismissed). */
+    void menuChosen (int choice, int bank, int row);
+
     /** Asks the musician; the default is an asynchronous OK/Cancel box. */
     Question ask;
 
@@ -88,6 +94,11 @@ private:
     juce::String describe (int bank, int row) const;
     juce::String slotPatchName (int slot) const;
 
+    /** The model's entry of a location, copied under the editor's lock. */
+    QORPatchListEntry entryAt (int bank, int row) const;
+
+    void startStore (int slot, int bank, int row);
+    void startDelete (int bank, int row);
     void store (int slot, int bank, int row);
     void remove (int bank, int row);
     void awaitAnswer (const juce::String& failure);

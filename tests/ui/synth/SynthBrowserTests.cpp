@@ -274,3 +274,47 @@ TEST_F (LatePages, APageThatComesLateShowsWhenItComes)
                             { return editor.ready.load(); }));
 }
 } // namespace
+
+namespace
+{
+/** The items of a menu and its submenus, as "id text enabled" lines. */
+juce::StringArray itemsOf (const juce::PopupMenu& menu)
+{
+    juce::StringArray items;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        const auto& item = it.getItem();
+        items.add (juce::String (item.itemID) + " [" + item.text + "]" + (item.isEnabled ? "" : " disabled"));
+    }
+
+    return items;
+}
+
+TEST_F (SynthBrowser, RowMenuOffersEverySlotAndDeleteOnlyWhereAPatchIs)
+{
+    browser->selectBank (2);
+    ASSERT_TRUE (shows (6, true, "Kept Bass"));
+    juce::String names[4];
+
+    for (int s = 0; s < 4; ++s)
+        names[s] = editor.getSlotPatch (s)->name;
+
+    const auto slots = "10 [ A :: " + names[0] + "]," + "11 [ B :: " + names[1] + "]," + "12 [ C :: " + names[2] + "]," + "13 [ D :: "
+                       + names[3] + "]";
+    EXPECT_EQ (itemsOf (browser->buildRowMenu (5)).joinIntoString (","),
+               "0 [Save SLot]," + slots + ",20 [Delete patch from synth memory] disabled");
+    EXPECT_EQ (itemsOf (browser->buildRowMenu (6)).joinIntoString (","), "0 [Save SLot]," + slots + ",20 [Delete patch from synth memory]");
+
+    // A choice made after another bank was shown acts on the menu's bank.
+    browser->selectBank (5);
+    browser->menuChosen (20, 2, 6);
+    ASSERT_EQ (dialogs.questions.size(), 1);
+    EXPECT_TRUE (dialogs.questions[0].contains ("\"Kept Bass\" at bank 3, location 7"));
+    dialogs.answer (true);
+    EXPECT_TRUE (waitUntil ([this]
+                            { return ! sim.getMemoryEntry (2, 6).used; }));
+    browser->menuChosen (0, 2, 6);
+    EXPECT_EQ (dialogs.questions.size(), 1);
+}
+} // namespace
