@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/QORMessage.h"
+#include "QORSynthSettings.h"
 #include "model/QORSynth.h"
 
 #include <vector>
@@ -102,6 +103,12 @@ public:
     bool storePatchInMemory (int slot, int bank, int position);
     bool deletePatchFromMemory (int bank, int position);
     bool loadPatchFromMemory (int slot, int bank, int position);
+
+    //==============================================================================
+    // The instrument's global settings (QOREditSynthSettings.cpp)
+    bool setSynthSettings (const QORSynth* madeFor, const QORSynthSettings& settings, bool sendNow,
+                           const QORSynth::Listener* except);
+    bool sendSynthSettings (const QORSynth* madeFor);
 
     //==============================================================================
     /** The controllers a parameter can be bound to: 0..120 without 32 and 64. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QORPatchSettings.h"
+#include "QORSynthSettings.h"
 #include "link/QORProtocol.h"
 #include "model/QORSynth.h"
 
@@ -297,6 +298,17 @@ public:
         patch in the slot) makes the slot be read again.
     */
     bool loadPatchFromMemory (int slot, int bank, int position);
+
+    /** Gives the instrument these global settings: the model takes them at once
+        (the name cut to what the instrument keeps) and every model listener but
+        `except` is told; with sendNow they are queued to the instrument too.
+        Refused when madeFor is no longer the model, or a value is out of range.
+    */
+    bool setSynthSettings (const QORSynth* madeFor, const QORSynthSettings& settings, bool sendNow,
+                           const QORSynth::Listener* except = nullptr);
+
+    /** Sends the model's global settings, unless madeFor is no longer the model. */
+    bool sendSynthSettings (const QORSynth* madeFor);
 
     //==== (end edit operations)
 

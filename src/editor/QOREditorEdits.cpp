@@ -138,3 +138,14 @@ bool QOREditor::loadPatchFromMemory (int slot, int bank, int position)
 {
     return edits->loadPatchFromMemory (slot, bank, position);
 }
+
+bool QOREditor::setSynthSettings (const QORSynth* madeFor, const QORSynthSettings& settings, bool sendNow,
+                                  const QORSynth::Listener* except)
+{
+    return edits->setSynthSettings (madeFor, settings, sendNow, except);
+}
+
+bool QOREditor::sendSynthSettings (const QORSynth* madeFor)
+{
+    return edits->sendSynthSettings (madeFor);
+}

@@ -1,0 +1,439 @@
+#include "QORSynthBrowser.h"
+
+namespace
+{
+constexpr int menuStoreFirst = 10;
+constexpr int menuDelete = 20;
+constexpr int bankRadioGroup = 999;
+
+juce::String slotLetter (int slot)
+{
+    return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+}
+
+void askWithBox (const juce::String& question, std::function<void (bool)> answer)
+{
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Patch memory", question, "OK", "Cancel", nullptr,
+                                        juce::ModalCallbackFunction::create ([answer] (int result)
+                                                                             { answer (result != 0); }));
+}
+
+void tellWithBox (const juce::String& text)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Patch memory", text);
+}
+} // namespace
+
+//==============================================================================
+class QORSynthBrowser::Contents final : public juce::ListBoxModel
+{
+public:
+    explicit Contents (QORSynthBrowser& ownerToUse) : owner (ownerToUse) {}
+
+    int getNumRows() override { return numRows; }
+
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected) override
+    {
+        if (! juce::isPositiveAndBelow (row, numRows))
+            return;
+
+        const auto& e = entries.entries[(size_t) row];
+        auto colour = e.used ? owner.findColour (juce::Label::textColourId) : juce::Colour (0xff808080);
+
+        if (rowIsSelected)
+        {
+            g.fillAll (juce::Colour (0xffadd8e6));
+            colour = e.used ? juce::Colour (0xff000000) : juce::Colour (0xff808080);
+        }
+
+        g.setColour (colour);
+        g.setFont ((float) height * 0.7f);
+        g.drawText (juce::String (row + 1) + " / " + e.name, 5, 0, width, height, juce::Justification::centredLeft, true);
+    }
+
+    void listBoxItemClicked (int row, const juce::MouseEvent& e) override
+    {
+        if (e.mods.isPopupMenu())
+            owner.showRowMenu (row);
+    }
+
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override { owner.loadRow (row); }
+
+    QORPatchListBank entries;
+
+private:
+    QORSynthBrowser& owner;
+};
+
+//==============================================================================
+QORSynthBrowser::QORSynthBrowser (QOREditor& editorToUse, QORSynth::Ptr synthToUse)
+    : ask (askWithBox), tell (tellWithBox), editor (editorToUse), synth (std::move (synthToUse))
+{
+    contents = std::make_unique<Contents> (*this);
+    listBox.setName ("Bank source");
+
+    for (int i = 0; i < numBanks; ++i)
+    {
+        auto* b = bankButtons.add (new juce::TextButton ("Bank " + juce::String (i + 1)));
+        b->addListener (this);
+        b->setRadioGroupId (bankRadioGroup);
+        b->setComponentID (juce::String (i + 1));
+        b->setClickingTogglesState (true);
+    }
+
+    addAndMakeVisible (bankButtons[0]);
+
+    // The one-slot instrument has one bank.
+    if (synth->model != 2)
+    {
+        for (int i = 0; i < numBanks; ++i)
+        {
+            bankButtons[i]->setConnectedEdges (i == 0 ? juce::Button::ConnectedOnRight
+                                                      : (i == numBanks - 1 ? juce::Button::ConnectedOnLeft
+                                                                           : juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight));
+            addAndMakeVisible (bankButtons[i]);
+        }
+    }
+
+    listBox.setModel (contents.get());
+    listBox.setMultipleSelectionEnabled (false);
+    addAndMakeVisible (listBox);
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        synth->addListener (&answerCounter);
+    }
+
+    copyBank (0);
+    bankButtons[0]->setToggleState (true, juce::dontSendNotification);
+    setSize (500, 1408);
+}
+
+QORSynthBrowser::~QORSynthBrowser()
+{
+    {
+        const juce::ScopedLock sl (editor.lock);
+        synth->removeListener (&answerCounter);
+    }
+
+    listBox.setModel (nullptr);
+
+    for (int i = numBanks; --i >= 0;)
+        bankButtons.remove (i);
+}
+
+//==============================================================================
+void QORSynthBrowser::update()
+{
+    if (copyBank (selectedBank))
+    {
+        listBox.updateContent();
+        listBox.repaint();
+    }
+
+    if (answerDeadline.isRunning() && answerCounter.answers.load() != answersBefore)
+        answerDeadline.cancel();
+
+    if (answerDeadline.takeIfPassed())
+        tell (awaitedFailure);
+}
+
+bool QORSynthBrowser::copyBank (int bank)
+{
+    QORPatchListBank copy;
+    {
+        const juce::ScopedLock sl (editor.lock);
+        copy = synth->patchLists[(size_t) bank];
+    }
+
+    bool changed = false;
+
+    for (int i = 0; i < numRows; ++i)
+    {
+        auto& shown = contents->entries.entries[(size_t) i];
+        const auto& now = copy.entries[(size_t) i];
+
+        if (shown.number != now.number || shown.name != now.name || shown.used != now.used)
+        {
+            shown = now;
+            changed = true;
+        }
+    }
+
+    return changed;
+}
+
+void QORSynthBrowser::selectBank (int bank)
+{
+    if (! juce::isPositiveAndBelow (bank, numBanks))
+        return;
+
+    copyBank (bank);
+    selectedBank = bank;
+    bankButtons[bank]->setToggleState (true, juce::dontSendNotification);
+    listBox.updateContent();
+    repaint();
+    listBox.repaint();
+}
+
+void QORSynthBrowser::buttonClicked (juce::Button* button)
+{
+    for (int i = 0; i < numBanks; ++i)
+        if (button->getComponentID() == juce::String (i + 1))
+            selectBank (i);
+}
+
+const QORPatchListEntry& QORSynthBrowser::getShownEntry (int row) const
+{
+    return contents->entries.entries[(size_t) juce::jlimit (0, numRows - 1, row)];
+}
+
+//==============================================================================
+juce::String QORSynthBrowser::whyNotNow (int slot) const
+{
+    const juce::ScopedLock sl (editor.lock);
+
+    if (editor.synth != synth || ! editor.ready.load())
+        return "The instrument is not connected.";
+
+    if (slot >= 0 && editor.isSlotBeingRead (slot))
+        return "Slot " + slotLetter (slot) + " is being read from the instrument. Try again when it has been read.";
+
+    return {};
+}
+
+juce::String QORSynthBrowser::describe (int bank, int row) const
+{
+    return "bank " + juce::String (bank + 1) + ", location " + juce::String (row + 1);
+}
+
+juce::String QORSynthBrowser::slotPatchName (int slot) const
+{
+    const juce::ScopedLock sl (editor.lock);
+    auto* s = synth->getSlot (slot);
+    return s != nullptr ? s->patch->name : juce::String();
+}
+
+void QORSynthBrowser::awaitAnswer (const juce::String& failure)
+{
+    answersBefore = answerCounter.answers.load();
+    awaitedFailure = failure;
+    answerDeadline.start (answerTimeoutMs);
+}
+
+void QORSynthBrowser::loadRow (int row)
+{
+    if (! juce::isPositiveAndBelow (row, numRows))
+        return;
+
+    const auto bank = selectedBank;
+
+    if (! getShownEntry (row).used)
+    {
+        tell ("There is no patch at " + describe (bank, row) + " to load.");
+        return;
+    }
+
+    int slot = 0;
+    {
+        const juce::ScopedLock sl (editor.lock);
+        slot = synth->selectedSlot;
+    }
+
+    if (auto why = whyNotNow (slot); why.isNotEmpty())
+    {
+        tell (why);
+        return;
+    }
+
+    if (! editor.loadPatchFromMemory (slot, bank, row))
+    {
+        tell ("The patch at " + describe (bank, row) + " could not be loaded into slot " + slotLetter (slot) + ".");
+        return;
+    }
+
+    loadedFrom[slot] = { bank, row };
+}
+
+QORPatchListEntry QORSynthBrowser::entryAt (int bank, int row) const
+{
+    const juce::ScopedLock sl (editor.lock);
+    auto* e = synth->getPatchListEntry (bank, row);
+    return e != nullptr ? *e : QORPatchListEntry();
+}
+
+void QORSynthBrowser::storeSlotAt (int slot, int row)
+{
+    startStore (slot, selectedBank, row);
+}
+
+void QORSynthBrowser::startStore (int slot, int bank, int row)
+{
+    if (! juce::isPositiveAndBelow (row, numRows) || ! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+        return;
+
+    // The command acts on the bank and row it was started on, whatever is shown
+    // when the musician answers.
+    if (auto why = whyNotNow (slot); why.isNotEmpty())
+    {
+        tell (why);
+        return;
+    }
+
+    const auto entry = entryAt (bank, row);
+
+    if (! entry.used)
+    {
+        store (slot, bank, row);
+        return;
+    }
+
+    juce::Component::SafePointer<QORSynthBrowser> safe (this);
+    ask ("Replace \"" + entry.name + "\" at " + describe (bank, row) + " with the patch of slot " + slotLetter (slot) + " (\""
+             + slotPatchName (slot) + "\")?",
+         [safe, slot, bank, row] (bool confirmed)
+         {
+             if (confirmed && safe != nullptr)
+                 safe->store (slot, bank, row);
+         });
+}
+
+void QORSynthBrowser::store (int slot, int bank, int row)
+{
+    // Asked again: the link or the slot may have changed while the question was open.
+    if (auto why = whyNotNow (slot); why.isNotEmpty())
+    {
+        tell (why);
+        return;
+    }
+
+    const auto failure = "The patch of slot " + slotLetter (slot) + " could not be stored at " + describe (bank, row) + ".";
+
+    if (! editor.storePatchInMemory (slot, bank, row))
+    {
+        tell (failure);
+        return;
+    }
+
+    awaitAnswer (failure + " The instrument did not answer.");
+}
+
+void QORSynthBrowser::deleteRow (int row)
+{
+    startDelete (selectedBank, row);
+}
+
+void QORSynthBrowser::startDelete (int bank, int row)
+{
+    if (! juce::isPositiveAndBelow (row, numRows))
+        return;
+
+    const auto entry = entryAt (bank, row);
+
+    if (! entry.used)
+        return;
+
+    if (auto why = whyNotNow (-1); why.isNotEmpty())
+    {
+        tell (why);
+        return;
+    }
+
+    auto question = "Delete \"" + entry.name + "\" at " + describe (bank, row) + " from the instrument's memory?";
+
+    for (const auto& [slot, from] : loadedFrom)
+        if (from == std::make_pair (bank, row))
+            question << "\nSlot " << slotLetter (slot) << " was loaded from it and keeps its patch, which is then stored nowhere.";
+
+    juce::Component::SafePointer<QORSynthBrowser> safe (this);
+    ask (question, [safe, bank, row] (bool confirmed)
+         {
+             if (confirmed && safe != nullptr)
+                 safe->remove (bank, row); });
+}
+
+void QORSynthBrowser::remove (int bank, int row)
+{
+    if (auto why = whyNotNow (-1); why.isNotEmpty())
+    {
+        tell (why);
+        return;
+    }
+
+    const auto failure = "The patch at " + describe (bank, row) + " could not be deleted.";
+
+    if (! editor.deletePatchFromMemory (bank, row))
+    {
+        tell (failure);
+        return;
+    }
+
+    for (auto it = loadedFrom.begin(); it != loadedFrom.end();)
+        it = it->second == std::make_pair (bank, row) ? loadedFrom.erase (it) : std::next (it);
+
+    awaitAnswer (failure + " The instrument did not answer.");
+}
+
+juce::PopupMenu QORSynthBrowser::buildRowMenu (int row) const
+{
+    juce::PopupMenu slots;
+
+    if (synth->model == 2)
+        slots.addItem (menuStoreFirst, " :: " + slotPatchName (0));
+    else
+        for (int s = 0; s < QORSynth::numSlots; ++s)
+            slots.addItem (menuStoreFirst + s, " " + slotLetter (s) + " :: " + slotPatchName (s));
+
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Save SLot", slots);
+    menu.addItem (menuDelete, "Delete patch from synth memory", entryAt (selectedBank, row).used);
+    return menu;
+}
+
+void QORSynthBrowser::menuChosen (int choice, int bank, int row)
+{
+    if (choice == menuDelete)
+        startDelete (bank, row);
+    else if (choice >= menuStoreFirst && choice < menuStoreFirst + QORSynth::numSlots)
+        startStore (choice - menuStoreFirst, bank, row);
+}
+
+void QORSynthBrowser::showRowMenu (int row)
+{
+    if (! juce::isPositiveAndBelow (row, numRows))
+        return;
+
+    // The choice acts on the bank and row the menu was opened on.
+    const auto bank = selectedBank;
+    juce::Component::SafePointer<QORSynthBrowser> safe (this);
+    buildRowMenu (row).showMenuAsync (juce::PopupMenu::Options(), [safe, bank, row] (int choice)
+                                      {
+                                          if (safe != nullptr)
+                                              safe->menuChosen (choice, bank, row); });
+}
+
+//==============================================================================
+void QORSynthBrowser::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void QORSynthBrowser::resized()
+{
+    const auto w = juce::jmax (getWidth() - 8, 0);
+    const auto h = juce::jmax (getHeight() - 8, 0);
+    const auto b = juce::jmin (h, 30);
+    const auto nominal = w / numBanks;
+    int x = 4, left = w;
+
+    for (auto* button : bankButtons)
+    {
+        const auto width = juce::jmin (nominal, left);
+        button->setBounds (x, 4, width, b);
+        x += width;
+        left -= width;
+    }
+
+    const auto gap = juce::jmin (h - b, 4);
+    listBox.setBounds (4, 4 + b + gap, w, h - b - gap);
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "QORDeadline.h"
+#include "editor/QOREditor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+
+/*  The patch-memory browser: the instrument's 9 banks of 99 stored patches,
+    one bank at a time. A double click loads a stored patch into the selected
+    slot; the popup menu of a location stores a slot's patch there or deletes
+    the patch stored there. Every command goes through the editor core, acts
+    on the bank and row it was started on, and asks before a stored patch is
+    replaced or deleted; what the instrument does not do is told as a message.
+
+    Message thread only. The owner's poll calls update(), which copies the
+    shown bank from the model when the model's differs.
+*/
+class QORSynthBrowser final : public juce::Component,
+                              private juce::Button::Listener
+{
+public:
+    static constexpr int numBanks = QORSynth::numBanks;
+    static constexpr int numRows = QORPatchListBank::numEntries;
+
+    /** How long a store or delete may go unanswered before the browser says so. */
+    static constexpr double answerTimeoutMs = 3000.0;
+
+    using Question = std::function<void (const juce::String& question, std::function<void (bool confirmed)> answer)>;
+    using Message = std::function<void (const juce::String& text)>;
+
+    QORSynthBrowser (QOREditor& editor, QORSynth::Ptr synth);
+    ~QORSynthBrowser() override;
+
+    /** Copies the shown bank again when the model's has changed, and tells of a
+        store or delete the instrument has not answered in time. Holds the
+        editor's lock while it copies.
+    */
+    void update();
+
+    //==============================================================================
+    /** Shows bank 0..8. */
+    void selectBank (int bank);
+    int getSelectedBank() const noexcept { return selectedBank; }
+
+    /** The shown copy of a row of the selected bank. */
+    const QORPatchListEntry& getShownEntry (int row) const;
+
+    /** Loads the patch at row of the shown bank into the model's selected slot. */
+    void loadRow (int row);
+
+    /** Stores a slot's patch at row of the shown bank, asking first when the
+        location holds a patch.
+    */
+    void storeSlotAt (int slot, int row);
+
+    /** Deletes the patch at row of the shown bank, after asking. */
+    void deleteRow (int row);
+
+    /** Opens the store/delete menu of a row (asynchronously). */
+    void showRowMenu (int row);
+
+    /** The store/delete menu of a row of the shown bank. */
+    juce::PopupMenu buildRowMenu (int row) const;
+
+    /** Carries out a choice of the menu opened on a bank and row (0: dismissed). */
+    void menuChosen (int choice, int bank, int row);
+
+    /** Asks the musician; the default is an asynchronous OK/Cancel box. */
+    Question ask;
+
+    /** Tells the musician; the default is an asynchronous message box. */
+    Message tell;
+
+    /** The clock of the wait for the instrument's answers. */
+    void setClock (QORDeadline::Clock clock) { answerDeadline.setClock (std::move (clock)); }
+
+    juce::ListBox& getListBox() noexcept { return listBox; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    class Contents;
+
+    void buttonClicked (juce::Button* button) override;
+
+    /** Copies the model's bank under the editor's lock; true when it differed. */
+    bool copyBank (int bank);
+
+    /** Why a command cannot go to the instrument now; empty when it can. */
+    juce::String whyNotNow (int slot) const;
+    juce::String describe (int bank, int row) const;
+    juce::String slotPatchName (int slot) const;
+
+    /** The model's entry of a location, copied under the editor's lock. */
+    QORPatchListEntry entryAt (int bank, int row) const;
+
+    void startStore (int slot, int bank, int row);
+    void startDelete (int bank, int row);
+    void store (int slot, int bank, int row);
+    void remove (int bank, int row);
+    void awaitAnswer (const juce::String& failure);
+
+    QOREditor& editor;
+    QORSynth::Ptr synth;
+    juce::OwnedArray<juce::TextButton> bankButtons;
+    int selectedBank = 0;
+    std::unique_ptr<Contents> contents;
+    juce::ListBox listBox;
+
+    // Where each slot's patch came from when this browser loaded it.
+    std::map<int, std::pair<int, int>> loadedFrom;
+
+    // The store or delete the instrument has still to confirm.
+    QORDeadline answerDeadline;
+    int answersBefore = 0;
+    juce::String awaitedFailure;
+
+    // Counts the instrument's patch-list answers (on the MIDI input thread).
+    struct AnswerCounter final : QORSynth::Listener
+    {
+        void patchListChanged() override { ++answers; }
+        void synthChanged (QORSynth*) override {}
+        std::atomic<int> answers { 0 };
+    };
+
+    AnswerCounter answerCounter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORSynthBrowser)
+};

@@ -1,0 +1,320 @@
+#include "SynthPanelTestFixture.h"
+
+#include "ui/synth/QORSynthBrowser.h"
+
+/*  The patch-memory browser against the simulated instrument: stores, loads and
+    deletes go through the editor core, act on the bank and row they started
+    on, ask before a stored patch is replaced or deleted, and say what failed.
+*/
+using namespace synthtest;
+
+namespace
+{
+class SynthBrowser : public edittest::EditorWithInstrument
+{
+protected:
+    void SetUp() override
+    {
+        qorsim::Patch stored;
+        stored.name = "Kept Bass";
+        sim.setMemoryPatch (2, 6, stored);
+        connect();
+        build();
+    }
+
+    void build()
+    {
+        browser = std::make_unique<QORSynthBrowser> (editor, editor.getSynth());
+        browser->ask = [this] (const juce::String& q, std::function<void (bool)> answer)
+        {
+            dialogs.questions.add (q);
+            dialogs.pendingAnswer = std::move (answer);
+        };
+        browser->tell = [this] (const juce::String& m)
+        { dialogs.messages.add (m); };
+        browser->setClock ([this]
+                           { return now; });
+        window = std::make_unique<HostWindow> (*browser);
+        browser->setSize (500, 700);
+    }
+
+    void TearDown() override
+    {
+        window = nullptr;
+        browser = nullptr;
+        EditorWithInstrument::TearDown();
+        EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
+    }
+
+    /** The browser's poll shows the row as the instrument now has it. */
+    bool shows (int row, bool used, const juce::String& name = {})
+    {
+        return pumpUntil ([&]
+                          {
+                              browser->update();
+                              const auto& e = browser->getShownEntry (row);
+                              return e.used == used && (name.isEmpty() || e.name == name); });
+    }
+
+    void selectSlot (int slot)
+    {
+        editor.selectSlot (slot);
+        ASSERT_TRUE (waitForQueue());
+    }
+
+    double now = 0.0;
+    RecordedDialogs dialogs;
+    std::unique_ptr<QORSynthBrowser> browser;
+    std::unique_ptr<HostWindow> window;
+};
+
+TEST_F (SynthBrowser, StoredPatchLoadsBackIntoAnotherSlotAndDeleteEmptiesTheLocation)
+{
+    ASSERT_TRUE (editor.setPatchName (0, "Browser Lead"));
+    ASSERT_TRUE (waitForQueue());
+
+    browser->selectBank (4);
+    browser->storeSlotAt (0, 11); // a free location: nothing to ask
+    EXPECT_TRUE (dialogs.questions.isEmpty());
+    ASSERT_TRUE (shows (11, true, "Browser Lead"));
+    EXPECT_TRUE (sim.getMemoryEntry (4, 11).used);
+
+    selectSlot (2);
+    const auto oldId = sim.getPatchId (2);
+    browser->loadRow (11);
+    ASSERT_TRUE (waitUntil ([&]
+                            { return sim.getPatchId (2) != oldId; }));
+    // Slot C is read again once the instrument has loaded it.
+    EXPECT_TRUE (waitUntil ([this]
+                            { return ! editor.isSlotBeingRead (2) && difference (modelPatch (0), modelPatch (2)).isEmpty(); }))
+        << difference (modelPatch (0), modelPatch (2));
+
+    // Slot C came from there: deleting says so, and only a yes deletes.
+    browser->deleteRow (11);
+    ASSERT_EQ (dialogs.questions.size(), 1);
+    EXPECT_TRUE (dialogs.questions[0].contains ("Browser Lead"));
+    EXPECT_TRUE (dialogs.questions[0].contains ("Slot C was loaded from it"));
+    dialogs.answer (true);
+    ASSERT_TRUE (shows (11, false, "< Unused >"));
+    EXPECT_FALSE (sim.getMemoryEntry (4, 11).used);
+    EXPECT_TRUE (dialogs.messages.isEmpty()) << dialogs.messages.joinIntoString ("\n");
+}
+
+TEST_F (SynthBrowser, ReplacingOrDeletingAStoredPatchWaitsForTheMusiciansWord)
+{
+    browser->selectBank (2);
+    ASSERT_TRUE (shows (6, true, "Kept Bass"));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (QORSynthBrowser&)> command;
+    };
+
+    const Case cases[] = {
+        { "store over it", [] (QORSynthBrowser& b)
+          { b.storeSlotAt (1, 6); } },
+        { "delete it", [] (QORSynthBrowser& b)
+          { b.deleteRow (6); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        dialogs.questions.clear();
+        c.command (*browser);
+        ASSERT_EQ (dialogs.questions.size(), 1) << c.what;
+        EXPECT_TRUE (dialogs.questions[0].contains ("Kept Bass")) << c.what;
+        EXPECT_TRUE (dialogs.questions[0].contains ("bank 3, location 7")) << c.what;
+
+        // Cancelled: the instrument's memory is untouched.
+        const auto frames = sim.getNumFramesReceived();
+        dialogs.answer (false);
+        ASSERT_TRUE (waitForQueue());
+        EXPECT_EQ (sim.getNumFramesReceived(), frames) << c.what;
+        EXPECT_EQ (sim.getMemoryEntry (2, 6).patch.name, "Kept Bass") << c.what;
+    }
+
+    // A yes given while another bank is shown acts on the bank the command started on.
+    ASSERT_TRUE (editor.setPatchName (1, "New Pad"));
+    ASSERT_TRUE (waitForQueue());
+    browser->storeSlotAt (1, 6);
+    browser->selectBank (7);
+    dialogs.answer (true);
+    ASSERT_TRUE (waitUntil ([this]
+                            { return sim.getMemoryEntry (2, 6).patch.name == "New Pad"; }));
+    EXPECT_FALSE (sim.getMemoryEntry (7, 6).used);
+}
+
+TEST_F (SynthBrowser, CommandsThatCannotBeCarriedOutSayWhy)
+{
+    browser->selectBank (0);
+    const auto frames = sim.getNumFramesReceived();
+
+    browser->loadRow (3); // a free location
+    ASSERT_EQ (dialogs.messages.size(), 1);
+    EXPECT_TRUE (dialogs.messages[0].contains ("no patch at bank 1, location 4"));
+    ASSERT_TRUE (waitForQueue());
+    EXPECT_EQ (sim.getNumFramesReceived(), frames);
+
+    // An instrument that stops answering: the store is written, but never confirmed.
+    sim.setResponding (false);
+    browser->storeSlotAt (0, 20);
+    ASSERT_TRUE (waitUntil ([&]
+                            { return sim.getNumFramesReceived() > frames; }));
+    now += QORSynthBrowser::answerTimeoutMs - 1.0;
+    browser->update();
+    EXPECT_EQ (dialogs.messages.size(), 1);
+    now += 2.0;
+    browser->update();
+    ASSERT_EQ (dialogs.messages.size(), 2);
+    EXPECT_TRUE (dialogs.messages[1].contains ("could not be stored at bank 1, location 21"));
+    EXPECT_FALSE (sim.getMemoryEntry (0, 20).used);
+}
+
+TEST_F (SynthBrowser, NothingGoesOutWhileTheLinkIsDown)
+{
+    QOREditor unlinked { std::vector<std::shared_ptr<QORMidiDeviceSource>> {} };
+    QORSynthBrowser lonely (unlinked, unlinked.getSynth());
+    juce::StringArray told;
+    int asked = 0;
+    lonely.tell = [&] (const juce::String& m)
+    { told.add (m); };
+    lonely.ask = [&] (const juce::String&, std::function<void (bool)>)
+    { ++asked; };
+
+    lonely.storeSlotAt (0, 5);
+    lonely.selectBank (1);
+    lonely.storeSlotAt (2, 98);
+    EXPECT_EQ (asked, 0);
+    ASSERT_EQ (told.size(), 2);
+    EXPECT_EQ (told[0], "The instrument is not connected.");
+}
+
+TEST_F (SynthBrowser, ShownRowsFollowTheInstrumentsMemory)
+{
+    browser->selectBank (2);
+    browser->getListBox().selectRow (6);
+    ASSERT_TRUE (shows (6, true, "Kept Bass"));
+    browser->repaint();
+    const auto file = saveSnapshot (*browser, "synth-browser");
+    EXPECT_TRUE (file.existsAsFile());
+
+    // Bank buttons: nine, one shown as on.
+    int on = 0;
+
+    for (auto* c : browser->getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (c))
+            on += b->getToggleState() ? 1 : 0;
+
+    EXPECT_EQ (on, 1);
+}
+} // namespace
+
+namespace
+{
+class OneSlotBrowser : public edittest::EditorWithInstrument
+{
+protected:
+    void SetUp() override
+    {
+        qorsim::Identity identity;
+        identity.model = 2;
+        sim.setIdentity (identity);
+        connect();
+    }
+};
+
+TEST_F (OneSlotBrowser, ShowsOnlyTheFirstBankYetStoresThere)
+{
+    QORSynthBrowser browser (editor, editor.getSynth());
+    browser.setSize (500, 400);
+    int visibleBanks = 0;
+
+    for (auto* c : browser.getChildren())
+        if (dynamic_cast<juce::TextButton*> (c) != nullptr && c->isVisible())
+            visibleBanks += c->getName() == "Bank 1" ? 1 : 100;
+
+    EXPECT_EQ (visibleBanks, 1);
+
+    browser.tell = [] (const juce::String& m)
+    { ADD_FAILURE() << m.toStdString(); };
+    browser.storeSlotAt (0, 2);
+    EXPECT_TRUE (waitUntil ([this]
+                            { return sim.getMemoryEntry (0, 2).used; }));
+    EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
+}
+} // namespace
+
+namespace
+{
+class LatePages : public edittest::EditorWithInstrument
+{
+};
+
+TEST_F (LatePages, APageThatComesLateShowsWhenItComes)
+{
+    qorsim::Patch stored;
+    stored.name = "Late Arrival";
+    sim.setMemoryPatch (0, 60, stored);
+    sim.addFault ({ qorsim::Fault::Kind::delay, 0x14, 1, 3, 400.0 });
+
+    editor.midi->openDevice (true, 0);
+    editor.midi->openDevice (false, 0);
+    editor.resetConnection();
+
+    // Built while the memory is still being listed.
+    QORSynthBrowser browser (editor, editor.getSynth());
+    EXPECT_FALSE (browser.getShownEntry (60).used);
+    EXPECT_TRUE (pumpUntil ([&]
+                            {
+                                browser.update();
+                                return browser.getShownEntry (60).name == "Late Arrival"; }));
+    EXPECT_TRUE (browser.getShownEntry (60).used);
+    EXPECT_TRUE (waitUntil ([this]
+                            { return editor.ready.load(); }));
+}
+} // namespace
+
+namespace
+{
+/** The items of a menu and its submenus, as "id text enabled" lines. */
+juce::StringArray itemsOf (const juce::PopupMenu& menu)
+{
+    juce::StringArray items;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        const auto& item = it.getItem();
+        items.add (juce::String (item.itemID) + " [" + item.text + "]" + (item.isEnabled ? "" : " disabled"));
+    }
+
+    return items;
+}
+
+TEST_F (SynthBrowser, RowMenuOffersEverySlotAndDeleteOnlyWhereAPatchIs)
+{
+    browser->selectBank (2);
+    ASSERT_TRUE (shows (6, true, "Kept Bass"));
+    juce::String names[4];
+
+    for (int s = 0; s < 4; ++s)
+        names[s] = editor.getSlotPatch (s)->name;
+
+    const auto slots = "10 [ A :: " + names[0] + "]," + "11 [ B :: " + names[1] + "]," + "12 [ C :: " + names[2] + "]," + "13 [ D :: "
+                       + names[3] + "]";
+    EXPECT_EQ (itemsOf (browser->buildRowMenu (5)).joinIntoString (","),
+               "0 [Save SLot]," + slots + ",20 [Delete patch from synth memory] disabled");
+    EXPECT_EQ (itemsOf (browser->buildRowMenu (6)).joinIntoString (","), "0 [Save SLot]," + slots + ",20 [Delete patch from synth memory]");
+
+    // A choice made after another bank was shown acts on the menu's bank.
+    browser->selectBank (5);
+    browser->menuChosen (20, 2, 6);
+    ASSERT_EQ (dialogs.questions.size(), 1);
+    EXPECT_TRUE (dialogs.questions[0].contains ("\"Kept Bass\" at bank 3, location 7"));
+    dialogs.answer (true);
+    EXPECT_TRUE (waitUntil ([this]
+                            { return ! sim.getMemoryEntry (2, 6).used; }));
+    browser->menuChosen (0, 2, 6);
+    EXPECT_EQ (dialogs.questions.size(), 1);
+}
+} // namespace

@@ -1,0 +1,49 @@
+#include "SynthPanelTestFixture.h"
+
+namespace juce
+{
+// The framework's own step of its message loop (Linux).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace synthtest
+{
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+    }
+
+    return true;
+}
+
+juce::File saveSnapshot (juce::Component& component, const juce::String& name)
+{
+    // Over the window's background, as the main window shows the panels.
+    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (component.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+        component.paintEntireComponent (g, true);
+    }
+
+    auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return file;
+}
+
+HostWindow::HostWindow (juce::Component& content)
+{
+    addAndMakeVisible (content);
+    setSize (content.getWidth(), content.getHeight());
+}
+} // namespace synthtest
