@@ -128,7 +128,7 @@ bool QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr mes
 
     if (sender.hasPendingFor (slot))
     {
-        sender.enqueue (message);
+        sender.enqueueValue (message);
         return true;
     }
 

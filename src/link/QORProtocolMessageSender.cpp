@@ -1,5 +1,6 @@
 #include "QORProtocolMessageSender.h"
 
+#include "QOREditMessages.h"
 #include "QORInstrumentMessages.h"
 #include "QORRequestMessages.h"
 
@@ -109,6 +110,35 @@ void QORProtocolMessageSender::enqueue (const std::vector<QORSendMessage::Ptr>& 
     for (auto& m : messages)
         if (m != nullptr)
             sendQueue.push_back (m);
+}
+
+void QORProtocolMessageSender::enqueueValue (QORSendMessage::Ptr message)
+{
+    auto* value = dynamic_cast<QORSetParameterValueMessage*> (message.get());
+
+    if (value == nullptr)
+        return enqueue (std::move (message));
+
+    const juce::ScopedLock sl (queueLock);
+
+    // Only values stand between a waiting value and the back: a structural edit
+    // between them (a module deleted and added again) keeps the order whole.
+    for (auto it = sendQueue.rbegin(); it != sendQueue.rend() && ! (*it)->isSent(); ++it)
+    {
+        auto* waiting = dynamic_cast<QORSetParameterValueMessage*> (it->get());
+
+        if (waiting == nullptr || waiting->getSlot() != value->getSlot())
+            break;
+
+        if (waiting->getLocation() == value->getLocation() && waiting->getModule() == value->getModule()
+            && waiting->getParameter() == value->getParameter())
+        {
+            waiting->setValue (value->getValue());
+            return;
+        }
+    }
+
+    sendQueue.push_back (std::move (message));
 }
 
 int QORProtocolMessageSender::getPatchId (int slot) const

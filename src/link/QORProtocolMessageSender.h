@@ -141,6 +141,13 @@ public:
     /** Appends messages that belong together under one hold of the lock. Any thread. */
     void enqueue (const std::vector<QORSendMessage::Ptr>& messages);
 
+    /** Queues a parameter value; when a value for the same parameter is
+        already waiting, unsent, behind nothing but other values of the slot,
+        that one takes the new value instead, so a drag queued behind other
+        work leaves once per parameter. Any thread.
+    */
+    void enqueueValue (QORSendMessage::Ptr message);
+
     /** The patch id held for a slot (0 for slots outside 0..3). Any thread. */
     int getPatchId (int slot) const;
 

@@ -194,3 +194,50 @@ TEST_F (SenderPassTest, AStreamOfStrayRepliesDoesNotHoldTheQueueBack)
     EXPECT_LE (now - answered, 20 + 80 + 10);
 }
 } // namespace
+
+namespace
+{
+using namespace senderpass;
+
+QORSetParameterValueMessage* valueMessage (int slot, int module, int parameter, int value, QORSendMessage::Ptr& owner)
+{
+    auto* m = new QORSetParameterValueMessage();
+    owner = m;
+    m->setSlot (slot);
+    m->setLocation (1);
+    m->setModule (module);
+    m->setParameter (parameter);
+    m->setValue (value);
+    return m;
+}
+
+TEST_F (SenderPassTest, ADragQueuedBehindOtherWorkLeavesOncePerParameterWithItsLastValue)
+{
+    sender.enqueue (moveModule (0, 3)); // the work the drag waits behind
+
+    QORSendMessage::Ptr first, other, owner;
+    auto* waiting = valueMessage (0, 3, 0, 0, first);
+    sender.enqueueValue (first);
+    valueMessage (0, 3, 1, 5, other);
+    sender.enqueueValue (other);
+
+    for (int v = 1; v <= 127; ++v)
+    {
+        valueMessage (0, 3, 0, v, owner);
+        sender.enqueueValue (owner);
+    }
+
+    EXPECT_EQ (sender.getNumQueued(), 3);
+    EXPECT_EQ (waiting->getValue(), 127);
+    EXPECT_EQ (waiting->getBytes()[9], 127);
+
+    // Another slot's value, or one behind a structural edit, is a value of its own.
+    valueMessage (1, 3, 0, 9, owner);
+    sender.enqueueValue (owner);
+    sender.enqueue (moveModule (0, 3));
+    valueMessage (0, 3, 0, 64, owner);
+    sender.enqueueValue (owner);
+    EXPECT_EQ (sender.getNumQueued(), 6);
+    EXPECT_EQ (waiting->getValue(), 127);
+}
+} // namespace
