@@ -30,6 +30,11 @@ juce::String difference (const qorsim::Patch& instrument, const qorsim::Patch& m
 //==============================================================================
 class EditorWithInstrument : public ::testing::Test
 {
+private:
+    // Declared before the editor, so that they outlive the link's threads that log.
+    mutable juce::CriticalSection logLock;
+    juce::StringArray logLines;
+
 protected:
     EditorWithInstrument();
     ~EditorWithInstrument() override;
@@ -54,9 +59,5 @@ protected:
     std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
     qorsim::SimulatedInstrument sim { device };
     QOREditor editor;
-
-private:
-    mutable juce::CriticalSection logLock;
-    juce::StringArray logLines;
 };
 } // namespace edittest
