@@ -37,7 +37,8 @@ cmake --build "$build" -j "$(job_count)"
 tsan=build-tsan
 tsan_targets=(qor_link_tests qor_catalogue_tests qor_editor_tests
     qor_view_tests qor_graph_tests qor_module_face_tests qor_parameter_tests qor_face_tests
-    qor_app_tests qor_app_gui_tests qor_ui_tests qor_patch_view_tests qor_slot_window_tests qor_panel_tests)
+    qor_app_tests qor_app_gui_tests qor_ui_tests qor_patch_view_tests qor_slot_window_tests qor_panel_tests
+    qor_synth_panel_tests)
 
 # The ThreadSanitizer and fuzzing builds compile while the tests above run:
 # those spend much of their time waiting (on the link's pacing, on the
