@@ -69,11 +69,8 @@ QORMainController::~QORMainController()
     // The editor core may go right after this window, and it sends nothing
     // then: what the panels still hold back goes out now, and the link gets a
     // bounded while to deliver it.
-    if (mainComponent != nullptr)
-    {
-        mainComponent->flushPendingEdits();
+    if (mainComponent != nullptr && mainComponent->flushPendingEdits())
         waitForQueuedSends (sendOnCloseTimeoutMs);
-    }
 
     removeChildComponent (mainComponent.get());
     mainComponent.reset();
