@@ -51,8 +51,8 @@ void QORMainController::waitForQueuedSends (int timeoutMs) const
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // The protocol front is replaced only on this thread; the queue is asked
-    // without the model lock, which the sender thread may wait for holding its own.
+    // The protocol front is replaced only on this thread. No lock is held while
+    // waiting: the sender thread's calls into the editor core take the model lock.
     const auto until = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
     while (editor->connected.load() && editor->protocol != nullptr
