@@ -61,16 +61,21 @@ void QORMainController::waitForQueuedSends (int timeoutMs) const
         juce::Thread::sleep (5);
 }
 
+void QORMainController::sendHeldBackEdits()
+{
+    // What the panels still hold back goes out while the link runs, and the
+    // link gets a bounded while to deliver it.
+    if (mainComponent != nullptr && mainComponent->flushPendingEdits())
+        waitForQueuedSends (sendOnCloseTimeoutMs);
+}
+
 QORMainController::~QORMainController()
 {
     dialog.reset();
     fileChooser.reset();
 
-    // The editor core may go right after this window, and it sends nothing
-    // then: what the panels still hold back goes out now, and the link gets a
-    // bounded while to deliver it.
-    if (mainComponent != nullptr && mainComponent->flushPendingEdits())
-        waitForQueuedSends (sendOnCloseTimeoutMs);
+    // The editor core may go right after this window, and it sends nothing then.
+    sendHeldBackEdits();
 
     removeChildComponent (mainComponent.get());
     mainComponent.reset();
