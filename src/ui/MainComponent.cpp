@@ -97,14 +97,24 @@ void MainComponent::makePatchPanels()
     morphPanel->setName ("morph");
 }
 
-void MainComponent::flushPendingEdits()
+bool MainComponent::flushPendingEdits()
 {
-    patchInfo->getDelayedSend().flush();
+    std::vector<QORDelayedPatchSend*> sends { &patchInfo->getDelayedSend() };
 
     for (auto& w : slotWindows)
         if (w != nullptr)
             if (auto* settings = dynamic_cast<QORPatchSettingsComponent*> (w->settingsPanel.get()))
-                settings->getDelayedSend().flush();
+                sends.push_back (&settings->getDelayedSend());
+
+    bool anyWaiting = false;
+
+    for (auto* send : sends)
+    {
+        anyWaiting = anyWaiting || send->isPending();
+        send->flush();
+    }
+
+    return anyWaiting;
 }
 
 juce::Component& MainComponent::getPanel (const juce::String& name) const

@@ -75,8 +75,9 @@ public:
 
     /** Sends at once the edits the panels of this window and of its slot
         windows still hold back. Message thread.
+        @returns true when anything was waiting
     */
-    void flushPendingEdits();
+    bool flushPendingEdits();
 
     // Set when a model is shown and the refresh has rebuilt for it; counts the rebuilds.
     int getNumRebuilds() const noexcept { return rebuilds; }

@@ -51,8 +51,8 @@ void QORMainController::waitForQueuedSends (int timeoutMs) const
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // The protocol front is replaced only on this thread; the queue is asked
-    // without the model lock, which the sender thread may wait for holding its own.
+    // The protocol front is replaced only on this thread. No lock is held while
+    // waiting: the sender thread's calls into the editor core take the model lock.
     const auto until = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
     while (editor->connected.load() && editor->protocol != nullptr
@@ -61,19 +61,21 @@ void QORMainController::waitForQueuedSends (int timeoutMs) const
         juce::Thread::sleep (5);
 }
 
+void QORMainController::sendHeldBackEdits()
+{
+    // What the panels still hold back goes out while the link runs, and the
+    // link gets a bounded while to deliver it.
+    if (mainComponent != nullptr && mainComponent->flushPendingEdits())
+        waitForQueuedSends (sendOnCloseTimeoutMs);
+}
+
 QORMainController::~QORMainController()
 {
     dialog.reset();
     fileChooser.reset();
 
-    // The editor core may go right after this window, and it sends nothing
-    // then: what the panels still hold back goes out now, and the link gets a
-    // bounded while to deliver it.
-    if (mainComponent != nullptr)
-    {
-        mainComponent->flushPendingEdits();
-        waitForQueuedSends (sendOnCloseTimeoutMs);
-    }
+    // The editor core may go right after this window, and it sends nothing then.
+    sendHeldBackEdits();
 
     removeChildComponent (mainComponent.get());
     mainComponent.reset();

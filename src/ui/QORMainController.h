@@ -109,6 +109,7 @@ private:
     // How long closing waits for the link to deliver the panels' last edits.
     static constexpr int sendOnCloseTimeoutMs = 3000;
     void waitForQueuedSends (int timeoutMs) const;
+    void sendHeldBackEdits();
 
     enum DialogKind
     {

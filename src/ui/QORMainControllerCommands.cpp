@@ -194,8 +194,10 @@ void QORMainController::showMidiSetup()
 void QORMainController::applyMidiSetup (const juce::String& inputIdentifier, const juce::String& outputIdentifier)
 {
     // Disabled until the new link reports a connection; the main component lets
-    // go of the old model before the link replaces it.
+    // go of the old model before the link replaces it, and the edits its panels
+    // hold back reach the instrument they were made for first.
     connected = false;
+    sendHeldBackEdits();
     removeChildComponent (mainComponent.get());
     mainComponent.reset();
 

@@ -182,4 +182,22 @@ TEST_F (MainPanels, EditsStillWaitingWhenTheProgramQuitsReachTheInstrument)
     EXPECT_TRUE (sim.getSlotPatch (0) == expectedA);
     EXPECT_TRUE (sim.getSlotPatch (3) == expectedD);
 }
+// A MIDI setup confirmed right after an edit replaces the link and the model:
+// the held-back edit reaches the instrument before that, not the new model.
+TEST_F (MainPanels, AnEditWaitingWhenTheMidiSetupIsConfirmedReachesTheInstrument)
+{
+    ASSERT_TRUE (selectAndFollow (2));
+    const auto before = voicesOf (2);
+    main().getPatchInfo().getVoicesSlider().setValue (before < 16 ? before + 1 : before - 1, juce::sendNotificationSync);
+    ASSERT_TRUE (main().getPatchInfo().getDelayedSend().isPending());
+    const auto expected = editortest::patchOf (*editor, 2);
+
+    controller->applyMidiSetup (editor->midi->getInputDevices()[0]->info.identifier,
+                                editor->midi->getOutputDevices()[0]->info.identifier);
+    EXPECT_TRUE (sim.getSlotPatch (2) == expected);
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return controller->isConnected() && editor->ready.load(); },
+                            30000));
+    EXPECT_NE (voicesOf (2), before);
+}
 } // namespace
