@@ -155,12 +155,17 @@ bool EditorWithInstrument::waitForQueue (int timeoutMs)
         return editor.protocol->getSender().getNumQueued() == 0;
     };
 
-    if (! waitUntil (settled, timeoutMs))
-        return false;
+    // Frames written at once (not queued) may still be on their way through the
+    // instrument's thread, and its replies through the virtual input's: the
+    // queue has settled once both have passed on all they hold and it is still
+    // empty after that.
+    auto caughtUp = [this, &settled]
+    {
+        return settled() && sim.hasProcessedEverythingReceived() && device->getNumPendingMessages() == 0
+               && settled();
+    };
 
-    // Frames written at once may still be on their way through the instrument's thread.
-    juce::Thread::sleep (30);
-    return waitUntil (settled, timeoutMs);
+    return waitUntil (caughtUp, timeoutMs);
 }
 
 qorsim::Patch EditorWithInstrument::modelPatch (int slot)

@@ -191,6 +191,12 @@ int SimulatedInstrument::getNumFramesReceived() const
     return framesReceived;
 }
 
+bool SimulatedInstrument::hasProcessedEverythingReceived() const
+{
+    const juce::ScopedLock sl (incomingLock);
+    return framesProcessed == framesReceived;
+}
+
 //==============================================================================
 void SimulatedInstrument::turnKnob (int slot, int location, int module, int parameter, int value)
 {
@@ -306,6 +312,9 @@ void SimulatedInstrument::run()
         if (next.has_value())
         {
             process (*next);
+
+            const juce::ScopedLock sl (incomingLock);
+            ++framesProcessed;
             continue;
         }
 

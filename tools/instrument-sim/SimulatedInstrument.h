@@ -143,6 +143,11 @@ public:
     /** Frames received since the start (also while not responding). */
     int getNumFramesReceived() const;
 
+    /** True once every frame received has been acted on (its reply, if any, is
+        then on its way to the system). Any thread.
+    */
+    bool hasProcessedEverythingReceived() const;
+
 private:
     //==============================================================================
     struct Incoming
@@ -212,6 +217,7 @@ private:
     std::deque<Incoming> incoming;
     std::vector<TraceEvent> trace;
     int framesReceived = 0;
+    int framesProcessed = 0;
     juce::WaitableEvent wakeUp;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimulatedInstrument)

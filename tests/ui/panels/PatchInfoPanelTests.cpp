@@ -182,22 +182,22 @@ TEST_F (InfoPanel, AnEditWaitingIsSentWhenThePanelGoesAway)
     expectSlotInstrumentEqual (0);
 }
 
-TEST_F (InfoPanel, TheNameIsSentAtOnceAndKeptWhole)
+TEST_F (InfoPanel, TheNameIsSentAtOnceAndShownAsTheInstrumentHoldsIt)
 {
     auto& name = panel->getNameLabel();
     name.setText ("Twenty characters!!!", juce::sendNotificationSync);
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (patchOf (0)->name, "Twenty characters!!!");
+    EXPECT_EQ (patchOf (0)->name, "Twenty character");
     EXPECT_EQ (sim.getSlotPatch (0).name, "Twenty character");
     EXPECT_FALSE (panel->getDelayedSend().isPending());
 
+    panel->update();
+    EXPECT_EQ (name.getText(), "Twenty character");
+
     const auto frames = sim.getNumFramesReceived();
-    name.setText ("Twenty characters!!!", juce::sendNotificationSync); // unchanged: nothing
+    name.setText ("Twenty character", juce::sendNotificationSync); // unchanged: nothing
     ASSERT_TRUE (waitForQueue());
     EXPECT_EQ (sim.getNumFramesReceived(), frames);
-
-    panel->update();
-    EXPECT_EQ (name.getText(), "Twenty characters!!!");
 }
 
 TEST_F (InfoPanel, LaysItsControlsOutInOneRow)
