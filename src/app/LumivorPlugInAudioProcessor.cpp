@@ -41,6 +41,8 @@ LumivorPlugInAudioProcessor::LumivorPlugInAudioProcessor (std::vector<std::share
 {
     buildModuleCatalogue();
     editor = std::make_unique<QOREditor> (std::move (deviceSources), timing);
+    // The host's knob changes are the one write past the editor core, and they note it.
+    editor->changesNoted = true;
     editor->addListener (this);
     editor->delegate = this;
     createParameters();
@@ -166,6 +168,7 @@ void LumivorPlugInAudioProcessor::parameterValueChanged (int parameterIndex, flo
     }
 
     parameter->value = parameterValue;
+    editor->noteModelChanged();
     editor->protocol->sendParameterValue (slot, s->patchId, record.location, record.moduleIndex,
                                           record.parameterNumber, parameterValue);
     lastKnobValues[i] = value;

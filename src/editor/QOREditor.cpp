@@ -121,6 +121,7 @@ void QOREditor::resetConnection()
         retired = std::move (protocol);
         synth = new QORSynth();
         replies->reset();
+        noteModelChanged();
 
         protocol = std::make_unique<QORProtocol> (*midi, timing);
         protocol->addListener (this);
@@ -150,6 +151,7 @@ void QOREditor::selectSlot (int slot)
 
     synth->selectedSlot = slot;
     synth->getSlot (slot)->selected = true;
+    noteModelChanged();
 
     QORSendMessage::Ptr message (new QORSelectSlotMessage());
     message->setSlot (slot);
@@ -168,6 +170,7 @@ void QOREditor::setSlotActive (int slot, bool active)
 
     synth->getSlot (slot)->active = active;
     synth->notifySynthChanged();
+    noteModelChanged();
 
     int mask = 0;
 
@@ -236,6 +239,7 @@ void QOREditor::messageReceived (QORReceiveMessage* message)
 
     const juce::ScopedLock sl (lock);
     replies->apply (*message);
+    noteModelChanged();
 }
 
 void QOREditor::spontaneousMessageReceived (QORReceiveMessage* message)
@@ -248,6 +252,7 @@ void QOREditor::spontaneousMessageReceived (QORReceiveMessage* message)
     {
         const juce::ScopedLock sl (lock);
         knobCall = reports->apply (*message);
+        noteModelChanged();
     }
 
     // The processor notifies the host from inside this call, and a host thread
@@ -288,6 +293,7 @@ void QOREditor::connectionStateChanged (bool isConnected)
             ready = false;
 
         connected = isConnected;
+        noteModelChanged();
     }
 
     if (tell)

@@ -97,7 +97,10 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
     }
 
     mainWindow->setVisible (true);
-    startTimer (50);
+
+    // Only looks whether a signal asked to quit: a quarter second is soon
+    // enough for that, and the program wakes less often while idle.
+    startTimer (250);
 }
 
 void QORStandaloneApplication::shutdown()
