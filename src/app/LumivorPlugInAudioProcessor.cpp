@@ -46,6 +46,8 @@ LumivorPlugInAudioProcessor::LumivorPlugInAudioProcessor (std::vector<std::share
 {
     buildModuleCatalogue();
     editor = std::make_unique<QOREditor> (std::move (deviceSources), timing);
+    // The host's knob changes are the one write past the editor core, and they note it.
+    editor->changesNoted = true;
     editor->addListener (this);
     editor->delegate = this;
     createParameters();

@@ -5,26 +5,34 @@
 #include "link/QORRequestMessages.h"
 
 //==============================================================================
-// The front forwards, as for the other edits.
+// The front forwards, as for the other edits, and notes the change for the views.
 
 bool QOREditor::setPatchSetting (int slot, const QORPatch::Ptr& patch, QORPatchSetting setting, int value, bool sendNow)
 {
-    return edits->setPatchSetting (slot, patch, setting, value, sendNow);
+    const auto done = edits->setPatchSetting (slot, patch, setting, value, sendNow);
+    noteModelChanged();
+    return done;
 }
 
 bool QOREditor::sendPatchSettings (int slot, const QORPatch::Ptr& patch)
 {
-    return edits->sendPatchSettings (slot, patch);
+    const auto done = edits->sendPatchSettings (slot, patch);
+    noteModelChanged();
+    return done;
 }
 
 bool QOREditor::setPatchName (int slot, const QORPatch::Ptr& patch, const juce::String& name)
 {
-    return edits->setPatchName (slot, patch, name);
+    const auto done = edits->setPatchName (slot, patch, name);
+    noteModelChanged();
+    return done;
 }
 
 bool QOREditor::requestCurrentNotes (int slot, const QORPatch::Ptr& patch)
 {
-    return edits->requestCurrentNotes (slot, patch);
+    const auto done = edits->requestCurrentNotes (slot, patch);
+    noteModelChanged();
+    return done;
 }
 
 //==============================================================================

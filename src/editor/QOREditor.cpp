@@ -139,6 +139,7 @@ void QOREditor::resetConnection()
         retired = std::move (protocol);
         synth = new QORSynth();
         replies->reset();
+        noteModelChanged();
 
         protocol = std::make_unique<QORProtocol> (*midi, timing);
         protocol->addListener (this);
@@ -175,6 +176,7 @@ void QOREditor::selectSlot (int slot)
 
     synth->selectedSlot = slot;
     synth->getSlot (slot)->selected = true;
+    noteModelChanged();
 
     QORSendMessage::Ptr message (new QORSelectSlotMessage());
     message->setSlot (slot);
@@ -193,6 +195,7 @@ void QOREditor::setSlotActive (int slot, bool active)
 
     synth->getSlot (slot)->active = active;
     synth->notifySynthChanged();
+    noteModelChanged();
 
     int mask = 0;
 
@@ -264,6 +267,7 @@ void QOREditor::messageReceived (QORReceiveMessage* message)
 
     const juce::ScopedLock sl (lock);
     replies->apply (*message);
+    noteModelChanged();
 }
 
 void QOREditor::spontaneousMessageReceived (QORReceiveMessage* message)
@@ -276,6 +280,7 @@ void QOREditor::spontaneousMessageReceived (QORReceiveMessage* message)
     {
         const juce::ScopedLock sl (lock);
         knobCall = reports->apply (*message);
+        noteModelChanged();
     }
 
     // The processor notifies the host from inside this call, and a host thread
@@ -317,6 +322,7 @@ void QOREditor::connectionStateChanged (bool isConnected)
             ready = false;
 
         connected = isConnected;
+        noteModelChanged();
     }
 
     if (tell)
@@ -349,6 +355,7 @@ void QOREditor::slotReadIncomplete (int slot, const juce::String& what)
         slotsBeingRead[(size_t) slot] = readAgain;
     }
 
+    noteModelChanged();
     synchronised = true;
 
     const auto name = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
@@ -372,6 +379,7 @@ void QOREditor::uploadAbandoned (int slot, const juce::String& what)
         synth->newPatchInSlot (slot, synth->getSlot (slot)->patchId);
     }
 
+    noteModelChanged();
     const auto name = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
     reportProblem ("Sending the patch to slot " + name + " failed: the instrument did not confirm it (" + what
                    + "). The slot is read back from the instrument.");

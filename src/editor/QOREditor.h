@@ -316,6 +316,23 @@ public:
     /** The model lock; recursive. */
     juce::CriticalSection lock;
 
+    /** Moves on after every change this core makes to the model: each edit
+        operation, each reply or report applied, each slot selected or made
+        active, each reconnect. Whoever writes the model past the core calls
+        noteModelChanged(). A view that finds it where it was at its last
+        refresh has nothing new to show but the patch's cable visibility, which
+        the views set themselves. An edit notes its change after it lets the
+        lock go, so a refresh that runs in between sees it one pass later.
+    */
+    std::atomic<juce::uint64> modelRevision { 0 };
+    void noteModelChanged() noexcept { ++modelRevision; }
+
+    /** Set by an owner all of whose writers of the model go through this core
+        or note their change: only then may views skip a refresh by the
+        revision. Set before any view is made.
+    */
+    bool changesNoted = false;
+
     /** The transport; created once, survives every reconnect. */
     std::unique_ptr<QORMIDI> midi;
 

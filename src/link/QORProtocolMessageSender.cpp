@@ -99,17 +99,25 @@ void QORProtocolMessageSender::enqueue (QORSendMessage::Ptr message)
     if (message == nullptr)
         return;
 
-    const juce::ScopedLock sl (queueLock);
-    sendQueue.push_back (std::move (message));
+    {
+        const juce::ScopedLock sl (queueLock);
+        sendQueue.push_back (std::move (message));
+    }
+
+    notify();
 }
 
 void QORProtocolMessageSender::enqueue (const std::vector<QORSendMessage::Ptr>& messages)
 {
-    const juce::ScopedLock sl (queueLock);
+    {
+        const juce::ScopedLock sl (queueLock);
 
-    for (auto& m : messages)
-        if (m != nullptr)
-            sendQueue.push_back (m);
+        for (auto& m : messages)
+            if (m != nullptr)
+                sendQueue.push_back (m);
+    }
+
+    notify();
 }
 
 void QORProtocolMessageSender::enqueueValue (QORSendMessage::Ptr message)
@@ -192,14 +200,31 @@ int QORProtocolMessageSender::getMillisecondsToNextPass() const
 {
     const juce::ScopedLock sl (queueLock);
 
-    if (! connected || sendQueue.empty() || sendQueue.front()->isSent())
+    if (startTime < 0)
         return timing.passInterval;
 
-    // Wake when the front message may be written (pacing passed), but at least
-    // once a pass interval; the pass itself still decides.
-    const auto due = juce::jmin (juce::jmax (lastWrite, lastReply), juce::jmax (lastWrite, lastAnswer) + strayReplyAllowance)
-                     + timing.pacing + 1;
-    return (int) juce::jlimit<juce::int64> (1, timing.passInterval, due - clock());
+    // Asleep until the next thing a pass would do falls due, not polling: what
+    // can make it due sooner (a message queued, a reply, a refusal) wakes the
+    // thread. Each time is one past its interval, as the pass tests "more than".
+    // Replies nothing waited for hold a write back only up to an allowance.
+    const auto sinceWriteOrReply = juce::jmax (lastWrite, lastReply);
+    const auto paced = juce::jmin (sinceWriteOrReply, juce::jmax (lastWrite, lastAnswer) + strayReplyAllowance)
+                       + timing.pacing + 1;
+    juce::int64 due = 0;
+
+    if (! connected)
+        due = sinceWriteOrReply + timing.handshakeInterval + 1;
+    else if (! sendQueue.empty())
+        due = ! sendQueue.front()->isSent()          ? paced
+              : sendQueue.front()->isAwaitingReply() ? sentTime + timing.replyTimeout + 1
+                                                     : 0;
+    else if (patchListComplete && ! readyNotified)
+        due = paced;
+    else
+        due = juce::jmax (paced, juce::jmax (lastTraffic, lastWrite) + timing.keepAlive + 1);
+
+    const auto longest = juce::jmax (timing.passInterval, timing.keepAlive, timing.handshakeInterval, timing.replyTimeout);
+    return (int) juce::jlimit<juce::int64> (1, longest, due - clock());
 }
 
 void QORProtocolMessageSender::processPass()

@@ -167,8 +167,8 @@ public:
 
     //==============================================================================
     /** One pass of the thread's loop, at the clock's current time. The thread
-        calls it every passInterval; tests that do not start the thread call it
-        themselves with a clock of their own.
+        calls it whenever something may be due; tests that do not start the
+        thread call it themselves with a clock of their own.
     */
     void processPass();
 
@@ -211,8 +211,9 @@ private:
     //==============================================================================
     void run() override;
 
-    /** How long the thread waits before its next pass: the pass interval, or
-        less when the front message may be written sooner.
+    /** How long the thread may sleep before its next pass: until the front
+        message may be written, its reply is overdue, a handshake or keep-alive
+        falls due; whatever changes that sooner wakes the thread.
     */
     int getMillisecondsToNextPass() const;
 

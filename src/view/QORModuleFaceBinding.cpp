@@ -42,9 +42,33 @@ bool QORModuleFaceBinding::isModuleAlive() const noexcept
         return false;
 
     // Found again by its index: a pointer compare alone would take a new module
-    // made where a deleted one stood for the old one.
-    auto* found = section->findModule (moduleIndex);
-    return found != nullptr && found == module && found->serial == moduleSerial;
+    // made where a deleted one stood for the old one. The place it stood at last
+    // is looked at first: a refresh asks once for every read-out of every face,
+    // and a search each time would grow with the square of the modules. A
+    // section holds each index once, so the module found there with its index
+    // is the one the search would find.
+    const auto& modules = section->modules;
+
+    if (juce::isPositiveAndBelow (lastPosition, modules.size()))
+    {
+        auto* m = modules.getUnchecked (lastPosition);
+
+        if (m == module && m->index == moduleIndex && m->serial == moduleSerial)
+            return true;
+    }
+
+    for (int i = 0; i < modules.size(); ++i)
+    {
+        auto* m = modules.getUnchecked (i);
+
+        if (m->index == moduleIndex)
+        {
+            lastPosition = i;
+            return m == module && m->serial == moduleSerial;
+        }
+    }
+
+    return false;
 }
 
 bool QORModuleFaceBinding::isEditable() const noexcept

@@ -75,5 +75,8 @@ public:
 private:
     QORPatch::Ptr patch;
 
+    // Where in its section the module stood when last found.
+    mutable int lastPosition = -1;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORModuleFaceBinding)
 };

@@ -212,6 +212,17 @@ void QORSectionComponent::update()
     if (findShownSection() == nullptr)
         return;
 
+    // Nothing moved in the model since the last full pass: the faces and cables
+    // show it already. Read before the pass, so a change noted during it is
+    // looked at again next time.
+    const auto revision = editor->modelRevision.load();
+
+    if (editor->changesNoted && shownRevision == revision)
+    {
+        followCableVisibility();
+        return;
+    }
+
     if (modulesChanged())
     {
         rebuildModules();
@@ -222,17 +233,8 @@ void QORSectionComponent::update()
         rebuildCables();
     }
 
-    for (int k = 0; k < 7; ++k)
-    {
-        if (shownPatch->cableVisible[(size_t) k] == cableVisible[(size_t) k])
-            continue;
-
-        cableVisible[(size_t) k] = shownPatch->cableVisible[(size_t) k];
-
-        for (auto* c : cableComponents)
-            if (c->colour == k)
-                c->setVisible (cableVisible[(size_t) k]);
-    }
+    followCableVisibility();
+    shownRevision = revision;
 
     for (auto* face : moduleComponents)
         face->update();
@@ -244,6 +246,21 @@ void QORSectionComponent::update()
 
         if (c->colour != wasColour && juce::isPositiveAndBelow (c->colour, 7))
             c->setVisible (cableVisible[(size_t) c->colour]);
+    }
+}
+
+void QORSectionComponent::followCableVisibility()
+{
+    for (int k = 0; k < 7; ++k)
+    {
+        if (shownPatch->cableVisible[(size_t) k] == cableVisible[(size_t) k])
+            continue;
+
+        cableVisible[(size_t) k] = shownPatch->cableVisible[(size_t) k];
+
+        for (auto* c : cableComponents)
+            if (c->colour == k)
+                c->setVisible (cableVisible[(size_t) k]);
     }
 }
 

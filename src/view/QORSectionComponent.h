@@ -17,7 +17,7 @@
 
     It never listens to the model: the slot window's 33 ms poll calls update(),
     which holds the editor's lock while it compares the model with what the
-    canvas shows. Modules and cables are known by their never-reused serials,
+    canvas shows, unless the editor's model revision says nothing changed since. Modules and cables are known by their never-reused serials,
     so a module or cable removed and another made between two refreshes is
     noticed even when the counts stay the same; the faces and cables are only
     read through after that comparison, within the same refresh.
@@ -180,6 +180,7 @@ private:
 
     void rebuildModules();
     void rebuildCables();
+    void followCableVisibility();
     bool modulesChanged() const;
     bool cablesChanged() const;
 
@@ -203,6 +204,9 @@ private:
     const int location;
     std::vector<ModuleEntry> moduleEntries;
     std::vector<CableEntry> cableEntries;
+
+    // The editor's model revision at the last full pass; none before the first.
+    juce::uint64 shownRevision = ~juce::uint64 (0);
     JackHit startJack;
     int dragType = -1;
     int menusOpen = 0;

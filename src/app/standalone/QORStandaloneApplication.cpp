@@ -98,7 +98,9 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings", opened.problem);
 
     // Polled, not listened to: "Reset to default state" replaces the processor
-    // (and its editor core) without a word to the program.
+    // (and its editor core) without a word to the program. Once the link is
+    // ready only a quit signal is looked for, and a quarter second is soon
+    // enough for that, so the idle program wakes less often.
     startTimer (20);
 }
 
@@ -202,6 +204,9 @@ void QORStandaloneApplication::timerCallback()
     if (! readyReported)
         if (auto* core = getEditorCore(); core != nullptr && core->connected.load() && core->ready.load())
             linkBecameReady();
+
+    if (readyReported && getTimerInterval() != 250)
+        startTimer (250);
 
     if (terminationRequested.exchange (false))
         systemRequestedQuit();
