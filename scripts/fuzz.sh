@@ -36,9 +36,11 @@ if [ ! -d "$realpatches" ]; then
     exit 1
 fi
 
-# One fuzzer is one process on one core: as many run at once as there are
-# cores (and as the memory holds: libFuzzer lets each grow to 2 GB), each for
-# its full time; their output is shown once each has ended.
+# One fuzzer is one process on one core. On a machine with cores to spare
+# several run at once, each for its full time: one for every two cores (two
+# side by side on 2 cores each ran 10 to 35% fewer inputs than one alone), and
+# no more than the memory holds (libFuzzer lets each grow to 2 GB). Their
+# output is shown once each has ended.
 fuzz() {
     local target=$1
     local seeds=()
@@ -51,7 +53,7 @@ fuzz() {
 }
 
 targets=(FrameParserFuzzer SectionDecoderFuzzer PatchListFuzzer PatchFileFuzzer StateFuzzer)
-at_once=$(job_count)
+at_once=$(job_count $(($(nproc) / 2)))
 rm -rf "$build/logs"
 mkdir -p "$build/logs"
 
