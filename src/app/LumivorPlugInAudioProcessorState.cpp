@@ -24,8 +24,9 @@ void LumivorPlugInAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
 
             for (int slot = 0; slot < QORSynth::numSlots; ++slot)
             {
-                // A slot being read again holds part of a patch: keep its last whole text.
-                if (editor->isSlotBeingRead (slot))
+                // A slot being read again, or whose read lost parts, holds part of
+                // a patch: keep its last whole text.
+                if (editor->isSlotBeingRead (slot) || editor->isSlotIncomplete (slot))
                 {
                     texts[(size_t) slot * 2] = savedPatches[(size_t) slot * 2];
                     texts[(size_t) slot * 2 + 1] = savedPatches[(size_t) slot * 2 + 1];

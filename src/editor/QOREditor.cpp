@@ -7,13 +7,6 @@
 #include "link/QOREditMessages.h"
 #include "link/QORRequestMessages.h"
 
-namespace
-{
-// The listener walks running on this thread: a listener that removes itself (or
-// another) from inside its call must not wait for the walk that is calling it.
-thread_local int walksOnThisThread = 0;
-} // namespace
-
 //==============================================================================
 QOREditor::QOREditor()
     : QOREditor (std::vector<std::shared_ptr<QORMidiDeviceSource>> { std::make_shared<QORSystemMidiDevices>() })
@@ -59,12 +52,13 @@ void QOREditor::removeListener (Listener* listener)
     {
         const juce::ScopedLock sl (lock);
         listeners.removeFirstMatchingValue (listener);
-    }
 
-    // From inside a listener call the walk skips the removed listener by itself;
-    // waiting here would wait for the very walk that made the call.
-    if (walksOnThisThread > 0)
-        return;
+        // From inside a listener call of this editor core the walk skips the
+        // removed listener by itself; waiting here would wait for the very walk
+        // that made the call. A walk of another editor core is no excuse.
+        if (walkingThreads.contains (juce::Thread::getCurrentThreadId()))
+            return;
+    }
 
     while (listenerWalks.load() > 0)
         juce::Thread::yield();
@@ -87,13 +81,14 @@ void QOREditor::walkListeners (const std::function<void (Listener&)>& call)
 {
     juce::Array<Listener*> walk;
 
+    const auto thisThread = juce::Thread::getCurrentThreadId();
+
     {
         const juce::ScopedLock sl (lock);
         ++listenerWalks;
         walk = listeners;
+        walkingThreads.add (thisThread);
     }
-
-    ++walksOnThisThread;
 
     for (int i = walk.size(); --i >= 0;)
     {
@@ -109,7 +104,11 @@ void QOREditor::walkListeners (const std::function<void (Listener&)>& call)
             call (*listener);
     }
 
-    --walksOnThisThread;
+    {
+        const juce::ScopedLock sl (lock);
+        walkingThreads.removeFirstMatchingValue (thisThread);
+    }
+
     --listenerWalks;
 }
 

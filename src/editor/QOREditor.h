@@ -362,6 +362,9 @@ public:
     /** Listener walks in progress. */
     std::atomic<int> listenerWalks { 0 };
 
+    /** The threads walking this editor core's listeners now (one entry per walk), guarded by `lock`. */
+    juce::Array<juce::Thread::ThreadID> walkingThreads;
+
 private:
     //==============================================================================
     friend class QORReplyApplier;

@@ -131,6 +131,75 @@ void QORMainController::connectionStateChanged (bool isConnected)
                                                  safeThis->showConnectionLost(); });
 }
 
+void QORMainController::problemReported (const juce::String& message)
+{
+    {
+        const juce::ScopedLock sl (problemLock);
+        pendingProblems.add (message);
+
+        // One post drains them all; a later one would find nothing to show.
+        if (problemsPosted)
+            return;
+
+        problemsPosted = true;
+    }
+
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<QORMainController> (this)]
+                                     {
+                                         if (safeThis != nullptr)
+                                             safeThis->showPendingProblems(); });
+}
+
+void QORMainController::showPendingProblems()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // While a box stands the messages wait: closing it shows the next.
+    if (problemBoxStanding)
+        return;
+
+    juce::StringArray messages;
+
+    {
+        const juce::ScopedLock sl (problemLock);
+        messages.swapWith (pendingProblems);
+        problemsPosted = false;
+    }
+
+    if (messages.isEmpty())
+        return;
+
+    // A long burst keeps the box on the screen: the rest is counted.
+    constexpr int maxLinesShown = 8;
+    const auto more = messages.size() - maxLinesShown;
+
+    if (more > 0)
+    {
+        messages.removeRange (maxLinesShown, more);
+        messages.add ("(and " + juce::String (more) + " more)");
+    }
+
+    shownProblems = messages.joinIntoString ("\n");
+    problemBoxStanding = true;
+    ++problemBoxesOpened;
+
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::WarningIcon)
+                       .withTitle ("Problem")
+                       .withMessage (shownProblems)
+                       .withButton ("OK")
+                       .withAssociatedComponent (this);
+
+    juce::AlertWindow::showAsync (options, [safeThis = juce::Component::SafePointer<QORMainController> (this)] (int)
+                                  {
+                                      if (safeThis == nullptr)
+                                          return;
+
+                                      safeThis->shownProblems.clear();
+                                      safeThis->problemBoxStanding = false;
+                                      safeThis->showPendingProblems(); });
+}
+
 //==============================================================================
 juce::StringArray QORMainController::getMenuBarNames()
 {

@@ -58,6 +58,12 @@ public:
     /** From the link's threads: stores the state; a lost link is shown on the message thread. */
     void connectionStateChanged (bool isConnected) override;
 
+    /** From any thread, with the editor core's lock released: the message joins
+        those waiting to be shown. One box at a time shows every message that
+        arrived since the last one, so a burst of failures is one box, not a pile.
+    */
+    void problemReported (const juce::String& message) override;
+
     //==============================================================================
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
     juce::LookAndFeel& getWindowLookAndFeel() noexcept { return lookAndFeel; }
@@ -102,6 +108,12 @@ public:
     /** The last failure told to the user (empty when none was). */
     juce::String getLastFailure() const { return lastFailure; }
 
+    /** The text of the problem box standing now (empty when none stands). */
+    juce::String getShownProblems() const { return shownProblems; }
+
+    /** How many problem boxes this window has opened. */
+    int getNumProblemBoxesOpened() const noexcept { return problemBoxesOpened; }
+
     /** The folder the choosers start in: the one last opened or saved. */
     static juce::File getLastFolder();
 
@@ -125,6 +137,10 @@ private:
     void showMidiSetup();
     void showKnobFloater();
     void showConnectionLost();
+    void showPendingProblems();
+
+    /** True, with the musician told why, when the slot holds only part of its patch. */
+    bool refuseUnreadSlot (int slot);
 
     /** Shows a modal box with OK and Cancel; onOk runs when OK closes it. */
     void runDialog (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
@@ -145,6 +161,16 @@ private:
     int pendingCommand = noDialog;
     juce::String lastFailure;
     std::atomic<bool> connected { false };
+
+    // Written by the link's threads, drained on the message thread.
+    juce::CriticalSection problemLock;
+    juce::StringArray pendingProblems;
+    bool problemsPosted = false;
+
+    // Message thread only.
+    juce::String shownProblems;
+    bool problemBoxStanding = false;
+    int problemBoxesOpened = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORMainController)
 };

@@ -105,13 +105,8 @@ void QORMainController::savePatch()
         proposedName = juce::File::createLegalFileName (patch->name);
     }
 
-    // A slot being read holds only part of its patch.
-    if (editor->isSlotBeingRead (slot))
-    {
-        showFailure ("Save", "The patch of slot " + juce::String::charToString ((juce::juce_wchar) ('A' + slot))
-                                 + " is being read from the instrument; save it once it has been read.");
+    if (refuseUnreadSlot (slot))
         return;
-    }
 
     if (proposedName.isEmpty())
         proposedName = "patch";
@@ -144,8 +139,34 @@ void QORMainController::askAndSave (int slot, QORPatch::Ptr patch, juce::File fi
         saveFile (slot, patch, file);
 }
 
+bool QORMainController::refuseUnreadSlot (int slot)
+{
+    const auto slotName = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+
+    // A slot being read holds only part of its patch.
+    if (editor->isSlotBeingRead (slot))
+    {
+        showFailure ("Save", "The patch of slot " + slotName + " is being read from the instrument; save it once it has been read.");
+        return true;
+    }
+
+    // A read that lost parts of the patch: a file of it would lack them for good.
+    if (editor->isSlotIncomplete (slot))
+    {
+        showFailure ("Save", "The patch of slot " + slotName + " could not be read completely from the instrument and may lack parts; "
+                                                               "it was not saved. Load it on the instrument again to read it whole.");
+        return true;
+    }
+
+    return false;
+}
+
 void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file)
 {
+    // The slot may have been read again, and failed, while the chooser stood.
+    if (editor->getSlotPatch (slot) == patch && refuseUnreadSlot (slot))
+        return;
+
     if (! hasPatchExtension (file.getFileName()))
         file = file.getSiblingFile (file.getFileName() + ".pch");
 

@@ -4,6 +4,8 @@
 */
 #include "AppTestHelpers.h"
 
+#include "model/QORPatchFile.h"
+
 #include <atomic>
 #include <thread>
 
@@ -73,6 +75,16 @@ struct KnobLink : ::testing::Test
                                             { return ! rig.processor->isHostValueWorkPending(); }));
     }
 
+    /** A panel knob the patch leaves free. */
+    int freeKnob() const
+    {
+        for (int k = 0; k < 18; ++k)
+            if (! patch.knobs[(size_t) k].assigned)
+                return k;
+
+        return -1;
+    }
+
     /** A value of the knob's parameter other than the one it has. */
     int otherValue() { return modelValue() == 10 ? 20 : 10; }
 
@@ -110,12 +122,7 @@ TEST_F (KnobLink, AnUnassignedKnobWritesNothingAndRemembersNothing)
     ASSERT_TRUE (rig.connect());
 
     // A panel knob this patch leaves free, and a parameter no knob holds.
-    int freeKnob = -1;
-
-    for (int k = 0; k < 18 && freeKnob < 0; ++k)
-        if (! patch.knobs[(size_t) k].assigned)
-            freeKnob = k;
-
+    const auto freeKnob = this->freeKnob();
     ASSERT_GE (freeKnob, 0);
     const auto& k = patch.knobs[(size_t) knob];
     ASSERT_TRUE (rig.core().removeKnobAssignment (slotB, 0, knob));
@@ -290,5 +297,44 @@ TEST_F (KnobLink, AKnobOutsideThePanelIsIgnored)
 
     for (auto* p : rig.processor->getParameters())
         EXPECT_EQ (p->getValue(), 0.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F (KnobLink, AHostValueOnAMorphKnobChangesWhatThePatchWrites)
+{
+    ASSERT_TRUE (rig.connect());
+
+    const auto freeKnob = this->freeKnob();
+    ASSERT_GE (freeKnob, 0);
+
+    // The second morph knob on a free panel knob.
+    constexpr int morphModule = 1, morphKnob = 1;
+    ASSERT_TRUE (rig.core().assignKnob (slotB, 0, QORSectionLocation::morph, morphModule, morphKnob, freeKnob));
+    ASSERT_TRUE (editortest::waitUntil ([this, freeKnob]
+                                        { return rig.sim.getSlotPatch (slotB).knobs[(size_t) freeKnob].assigned; }));
+
+    // The morph values line of what the patch writes to a file.
+    const auto writtenMorphValues = [this]
+    {
+        const juce::ScopedLock sl (rig.core().lock);
+        const auto text = writePatchText (*rig.core().synth->getSlot (slotB)->patch);
+        return juce::StringArray::fromLines (text.fromFirstOccurrenceOf ("[MorphMapDump]\n", false, false))[0];
+    };
+
+    const auto before = splitPatchLine (writtenMorphValues());
+    ASSERT_EQ (before.size(), 4) << writtenMorphValues();
+    const auto target = before[morphKnob] == 77 ? 40 : 77;
+
+    juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, freeKnob);
+    p->setValueNotifyingHost ((float) target / 127.0f);
+    waitForHostValues();
+
+    auto expected = before;
+    expected.set (morphKnob, target);
+    EXPECT_EQ (splitPatchLine (writtenMorphValues()), expected) << writtenMorphValues();
+    ASSERT_TRUE (editortest::waitUntil ([this, target]
+                                        { return rig.sim.getSlotPatch (slotB).morphValues[(size_t) morphKnob] == target; }));
 }
 } // namespace

@@ -83,6 +83,30 @@ TEST (ProcessorWhileReading, ASlotBeingReadAgainKeepsItsLastSavedText)
     EXPECT_NE (savedAttribute (*rig.processor, "slotBPatch"), first);
 }
 
+TEST (ProcessorWhileReading, ASlotReadIncompletelyKeepsItsLastSavedText)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_Standalone);
+    rig.sim.setSlotPatch (2, editortest::realPatch ("nord-modular-book/909Snare.pch"));
+    ASSERT_TRUE (rig.connect());
+
+    const auto first = savedAttribute (*rig.processor, "slotCPatch");
+    const auto firstName = savedAttribute (*rig.processor, "slotCPatchName");
+    ASSERT_TRUE (first.contains ("[ModuleDump]"));
+
+    editortest::loadOnPanelLosingEveryRead (rig.sim, 2);
+    ASSERT_TRUE (editortest::waitUntil ([&rig]
+                                        { return rig.sim.getNumPendingFaults() == 0 && ! rig.core().isSlotBeingRead (2)
+                                                 && rig.core().isSlotIncomplete (2); },
+                                        30000));
+
+    // The model holds part of another patch; the state keeps the last whole one, save after save.
+    for (int save = 0; save < 2; ++save)
+    {
+        EXPECT_EQ (savedAttribute (*rig.processor, "slotCPatch"), first);
+        EXPECT_EQ (savedAttribute (*rig.processor, "slotCPatchName"), firstName);
+    }
+}
+
 TEST (ProcessorInstances, TwoProcessorsRestoringAtOnceEachLoadTheirOwnPatch)
 {
     // The same patch name in both: nothing they make on the way may meet.

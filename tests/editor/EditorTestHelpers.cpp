@@ -51,6 +51,19 @@ Patch largestRealPatch()
     return largest;
 }
 
+void loadOnPanelLosingEveryRead (qorsim::SimulatedInstrument& sim, int slot)
+{
+    sim.setMemoryPatch (0, 4, largestRealPatch());
+
+    // Each read asks for two cable dumps (poly, common): six are all of three reads'.
+    qorsim::Fault fault;
+    fault.kind = qorsim::Fault::Kind::drop;
+    fault.requestKind = 0x53;
+    fault.count = 6;
+    sim.addFault (fault);
+    sim.loadPatchOnPanel (slot, 0, 4);
+}
+
 Patch patchOf (QOREditor& editor, int slot)
 {
     const juce::ScopedLock sl (editor.lock);

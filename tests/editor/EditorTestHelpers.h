@@ -36,6 +36,12 @@ qorsim::Patch realPatch (const char* relativePath);
 /** The largest real patch (by the number of modules and cables), as the instrument holds it. */
 qorsim::Patch largestRealPatch();
 
+/** The instrument loads the largest real patch, stored at bank 0 position 4, into
+    the slot on its panel, and every read of it loses its cable dumps: the editor
+    core reads it again, gives up and marks the slot incomplete.
+*/
+void loadOnPanelLosingEveryRead (qorsim::SimulatedInstrument& sim, int slot);
+
 /** The model's patch as the instrument would hold it (taken under the editor's lock). */
 qorsim::Patch patchOf (QOREditor& editor, int slot);
 

@@ -214,6 +214,48 @@ TEST_F (EditorThreads, ListenersAreToldLastAddedFirstAndMayLeaveFromInsideTheirC
     editor.removeListener (&processor);
 }
 
+TEST_F (EditorThreads, AWalkOfOneEditorCoreDoesNotExcuseAnotherFromWaiting)
+{
+    // A second editor core in the same process, as a second processor has.
+    QOREditor other { { std::make_shared<QORVirtualMidiDevice>() }, editortest::testTiming() };
+    SlowListener slow;
+    other.addListener (&slow);
+
+    // Told by this editor core, a listener leaves the other one: the other's walk
+    // on another thread is still calling it, and must be waited for.
+    struct Leaver final : QOREditor::Listener
+    {
+        void connectionStateChanged (bool) override
+        {
+            target->removeListener (leaving);
+            finishedWhenRemoved = leaving->finished.load();
+            ++calls;
+        }
+
+        QOREditor* target = nullptr;
+        SlowListener* leaving = nullptr;
+        std::atomic<bool> finishedWhenRemoved { false };
+        std::atomic<int> calls { 0 };
+    } leaver;
+
+    leaver.target = &other;
+    leaver.leaving = &slow;
+    editor.addListener (&leaver);
+
+    std::thread otherSender ([&]
+                             { other.protocolReady(); });
+    ASSERT_TRUE (slow.entered.wait (5000));
+
+    editor.protocolReady();
+    EXPECT_EQ (leaver.calls.load(), 1);
+    EXPECT_TRUE (leaver.finishedWhenRemoved.load());
+    otherSender.join();
+
+    other.protocolReady();
+    EXPECT_EQ (slow.calls.load(), 1);
+    editor.removeListener (&leaver);
+}
+
 TEST_F (EditorThreads, SlotSelectionAndActivationQueueTheirFrames)
 {
     editor.setSlotActive (0, true);

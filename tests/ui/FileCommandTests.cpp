@@ -251,3 +251,29 @@ TEST_F (FileCommands, WhileASlotIsReadAgainOpenAndSaveRefuseAndSaySo)
                                         30000));
 }
 } // namespace
+
+namespace
+{
+TEST_F (FileCommands, ASlotReadIncompletelyIsNeverSavedAsThePatch)
+{
+    ASSERT_TRUE (connectAndShow());
+    editortest::loadOnPanelLosingEveryRead (sim, 2);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return sim.getNumPendingFaults() == 0 && ! editor->isSlotBeingRead (2) && editor->isSlotIncomplete (2); },
+                                    20000));
+    while (uitest::closeDialog (0))
+        ;
+
+    editor->selectSlot (2);
+    controller->getCommandManager().invokeDirectly (QORMainController::savePatchCommand, false);
+    EXPECT_TRUE (controller->getLastFailure().startsWith ("Save: The patch of slot C could not be read completely")) << controller->getLastFailure();
+    EXPECT_EQ (controller->getFileChooser(), nullptr);
+    uitest::closeDialog (0);
+
+    // Nor when the chooser was already standing for it.
+    const auto file = temp.folder.getChildFile ("partial.pch");
+    controller->saveFile (2, editor->getSlotPatch (2), file);
+    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (controller->getLastFailure().contains ("could not be read completely")) << controller->getLastFailure();
+}
+} // namespace

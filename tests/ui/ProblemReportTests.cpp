@@ -1,0 +1,94 @@
+/*  What the editor core reports from the link's threads reaches the musician:
+    a box over the main window, one at a time, however many messages a burst
+    of failures brings.
+*/
+#include "UiTestFixture.h"
+
+namespace
+{
+using uitest::ControllerFixture;
+
+struct ProblemReports : ControllerFixture
+{
+    /** The message boxes standing on the desktop now. */
+    static int alertWindowsShown()
+    {
+        int n = 0;
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); w != nullptr && w->isVisible())
+                ++n;
+
+        return n;
+    }
+};
+
+TEST_F (ProblemReports, AnIncompleteReadIsToldInOneBoxAtATime)
+{
+    ASSERT_TRUE (connectAndShow());
+
+    // The core retries and gives up, telling of each attempt on the link's thread.
+    editortest::loadOnPanelLosingEveryRead (sim, 2);
+
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return sim.getNumPendingFaults() == 0 && ! editor->isSlotBeingRead (2); },
+                                    20000));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return controller->getShownProblems().isNotEmpty(); }));
+    uitest::pumpFor (100);
+
+    EXPECT_EQ (alertWindowsShown(), 1);
+    EXPECT_TRUE (controller->getShownProblems().contains ("The patch in slot C could not be read completely"))
+        << controller->getShownProblems();
+    uitest::savePicture (*juce::Component::getCurrentlyModalComponent(), "problem-box");
+
+    // Closing shows what arrived meanwhile, all of it in the next box; the last word is the slot's state.
+    juce::StringArray seen;
+
+    while (controller->getShownProblems().isNotEmpty())
+    {
+        seen.add (controller->getShownProblems());
+        EXPECT_LE (alertWindowsShown(), 1);
+        ASSERT_TRUE (uitest::closeDialog (1));
+        uitest::pumpFor (50);
+    }
+
+    EXPECT_LT (controller->getNumProblemBoxesOpened(), 4);
+    EXPECT_TRUE (seen.joinIntoString ("\n").contains ("may lack parts")) << seen.joinIntoString ("\n");
+    EXPECT_EQ (alertWindowsShown(), 0);
+}
+
+TEST_F (ProblemReports, ABurstFromAnyThreadIsOneBoxAndNoneOutlivesTheWindow)
+{
+    // Reports from a thread other than the message thread, many at once.
+    juce::Thread::launch ([c = controller.get()]
+                          {
+                              for (int i = 0; i < 30; ++i)
+                                  c->problemReported ("Failure " + juce::String (i)); });
+
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return controller->getShownProblems().contains ("Failure 0"); }));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return ! controller->getShownProblems().isEmpty() && alertWindowsShown() == 1; }));
+    uitest::pumpFor (100);
+
+    EXPECT_EQ (alertWindowsShown(), 1);
+    int boxes = 0;
+
+    while (controller->getShownProblems().isNotEmpty() && boxes < 40)
+    {
+        ++boxes;
+        ASSERT_TRUE (uitest::closeDialog (1));
+        uitest::pumpFor (50);
+    }
+
+    EXPECT_LE (boxes, 3);
+
+    // A report whose post is still on its way when the window goes shows nothing.
+    controller->problemReported ("Late");
+    controller.reset();
+    uitest::pumpFor (100);
+    EXPECT_EQ (alertWindowsShown(), 0);
+}
+} // namespace
