@@ -316,20 +316,38 @@ TEST_F (EditorLink, AnOldModelHeldOnOneThreadOutlivesAReconnectOnAnother)
                                   held = current;
                               }
 
-                              const juce::ScopedLock sl (editor->lock);
-                              juce::ignoreUnused (current->getSlot (0)->patch->name.length());
+                              {
+                                  const juce::ScopedLock sl (editor->lock);
+                                  juce::ignoreUnused (current->getSlot (0)->patch->name.length());
+                              }
+
+                              // Leaves the lock to the link's threads on a loaded machine.
+                              std::this_thread::yield();
                           } });
+
+    // The view stops and is joined however the test ends.
+    struct StopView
+    {
+        std::atomic<bool>& done;
+        std::thread& view;
+        ~StopView()
+        {
+            done = true;
+            view.join();
+        }
+    } stopView { done, view };
 
     for (int i = 0; i < 3; ++i)
     {
         editor->resetConnection();
-        ASSERT_TRUE (becomes ([&]
-                              { return editor->ready.load(); }));
+        // A whole connect, every slot read at the link's pace, on a machine that
+        // may be running many tests at once.
+        ASSERT_TRUE (waitUntil ([&]
+                                { return editor->ready.load(); },
+                                60000));
         ASSERT_TRUE (becomes ([&]
                               { return oldModelsRead.load() > i; }));
     }
 
-    done = true;
-    view.join();
     EXPECT_TRUE (allSlotsMatch());
 }
