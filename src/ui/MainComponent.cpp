@@ -66,10 +66,7 @@ MainComponent::MainComponent (QOREditor* editorToUse)
                                                                 fileFilter.get(), nullptr);
     fileBrowser->addListener (this);
 
-    knobFloater = std::make_unique<juce::DocumentWindow> ("KNOBS", juce::Colour (0xff3c3c3c), juce::DocumentWindow::closeButton, false);
-    knobFloater->setContentOwned (new QORPanelFrame ("knob floater"), false);
-    knobFloater->setSize (430, 280);
-    knobFloater->setAlwaysOnTop (true);
+    knobFloater = std::make_unique<QORKnobMapWindow> (*editor, false);
 
     setSize (1400, 1140);
     startTimer (33);
@@ -100,13 +97,14 @@ void MainComponent::makePatchPanels()
 bool MainComponent::flushPendingEdits()
 {
     std::vector<QORDelayedPatchSend*> sends { &patchInfo->getDelayedSend() };
+    const auto settingsWaiting = synthSettings != nullptr && synthSettings->flushPendingSend();
 
     for (auto& w : slotWindows)
         if (w != nullptr)
             if (auto* settings = dynamic_cast<QORPatchSettingsComponent*> (w->settingsPanel.get()))
                 sends.push_back (&settings->getDelayedSend());
 
-    bool anyWaiting = false;
+    bool anyWaiting = settingsWaiting;
 
     for (auto* send : sends)
     {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "QORModuleMenuComponent.h"
-#include "QORPanelFrame.h"
 #include "QORSlotButtons.h"
 #include "panels/QORMorphSectionComponent.h"
 #include "panels/QORPatchInfoComponent.h"
 #include "panels/QORPortamentoAndBenderComponent.h"
+#include "synth/QORKnobMapComponent.h"
+#include "synth/QORSynthBrowser.h"
+#include "synth/QORSynthComponent.h"
+#include "synth/QORSynthSettingsComponent.h"
 
 #include "editor/QOREditor.h"
 #include "view/QORSlotComponent.h"
@@ -61,17 +64,22 @@ public:
     //==============================================================================
     QORSynth* getShownSynth() const noexcept { return shownSynth.get(); }
     QORSlotComponent* getSlotWindow (int slot) const noexcept { return slotWindows[(size_t) slot].get(); }
-    QORSlotButtons* getSlotButtons() const noexcept { return slotButtons.get(); }
+    QORSlotButtons* getSlotButtons() const noexcept { return slotButtons; }
     QORModuleMenuComponent& getPalette() const noexcept { return *modulePalette; }
     juce::Component& getSlotArea() const noexcept { return *slotArea; }
     juce::TabbedComponent* getSideTabs() const noexcept { return sideTabs.get(); }
     juce::ShapeButton& getMenuButton() const noexcept { return *menuButton; }
     juce::FileBrowserComponent& getFileBrowser() const noexcept { return *fileBrowser; }
-    juce::DocumentWindow& getKnobFloater() const noexcept { return *knobFloater; }
+    QORKnobMapWindow& getKnobFloater() const noexcept { return *knobFloater; }
     juce::Component& getPanel (const juce::String& name) const;
     QORPatchInfoComponent& getPatchInfo() const noexcept { return *patchInfo; }
     QORPortamentoAndBenderComponent& getPortamentoPanel() const noexcept { return *portamentoPanel; }
     QORMorphSectionComponent& getMorphPanel() const noexcept { return *morphPanel; }
+
+    // Null until a model is shown.
+    QORSynthComponent* getSynthPanel() const noexcept { return synthPanel.get(); }
+    QORSynthBrowser* getSynthBrowser() const noexcept { return synthBrowser.get(); }
+    QORSynthSettingsComponent* getSynthSettings() const noexcept { return synthSettings.get(); }
 
     /** Sends at once the edits the panels of this window and of its slot
         windows still hold back. Message thread.
@@ -105,9 +113,18 @@ private:
     void synthChanged (QORSynth*) override {}
     void slotPatchChanged (QORSlot*) override { triggerAsyncUpdate(); }
 
-    // QORSlotButtons::Listener: the clicks go to the instrument through the editor core.
-    void slotSelected (QORSlotButtons*, int slot) override { editor->selectSlot (slot); }
-    void slotActiveChanged (QORSlotButtons*, int slot, bool isActive) override { editor->setSlotActive (slot, isActive); }
+    // QORSlotButtons::Listener: the synth panel holding the buttons sends the clicks.
+    void slotSelected (QORSlotButtons*, int slot) override
+    {
+        if (synthPanel != nullptr)
+            synthPanel->slotSelected (slot);
+    }
+
+    void slotActiveChanged (QORSlotButtons*, int slot, bool isActive) override
+    {
+        if (synthPanel != nullptr)
+            synthPanel->slotActiveChanged (slot, isActive);
+    }
 
     QOREditor* editor;
     QORSynth::Ptr shownSynth;
@@ -116,10 +133,10 @@ private:
     std::unique_ptr<QORPortamentoAndBenderComponent> portamentoPanel;
     std::unique_ptr<QORMorphSectionComponent> morphPanel;
     std::unique_ptr<QORModuleMenuComponent> modulePalette;
-    std::unique_ptr<QORPanelFrame> synthPanel;
-    std::unique_ptr<QORSlotButtons> slotButtons;
+    std::unique_ptr<QORSynthComponent> synthPanel;
+    QORSlotButtons* slotButtons = nullptr; // owned by synthPanel
     std::unique_ptr<juce::Component> slotArea;
-    std::unique_ptr<juce::DocumentWindow> knobFloater;
+    std::unique_ptr<QORKnobMapWindow> knobFloater;
     bool knobFloaterUnplaced = true;
     int lastSelectedSlot = -1;
     std::unique_ptr<juce::WildcardFileFilter> fileFilter;
@@ -128,7 +145,8 @@ private:
     juce::Path closeShape, menuShape;
     juce::Rectangle<int> leftArea, mainArea, topArea;
     std::unique_ptr<juce::TabbedComponent> sideTabs;
-    std::unique_ptr<QORPanelFrame> synthBrowser, synthSettings;
+    std::unique_ptr<QORSynthSettingsComponent> synthSettings;
+    std::unique_ptr<QORSynthBrowser> synthBrowser;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::atomic<bool> patchListDirty { false };
 

@@ -21,7 +21,12 @@ void MainComponent::refresh()
     if (shownSynth == nullptr)
         return;
 
+    // Reloads its controls when the instrument changed them, and sends an
+    // edit whose delay has run out.
+    synthSettings->update();
+
     mirrorSlotButtons();
+    synthPanel->update();
 
     for (int i = 0; i < slotCount(); ++i)
         if (auto* w = slotWindows[(size_t) i].get())
@@ -39,8 +44,13 @@ void MainComponent::refresh()
         bringSelectedSlotToFront();
     }
 
-    // The patch-memory browser copies its bank from here once it stands.
+    if (knobFloater->isVisible() && knobFloater->getContent().isVisible())
+        knobFloater->getContent().update();
+
+    // The browser compares its bank with the model's by itself; the flag only
+    // tells that the instrument has answered meanwhile.
     patchListDirty = false;
+    synthBrowser->update();
 }
 
 void MainComponent::mirrorSlotButtons()
@@ -108,20 +118,23 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
     ++rebuilds;
     lastSelectedSlot = shownSynth->selectedSlot;
 
-    // The synth panel's place, holding the slot buttons at theirs.
-    slotButtons.reset();
-    synthPanel = std::make_unique<QORPanelFrame> ("synth");
-    slotButtons = std::make_unique<QORSlotButtons> (shownSynth->model);
-    slotButtons->setBounds (8, 4, 198, 40);
-    synthPanel->addAndMakeVisible (*slotButtons);
+    // The synth panel holds the slot buttons; their clicks come here and go
+    // on to it.
+    synthPanel = std::make_unique<QORSynthComponent> (shownSynth, *editor);
+    synthPanel->setName ("synth");
+    auto buttons = std::make_unique<QORSlotButtons> (shownSynth->model);
+    slotButtons = buttons.get();
     slotButtons->addListener (this);
+    synthPanel->setSlotButtons (std::move (buttons));
     shownActive = { true, false, false, false };
     shownSelectedSlot = 0;
     mirrorSlotButtons();
     addAndMakeVisible (*synthPanel);
 
-    synthSettings = std::make_unique<QORPanelFrame> ("synth settings");
-    synthBrowser = std::make_unique<QORPanelFrame> ("patch-memory browser");
+    synthSettings = std::make_unique<QORSynthSettingsComponent> (*editor, shownSynth);
+    synthSettings->setName ("synth settings");
+    synthBrowser = std::make_unique<QORSynthBrowser> (*editor, shownSynth);
+    synthBrowser->setName ("patch-memory browser");
     shownSynth->addListener (this);
 
     sideTabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
@@ -207,6 +220,13 @@ void MainComponent::showKnobFloater()
 
     knobFloater->setVisible (true);
     knobFloater->toFront (false);
+
+    // Shows the selected slot's knobs at once, not only at the next poll.
+    if (editor->connected.load())
+    {
+        const juce::ScopedLock sl (editor->lock);
+        knobFloater->getContent().update();
+    }
 }
 
 void MainComponent::buttonClicked (juce::Button*)
@@ -215,6 +235,7 @@ void MainComponent::buttonClicked (juce::Button*)
         return;
 
     sideTabs->setVisible (! sideTabs->isVisible());
+    synthSettings->reload();
     menuButton->setShape (sideTabs->isVisible() ? closeShape : menuShape, true, true, false);
     resized();
     repaint();

@@ -47,6 +47,21 @@ TEST_F (MainWindowPictures, TheMainWindowWithARealPatchSelected)
     EXPECT_TRUE (uitest::savePicture (*controller, "main-window-real-patch").existsAsFile());
 }
 
+TEST_F (MainWindowPictures, TheMainWindowWithTheGlobalSettingsOpen)
+{
+    main().getMenuButton().triggerClick();
+    auto* settings = main().getSynthSettings();
+    ASSERT_NE (settings, nullptr);
+    main().getSideTabs()->setCurrentTabIndex (0);
+    ASSERT_TRUE (uitest::pumpUntil ([settings]
+                                    { return settings->isShowing(); }));
+    uitest::pumpFor (200);
+
+    EXPECT_EQ (main().getSynthPanel()->getNameLabel().getText(), "Name : " + sim.getSettings().name);
+    EXPECT_EQ (settings->getRateSlider().getValue(), (double) sim.getSettings().midiClockBpm);
+    EXPECT_TRUE (uitest::savePicture (*controller, "main-window-global-settings").existsAsFile());
+}
+
 TEST_F (MainWindowPictures, ASlotWindowWithItsSettingsPanelOpen)
 {
     auto* window = main().getSlotWindow (1);

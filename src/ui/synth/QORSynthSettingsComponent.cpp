@@ -306,6 +306,17 @@ void QORSynthSettingsComponent::timerCallback()
     sendIfDue();
 }
 
+bool QORSynthSettingsComponent::flushPendingSend()
+{
+    if (! pendingSend.isRunning())
+        return false;
+
+    pendingSend.cancel();
+    stopTimer();
+    editor.sendSynthSettings (synth.get());
+    return true;
+}
+
 void QORSynthSettingsComponent::sendIfDue()
 {
     if (pendingSend.takeIfPassed())

@@ -40,6 +40,11 @@ public:
 
     bool isSendPending() const noexcept { return pendingSend.isRunning(); }
 
+    /** Sends at once the settings an edit still holds back for its delay.
+        @returns true when a send was waiting
+    */
+    bool flushPendingSend();
+
     /** The clock of the delay before sending. */
     void setClock (QORDeadline::Clock clock) { pendingSend.setClock (std::move (clock)); }
 
