@@ -1,5 +1,6 @@
 #include "QORMainController.h"
 
+#include "model/QORFileSaving.h"
 #include "model/QORPatchFile.h"
 
 /*  The command actions. Each one takes the slot (and the patch) it acts on when
@@ -170,12 +171,16 @@ void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file
     if (! hasPatchExtension (file.getFileName()))
         file = file.getSiblingFile (file.getFileName() + ".pch");
 
-    juce::String error;
+    // Only the text is made under the lock; writing, syncing and reading the
+    // file back happen outside it, so a slow disk never holds up the link.
+    juce::String text;
 
     {
         const juce::ScopedLock sl (editor->lock);
-        error = savePatchFile (*patch, file);
+        text = toCrLf (writePatchText (*patch));
     }
+
+    const auto error = replaceFileSafely (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 
     if (error.isNotEmpty())
     {
