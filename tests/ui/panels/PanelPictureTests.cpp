@@ -7,7 +7,8 @@
 
 #include "view/QORLookAndFeel.h"
 
-#include <dlfcn.h>
+#include "helpers/XErrors.h"
+
 
 /*  Each panel in a window of its own on the virtual display, showing a real
     patch, drawn into a picture to look at beside its description.
@@ -16,28 +17,6 @@ namespace paneltest
 {
 namespace
 {
-/** Without a window manager a few atoms a window asks for do not exist; the
-    framework installs its own X error handler only in an application, so a
-    test keeps one that only counts, instead of Xlib's, which ends the process.
-*/
-int xErrors = 0;
-
-extern "C" int countXError (void*, void*)
-{
-    ++xErrors;
-    return 0;
-}
-
-void keepXErrorsHarmless()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set (countXError);
-}
-
 class PanelPictures : public PanelsWithInstrument
 {
 protected:
@@ -62,7 +41,7 @@ protected:
         window->setSize (width, height);
         panel.setBounds (0, 0, width, height);
         window->addAndMakeVisible (panel);
-        keepXErrorsHarmless();
+        xerrors::keepXErrorsHarmless();
         window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         window->setVisible (true);
         EXPECT_TRUE (panel.isShowing());

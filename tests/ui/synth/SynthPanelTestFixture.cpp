@@ -1,27 +1,12 @@
 #include "SynthPanelTestFixture.h"
 
-namespace juce
-{
-// The framework's own step of its message loop (Linux).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include "helpers/MessagePump.h"
 
 namespace synthtest
 {
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-    }
-
-    return true;
+    return messagepump::pumpUntil (condition, timeoutMs);
 }
 
 juce::File saveSnapshot (juce::Component& component, const juce::String& name)
