@@ -39,8 +39,16 @@ void QORDelayedPatchSend::flush()
     const auto sentPatch = std::move (patch);
     patch = nullptr;
 
-    if (editor != nullptr)
-        editor->sendPatchSettings (slotIndex, sentPatch);
+    if (editor == nullptr || editor->sendPatchSettings (slotIndex, sentPatch))
+        return;
+
+    // Held back for a patch the slot no longer holds, or refused by a link that
+    // is down: either way the musician's change did not arrive, and is told.
+    const auto slotName = juce::String::charToString ((juce::juce_wchar) ('A' + slotIndex));
+    const auto why = editor->getSlotPatch (slotIndex) != sentPatch
+                         ? juce::String ("the slot holds another patch now")
+                         : juce::String ("the instrument did not take them");
+    editor->reportProblem ("The patch settings changed in slot " + slotName + " were not sent: " + why + ".");
 }
 
 void QORDelayedPatchSend::poll()

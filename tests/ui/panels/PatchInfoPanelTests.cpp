@@ -154,8 +154,28 @@ TEST_F (InfoPanel, AnEditWaitingGoesToItsOwnSlotWhenTheSelectionChanges)
     expectSlotInstrumentEqual (1);
 }
 
-TEST_F (InfoPanel, AnEditForAPatchReplacedMeanwhileNeverLandsOnTheNewOne)
+TEST_F (InfoPanel, AnEditForAPatchReplacedMeanwhileNeverLandsOnTheNewOneAndIsTold)
 {
+    struct Problems final : QOREditor::Listener
+    {
+        explicit Problems (QOREditor& e) : editor (e) { editor.addListener (this); }
+        ~Problems() override { editor.removeListener (this); }
+        void connectionStateChanged (bool) override {}
+        void problemReported (const juce::String& message) override
+        {
+            const juce::ScopedLock sl (lock);
+            messages.add (message);
+        }
+        juce::StringArray get() const
+        {
+            const juce::ScopedLock sl (lock);
+            return messages;
+        }
+        QOREditor& editor;
+        juce::CriticalSection lock;
+        juce::StringArray messages;
+    } problems { editor };
+
     clickVoices (1);
     ASSERT_TRUE (editor.loadPatch (0, new QORPatch()).wasOk());
     ASSERT_TRUE (waitForQueue());
@@ -165,6 +185,8 @@ TEST_F (InfoPanel, AnEditForAPatchReplacedMeanwhileNeverLandsOnTheNewOne)
     advance (2000);
     EXPECT_TRUE (headerFrames().empty());
     EXPECT_TRUE (getLog().joinIntoString ("\n").contains ("holds another patch"));
+    EXPECT_EQ (problems.get(),
+               juce::StringArray ("The patch settings changed in slot A were not sent: the slot holds another patch now."));
     expectSlotInstrumentEqual (0);
 
     // The new patch's own edits go out with its own id.
@@ -172,6 +194,7 @@ TEST_F (InfoPanel, AnEditForAPatchReplacedMeanwhileNeverLandsOnTheNewOne)
     advance (1000);
     EXPECT_EQ (headerFrames(), (std::vector<HeaderFrame> { { 0, sim.getPatchId (0) } }));
     expectSlotInstrumentEqual (0);
+    EXPECT_EQ (problems.get().size(), 1);
 }
 
 TEST_F (InfoPanel, AnEditWaitingIsSentWhenThePanelGoesAway)
