@@ -171,6 +171,29 @@ TEST_F (SynthBrowser, CommandsThatCannotBeCarriedOutSayWhy)
     EXPECT_FALSE (sim.getMemoryEntry (0, 20).used);
 }
 
+TEST_F (SynthBrowser, AStoreWhileItsSlotIsBeingReadIsRefusedAndSaysWhy)
+{
+    // A patch loaded on the instrument's panel: the slot is read again, slowly.
+    sim.setReplyLatency (3000.0);
+    sim.loadPatchOnPanel (1, 2, 6);
+    ASSERT_TRUE (waitUntil ([&]
+                            { return editor.isSlotBeingRead (1); }));
+
+    const auto frames = sim.getNumFramesReceived();
+    browser->selectBank (0);
+    browser->storeSlotAt (1, 40);
+    EXPECT_TRUE (dialogs.questions.isEmpty());
+    ASSERT_EQ (dialogs.messages.size(), 1);
+    EXPECT_TRUE (dialogs.messages[0].contains ("Slot B is being read")) << dialogs.messages[0];
+    EXPECT_EQ (sim.getNumFramesReceived(), frames);
+
+    sim.setReplyLatency (1.0);
+    ASSERT_TRUE (waitUntil ([&]
+                            { return ! editor.isSlotBeingRead (1); },
+                            60000));
+    EXPECT_FALSE (sim.getMemoryEntry (0, 40).used);
+}
+
 TEST_F (SynthBrowser, NothingGoesOutWhileTheLinkIsDown)
 {
     QOREditor unlinked { std::vector<std::shared_ptr<QORMidiDeviceSource>> {} };
