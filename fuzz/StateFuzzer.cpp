@@ -29,7 +29,7 @@ juce::MemoryBlock save (const QORProcessorState::Restored& restored)
 {
     juce::MemoryBlock block;
     const auto state = QORProcessorState::createState (restored.texts, restored.synthConfiguration.get(), noDevices());
-    juce::AudioProcessor::copyXmlToBinary (*state, block);
+    QORProcessorState::writeState (*state, block);
     return block;
 }
 

@@ -131,12 +131,35 @@ std::unique_ptr<juce::XmlElement> createState (const SlotTexts& texts, const juc
 }
 
 //==============================================================================
+namespace
+{
+// The framework's mark of a state block that holds XML.
+constexpr juce::uint32 stateMagic = 0x21324356;
+} // namespace
+
+void writeState (const juce::XmlElement& state, juce::MemoryBlock& destData)
+{
+    destData.reset();
+
+    {
+        juce::MemoryOutputStream out (destData, false);
+        out.writeInt ((int) stateMagic);
+        out.writeInt (0);
+        state.writeTo (out, juce::XmlElement::TextFormat().singleLine());
+        out.writeByte (0);
+    }
+
+    // The length of the text, without the zero after it, in place of the 0.
+    const auto textLength = juce::ByteOrder::swapIfBigEndian ((juce::uint32) destData.getSize() - 9);
+    destData.copyFrom (&textLength, 4, sizeof (textLength));
+}
+
 juce::Result readState (const void* data, int sizeInBytes, Restored& result)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return juce::Result::fail ("the saved state is empty");
 
-    constexpr juce::uint32 magic = 0x21324356;
+    constexpr juce::uint32 magic = stateMagic;
 
     if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
         return juce::Result::fail ("the saved state is not a state of this program or is damaged ("

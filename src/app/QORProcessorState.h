@@ -5,13 +5,14 @@
 #include "link/QORMIDI.h"
 #include "model/QORSynth.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
 #include <array>
 #include <memory>
 
 /*  The processor's saved state, as XML inside the framework's binary wrapping
-    (AudioProcessor::copyXmlToBinary):
+    (the bytes AudioProcessor::copyXmlToBinary makes; written here so that the
+    state needs only the framework's core):
 
         <NMPatch slotAPatch=".pch text" slotAPatchName="name" ... slotDPatchName="...">
           <SYNTH_CONFIGURATION MODULAR_NAME="..." ... MODULAR_SELECTEDSLOT="0"/>
@@ -54,6 +55,11 @@ std::unique_ptr<juce::XmlElement> createState (const SlotTexts& texts, const juc
                                                const QORMIDI& midi);
 
 //==============================================================================
+/** The block a host keeps: the magic number, the text's length, the element as
+    one line of text, a terminating zero.
+*/
+void writeState (const juce::XmlElement& state, juce::MemoryBlock& destData);
+
 /** A state as read back. */
 struct Restored
 {

@@ -227,3 +227,27 @@ TEST (ProcessorState, AHostThreadSavesWhileTheDeviceListsChange)
     EXPECT_GT (saves.load(), 0);
     EXPECT_EQ (unreadable.load(), 0);
 }
+
+TEST (ProcessorState, TheStateBlockIsTheFrameworksOwnWrapping)
+{
+    // The state module writes the block without the audio-processor classes
+    // (the state fuzzer builds without them); hosts and the wrapper must see
+    // the very bytes the framework's own writer makes.
+    const char* texts[] = { "<NMPatch/>", "<NMPatch slotAPatch=\"a&#10;b\" slotAPatchName=\"Caf&#233;\"/>",
+                            "<NMPatch><SYNTH_CONFIGURATION MODULAR_NAME=\"x\"/><MIDI_CONFIGURATION/></NMPatch>" };
+
+    for (auto* text : texts)
+    {
+        SCOPED_TRACE (text);
+        const auto xml = juce::parseXML (juce::String (text));
+        ASSERT_NE (xml, nullptr);
+
+        juce::MemoryBlock ours, frameworks;
+        QORProcessorState::writeState (*xml, ours);
+        juce::AudioProcessor::copyXmlToBinary (*xml, frameworks);
+        EXPECT_EQ (ours, frameworks);
+
+        QORProcessorState::Restored restored;
+        EXPECT_TRUE (QORProcessorState::readState (ours.getData(), (int) ours.getSize(), restored).wasOk());
+    }
+}
