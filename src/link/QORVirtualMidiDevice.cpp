@@ -100,7 +100,7 @@ bool QORVirtualMidiDevice::isInputStarted() const
 int QORVirtualMidiDevice::getNumPendingMessages() const
 {
     const juce::ScopedLock sl (queueLock);
-    return (int) queue.size();
+    return (int) queue.size() + beingDelivered;
 }
 
 //==============================================================================
@@ -189,6 +189,7 @@ void QORVirtualMidiDevice::run()
                     next = queue.front().message;
                     queue.pop_front();
                     haveMessage = true;
+                    ++beingDelivered;
                 }
                 else
                 {
@@ -198,8 +199,14 @@ void QORVirtualMidiDevice::run()
         }
 
         if (haveMessage)
+        {
             deliver (next);
+            const juce::ScopedLock sl (queueLock);
+            --beingDelivered;
+        }
         else
+        {
             queueChanged.wait (waitMs);
+        }
     }
 }

@@ -68,7 +68,9 @@ public:
     /** True while an input port of this device is open and started. */
     bool isInputStarted() const;
 
-    /** Messages queued for the input and not yet delivered. */
+    /** Messages queued for the input and not yet delivered, counting one that is
+        being handed to the open input right now.
+    */
     int getNumPendingMessages() const;
 
     const juce::String& getName() const noexcept { return name; }
@@ -113,6 +115,7 @@ private:
     // The messages on their way to the input, ordered by due time.
     juce::CriticalSection queueLock;
     std::deque<Pending> queue;
+    int beingDelivered = 0; // guarded by queueLock
     juce::WaitableEvent queueChanged;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORVirtualMidiDevice)

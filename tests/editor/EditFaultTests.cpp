@@ -233,7 +233,8 @@ TEST_F (LinkOutages, EditsNearAnOutageArriveOrAreToldAndEditsWhileItLastsAreRefu
     EXPECT_TRUE (editor.isLinkDown());
     EXPECT_FALSE (editor.setPatchName (0, "Too late"));
     EXPECT_EQ (editor.addModule (1, 0, 1, 4, 0, 0), -1);
-    EXPECT_EQ (editor.protocol->getSender().getNumQueued(), 0);
+    // (The link's own handshake requests may wait there; no edit does.)
+    EXPECT_EQ (editor.protocol->getSender().describeUndeliveredEdits(), "");
 
     // Back again: the instrument is read anew and the model is what it holds.
     sim.setResponding (true);
