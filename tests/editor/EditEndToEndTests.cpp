@@ -225,13 +225,8 @@ protected:
     {
         ASSERT_GE (realPatchFiles().size(), 40);
 
-        for (int s = 0; s < 4; ++s)
-        {
-            qorsim::Patch p;
-            juce::String error;
-            ASSERT_TRUE (qorsim::loadPatchFile (slotFile (s), p, error)) << error;
-            sim.setSlotPatch (s, p);
-        }
+        putPatchFilesInSlots (slotFile);
+        ASSERT_FALSE (HasFatalFailure());
 
         connect();
     }

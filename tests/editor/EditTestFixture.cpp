@@ -145,6 +145,17 @@ void EditorWithInstrument::connect()
         << "the link did not become ready";
 }
 
+void EditorWithInstrument::putPatchFilesInSlots (const std::function<juce::File (int slot)>& fileOfSlot)
+{
+    for (int s = 0; s < 4; ++s)
+    {
+        qorsim::Patch p;
+        juce::String error;
+        ASSERT_TRUE (qorsim::loadPatchFile (fileOfSlot (s), p, error)) << error;
+        sim.setSlotPatch (s, p);
+    }
+}
+
 bool EditorWithInstrument::waitForQueue (int timeoutMs)
 {
     // The queue holds a message until its acknowledgement has arrived, and the

@@ -44,6 +44,9 @@ protected:
     /** Opens the pair, reconnects and waits until the link is ready. */
     void connect();
 
+    /** Gives the simulated instrument's four slots the patch files named, before a connect. */
+    void putPatchFilesInSlots (const std::function<juce::File (int slot)>& fileOfSlot);
+
     /** Waits until every queued message has been written and acknowledged. */
     bool waitForQueue (int timeoutMs = 10000);
 

@@ -19,13 +19,8 @@ juce::File PanelsWithInstrument::slotFile (int slot)
 
 void PanelsWithInstrument::SetUp()
 {
-    for (int s = 0; s < 4; ++s)
-    {
-        qorsim::Patch p;
-        juce::String error;
-        ASSERT_TRUE (qorsim::loadPatchFile (slotFile (s), p, error)) << error;
-        sim.setSlotPatch (s, p);
-    }
+    putPatchFilesInSlots (slotFile);
+    ASSERT_FALSE (HasFatalFailure());
 
     connect();
     ASSERT_TRUE (waitForQueue());
