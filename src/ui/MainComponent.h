@@ -100,7 +100,7 @@ private:
     void makePatchPanels();
     void bringSelectedSlotToFront();
     void mirrorSlotButtons();
-    int slotCount() const noexcept { return shownSynth != nullptr && shownSynth->model == 2 ? 1 : 4; }
+    int slotCount() const noexcept { return shownSynth != nullptr && shownModel == 2 ? 1 : 4; }
 
     // FileBrowserListener
     void selectionChanged() override {}
@@ -128,6 +128,11 @@ private:
 
     QOREditor* editor;
     QORSynth::Ptr shownSynth;
+
+    // The instrument model number of shownSynth, copied under the editor's lock
+    // when the parts were built: the MIDI thread rewrites the model's copy at
+    // every handshake reply, so the layout never reads it unlocked.
+    int shownModel = 0;
     std::array<std::unique_ptr<QORSlotComponent>, 4> slotWindows;
     std::unique_ptr<QORPatchInfoComponent> patchInfo;
     std::unique_ptr<QORPortamentoAndBenderComponent> portamentoPanel;

@@ -117,12 +117,13 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
 
     ++rebuilds;
     lastSelectedSlot = shownSynth->selectedSlot;
+    shownModel = shownSynth->model;
 
     // The synth panel holds the slot buttons; their clicks come here and go
     // on to it.
     synthPanel = std::make_unique<QORSynthComponent> (shownSynth, *editor);
     synthPanel->setName ("synth");
-    auto buttons = std::make_unique<QORSlotButtons> (shownSynth->model);
+    auto buttons = std::make_unique<QORSlotButtons> (shownModel);
     slotButtons = buttons.get();
     slotButtons->addListener (this);
     synthPanel->setSlotButtons (std::move (buttons));
@@ -168,7 +169,7 @@ void MainComponent::bringSelectedSlotToFront()
     if (shownSynth == nullptr)
         return;
 
-    const auto index = shownSynth->model == 2 ? 0 : lastSelectedSlot;
+    const auto index = shownModel == 2 ? 0 : lastSelectedSlot;
 
     if (juce::isPositiveAndBelow (index, 4))
         if (auto* w = slotWindows[(size_t) index].get())
@@ -186,7 +187,7 @@ void MainComponent::tileSlotWindows()
     const auto w = slotArea->getWidth();
     const auto h = slotArea->getHeight();
 
-    if (shownSynth->model == 2)
+    if (shownModel == 2)
     {
         slotWindows[0]->setBounds (0, 0, w, h);
         return;

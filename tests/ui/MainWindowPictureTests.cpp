@@ -14,12 +14,6 @@ struct MainWindowPictures : uitest::ControllerFixture
 {
     void SetUp() override
     {
-#if defined(__SANITIZE_THREAD__)
-        // Pictures are for a person, from the usual builds; under this sanitizer
-        // the long-running link of these two tests meets a report in the editor
-        // core's reconnect path that the other window tests do not reach.
-        GTEST_SKIP() << "pictures are drawn in the builds without ThreadSanitizer";
-#endif
         ASSERT_TRUE (connectAndShow());
         const auto file = realpatches::folder().getChildFile ("nord-modular-book/Juno-106%20A.pch");
         ASSERT_TRUE (editor->loadPatchFile (1, file.getFullPathName()).wasOk());

@@ -377,8 +377,15 @@ void QORSynthBrowser::remove (int bank, int row)
 juce::PopupMenu QORSynthBrowser::buildRowMenu (int row) const
 {
     juce::PopupMenu slots;
+    bool oneSlot;
 
-    if (synth->model == 2)
+    {
+        // The MIDI thread rewrites the model number at every handshake reply.
+        const juce::ScopedLock sl (editor.lock);
+        oneSlot = synth->model == 2;
+    }
+
+    if (oneSlot)
         slots.addItem (menuStoreFirst, " :: " + slotPatchName (0));
     else
         for (int s = 0; s < QORSynth::numSlots; ++s)
