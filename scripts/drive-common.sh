@@ -53,7 +53,9 @@ click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
 start_program() {
     local program=$1 home=$2
     shift 2
-    (cd "$home" && exec env HOME="$home" "$@" "$program" --simulated-instrument) > "$log" 2>&1 &
+    control="$work/control"
+    mkdir -p "$control"
+    (cd "$home" && exec env HOME="$home" LUMIVOR_SIM_CONTROL="$control" "$@" "$program" --simulated-instrument) > "$log" 2>&1 &
     pid=$!
     wait_for_log "Link ready after" || fail "the link did not get ready"
     window=$(xdotool search --sync --name '^Lumivor$' | head -n 1)
@@ -122,4 +124,31 @@ quit_program() {
     done
     kill -0 "$pid" 2> /dev/null && fail "the program did not quit"
     wait "$pid" || true
+}
+
+# Asks the simulated instrument inside the program (see QORSimulatorControl):
+# one command per argument; prints the answers.
+sim() {
+    rm -f "$control/reply"
+    printf '%s\n' "$@" > "$control/command.part"
+    mv "$control/command.part" "$control/command"
+    for _ in $(seq 1 100); do
+        if [ -f "$control/reply" ]; then
+            grep -v '^done$' "$control/reply" || true
+            rm -f "$control/reply"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the simulated instrument did not answer: $*"
+}
+
+# Waits until the instrument's four slots equal the model (edits go out paced).
+expect_instrument_equals_model() {
+    for _ in $(seq 1 50); do
+        [ "$(sim check | grep -c 'equals the model')" -eq 4 ] && return 0
+        sleep 0.2
+    done
+    sim check >&2
+    fail "the instrument differs from the model${1:+ after $1}"
 }

@@ -71,6 +71,8 @@ click $((cx + 245)) $((cy + 200))
 sleep 1
 [ -f "$saved" ] || fail "nothing was saved"
 shot "saved"
+expect_instrument_equals_model "the save"
+sim "compare-file B $saved" | grep -q "^slot B equals" || fail "the saved file is not what the instrument holds in slot B"
 
 tile_windows
 shot "tiled"

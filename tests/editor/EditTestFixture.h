@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorTestHelpers.h"
+#include "SimCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,8 @@ using editortest::waitUntil;
 /** The real patch files used by the tests, sorted; only files the reader takes. */
 const juce::Array<juce::File>& realPatchFiles();
 
-/** A patch in the instrument's terms with every list in one order (modules by
-    index, cables, assignments and custom values sorted) and the current notes
-    left out: they are what the voices play, not part of the patch.
-*/
-qorsim::Patch normalised (qorsim::Patch patch);
-
-/** The first difference between two patches after normalising both; empty when equal. */
-juce::String difference (const qorsim::Patch& instrument, const qorsim::Patch& model);
+using qorsim::difference;
+using qorsim::normalised;
 
 //==============================================================================
 class EditorWithInstrument : public ::testing::Test

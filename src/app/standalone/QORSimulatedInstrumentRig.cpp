@@ -24,8 +24,17 @@ QORSimulatedInstrumentRig::QORSimulatedInstrumentRig()
 
 QORSimulatedInstrumentRig::~QORSimulatedInstrumentRig()
 {
+    control.reset();
     reportAgainstFile();
     instrument.reset();
+}
+
+void QORSimulatedInstrumentRig::startControl (std::function<QOREditor*()> editorCore)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("LUMIVOR_SIM_CONTROL", {});
+
+    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder))
+        control = std::make_unique<QORSimulatorControl> (juce::File (folder), *instrument, std::move (editorCore));
 }
 
 void QORSimulatedInstrumentRig::reportAgainstFile() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QORSimulatorControl.h"
 #include "SimulatedInstrument.h"
 #include "editor/QOREditor.h"
 
@@ -38,6 +39,11 @@ public:
     */
     bool connect (QOREditor& editor);
 
+    /** With LUMIVOR_SIM_CONTROL set, lets a script ask the instrument and make it
+        misbehave (see QORSimulatorControl). Message thread.
+    */
+    void startControl (std::function<QOREditor*()> editorCore);
+
     /** Frames the instrument has received since it started. */
     int getFramesReceived() const { return instrument->getNumFramesReceived(); }
 
@@ -50,6 +56,7 @@ private:
 
     std::shared_ptr<QORVirtualMidiDevice> device;
     std::unique_ptr<qorsim::SimulatedInstrument> instrument;
+    std::unique_ptr<QORSimulatorControl> control;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORSimulatedInstrumentRig)
 };

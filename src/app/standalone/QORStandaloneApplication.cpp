@@ -92,6 +92,10 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
         }
     }
 
+    if (rig != nullptr)
+        rig->startControl ([this]
+                           { return getEditorCore(); });
+
     mainWindow->setVisible (true);
 
     if (opened.problem.isNotEmpty())

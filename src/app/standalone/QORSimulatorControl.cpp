@@ -1,0 +1,244 @@
+#include "QORSimulatorControl.h"
+
+#include "SimCompare.h"
+#include "SimModel.h"
+
+namespace
+{
+juce::String slotLetter (int slot)
+{
+    return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+}
+
+int slotOf (const juce::String& word)
+{
+    const auto slot = (int) word.toUpperCase()[0] - 'A';
+    return word.length() == 1 && juce::isPositiveAndBelow (slot, 4) ? slot : -1;
+}
+} // namespace
+
+QORSimulatorControl::QORSimulatorControl (const juce::File& f,
+                                          qorsim::SimulatedInstrument& i,
+                                          std::function<QOREditor*()> core)
+    : folder (f), instrument (i), editorCore (std::move (core))
+{
+    folder.createDirectory();
+    startTimer (200);
+}
+
+QORSimulatorControl::~QORSimulatorControl()
+{
+    stopTimer();
+}
+
+void QORSimulatorControl::timerCallback()
+{
+    const auto commandFile = folder.getChildFile ("command");
+
+    if (! commandFile.existsAsFile())
+        return;
+
+    const auto lines = juce::StringArray::fromLines (commandFile.loadFileAsString());
+    commandFile.deleteFile();
+
+    juce::String answer;
+
+    for (auto& line : lines)
+        if (line.trim().isNotEmpty())
+            answer << run (line.trim()) << "\n";
+
+    answer << "done\n";
+
+    const auto temporary = folder.getChildFile ("reply.part");
+    temporary.replaceWithText (answer, false, false, "\n");
+    temporary.moveFileTo (folder.getChildFile ("reply"));
+}
+
+juce::String QORSimulatorControl::run (const juce::String& line)
+{
+    const auto words = juce::StringArray::fromTokens (line, " ", "\"");
+    const auto& command = words[0];
+
+    if (command == "check")
+        return check();
+
+    if (command == "compare-file")
+        return compareFile (words);
+
+    if (command == "memory")
+        return memory (words);
+
+    if (command == "settings")
+        return settings();
+
+    if (command == "violations")
+        return violations();
+
+    const auto fault = runFaultCommand (instrument, words);
+    return fault.isNotEmpty() ? fault : "unknown command: " + line;
+}
+
+juce::String QORSimulatorControl::check() const
+{
+    auto* core = editorCore();
+
+    if (core == nullptr)
+        return "no editor";
+
+    juce::StringArray lines;
+
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        const auto patch = core->getSlotPatch (slot);
+
+        if (patch == nullptr)
+        {
+            lines.add ("slot " + slotLetter (slot) + " has no patch in the model");
+            continue;
+        }
+
+        qorsim::Patch model;
+        {
+            const juce::ScopedLock sl (core->lock);
+            model = qorsim::patchFromModel (*patch);
+        }
+
+        const auto difference = qorsim::difference (instrument.getSlotPatch (slot), model);
+        lines.add ("slot " + slotLetter (slot) + (difference.isEmpty() ? " equals the model" : " differs from the model: " + difference));
+    }
+
+    return lines.joinIntoString ("\n");
+}
+
+juce::String QORSimulatorControl::compareFile (const juce::StringArray& words) const
+{
+    const auto slot = slotOf (words[1]);
+
+    if (slot < 0 || words[2].isEmpty())
+        return "usage: compare-file A PATH";
+
+    const auto path = words[2].unquoted();
+    qorsim::Patch fromFile;
+    juce::String error;
+
+    if (! qorsim::loadPatchFile (juce::File (path), fromFile, error))
+        return "cannot read " + path + ": " + error;
+
+    const auto difference = qorsim::difference (instrument.getSlotPatch (slot), fromFile);
+    return "slot " + slotLetter (slot) + (difference.isEmpty() ? " equals " : " differs from ") + path
+           + (difference.isEmpty() ? juce::String() : ": " + difference);
+}
+
+juce::String QORSimulatorControl::memory (const juce::StringArray& words) const
+{
+    const auto bank = words[1].getIntValue() - 1;
+    const auto position = words[2].getIntValue() - 1;
+
+    if (! juce::isPositiveAndBelow (bank, qorsim::numBanks) || ! juce::isPositiveAndBelow (position, qorsim::numPositions))
+        return "usage: memory BANK POSITION (1-based)";
+
+    const auto entry = instrument.getMemoryEntry (bank, position);
+    return entry.used ? entry.patch.name : juce::String ("empty");
+}
+
+juce::String QORSimulatorControl::settings() const
+{
+    const auto s = instrument.getSettings();
+    juce::StringArray lines;
+    lines.add ("name=" + s.name);
+    lines.add ("midiClockSource=" + juce::String ((int) s.midiClockSource));
+    lines.add ("midiClockBpm=" + juce::String (s.midiClockBpm));
+    lines.add ("minVelocityScale=" + juce::String (s.minVelocityScale));
+    lines.add ("maxVelocityScale=" + juce::String (s.maxVelocityScale));
+    lines.add ("ledsActive=" + juce::String ((int) s.ledsActive));
+    lines.add ("localOn=" + juce::String ((int) s.localOn));
+    lines.add ("keyboardMode=" + juce::String ((int) s.keyboardMode));
+    lines.add ("pedalPolarity=" + juce::String ((int) s.pedalPolarity));
+    lines.add ("globalSync=" + juce::String (s.globalSync));
+    lines.add ("masterTune=" + juce::String (s.masterTune));
+    lines.add ("programChangeReceive=" + juce::String ((int) s.programChangeReceive));
+    lines.add ("programChangeSend=" + juce::String ((int) s.programChangeSend));
+    lines.add ("knobMode=" + juce::String ((int) s.knobMode));
+
+    for (int slot = 0; slot < 4; ++slot)
+        lines.add ("slot" + slotLetter (slot) + "=channel " + juce::String (s.midiChannels[(size_t) slot])
+                   + (s.slotActive[(size_t) slot] ? " active" : " inactive") + " voices " + juce::String (s.voiceCounts[(size_t) slot]));
+
+    lines.add ("selectedSlot=" + slotLetter (s.selectedSlot));
+    return lines.joinIntoString ("\n");
+}
+
+juce::String QORSimulatorControl::violations() const
+{
+    const auto list = instrument.getViolations();
+    return juce::String (list.size()) + " frames at fault" + (list.isEmpty() ? juce::String() : "\n" + list.joinIntoString ("\n"));
+}
+
+//==============================================================================
+juce::String runFaultCommand (qorsim::SimulatedInstrument& instrument, const juce::StringArray& words)
+{
+    const auto& command = words[0];
+
+    if (command == "respond" && (words[1] == "on" || words[1] == "off"))
+    {
+        instrument.setResponding (words[1] == "on");
+        return "responding " + words[1];
+    }
+
+    if (command == "fault")
+    {
+        static const std::pair<const char*, qorsim::Fault::Kind> kinds[] = {
+            { "drop", qorsim::Fault::Kind::drop },
+            { "delay", qorsim::Fault::Kind::delay },
+            { "duplicate", qorsim::Fault::Kind::duplicate },
+            { "corrupt", qorsim::Fault::Kind::corrupt },
+            { "truncate", qorsim::Fault::Kind::truncate },
+        };
+
+        for (auto& [name, kind] : kinds)
+            if (words[1] == name)
+            {
+                qorsim::Fault fault;
+                fault.kind = kind;
+                fault.requestKind = words.size() > 2 ? words[2].getIntValue() : -1;
+                fault.skip = juce::jmax (0, words[3].getIntValue());
+                fault.count = words.size() > 4 ? juce::jmax (1, words[4].getIntValue()) : 1;
+                fault.delayMs = juce::jlimit (0.0, 60000.0, words[5].getDoubleValue());
+                instrument.addFault (fault);
+                return "fault " + words[1] + " added";
+            }
+
+        return "usage: fault drop|delay|duplicate|corrupt|truncate [REQUEST] [SKIP] [COUNT] [DELAY_MS]";
+    }
+
+    if (command == "stray")
+    {
+        qorsim::frames::Frame frame;
+
+        for (int i = 1; i < words.size(); ++i)
+            frame.push_back (words[i].getHexValue32() & 0xff);
+
+        if (frame.empty())
+            return "usage: stray HEX...";
+
+        instrument.sendStrayFrame (frame);
+        return "stray frame of " + juce::String ((int) frame.size()) + " bytes sent";
+    }
+
+    if (command == "lights")
+    {
+        instrument.streamLights (juce::jlimit (0.0, 10000.0, words[1].getDoubleValue()));
+        return "lights every " + words[1] + " ms";
+    }
+
+    if (command == "latency")
+    {
+        instrument.setReplyLatency (juce::jlimit (0.0, 60000.0, words[1].getDoubleValue()));
+        return "latency " + words[1] + " ms";
+    }
+
+    if (command == "pending-faults")
+        return juce::String (instrument.getNumPendingFaults()) + " faults pending";
+
+    return {};
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "SimulatedInstrument.h"
+#include "editor/QOREditor.h"
+
+#include <functional>
+
+/*  Lets a script that drives the program from outside ask the simulated
+    instrument what it holds and make it misbehave, while the program runs.
+
+    With LUMIVOR_SIM_CONTROL=FOLDER, the program looks for FOLDER/command
+    five times a second. A script writes its commands there (one per line; it
+    should write another name and rename it, so that a half-written file is
+    never read). The program takes the file away, runs the commands in order
+    and writes what they answer to FOLDER/reply (again through a rename), one
+    block of lines per command, then the line "done".
+
+    Commands (slots are A to D):
+      check                   per slot "slot A equals the model" or
+                              "slot A differs from the model: <first difference>"
+      compare-file A PATH     "slot A equals PATH" or "slot A differs from PATH"
+      memory BANK POSITION    the stored patch's name, or "empty" (1-based)
+      settings                the instrument's global settings, name=value
+      violations              "N frames at fault", then one line each
+    and the faults of the instrument (see runFaultCommand).
+
+    Only the simulated instrument is reachable this way, and only when the
+    program was started with it; the folder is the script's own.
+*/
+class QORSimulatorControl final : private juce::Timer
+{
+public:
+    QORSimulatorControl (const juce::File& folder,
+                         qorsim::SimulatedInstrument& instrument,
+                         std::function<QOREditor*()> editorCore);
+    ~QORSimulatorControl() override;
+
+    /** Runs one command line and returns its answer. Message thread. */
+    juce::String run (const juce::String& line);
+
+private:
+    void timerCallback() override;
+    juce::String check() const;
+    juce::String compareFile (const juce::StringArray& words) const;
+    juce::String memory (const juce::StringArray& words) const;
+    juce::String settings() const;
+    juce::String violations() const;
+
+    const juce::File folder;
+    qorsim::SimulatedInstrument& instrument;
+    const std::function<QOREditor*()> editorCore;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORSimulatorControl)
+};
+
+/** The fault commands (empty when the line is none of them):
+      respond on|off                      the instrument answers, or is silent as if switched off
+      fault KIND [REQUEST] [SKIP] [COUNT] [DELAY_MS]
+                                          KIND drop, delay, duplicate, corrupt or truncate;
+                                          REQUEST the request kind it hits (-1: any)
+      stray HEX...                        sends the bytes as they stand
+      lights INTERVAL_MS                  streams LED reports for slot A (0 stops)
+      latency MS                          time between a request and its reply
+      pending-faults                      faults not yet spent
+*/
+juce::String runFaultCommand (qorsim::SimulatedInstrument& instrument, const juce::StringArray& words);
