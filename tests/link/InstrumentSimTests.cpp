@@ -179,6 +179,36 @@ TEST_F (InstrumentSimTest, FaultsChangeTheNextMatchingReply)
     EXPECT_EQ (sim.getNumPendingFaults(), 0);
 }
 
+TEST_F (InstrumentSimTest, PacingCountsFromTheReplyTheSystemHasSeen)
+{
+    // Long enough that neither bound is passed by a slow machine.
+    sim.setMinimumGap (2000.0);
+    sim.setReplyLatency (1000.0);
+    const auto id = sim.getPatchId (0);
+    const std::vector<int> request { 0xF0, 0x33, 0x5C, 0x06, id, 0x70, 0x00, 0xF7 };
+    auto afterReply = [this]
+    {
+        juce::StringArray found;
+
+        for (auto& line : sim.getViolations())
+            if (line.contains ("after the last reply"))
+                found.add (line);
+
+        return found;
+    };
+
+    // Written while the reply to the first is still on its way: not paced by it.
+    write (request);
+    write (request);
+    ASSERT_FALSE (nextReply (1).empty());
+    EXPECT_TRUE (afterReply().isEmpty()) << afterReply().joinIntoString ("\n");
+
+    // Written as soon as a reply has arrived: too soon.
+    write (request);
+    EXPECT_TRUE (waitUntil ([&]
+                            { return afterReply().size() == 1; }));
+}
+
 TEST_F (InstrumentSimTest, ASwitchedOffInstrumentAnswersNothing)
 {
     sim.setResponding (false);
