@@ -224,8 +224,9 @@ TEST_F (LinkFailure, AnEndlessSysExIsDroppedAtItsBoundAndTheLinkCarriesOn)
 
     // Bytes that never end from the instrument's side of the cable. A reply to
     // the link's keep-alive may end the message; the next piece begins another.
+    // Large pieces reach the bound in few steps, between two keep-alives.
     constexpr auto bound = QORMIDI::maxIncomingSysExLength;
-    constexpr int piece = 1024;
+    constexpr int piece = 4096;
     auto stray = [this] (const std::vector<juce::uint8>& bytes)
     { sim.sendStrayFrame (frames::Frame (bytes.begin(), bytes.end())); };
     auto dropped = [this]
