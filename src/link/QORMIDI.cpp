@@ -39,6 +39,8 @@ QORMIDI::QORMIDI (std::vector<std::shared_ptr<QORMidiDeviceSource>> deviceSource
 
 QORMIDI::~QORMIDI()
 {
+    cancelPendingUpdate();
+
     if (openInputIndex >= 0)
         closeDevice (true, openInputIndex);
 
@@ -335,6 +337,14 @@ void QORMIDI::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessa
     if (size < 1 || data[0] != 0xF0)
         return;
 
+    overlongInput = false;
+
+    if (size > maxIncomingSysExLength)
+    {
+        inputLog.write ("MIDI: dropped a SysEx message of " + juce::String (size) + " bytes from the input, longer than any frame of the instrument");
+        return;
+    }
+
     const juce::ScopedLock sl (lock);
 
     // A MIDI loop that sends our own frame back must not look like the instrument speaking.
@@ -346,6 +356,51 @@ void QORMIDI::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessa
         listeners.getUnchecked (i)->sysExReceived (data, size);
         i = juce::jmin (i, listeners.size());
     }
+}
+
+void QORMIDI::handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int numBytesSoFar, double)
+{
+    if (numBytesSoFar <= maxIncomingSysExLength)
+    {
+        overlongInput = false;
+        return;
+    }
+
+    if (overlongInput.exchange (true))
+        return;
+
+    inputLog.write ("MIDI: a SysEx message on the input passed " + juce::String (maxIncomingSysExLength)
+                    + " bytes without its end; it is dropped and the MIDI devices are opened again");
+
+    // The input cannot be closed from its own callback.
+    triggerAsyncUpdate();
+}
+
+void QORMIDI::setLog (std::function<void (const juce::String&)> newLog)
+{
+    inputLog.setSink (std::move (newLog));
+}
+
+void QORMIDI::handleAsyncUpdate()
+{
+    // The framework's input keeps an unfinished message until the port that
+    // collects it goes. On Linux one ALSA client collects for every port of the
+    // program and lets go only when the last of them closes: the output closes
+    // and opens again with the input.
+    const auto input = openInputIndex;
+    const auto output = isOutputOpen() ? openOutputIndex : -1;
+
+    if (input >= 0)
+        closeDevice (true, input);
+
+    if (output >= 0)
+        closeDevice (false, output);
+
+    if (output >= 0)
+        openDevice (false, output);
+
+    if (input >= 0)
+        openDevice (true, input);
 }
 
 void QORMIDI::reportProblem (const juce::String& description)

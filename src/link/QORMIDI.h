@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QORLogLimiter.h"
 #include "QORMidiPorts.h"
 
 #include <memory>
@@ -60,10 +61,21 @@ private:
     A device that fails to open, or that disappears while open, leaves the
     transport running with that direction closed; DeviceListeners are told, and
     the line is written to the log.
+
+    A SysEx message on the input that grows past maxIncomingSysExLength without
+    its end (a broken device, noise) is never handed on. The framework's input
+    would collect it for as long as it lasts, so the transport closes its devices
+    and opens them again on the message thread, which throws away what was
+    collected; the bytes that follow belong to no message and are lost. What the
+    link was waiting for meanwhile times out as any lost reply does.
 */
-class QORMIDI final : public juce::MidiInputCallback
+class QORMIDI final : public juce::MidiInputCallback,
+                      private juce::AsyncUpdater
 {
 public:
+    /** Far above the longest frame the instrument sends (a section dump of about 1 KB). */
+    static constexpr int maxIncomingSysExLength = 16 * 1024;
+
     //==============================================================================
     /** A consumer of incoming SysEx (the frame parser). */
     class Listener
@@ -161,13 +173,21 @@ public:
 
     //==============================================================================
     /** MIDI input thread: hands a SysEx message to every listener, last added first.
-        Other messages are dropped, and so is a frame identical to the last frame
-        written (an echo of our own output).
+        Other messages are dropped, and so are a frame identical to the last frame
+        written (an echo of our own output) and a message longer than
+        maxIncomingSysExLength (logged).
     */
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
-    /** Pieces of long SysEx messages are ignored: they arrive whole above. */
-    void handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int, double) override {}
+    /** Pieces of long SysEx messages arrive whole above; here only their length
+        is watched, to drop a message that passes maxIncomingSysExLength.
+    */
+    void handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int numBytesSoFar, double) override;
+
+    /** Where the lines about dropped input go, at most a burst a second
+        (juce::Logger by default). Any thread.
+    */
+    void setLog (std::function<void (const juce::String&)> newLog);
 
     /** Held for the whole delivery of one incoming SysEx message. */
     juce::CriticalSection lock;
@@ -184,6 +204,9 @@ private:
     void reportProblem (const juce::String& description);
     bool isEcho (const juce::MidiMessage& message) const;
 
+    /** Message thread: closes and reopens the open devices after an overlong message. */
+    void handleAsyncUpdate() override;
+
     std::vector<std::shared_ptr<QORMidiDeviceSource>> sources;
 
     int openInputIndex = -1;
@@ -197,6 +220,12 @@ private:
 
     // The last frame written, for the echo filter; guarded by outputLock.
     std::vector<juce::uint8> lastWritten;
+
+    // Set once the message on the input has passed the bound, until a new one
+    // begins: one message reopens the devices once.
+    std::atomic<bool> overlongInput { false };
+    QORLogLimiter inputLog { [] (const juce::String& line)
+                             { juce::Logger::writeToLog (line); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORMIDI)
 };

@@ -170,12 +170,15 @@ bool QORProtocolMessageSender::isReady() const
 int QORProtocolMessageSender::getNumQueued() const
 {
     const juce::ScopedLock sl (queueLock);
-    return (int) sendQueue.size();
+    return (int) sendQueue.size() + (leftUnwritten != nullptr ? 1 : 0);
 }
 
 bool QORProtocolMessageSender::hasPendingFor (int slot) const
 {
     const juce::ScopedLock sl (queueLock);
+
+    if (leftUnwritten != nullptr && leftUnwritten->getSlot() == slot)
+        return true;
 
     for (auto& m : sendQueue)
         if (m->getSlot() == slot)
@@ -300,7 +303,10 @@ void QORProtocolMessageSender::processPass()
             written = toWrite;
 
             if (! toWrite->isAwaitingReply())
+            {
                 popFront (reports);
+                leftUnwritten = toWrite;
+            }
         }
     }
 
@@ -310,6 +316,7 @@ void QORProtocolMessageSender::processPass()
         const auto accepted = midi.sendSysEx (frame.data(), (int) frame.size());
 
         const juce::ScopedLock sl (queueLock);
+        leftUnwritten = nullptr;
 
         // The pacing counts from the attempt, so that a refused handshake is
         // not tried again at every pass.

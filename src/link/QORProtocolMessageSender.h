@@ -180,10 +180,15 @@ public:
 
     bool isConnected() const;
     bool isReady() const;
+
+    /** The messages in the queue, and one that has left it (it awaits no reply)
+        but is still being written. Any thread.
+    */
     int getNumQueued() const;
 
-    /** True while a message for the slot is in the queue, written or not: a frame
-        written at once for that slot would overtake it. Any thread.
+    /** True while a message for the slot is in the queue, written or not, or is
+        being written after leaving it: a frame written at once for that slot
+        would overtake it. Any thread.
     */
     bool hasPendingFor (int slot) const;
     const Timing& getTiming() const noexcept { return timing; }
@@ -247,6 +252,10 @@ private:
     QORListenerList<Listener> listeners;
 
     std::deque<QORSendMessage::Ptr> sendQueue;
+    // A message that awaits no reply leaves the queue when it is taken, but is
+    // written only after the lock is let go: until then it still stands before
+    // any frame of its slot written at once.
+    QORSendMessage::Ptr leftUnwritten;
     QORSlotReads slotReads;
     std::array<int, 4> patchIds {};
     bool connected = false;

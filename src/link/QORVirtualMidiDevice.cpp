@@ -1,5 +1,7 @@
 #include "QORVirtualMidiDevice.h"
 
+#include <juce_audio_basics/midi/juce_MidiDataConcatenator.h>
+
 //==============================================================================
 class QORVirtualMidiDevice::InputPort final : public QORMidiInputPort
 {
@@ -7,6 +9,35 @@ public:
     InputPort (std::shared_ptr<QORVirtualMidiDevice> d, juce::MidiInputCallback& cb)
         : device (std::move (d)), callback (cb)
     {
+    }
+
+    /** Joins the bytes into messages as a real input does and hands them on. Called with inputLock held. */
+    void push (const juce::MidiMessage& bytes)
+    {
+        concatenator.pushMidiData (bytes.getRawData(), bytes.getRawDataSize(),
+                                   juce::Time::getMillisecondCounterHiRes() * 0.001, (juce::MidiInput*) nullptr, *this);
+    }
+
+    // The concatenator's callbacks.
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
+    {
+        // A real-time byte may come in the middle of a SysEx message without ending it.
+        if (message.getRawDataSize() < 1 || message.getRawData()[0] < 0xF8)
+            partialSysEx = 0;
+
+        callback.handleIncomingMidiMessage (source, message);
+    }
+
+    void handlePartialSysexMessage (juce::MidiInput* source, const juce::uint8* data, int numBytesSoFar, double time)
+    {
+        partialSysEx = numBytesSoFar;
+
+        for (auto largest = device->largestPartialSysEx.load();
+             numBytesSoFar > largest && ! device->largestPartialSysEx.compare_exchange_weak (largest, numBytesSoFar);)
+        {
+        }
+
+        callback.handlePartialSysexMessage (source, data, numBytesSoFar, time);
     }
 
     ~InputPort() override
@@ -31,6 +62,10 @@ public:
 
     std::shared_ptr<QORVirtualMidiDevice> device;
     juce::MidiInputCallback& callback;
+
+    // Guarded by the device's inputLock; they go with the port.
+    juce::MidiDataConcatenator concatenator { 2048 };
+    int partialSysEx = 0;
 };
 
 class QORVirtualMidiDevice::OutputPort final : public QORMidiOutputPort
@@ -103,6 +138,12 @@ int QORVirtualMidiDevice::getNumPendingMessages() const
     return (int) queue.size() + beingDelivered;
 }
 
+int QORVirtualMidiDevice::getPartialSysExSize() const
+{
+    const juce::ScopedLock sl (inputLock);
+    return openInputPort != nullptr ? openInputPort->partialSysEx : 0;
+}
+
 //==============================================================================
 juce::Array<juce::MidiDeviceInfo> QORVirtualMidiDevice::getInputs()
 {
@@ -166,7 +207,7 @@ void QORVirtualMidiDevice::deliver (const juce::MidiMessage& message)
     const juce::ScopedLock sl (inputLock);
 
     if (present && openInputPort != nullptr && inputStarted)
-        openInputPort->callback.handleIncomingMidiMessage (nullptr, message);
+        openInputPort->push (message);
 }
 
 void QORVirtualMidiDevice::run()

@@ -14,6 +14,12 @@
     thread. What the far end sends goes through a queue and is delivered to the
     open input on the device's own thread ("Virtual MIDI input"), in order, like
     a real MIDI input; a message may be given a delay before it is delivered.
+    As on a real input, what arrives is a stream of bytes: each open input joins
+    them into messages with the framework's own concatenator, so a SysEx message
+    sent in pieces reaches the callback piece by piece (handlePartialSysexMessage)
+    and whole once its F7 has come, and bytes that belong to no message are lost.
+    The input holds an unfinished SysEx message until it ends or the input is
+    closed.
 
     The device can be made to vanish (it is no longer listed and its open ports
     go dead: nothing is delivered, writes are lost) and to refuse to open, so the
@@ -51,6 +57,7 @@ public:
 
     /** Queues a message for the open input, delivered after delayMs on the
         device's input thread; messages with equal due times keep their order.
+        Its bytes are any bytes: a piece of a SysEx message, or several messages.
         Dropped at delivery time when no input is open and started. Any thread.
     */
     void sendToSystem (const juce::MidiMessage& message, double delayMs = 0.0);
@@ -72,6 +79,16 @@ public:
         being handed to the open input right now.
     */
     int getNumPendingMessages() const;
+
+    /** The bytes of an unfinished SysEx message the open input holds (0 when
+        none, or when no input is open). Any thread.
+    */
+    int getPartialSysExSize() const;
+
+    /** The most bytes of an unfinished SysEx message any input of this device
+        has held. Any thread.
+    */
+    int getLargestPartialSysExSize() const noexcept { return largestPartialSysEx.load(); }
 
     const juce::String& getName() const noexcept { return name; }
     juce::String getInputIdentifier() const { return "virtual:" + name + ":in"; }
@@ -101,6 +118,7 @@ private:
     const juce::String name;
     std::atomic<bool> present { true };
     std::atomic<bool> openFails { false };
+    std::atomic<int> largestPartialSysEx { 0 };
 
     // Guards the open input port and its started flag; held for each delivery.
     juce::CriticalSection inputLock;

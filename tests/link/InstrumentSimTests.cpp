@@ -13,8 +13,10 @@ using namespace qorsim;
 
 namespace
 {
-// A module type with two parameters of 7 and 2 bits, installed for these tests.
+// A module type with two parameters of 7 and 2 bits and two custom values
+// (defaults 3 and 7), installed for these tests.
 constexpr int testType = 127;
+constexpr int customDefault1 = 7;
 
 void installTestType()
 {
@@ -25,6 +27,9 @@ void installTestType()
     d.parameters[0].maximum = 127;
     d.parameters[1].bits = 2;
     d.parameters[1].maximum = 3;
+    d.customValueCount = 2;
+    d.customValues[0] = { 0, 127, 0, 3 };
+    d.customValues[1] = { 1, 127, 0, customDefault1 };
     QORModuleTableTestAccess::reset().install (testType, d);
 }
 
@@ -174,6 +179,36 @@ TEST_F (InstrumentSimTest, FaultsChangeTheNextMatchingReply)
     EXPECT_EQ (sim.getNumPendingFaults(), 0);
 }
 
+TEST_F (InstrumentSimTest, PacingCountsFromTheReplyTheSystemHasSeen)
+{
+    // Long enough that neither bound is passed by a slow machine.
+    sim.setMinimumGap (2000.0);
+    sim.setReplyLatency (1000.0);
+    const auto id = sim.getPatchId (0);
+    const std::vector<int> request { 0xF0, 0x33, 0x5C, 0x06, id, 0x70, 0x00, 0xF7 };
+    auto afterReply = [this]
+    {
+        juce::StringArray found;
+
+        for (auto& line : sim.getViolations())
+            if (line.contains ("after the last reply"))
+                found.add (line);
+
+        return found;
+    };
+
+    // Written while the reply to the first is still on its way: not paced by it.
+    write (request);
+    write (request);
+    ASSERT_FALSE (nextReply (1).empty());
+    EXPECT_TRUE (afterReply().isEmpty()) << afterReply().joinIntoString ("\n");
+
+    // Written as soon as a reply has arrived: too soon.
+    write (request);
+    EXPECT_TRUE (waitUntil ([&]
+                            { return afterReply().size() == 1; }));
+}
+
 TEST_F (InstrumentSimTest, ASwitchedOffInstrumentAnswersNothing)
 {
     sim.setResponding (false);
@@ -201,7 +236,7 @@ TEST_F (InstrumentSimTest, AppliesAndChecksEveryCustomValueRecordOfAFrame)
     ASSERT_EQ (values.size(), 20u);
 
     writeSevenBit (1, values);
-    const std::vector<CustomValues> expected { { 1, 3, { 10, 11 } }, { 1, 4, { 20 } }, { 1, 5, { 30, 31 } } };
+    const std::vector<CustomValues> expected { { 1, 3, { 10, 11 } }, { 1, 4, { 20, customDefault1 } }, { 1, 5, { 30, 31 } } };
     EXPECT_TRUE (waitUntil ([&]
                             { return sim.getSlotPatch (1).customs == expected; }));
     EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
@@ -236,6 +271,158 @@ TEST_F (InstrumentSimTest, AppliesAndChecksEveryCustomValueRecordOfAFrame)
                                 1000));
         EXPECT_TRUE (sim.getViolations()[before].contains (c.expected)) << sim.getViolations()[before];
     }
+}
+
+TEST_F (InstrumentSimTest, ACustomValueRecordSetsTheValuesItCarriesAndTheModuleKeepsTheRest)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> before; // the module's entry; empty: none
+        int count;
+        std::array<int, 2> values;
+        std::vector<int> after; // empty: refused
+    };
+
+    const Case cases[] = {
+        { "one of two", { 10, 11 }, 1, { 40, 0 }, { 40, 11 } },
+        { "both", { 10, 11 }, 2, { 40, 41 }, { 40, 41 } },
+        { "the second value is the type's default without an entry", {}, 1, { 40, 0 }, { 40, customDefault1 } },
+        { "an entry shorter than the type holds", { 10 }, 1, { 40, 0 }, { 40, customDefault1 } },
+        { "none", { 10, 11 }, 0, { 0, 0 }, {} },
+        { "more than the type holds", { 10, 11 }, 3, { 40, 41 }, {} },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Patch patch;
+        patch.poly.modules.push_back ({ testType, 3, 0, 0, "Test3", { 0, 0 } });
+
+        if (! c.before.empty())
+            patch.customs.push_back ({ 1, 3, c.before });
+
+        sim.setSlotPatch (1, patch);
+
+        // The record as the system writes it, a third value added by hand.
+        QORPatchModificationEncoder e (QORPatchModificationEncoder::sevenBitBase);
+        e.writeCustomValues (1, 3, juce::jmin (c.count, 2), c.values);
+        const auto frame = e.makeFrames().front().bytes;
+        auto values = std::vector<int> (frame.begin() + 5, frame.end() - 2);
+
+        if (c.count > 2)
+        {
+            BitWriter w;
+
+            for (int field : { 66, 1, 3, c.count, c.values[0], c.values[1], 42 })
+                w.write (8, field);
+
+            values = w.toSevenBitValues();
+        }
+
+        const auto violationsBefore = sim.getViolations().size();
+        const auto framesBefore = sim.getNumFramesReceived();
+        writeSevenBit (1, values);
+        ASSERT_TRUE (waitUntil ([&]
+                                { return sim.getNumFramesReceived() > framesBefore && sim.hasProcessedEverythingReceived(); }));
+        const auto customs = sim.getSlotPatch (1).customs;
+
+        if (c.after.empty())
+        {
+            ASSERT_EQ (sim.getViolations().size(), violationsBefore + 1);
+            EXPECT_TRUE (sim.getViolations()[violationsBefore].contains ("custom values for module 3")) << sim.getViolations()[violationsBefore];
+            EXPECT_EQ (customs, patch.customs);
+        }
+        else
+        {
+            EXPECT_EQ (sim.getViolations().size(), violationsBefore) << sim.getViolations().joinIntoString ("\n");
+            EXPECT_EQ (customs, (std::vector<CustomValues> { { 1, 3, c.after } }));
+        }
+    }
+}
+
+TEST_F (InstrumentSimTest, MemoryPagesListTheNamesInTheirCodedRun)
+{
+    struct Entry
+    {
+        int bank, position;
+        juce::String name;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Entry> memory;
+        int pageSize;
+        std::vector<int> entryGroups; // from the first code byte to the final code
+    };
+
+    const auto sixteen = juce::String ("Sixteen Chars 16");
+    std::vector<int> sixteenCodes { 1, 10 };
+
+    for (int i = 0; i < 16; ++i)
+        sixteenCodes.push_back ((int) sixteen[i]);
+
+    sixteenCodes.insert (sixteenCodes.end(), { 'N', 0, 4 });
+
+    const Case cases[] = {
+        { "empty memory", {}, 16, { 4 } },
+        { "a bank byte, then a name that is its own code", { { 1, 5, "ABC" }, { 1, 6, "DE" } }, 16, { 3, 1, 5, 'A', 'B', 'C', 0, 'D', 'E', 0, 4 } },
+        { "a position byte, then one position skipped", { { 0, 10, "X" }, { 0, 12, "Y" } }, 16, { 1, 10, 'X', 0, 2, 'Y', 0, 4 } },
+        { "sixteen characters and no 0 byte", { { 0, 10, sixteen }, { 0, 11, "N" } }, 16, sixteenCodes },
+        { "longer names are cut to sixteen", { { 0, 10, sixteen + "xyz" }, { 0, 11, "N" } }, 16, sixteenCodes },
+        { "the first position of a page", { { 0, 0, "Pad" } }, 16, { 'P', 'a', 'd', 0, 4 } },
+        { "an empty name", { { 0, 0, "" }, { 0, 1, "" } }, 16, { 1, 0, 0, 1, 1, 0, 4 } },
+        { "a character a data byte cannot carry", { { 0, 0, juce::String::fromUTF8 ("B\xc3\xa4ss") } }, 16, { 'B', '?', 's', 's', 0, 4 } },
+        { "more pages follow", { { 2, 40, "Q" }, { 2, 41, "R" } }, 1, { 3, 2, 40, 'Q', 0, 5 } },
+    };
+
+    auto clearAll = [this]
+    {
+        for (int b = 0; b < numBanks; ++b)
+            for (int p = 0; p < numPositions; ++p)
+                sim.clearMemory (b, p);
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clearAll();
+
+        for (auto& e : c.memory)
+        {
+            Patch patch;
+            patch.name = e.name;
+            sim.setMemoryPatch (e.bank, e.position, patch);
+        }
+
+        sim.setPageSize (c.pageSize);
+        const auto index = received.get().size();
+        write ({ 0xF0, 0x33, 0x5C, 0x06, 0x41, 0x14, 0, 0, 0, 0xF7 });
+        const auto page = nextReply (index);
+        ASSERT_GE (page.size(), 12u);
+
+        const auto used = (int) c.memory.size();
+        std::vector<int> expected { 0x13, used % 112, used / 112, 0, 0 };
+        expected.insert (expected.end(), c.entryGroups.begin(), c.entryGroups.end());
+        EXPECT_EQ (std::vector<int> (page.begin() + 5, page.end() - 2), expected);
+    }
+
+    // The memory in use counts 112 to the high byte.
+    clearAll();
+
+    for (int p = 0; p < 98; ++p)
+        for (int b : { 0, 1 })
+            sim.setMemoryPatch (b, p, Patch {});
+
+    sim.setPageSize (1);
+    const auto index = received.get().size();
+    write ({ 0xF0, 0x33, 0x5C, 0x06, 0x41, 0x14, 0, 0, 0, 0xF7 });
+    const auto page = nextReply (index);
+    ASSERT_GE (page.size(), 9u);
+    EXPECT_EQ (page[6] + 112 * page[7], 196);
+    EXPECT_EQ (page[7], 1);
+    EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
 }
 
 TEST_F (InstrumentSimTest, AddsOnlyModulesOfADefinedType)

@@ -29,24 +29,7 @@ QORProtocolMessageSender::Timing testTiming()
     return t;
 }
 
-/** Log lines from any thread. */
-struct LogLines
-{
-    void add (const juce::String& line)
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        lines.add (line);
-    }
-
-    juce::String joined() const
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        return lines.joinIntoString ("\n");
-    }
-
-    mutable std::mutex mutex;
-    juce::StringArray lines;
-};
+using linktest::LogLines;
 
 class LinkFailure : public ::testing::Test
 {
@@ -231,6 +214,41 @@ TEST_F (LinkFailure, AProtocolListenerLeavingDuringADeliveryIsNeverCalledAgain)
 
     sim.streamLights (0.0);
     EXPECT_GT (delivered, 0);
+}
+
+//==============================================================================
+TEST_F (LinkFailure, AnEndlessSysExIsDroppedAtItsBoundAndTheLinkCarriesOn)
+{
+    midi.setLog (log.sink());
+    ASSERT_TRUE (connect()) << log.joined();
+
+    // Bytes that never end from the instrument's side of the cable. A reply to
+    // the link's keep-alive may end the message; the next piece begins another.
+    // Large pieces reach the bound in few steps, between two keep-alives.
+    constexpr auto bound = QORMIDI::maxIncomingSysExLength;
+    constexpr int piece = 4096;
+    auto stray = [this] (const std::vector<juce::uint8>& bytes)
+    { sim.sendStrayFrame (frames::Frame (bytes.begin(), bytes.end())); };
+    auto dropped = [this]
+    { return log.joined().contains ("without its end"); };
+
+    ASSERT_TRUE (linktest::streamEndlessSysEx (*device, stray, dropped, 40 * bound, true, piece)) << log.joined();
+    EXPECT_LE (device->getLargestPartialSysExSize(), bound + piece);
+
+    // The link works on: a value written reaches the instrument.
+    const auto patch = sim.getSlotPatch (0);
+    const auto module = std::find_if (patch.poly.modules.begin(), patch.poly.modules.end(), [] (const Module& m)
+                                      { return moduleDefinitions[m.type].parameterCount > 0
+                                               && moduleDefinitions[m.type].parameters[0].maximum > 0; });
+    ASSERT_NE (module, patch.poly.modules.end());
+    const auto value = module->values[0] == 0 ? 1 : 0;
+    protocol->sendParameterValue (0, sim.getPatchId (0), 1, module->index, 0, value);
+
+    EXPECT_TRUE (waitUntil ([&]
+                            { return sim.getSlotPatch (0).poly.findModule (module->index)->values[0] == value; }))
+        << log.joined();
+    EXPECT_EQ (device->getPartialSysExSize(), 0);
+    EXPECT_TRUE (protocol->isConnected()) << log.joined();
 }
 
 TEST (ReceiverListeners, AListenerLeavingDuringADeliveryFromAnotherThreadIsNeverCalledAgain)

@@ -276,3 +276,57 @@ TEST (MidiTransportLists, ADelayedMessageArrivesAfterItsDelayAndInOrder)
     EXPECT_EQ (frames[1][1], 0x01);
     EXPECT_EQ (frames[2][1], 0x03);
 }
+
+//==============================================================================
+TEST_F (MidiTransportTest, AnEndlessSysExIsDroppedAtItsBoundAndTheDevicesOpenAgain)
+{
+    linktest::LogLines log;
+    midi->setLog (log.sink());
+    openBoth();
+
+    constexpr auto bound = QORMIDI::maxIncomingSysExLength;
+    constexpr int piece = 1024;
+    auto send = [this] (const std::vector<juce::uint8>& bytes)
+    { device->sendToSystem (juce::MidiMessage (bytes.data(), (int) bytes.size(), 0.0)); };
+
+    // Four times the bound: the input is opened again once, and what follows belongs to no message.
+    EXPECT_FALSE (linktest::streamEndlessSysEx (
+        *device, send, []
+        { return false; },
+        4 * bound, false, piece));
+
+    EXPECT_GT (device->getLargestPartialSysExSize(), bound);
+    EXPECT_LE (device->getLargestPartialSysExSize(), bound + piece);
+    EXPECT_EQ (device->getPartialSysExSize(), 0) << "what follows the drop belongs to no message";
+    EXPECT_TRUE (received.get().empty());
+    ASSERT_EQ (log.get().size(), 1) << log.joined();
+    EXPECT_TRUE (log.get()[0].contains ("passed 16384 bytes without its end")) << log.joined();
+    EXPECT_EQ (midi->getOpenInputIndex(), 0);
+    EXPECT_EQ (midi->getOpenOutputIndex(), 0);
+    EXPECT_TRUE (device->isInputStarted());
+    EXPECT_TRUE (problems.problems.isEmpty()) << problems.problems.joinIntoString ("\n");
+
+    // The next frame arrives whole, and frames go out.
+    const auto frame = linktest::bytesOf ({ 0xF0, 0x33, 0x58, 0x06, 0x05, 0x7F, 0x45, 0xF7 });
+    send (frame);
+    ASSERT_TRUE (waitUntil ([&]
+                            { return received.get().size() == 1; }));
+    EXPECT_EQ (received.get()[0], frame);
+    EXPECT_EQ (device->getPartialSysExSize(), 0);
+
+    const int out[] = { 0xF0, 0x33, 0x5C, 0x06, 0x41, 0x35, 0x7B, 0xF7 };
+    EXPECT_TRUE (midi->sendSysEx (out, 8));
+    EXPECT_EQ (far.get().size(), 1u);
+
+    // A message past the bound that comes whole in one piece is dropped too.
+    std::vector<juce::uint8> whole ((size_t) bound + 1, 0x22);
+    whole.front() = 0xF0;
+    whole.back() = 0xF7;
+    send (whole);
+    send (frame);
+    ASSERT_TRUE (waitUntil ([&]
+                            { return received.get().size() == 2; }));
+    EXPECT_EQ (received.get()[1], frame);
+    ASSERT_EQ (log.get().size(), 2) << log.joined();
+    EXPECT_TRUE (log.get()[1].contains ("dropped a SysEx message of 16385 bytes")) << log.joined();
+}

@@ -22,8 +22,13 @@ struct Wire final : QORVirtualMidiDevice::Endpoint
 {
     void messageFromSystem (const juce::MidiMessage& m) override
     {
-        const std::lock_guard<std::mutex> g (mutex);
-        frames.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());
+        {
+            const std::lock_guard<std::mutex> g (mutex);
+            frames.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());
+        }
+
+        if (whileWriting)
+            whileWriting();
     }
 
     std::vector<std::vector<juce::uint8>> take()
@@ -34,6 +39,10 @@ struct Wire final : QORVirtualMidiDevice::Endpoint
 
     std::mutex mutex;
     std::vector<std::vector<juce::uint8>> frames;
+
+    // Called on the writing thread while a frame is being written (passes run
+    // on the test's thread, so it may look at the sender).
+    std::function<void()> whileWriting;
 };
 
 struct Events final : QORProtocolMessageSender::Listener

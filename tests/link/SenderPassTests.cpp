@@ -381,3 +381,39 @@ TEST_F (SenderPassTest, FourSlotsAreReadWithoutATimeOut)
     EXPECT_EQ (events.ready, 1);
     EXPECT_FALSE (logLines.joinIntoString ("\n").contains ("no reply")) << logLines.joinIntoString ("\n");
 }
+
+TEST_F (SenderPassTest, AValueBeingWrittenStillStandsBeforeFramesOfItsSlot)
+{
+    connect (2);
+    answerUntilReady ([] (const std::vector<juce::uint8>&)
+                      { return true; },
+                      [] (QORPatchAckMessage&) {});
+    ASSERT_EQ (events.ready, 1);
+    ASSERT_EQ (sender.getNumQueued(), 0);
+
+    // A value awaits no reply: it leaves the queue as it is taken, before it is
+    // written. Until written, a frame of its slot written at once would overtake
+    // it, and a test waiting for the queue would look too early.
+    QORSendMessage::Ptr value (new QORSetParameterValueMessage());
+    value->setSlot (1);
+    sender.enqueueValue (value);
+
+    struct Seen
+    {
+        bool slot1, slot2;
+        int queued;
+    };
+    std::vector<Seen> seen;
+    wire.whileWriting = [&]
+    { seen.push_back ({ sender.hasPendingFor (1), sender.hasPendingFor (2), sender.getNumQueued() }); };
+
+    runUntil (now + 100);
+    wire.whileWriting = nullptr;
+
+    ASSERT_EQ (seen.size(), 1u);
+    EXPECT_TRUE (seen[0].slot1);
+    EXPECT_FALSE (seen[0].slot2);
+    EXPECT_EQ (seen[0].queued, 1);
+    EXPECT_FALSE (sender.hasPendingFor (1));
+    EXPECT_EQ (sender.getNumQueued(), 0);
+}

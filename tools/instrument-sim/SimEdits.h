@@ -60,7 +60,11 @@ void readSettingsFields (BitReader& reader, Settings& settings);
 /** Reads an add-module payload after its kind byte (48) and adds the module. */
 juce::String readAddModule (BitReader& reader, Patch& patch);
 
-/** Reads a custom-value record after its kind byte (66). */
+/** Reads a custom-value record after its kind byte (66). The record sets the
+    module's first values, as many as it carries; the module keeps the others
+    its type holds (its type's defaults when it had none). A record for none of
+    the values, or for more than the type holds, is a problem.
+*/
 juce::String readCustomValues (BitReader& reader, Patch& patch);
 
 /** Reads the records of a 7-bit modification (added modules and custom values)

@@ -384,15 +384,26 @@ juce::String readCustomValues (BitReader& reader, Patch& patch)
     const auto module = reader.read (8);
     const auto count = reader.read (8);
     auto* area = patch.area (location);
+    const auto* m = area != nullptr ? area->findModule (module) : nullptr;
 
-    if (area == nullptr || area->findModule (module) == nullptr)
+    if (m == nullptr)
         return "custom values for module " + juce::String (module) + " at location " + juce::String (location);
 
+    const auto& definition = moduleDefinitions[m->type];
+
+    if (count < 1 || count > definition.customValueCount)
+        return juce::String (count) + " custom values for module " + juce::String (module) + " at location "
+               + juce::String (location) + ", whose type holds " + juce::String (definition.customValueCount);
+
+    // The record sets the first values; the module keeps the others it holds.
     auto& entry = customValuesFor (patch, location, module);
-    entry.values.clear();
+
+    for (int i = 0; i < definition.customValueCount; ++i)
+        if ((int) entry.values.size() <= i)
+            entry.values.push_back (definition.customValues[(size_t) i].defaultValue);
 
     for (int i = 0; i < count; ++i)
-        entry.values.push_back (reader.read (8));
+        entry.values[(size_t) i] = reader.read (8);
 
     return reader.hasOverrun() ? "the custom-value record ends early" : juce::String();
 }

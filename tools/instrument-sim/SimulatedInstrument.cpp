@@ -496,7 +496,10 @@ void SimulatedInstrument::process (const Incoming& in)
 
     if (! isDirect && minimumGap > 0.0)
     {
-        if (! lastReplyFaulted && in.timeMs < lastReplyDue + minimumGap)
+        // A frame written before the reply reached the system was not paced by
+        // it: the system wrote it after giving up waiting, or this thread, slow
+        // on a loaded machine, answered the frame before it late.
+        if (! lastReplyFaulted && in.timeMs >= lastReplyDue && in.timeMs < lastReplyDue + minimumGap)
             violation ("a frame came " + juce::String (in.timeMs - lastReplyDue, 1)
                        + " ms after the last reply, less than the pacing allows: " + hex (f));
 
