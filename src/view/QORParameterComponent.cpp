@@ -97,8 +97,8 @@ QORParameter* QORParameterComponent::findLiveParameter() const
         return nullptr;
 
     // Found again by its number, never through the pointer kept from the build.
-    return juce::isPositiveAndBelow (parameterNumber, module->parameters.size()) ? module->parameters[parameterNumber]
-                                                                                 : nullptr;
+    auto* m = binding.findModule();
+    return m != nullptr ? QORModuleFaceBinding::findParameter (*m, parameterNumber) : nullptr;
 }
 
 std::optional<QORParameterComponent::GestureValues> QORParameterComponent::readForGesture() const
