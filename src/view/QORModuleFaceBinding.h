@@ -4,18 +4,21 @@
 
 #include <array>
 
-/*  What a small module-face component (a value read-out, an extra button) needs
-    to reach the module it was built for, safely, long after it was built.
+/*  What every part of a module face (the face itself, its parameter controls,
+    read-outs, graph and extra buttons) needs to reach the module it was built
+    for, safely, long after it was built.
 
     The section view gives the component plain pointers to the slot, section and
     module. The binding keeps the patch that held them alive (it holds the shared
     patch object), so the section and module cannot be freed under the
-    component when the slot gets a new patch; and before it reads the module it
-    checks that its section still holds, at the module's index, the very module
-    it was built for (by its never-reused serial), so a module deleted between
-    two refreshes is never read, even when another was made at its address. Edits are addressed by the
-    slot's index, the section's location and the module's index, and are made
-    only while the patch is still the one the slot holds.
+    component when the slot gets a new patch; and before it hands the module out
+    it checks that its section still holds, at the module's index, the very
+    module it was built for (by its never-reused serial), so a module deleted
+    between two refreshes is never read, even when another was made at its
+    address. The parts keep parameter numbers, never parameters, and find them
+    in the module found anew each time. Edits are addressed by the slot's index,
+    the section's location and the module's index, and are made only while the
+    patch is still the one the slot holds.
 
     Message thread only. The checks and every read of the model hold the editor
     core's lock (recursive, so a refresh pass that holds it already may call in).
