@@ -85,7 +85,8 @@ QORParameterComponent::~QORParameterComponent() = default;
 //==============================================================================
 QORParameter* QORParameterComponent::findLiveParameter() const
 {
-    if (parameter == nullptr || ! juce::isPositiveAndBelow (parameterNumber, QORModuleDefinition::maxParameters))
+    // The number is set only for a control built with a parameter.
+    if (! juce::isPositiveAndBelow (parameterNumber, QORModuleDefinition::maxParameters))
         return nullptr;
 
     // A control of a model the editor core has replaced (a reconnect), of a
