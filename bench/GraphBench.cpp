@@ -33,7 +33,7 @@ void repaintGraph (benchmark::State& state, int type)
     QORCustomView view (nullptr, nullptr, nullptr, &module, *element);
     view.setBounds (element->x, element->y, element->width, element->height);
     juce::Image image (juce::Image::ARGB, element->width, element->height, true);
-    auto* changed = view.parameters[0];
+    auto* changed = QORModuleFaceBinding::findParameter (module, view.parameterNumbers[0]);
     int step = 0;
 
     for (auto _ : state)

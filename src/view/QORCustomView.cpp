@@ -21,41 +21,17 @@ const juce::Colour cyan (0xff00ffff);
 
 QORCustomView::QORCustomView (QOREditor* editorToUse, QORSlot* slotToUse, QORSection* sectionToUse, QORModule* moduleToUse,
                               const QORPanelElement& elementToShow)
-    : editor (editorToUse), slot (slotToUse), section (sectionToUse), module (moduleToUse), element (elementToShow),
+    : editor (editorToUse), element (elementToShow), parameterNumbers (elementToShow, maxParameters),
       binding (editorToUse, slotToUse, sectionToUse, moduleToUse)
 {
     setOpaque (true);
 
-    // A definition names at most fifteen further parameters; more would not fit the sixteen.
-    const auto extras = juce::jlimit (0, maxParameters - 1, element.extraParameterCount);
-    parameterCount = 1 + extras;
-
-    auto lookUp = [this] (int number) -> QORParameter*
-    {
-        if (module == nullptr || ! juce::isPositiveAndBelow (number, module->parameters.size()))
-            return nullptr;
-
-        return module->parameters[number];
-    };
-
-    parameters[0] = lookUp (element.parameter);
-
-    for (int i = 0; i < extras; ++i)
-        parameters[(size_t) i + 1] = lookUp (element.extraParameters[(size_t) i]);
-
-    for (int i = 0; i < parameterCount; ++i)
-        if (auto* p = parameters[(size_t) i])
-            shownValues[(size_t) i] = p->value;
-
     if (isSequencer())
-    {
-        if (module != nullptr && module->customValueCount >= 2)
-        {
-            zoom = module->customValues[0];
-            offset = module->customValues[1];
-        }
-
         scrollBar = std::make_unique<QORNoteScrollBar> (this);
+
+    {
+        const QORModuleFaceBinding::ScopedModelLock sl (binding);
+        copyFromModel();
     }
 
     sineShape = QORGraphs::makeLfoShape (QORGraphs::LfoShape::sine);
@@ -88,36 +64,45 @@ bool QORCustomView::update()
 {
     const QORModuleFaceBinding::ScopedModelLock sl (binding);
 
-    // A module deleted since the canvas last rebuilt its faces is not read.
-    if (! binding.isModuleAlive())
+    if (! copyFromModel())
+        return false;
+
+    repaint();
+    return true;
+}
+
+bool QORCustomView::copyFromModel()
+{
+    // A module deleted since the canvas last rebuilt its faces is not read, nor
+    // one made since where it stood.
+    auto* module = binding.findModule();
+
+    if (module == nullptr)
         return false;
 
     bool changed = false;
 
-    for (int i = 0; i < parameterCount; ++i)
+    for (int i = 0; i < parameterNumbers.count; ++i)
     {
-        if (auto* p = parameters[(size_t) i])
-        {
-            const auto value = p->value;
+        auto* p = parameterNumbers.find (*module, i);
+        const auto present = p != nullptr;
+        const auto value = present ? p->value : 0;
 
-            if (value != shownValues[(size_t) i])
-            {
-                shownValues[(size_t) i] = value;
-                changed = true;
-            }
+        if (present != shownPresent[(size_t) i] || (present && value != shownValues[(size_t) i]))
+        {
+            shownPresent[(size_t) i] = present;
+            shownValues[(size_t) i] = value;
+            changed = true;
         }
     }
 
-    if (isSequencer() && module != nullptr && module->customValueCount >= 2
+    if (isSequencer() && module->customValueCount >= 2
         && (module->customValues[0] != zoom || module->customValues[1] != offset))
     {
         zoom = module->customValues[0];
         offset = module->customValues[1];
         changed = true;
     }
-
-    if (changed)
-        repaint();
 
     return changed;
 }
@@ -168,7 +153,7 @@ bool QORCustomView::handleClick (juce::Point<int> position, bool controlDown)
     repaint();
 
     // zoom and offset mirror the module's custom values as of the last refresh.
-    if (after == before || editor == nullptr || slot == nullptr)
+    if (after == before || editor == nullptr)
         return false;
 
     int patchId = 0;
@@ -194,14 +179,14 @@ bool QORCustomView::handleClick (juce::Point<int> position, bool controlDown)
 namespace
 {
 QORGraphValues copyValues (const std::array<int, QORCustomView::maxParameters>& shown,
-                           const std::array<QORParameter*, QORCustomView::maxParameters>& parameters, int count)
+                           const std::array<bool, QORCustomView::maxParameters>& present, int count)
 {
     QORGraphValues v;
 
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < juce::jmin (count, QORCustomView::maxParameters); ++i)
     {
         v.values[(size_t) i] = shown[(size_t) i];
-        v.present[(size_t) i] = parameters[(size_t) i] != nullptr;
+        v.present[(size_t) i] = present[(size_t) i];
     }
 
     return v;
@@ -232,7 +217,7 @@ void QORCustomView::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    const auto v = copyValues (shownValues, parameters, parameterCount);
+    const auto v = copyValues (shownValues, shownPresent, parameterNumbers.count);
 
     if (isSequencer())
     {

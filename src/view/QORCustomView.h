@@ -23,7 +23,8 @@ struct QORGraphValues;
     and offset), never the live parameters: those may be written by the MIDI
     input thread, and the module they belong to may be gone by the time the
     view paints. update() copies them, on the message thread and under the
-    editor's lock, once per refresh.
+    editor's lock, once per refresh, finding the module and its parameters
+    anew each time by the numbers it keeps.
 
     Only the note-sequencer graph takes clicks: it scrolls and zooms its note
     range and stores both as the module's two custom values through the
@@ -64,15 +65,18 @@ public:
     void mouseUp (const juce::MouseEvent&) override {}
 
     QOREditor* editor;
-    QORSlot* slot;
-    QORSection* section;
-    QORModule* module;
     QORPanelElement element;
     juce::Colour backgroundColour { 0xff009090 };
     juce::Colour fillColour { 0xff99ff00 };
-    std::array<QORParameter*, maxParameters> parameters {};
+
+    /** The parameters it draws, by number: found again at each refresh. */
+    QORElementParameterNumbers parameterNumbers;
+
+    /** The value of each bound parameter as last drawn, and whether the module
+        had that parameter at the last refresh.
+    */
     std::array<int, maxParameters> shownValues {};
-    int parameterCount = 0;
+    std::array<bool, maxParameters> shownPresent {};
     std::unique_ptr<QORNoteScrollBar> scrollBar;
     int zoom = defaultZoom;
     int offset = defaultOffset;
@@ -88,6 +92,9 @@ public:
 
 private:
     bool isSequencer() const noexcept;
+
+    // Copies what differs from what was last shown; hold the lock.
+    bool copyFromModel();
     void fillAndOutline (juce::Graphics& g, const juce::Path& path, juce::Colour fill) const;
     void drawAxes (juce::Graphics& g, bool vertical) const;
     void paintSequencer (juce::Graphics& g, const QORGraphValues& notes);

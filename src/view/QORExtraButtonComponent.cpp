@@ -4,6 +4,8 @@
 #include "QORLookAndFeel.h"
 #include "QORParameterDrawing.h"
 
+static_assert (QORExtraButtonComponent::maxParameters <= QORElementParameterNumbers::capacity);
+
 namespace
 {
 const juce::Colour buttonFace { 0xffbababa };
@@ -14,35 +16,21 @@ const juce::Colour defaultText { 0xff333333 };
 
 QORExtraButtonComponent::QORExtraButtonComponent (QOREditor* e, QORSlot* s, QORSection* sec, QORModule* m,
                                                   const QORPanelElement& el)
-    : element (el), editor (e), slot (s), section (sec), module (m), action (el.subKind), binding (e, s, sec, m)
+    : element (el), editor (e), action (el.subKind), parameterNumbers (el, maxParameters), binding (e, s, sec, m)
 {
     setOpaque (true);
-
-    {
-        const QORModuleFaceBinding::ScopedModelLock sl (binding);
-        const int extras = juce::jlimit (0, maxParameters - 1, element.extraParameterCount);
-        parameterCount = 1 + extras;
-
-        if (binding.isModuleAlive())
-        {
-            const auto find = [this] (int number) -> QORParameter*
-            {
-                return juce::isPositiveAndBelow (number, module->parameters.size()) ? module->parameters[number] : nullptr;
-            };
-
-            parameters[0] = find (element.parameter);
-
-            for (int i = 0; i < extras; ++i)
-                parameters[(size_t) (1 + i)] = find (element.extraParameters[(size_t) i]);
-        }
-    }
-
     setBounds (element.x, element.y, element.width, element.height);
 }
 
 QORExtraButtonComponent::~QORExtraButtonComponent() = default;
 
 //==============================================================================
+QORParameter* QORExtraButtonComponent::findParameter (int position) const noexcept
+{
+    auto* module = binding.findModule();
+    return module != nullptr ? parameterNumbers.find (*module, position) : nullptr;
+}
+
 int QORExtraButtonComponent::perform()
 {
     QORExtraButtonActions::RandomSource random (QORExtraButtonActions::seedForNow());
@@ -60,10 +48,18 @@ int QORExtraButtonComponent::perform (QORExtraButtonActions::RandomSource& rando
     {
         const QORModuleFaceBinding::ScopedModelLock sl (binding);
 
-        if (! binding.isEditable())
+        auto* module = binding.isEditable() ? binding.findModule() : nullptr;
+
+        if (module == nullptr)
             return 0;
 
-        values = QORExtraButtonActions::computeValues (action, parameters, parameterCount, random);
+        // Found by number in the module as it stands now; let go of with the lock.
+        std::array<QORParameter*, maxParameters> parameters {};
+
+        for (int i = 0; i < parameterNumbers.count; ++i)
+            parameters[(size_t) i] = parameterNumbers.find (*module, i);
+
+        values = QORExtraButtonActions::computeValues (action, parameters, parameterNumbers.count, random);
         patchId = binding.getPatchId();
     }
 

@@ -39,14 +39,19 @@ public:
     void resized() override {}
 
     //==============================================================================
+    /** The parameter at a position of parameterNumbers while its module stands;
+        null otherwise. Hold the editor core's lock, and let go of it before
+        letting go of the lock.
+    */
+    QORParameter* findParameter (int position) const noexcept;
+
+    //==============================================================================
     QORPanelElement element;
     QOREditor* editor;
-    QORSlot* slot;
-    QORSection* section;
-    QORModule* module;
     int action;
-    std::array<QORParameter*, maxParameters> parameters {};
-    int parameterCount = 1;
+
+    /** The parameters it sets, by number: found again at each click. */
+    QORElementParameterNumbers parameterNumbers;
 
 private:
     QORModuleFaceBinding binding;

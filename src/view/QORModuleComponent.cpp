@@ -371,7 +371,10 @@ bool QORModuleComponent::renameModule (const juce::String& typed)
 //==============================================================================
 void QORModuleComponent::update()
 {
-    if (! binding.isModuleAlive())
+    // Found anew at each refresh, as every part of the face finds it.
+    auto* m = binding.findModule();
+
+    if (m == nullptr)
         return;
 
     if (customView != nullptr)
@@ -379,8 +382,7 @@ void QORModuleComponent::update()
 
     for (auto* control : parameterComponents)
     {
-        const auto number = control->getParameterNumber();
-        auto* p = juce::isPositiveAndBelow (number, module->parameters.size()) ? module->parameters[number] : nullptr;
+        auto* p = QORModuleFaceBinding::findParameter (*m, control->getParameterNumber());
 
         if (p != nullptr && p->value != control->shownValue)
         {
@@ -393,22 +395,21 @@ void QORModuleComponent::update()
     for (auto* label : valueLabels)
         label->update();
 
-    if (module->hasLeds && ! leds.isEmpty() && leds[0]->value != module->ledValue)
+    if (m->hasLeds && ! leds.isEmpty() && leds[0]->value != m->ledValue)
     {
-        leds[0]->value = module->ledValue;
+        leds[0]->value = m->ledValue;
         leds[0]->repaint();
     }
 
-    if (module->hasMeters && ! meters.isEmpty()
-        && (meters[0]->value1 != module->meterValue1 || meters[0]->value2 != module->meterValue2))
+    if (m->hasMeters && ! meters.isEmpty() && (meters[0]->value1 != m->meterValue1 || meters[0]->value2 != m->meterValue2))
     {
-        meters[0]->value1 = module->meterValue1;
-        meters[0]->value2 = module->meterValue2;
+        meters[0]->value1 = m->meterValue1;
+        meters[0]->value2 = m->meterValue2;
         meters[0]->repaint();
     }
 
-    if (nameLabel->getText() != module->name && ! nameLabel->isBeingEdited())
-        nameLabel->setText (module->name, juce::dontSendNotification);
+    if (nameLabel->getText() != m->name && ! nameLabel->isBeingEdited())
+        nameLabel->setText (m->name, juce::dontSendNotification);
 }
 
 //==============================================================================

@@ -15,12 +15,12 @@ QORPatch::Ptr findPatchHolding (QORSlot* slot, QORSection* section)
 
 QORModuleFaceBinding::QORModuleFaceBinding (QOREditor* e, QORSlot* slot, QORSection* s, QORModule* m)
     : editor (e),
-      section (s),
-      module (m),
       slotIndex (slot != nullptr ? slot->index : -1),
       location (s != nullptr ? s->location : -1),
       moduleIndex (m != nullptr ? m->index : -1),
-      moduleSerial (m != nullptr ? m->serial : 0)
+      moduleSerial (m != nullptr ? m->serial : 0),
+      section (s),
+      module (m)
 {
     const ScopedModelLock sl (*this);
     patch = findPatchHolding (slot, s);

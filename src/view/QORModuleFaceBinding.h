@@ -2,18 +2,23 @@
 
 #include "editor/QOREditor.h"
 
-/*  What a small module-face component (a value read-out, an extra button) needs
-    to reach the module it was built for, safely, long after it was built.
+#include <array>
+
+/*  What every part of a module face (the face itself, its parameter controls,
+    read-outs, graph and extra buttons) needs to reach the module it was built
+    for, safely, long after it was built.
 
     The section view gives the component plain pointers to the slot, section and
     module. The binding keeps the patch that held them alive (it holds the shared
     patch object), so the section and module cannot be freed under the
-    component when the slot gets a new patch; and before it reads the module it
-    checks that its section still holds, at the module's index, the very module
-    it was built for (by its never-reused serial), so a module deleted between
-    two refreshes is never read, even when another was made at its address. Edits are addressed by the
-    slot's index, the section's location and the module's index, and are made
-    only while the patch is still the one the slot holds.
+    component when the slot gets a new patch; and before it hands the module out
+    it checks that its section still holds, at the module's index, the very
+    module it was built for (by its never-reused serial), so a module deleted
+    between two refreshes is never read, even when another was made at its
+    address. The parts keep parameter numbers, never parameters, and find them
+    in the module found anew each time. Edits are addressed by the slot's index,
+    the section's location and the module's index, and are made only while the
+    patch is still the one the slot holds.
 
     Message thread only. The checks and every read of the model hold the editor
     core's lock (recursive, so a refresh pass that holds it already may call in).
@@ -30,6 +35,19 @@ public:
         is the caller's own): safe to read, with the lock held.
     */
     bool isModuleAlive() const noexcept;
+
+    /** The module while it is alive, else null: what a refresh reads, found
+        anew each time. Hold the lock.
+    */
+    QORModule* findModule() const noexcept { return isModuleAlive() ? module : nullptr; }
+
+    /** A parameter of a module found by findModule, by its number; null for a
+        number the module has no parameter for.
+    */
+    static QORParameter* findParameter (const QORModule& m, int number) noexcept
+    {
+        return juce::isPositiveAndBelow (number, m.parameters.size()) ? m.parameters.getUnchecked (number) : nullptr;
+    }
 
     /** The module is alive and its patch is still the one the slot holds: an
         edit made now reaches the patch the user sees. Hold the lock.
@@ -63,8 +81,6 @@ public:
     };
 
     QOREditor* const editor;
-    QORSection* const section;
-    QORModule* const module;
     const int slotIndex;
     const int location;
     const int moduleIndex;
@@ -73,10 +89,47 @@ public:
     const juce::uint64 moduleSerial;
 
 private:
+    // Read only once the checks above found them standing.
+    QORSection* const section;
+    QORModule* const module;
     QORPatch::Ptr patch;
 
     // Where in its section the module stood when last found.
     mutable int lastPosition = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORModuleFaceBinding)
+};
+
+//==============================================================================
+/*  The parameters a panel element binds, by number: its own, then its further
+    ones, as many as the face holds. A face keeps these, never the parameters,
+    and finds each again through its binding whenever it reads or edits.
+*/
+struct QORElementParameterNumbers
+{
+    static constexpr int capacity = 32;
+
+    QORElementParameterNumbers() noexcept { numbers.fill (-1); }
+
+    /** The element's numbers, at most `limit` of them (the element's own counts). */
+    QORElementParameterNumbers (const QORPanelElement& element, int limit) noexcept
+    {
+        numbers.fill (-1);
+        limit = juce::jlimit (1, capacity, limit);
+        const auto extras = juce::jlimit (0, juce::jmin (limit - 1, QORPanelElement::maxExtraParameters), element.extraParameterCount);
+        count = 1 + extras;
+        numbers[0] = juce::jmax (-1, element.parameter);
+
+        for (int i = 0; i < extras; ++i)
+            numbers[(size_t) i + 1] = juce::jmax (-1, element.extraParameters[(size_t) i]);
+    }
+
+    /** The number at a position; -1 past the count or where the element names none. */
+    int operator[] (int i) const noexcept { return juce::isPositiveAndBelow (i, count) ? numbers[(size_t) i] : -1; }
+
+    /** The parameter at a position in a module found by the binding; null when it has none. */
+    QORParameter* find (const QORModule& m, int i) const noexcept { return QORModuleFaceBinding::findParameter (m, (*this)[i]); }
+
+    int count = 1;
+    std::array<int, capacity> numbers;
 };

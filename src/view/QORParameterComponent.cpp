@@ -85,7 +85,8 @@ QORParameterComponent::~QORParameterComponent() = default;
 //==============================================================================
 QORParameter* QORParameterComponent::findLiveParameter() const
 {
-    if (parameter == nullptr || ! juce::isPositiveAndBelow (parameterNumber, QORModuleDefinition::maxParameters))
+    // The number is set only for a control built with a parameter.
+    if (! juce::isPositiveAndBelow (parameterNumber, QORModuleDefinition::maxParameters))
         return nullptr;
 
     // A control of a model the editor core has replaced (a reconnect), of a
@@ -97,8 +98,8 @@ QORParameter* QORParameterComponent::findLiveParameter() const
         return nullptr;
 
     // Found again by its number, never through the pointer kept from the build.
-    return juce::isPositiveAndBelow (parameterNumber, module->parameters.size()) ? module->parameters[parameterNumber]
-                                                                                 : nullptr;
+    auto* m = binding.findModule();
+    return m != nullptr ? QORModuleFaceBinding::findParameter (*m, parameterNumber) : nullptr;
 }
 
 std::optional<QORParameterComponent::GestureValues> QORParameterComponent::readForGesture() const

@@ -112,6 +112,10 @@ public:
     QORSlot* slot;
     QORSection* section;
     QORModule* module;
+
+    /** The parameter it was built for, as given; the control itself reads it only
+        while building and finds the parameter again by its number afterwards.
+    */
     QORParameter* parameter;
     QORPanelElement element;
 

@@ -5,39 +5,31 @@
 
 namespace
 {
-QORParameter* findParameter (const QORModule& module, int number) noexcept
-{
-    return juce::isPositiveAndBelow (number, module.parameters.size()) ? module.parameters[number] : nullptr;
-}
-
 /** Bold Arial, or its metric-compatible stand-in. */
 juce::Font boldArial (float height) { return QORFonts::arial (height, juce::Font::bold); }
 } // namespace
 
 QORValueLabelComponent::QORValueLabelComponent (QOREditor* e, QORSlot* s, QORSection* sec, QORModule* m,
                                                 const QORPanelElement& el)
-    : element (el), editor (e), slot (s), section (sec), module (m), binding (e, s, sec, m)
+    : element (el), editor (e), parameterNumbers (el, maxParameters), binding (e, s, sec, m)
 {
     setOpaque (true);
 
     {
         const QORModuleFaceBinding::ScopedModelLock sl (binding);
 
-        if (binding.isModuleAlive())
+        if (auto* p = findParameter (0))
         {
-            parameters[0] = findParameter (*module, element.parameter);
-            const int extras = juce::jlimit (0, maxParameters - 1, element.extraParameterCount);
-
-            for (int i = 0; i < extras; ++i)
-                parameters[(size_t) (1 + i)] = findParameter (*module, element.extraParameters[(size_t) i]);
-
-            parameterCount = 1 + extras;
+            // A definition that claims more formats than a parameter holds uses the four it has.
+            formatCount = juce::jlimit (1, 4, p->formatCount);
+            formats = p->formats;
         }
 
-        // A definition that claims more formats than a parameter holds uses the four it has.
-        formatCount = parameters[0] != nullptr ? juce::jlimit (1, 4, parameters[0]->formatCount) : 0;
         multiFormat = formatCount > 1;
-        formatIndex = selectedFormatIndex();
+
+        if (auto* module = binding.findModule())
+            formatIndex = selectedFormatIndex (*module);
+
         format = formatAt (formatIndex);
         shownText = buildText();
     }
@@ -55,26 +47,32 @@ bool QORValueLabelComponent::isMorphArea() const noexcept
 
 int QORValueLabelComponent::formatAt (int index) const noexcept
 {
-    return parameters[0] != nullptr ? parameters[0]->formats[(size_t) juce::jlimit (0, 3, index)]
-                                    : (int) QORValueFormat::plainValue;
+    return formatCount > 0 ? formats[(size_t) juce::jlimit (0, 3, index)] : (int) QORValueFormat::plainValue;
 }
 
-int QORValueLabelComponent::selectedFormatIndex() const noexcept
+QORParameter* QORValueLabelComponent::findParameter (int position) const noexcept
 {
-    if (! multiFormat || ! binding.isModuleAlive() || module->customValueCount < 1)
+    auto* module = binding.findModule();
+    return module != nullptr ? parameterNumbers.find (*module, position) : nullptr;
+}
+
+int QORValueLabelComponent::selectedFormatIndex (const QORModule& module) const noexcept
+{
+    if (! multiFormat || module.customValueCount < 1)
         return 0;
 
     // The custom value can come from a file or the instrument unchecked: one that
     // names no format of this parameter shows the first, the module's default mode.
-    const int selected = module->customValues[0];
+    const int selected = module.customValues[0];
     return juce::isPositiveAndBelow (selected, formatCount) ? selected : 0;
 }
 
 juce::String QORValueLabelComponent::buildText() const
 {
-    auto* p = parameters[0];
+    auto* module = binding.findModule();
+    auto* p = module != nullptr ? parameterNumbers.find (*module, 0) : nullptr;
 
-    if (p == nullptr || ! binding.isModuleAlive())
+    if (p == nullptr)
         return {};
 
     if (format == QORValueFormat::morphValue)
@@ -95,7 +93,7 @@ juce::String QORValueLabelComponent::buildText() const
         return text;
     }
 
-    auto* linked = parameterCount >= 2 ? parameters[1] : nullptr;
+    auto* linked = parameterNumbers.find (*module, 1);
     return formatParameterValue (format, p->value, linked != nullptr ? linked->value : 0);
 }
 
@@ -103,9 +101,12 @@ juce::String QORValueLabelComponent::buildText() const
 bool QORValueLabelComponent::update()
 {
     const QORModuleFaceBinding::ScopedModelLock sl (binding);
-    auto* p = parameters[0];
 
-    if (p == nullptr || ! binding.isModuleAlive())
+    // Found anew: the module may have been deleted, and another made where it stood.
+    auto* module = binding.findModule();
+    auto* p = module != nullptr ? parameterNumbers.find (*module, 0) : nullptr;
+
+    if (p == nullptr)
         return false;
 
     bool changed = false;
@@ -121,12 +122,12 @@ bool QORValueLabelComponent::update()
 
     store (shownValue, p->value);
 
-    auto* linked = parameterCount >= 2 ? parameters[1] : nullptr;
+    auto* linked = parameterNumbers.find (*module, 1);
     store (shownLinkedValue, linked != nullptr ? linked->value : 0);
 
     if (multiFormat)
     {
-        const int selected = selectedFormatIndex();
+        const int selected = selectedFormatIndex (*module);
 
         if (selected != formatIndex)
         {
@@ -165,13 +166,15 @@ bool QORValueLabelComponent::stepDisplayMode()
     {
         const QORModuleFaceBinding::ScopedModelLock sl (binding);
 
+        auto* module = binding.isEditable() ? binding.findModule() : nullptr;
+
         // Without a custom value the module has no display mode to step.
-        if (! binding.isEditable() || module->customValueCount < 1)
+        if (module == nullptr || module->customValueCount < 1)
             return false;
 
         // Stepped from the model's mode, not the one last shown, so that two clicks
         // between refreshes step twice.
-        const int current = selectedFormatIndex();
+        const int current = selectedFormatIndex (*module);
         const int next = current + 1 < formatCount ? current + 1 : 0;
 
         record.location = binding.location;

@@ -25,8 +25,9 @@ public:
     static constexpr int maxParameters = 16;
 
     /** Builds the read-out of a value-display element of the module, placed at the
-        element's rectangle. Pointers are not owned; the module and section are read
-        only while the module is still in its section (QORModuleFaceBinding).
+        element's rectangle. Pointers are not owned and not kept: the module is
+        found again whenever it is read, and read only while it is still in its
+        section (QORModuleFaceBinding).
     */
     QORValueLabelComponent (QOREditor* editor, QORSlot* slot, QORSection* section, QORModule* module,
                             const QORPanelElement& element);
@@ -50,6 +51,12 @@ public:
     /** The text of the parameters as they stand; hold the editor core's lock. */
     juce::String buildText() const;
 
+    /** The parameter at a position of parameterNumbers while its module stands;
+        null otherwise. Hold the editor core's lock, and let go of it before
+        letting go of the lock.
+    */
+    QORParameter* findParameter (int position) const noexcept;
+
     /** Draws the box over the area (the local bounds) and the text in it. */
     void drawValue (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area);
 
@@ -61,16 +68,17 @@ public:
     //==============================================================================
     QORPanelElement element;
     QOREditor* editor;
-    QORSlot* slot;
-    QORSection* section;
-    QORModule* module;
     juce::Colour boxColour { 0xff4a4390 };
     int format = QORValueFormat::plainValue;
     int formatIndex = 0;
     int formatCount = 0;
     bool multiFormat = false;
-    std::array<QORParameter*, maxParameters> parameters {};
-    int parameterCount = 1;
+
+    /** The parameters it reads, by number: found again at each refresh. */
+    QORElementParameterNumbers parameterNumbers;
+
+    /** The formats of the parameter it reads, as its definition gives them. */
+    std::array<int, 4> formats {};
     int shownValue = 0;
     int shownKeyboardKind = 0;
     int shownCtrlNumber = -1;
@@ -88,7 +96,7 @@ private:
     /** The format index the module's first custom value selects, kept within the
         parameter's formats. Hold the lock.
     */
-    int selectedFormatIndex() const noexcept;
+    int selectedFormatIndex (const QORModule& m) const noexcept;
     int formatAt (int index) const noexcept;
     bool isMorphArea() const noexcept;
 

@@ -154,8 +154,8 @@ struct ExtraButtonWithInstrument : FaceEditorWithInstrument
         const juce::ScopedLock sl (editor.lock);
         std::vector<int> v;
 
-        for (int i = 0; i < b.parameterCount; ++i)
-            v.push_back (b.parameters[(size_t) i] != nullptr ? b.parameters[(size_t) i]->value : -1);
+        for (int i = 0; i < b.parameterNumbers.count; ++i)
+            v.push_back (b.findParameter (i) != nullptr ? b.findParameter (i)->value : -1);
 
         return v;
     }
@@ -180,7 +180,7 @@ TEST_F (ExtraButtonWithInstrument, VocoderRoutingButtonsReachTheInstrument)
     {
         SCOPED_TRACE ("action " + juce::String::toHexString (action).toStdString());
         auto b = button (m, action);
-        ASSERT_EQ (b->parameterCount, 16);
+        ASSERT_EQ (b->parameterNumbers.count, 16);
         framesAfter (*b, random);
         EXPECT_EQ (values (*b), bandValues (action));
     }
@@ -201,16 +201,16 @@ TEST_F (ExtraButtonWithInstrument, MinMaxClearAndRandomOnTheirModules)
     auto min = button (bank, K::setMinimum);
     actions::RandomSource random (99);
 
-    ASSERT_EQ (max->parameterCount, 14);
-    EXPECT_EQ (framesAfter (*min, random), (size_t) min->parameterCount) << "the bands start at their maximum";
+    ASSERT_EQ (max->parameterNumbers.count, 14);
+    EXPECT_EQ (framesAfter (*min, random), (size_t) min->parameterNumbers.count) << "the bands start at their maximum";
 
-    for (int i = 0; i < min->parameterCount; ++i)
-        EXPECT_EQ (values (*min)[(size_t) i], min->parameters[(size_t) i]->minimum);
+    for (int i = 0; i < min->parameterNumbers.count; ++i)
+        EXPECT_EQ (values (*min)[(size_t) i], min->findParameter (i)->minimum);
 
-    EXPECT_EQ (framesAfter (*max, random), (size_t) max->parameterCount);
+    EXPECT_EQ (framesAfter (*max, random), (size_t) max->parameterNumbers.count);
 
-    for (int i = 0; i < max->parameterCount; ++i)
-        EXPECT_EQ (values (*max)[(size_t) i], max->parameters[(size_t) i]->maximum);
+    for (int i = 0; i < max->parameterNumbers.count; ++i)
+        EXPECT_EQ (values (*max)[(size_t) i], max->findParameter (i)->maximum);
 
     // Random values from one seed, then the same seed again: nothing new to send.
     auto rnd = button (ctrl, K::randomise);
@@ -229,8 +229,8 @@ TEST_F (ExtraButtonWithInstrument, MinMaxClearAndRandomOnTheirModules)
     framesAfter (*seqMax, random);
     EXPECT_GT (framesAfter (*clr, random), 0u);
 
-    for (int i = 0; i < clr->parameterCount; ++i)
-        EXPECT_EQ (values (*clr)[(size_t) i], clr->parameters[(size_t) i]->defaultValue);
+    for (int i = 0; i < clr->parameterNumbers.count; ++i)
+        EXPECT_EQ (values (*clr)[(size_t) i], clr->findParameter (i)->defaultValue);
 
     EXPECT_EQ (framesAfter (*clr, random), 0u);
 }
@@ -248,9 +248,13 @@ TEST_F (ExtraButtonWithInstrument, ButtonsOfMissingOrStaleModulesSendNothing)
     e.extraParameters[3] = -1;
     e.extraParameterCount = 40;
     QORExtraButtonComponent partial (&editor, slotOf (0), sectionOf (0, 1), m, e);
-    EXPECT_EQ (partial.parameterCount, QORExtraButtonComponent::maxParameters);
-    EXPECT_EQ (partial.parameters[0], nullptr);
-    EXPECT_EQ (partial.parameters[4], nullptr);
+    EXPECT_EQ (partial.parameterNumbers.count, QORExtraButtonComponent::maxParameters);
+    {
+        const juce::ScopedLock sl (editor.lock);
+        EXPECT_EQ (partial.findParameter (0), nullptr);
+        EXPECT_EQ (partial.findParameter (4), nullptr);
+        EXPECT_NE (partial.findParameter (1), nullptr);
+    }
     const auto logged = getLog().size();
     framesAfter (partial, random);
     EXPECT_EQ (getLog().size(), logged) << "no edit refused: " << getLog().joinIntoString ("\n");

@@ -124,14 +124,17 @@ TEST_F (GraphViews, EveryGraphTypeBindsItsParametersAndDrawsAtItsDefaults)
         ASSERT_EQ (element->subKind, subKind);
 
         auto view = makeView (m, *element);
-        ASSERT_EQ (view->parameterCount, 1 + element->extraParameterCount);
-        EXPECT_EQ (view->parameters[0], m->parameters[element->parameter]);
+        ASSERT_EQ (view->parameterNumbers.count, 1 + element->extraParameterCount);
+        EXPECT_EQ (view->parameterNumbers[0], element->parameter);
+        EXPECT_TRUE (view->shownPresent[0]);
 
-        for (int i = 1; i < view->parameterCount; ++i)
+        for (int i = 1; i < view->parameterNumbers.count; ++i)
         {
-            ASSERT_NE (view->parameters[(size_t) i], nullptr);
-            EXPECT_EQ (view->parameters[(size_t) i], m->parameters[element->extraParameters[(size_t) i - 1]]);
-            EXPECT_EQ (view->shownValues[(size_t) i], view->parameters[(size_t) i]->value);
+            const auto number = element->extraParameters[(size_t) i - 1];
+            ASSERT_NE (m->parameters[number], nullptr);
+            EXPECT_EQ (view->parameterNumbers[i], number);
+            EXPECT_TRUE (view->shownPresent[(size_t) i]);
+            EXPECT_EQ (view->shownValues[(size_t) i], m->parameters[number]->value);
         }
 
         EXPECT_EQ (view->scrollBar != nullptr, subKind == Sub::noteSequencerB);
@@ -154,10 +157,10 @@ TEST_F (GraphViews, UnknownParametersAndValuesOutsideATableDrawTheGroundOnly)
     wild.extraParameterCount = 31;
     wild.extraParameters.fill (-3);
     auto view = makeView (lfo, wild);
-    EXPECT_EQ (view->parameterCount, QORCustomView::maxParameters);
+    EXPECT_EQ (view->parameterNumbers.count, QORCustomView::maxParameters);
 
-    for (auto* p : view->parameters)
-        EXPECT_EQ (p, nullptr);
+    for (auto present : view->shownPresent)
+        EXPECT_FALSE (present);
 
     EXPECT_EQ (pixelsOtherThan (render (*view), background), 0);
     EXPECT_FALSE (view->update());
@@ -348,6 +351,7 @@ TEST_F (GraphViews, AViewOfADeletedModuleOrAReplacedPatchReadsAndStoresNothing)
 
     // The slot gets a new patch before the canvas rebuilt its faces: a click
     // would otherwise store zoom and offset into the new patch's module.
+    const QORPatch::Ptr oldPatch = slot().patch;
     {
         const juce::ScopedLock sl (editor.lock);
         editor.synth->replaceSlotPatch (0, new QORPatch(), 0);
@@ -360,7 +364,7 @@ TEST_F (GraphViews, AViewOfADeletedModuleOrAReplacedPatchReadsAndStoresNothing)
     // The old patch lives on with the views; a module deleted from it is not read.
     {
         const juce::ScopedLock sl (editor.lock);
-        lfoView->section->removeModule (lfo->index);
+        oldPatch->polySection.removeModule (lfo->index);
     }
 
     EXPECT_FALSE (lfoView->update());

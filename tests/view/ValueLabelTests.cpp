@@ -186,7 +186,7 @@ TEST_F (ValueLabel, ReadOutsBoundToWhatIsNotThereAreGuarded)
         for (int linked : { 99, -3 })
         {
             auto l = label (lfo, valueDisplay (0, { linked }));
-            EXPECT_EQ (l->parameters[1], nullptr);
+            EXPECT_EQ (l->findParameter (1), nullptr);
             EXPECT_EQ (l->getText(), formatParameterValue (QORValueFormat::lfoRate, lfo->parameters[0]->value, 0));
         }
     }
@@ -196,7 +196,7 @@ TEST_F (ValueLabel, ReadOutsBoundToWhatIsNotThereAreGuarded)
         auto e = valueDisplay (0, {});
         e.extraParameterCount = 40;
         auto l = label (lfo, e);
-        EXPECT_EQ (l->parameterCount, QORValueLabelComponent::maxParameters);
+        EXPECT_EQ (l->parameterNumbers.count, QORValueLabelComponent::maxParameters);
     }
 
     {

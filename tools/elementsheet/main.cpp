@@ -163,7 +163,12 @@ void drawExtraButtons (QORPatch& patch)
             QORExtraButtonActions::RandomSource random (1);
             juce::StringArray values;
 
-            for (auto& v : QORExtraButtonActions::computeValues (button.action, button.parameters, button.parameterCount, random))
+            std::array<QORParameter*, QORExtraButtonComponent::maxParameters> parameters {};
+
+            for (int i = 0; i < button.parameterNumbers.count; ++i)
+                parameters[(size_t) i] = button.findParameter (i);
+
+            for (auto& v : QORExtraButtonActions::computeValues (button.action, parameters, button.parameterNumbers.count, random))
                 values.add (juce::String (v.value));
 
             save (button, "button-" + juce::String (type) + "-" + d.shortName + "-" + e.strings[0],

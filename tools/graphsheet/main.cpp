@@ -122,8 +122,8 @@ int main (int argc, char** argv)
 
             if (second)
             {
-                for (size_t i = 0; i < sheet.valuesB.size() && (int) i < view.parameterCount; ++i)
-                    if (auto* p = view.parameters[i])
+                for (size_t i = 0; i < sheet.valuesB.size() && (int) i < view.parameterNumbers.count; ++i)
+                    if (auto* p = QORModuleFaceBinding::findParameter (module, view.parameterNumbers[(int) i]))
                         p->value = sheet.valuesB[i];
 
                 view.update();
