@@ -11,7 +11,7 @@ source scripts/sheet-setup.sh
 
 targets=(elementsheet)
 
-if cmake --build "$build" --target help | grep -q '^graphsheet:'; then
+if cmake --build "$build" --target help | grep '^graphsheet:' > /dev/null; then
     targets+=(graphsheet)
 fi
 
