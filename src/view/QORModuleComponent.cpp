@@ -381,16 +381,7 @@ void QORModuleComponent::update()
         customView->update();
 
     for (auto* control : parameterComponents)
-    {
-        auto* p = QORModuleFaceBinding::findParameter (*m, control->getParameterNumber());
-
-        if (p != nullptr && p->value != control->shownValue)
-        {
-            control->shownValue = p->value;
-            control->position = QORParameterGesture::positionOf (p->value, p->maximum);
-            control->repaint();
-        }
-    }
+        control->followValueOf (*m);
 
     for (auto* label : valueLabels)
         label->update();

@@ -537,3 +537,15 @@ void QORParameterComponent::drawButtonFace (juce::Graphics& g, juce::Rectangle<i
 
     QORParameterDrawing::drawButtonFace (g, area, pressed, face);
 }
+
+void QORParameterComponent::followValueOf (const QORModule& m)
+{
+    auto* p = QORModuleFaceBinding::findParameter (m, getParameterNumber());
+
+    if (p != nullptr && p->value != shownValue)
+    {
+        shownValue = p->value;
+        position = QORParameterGesture::positionOf (p->value, p->maximum);
+        repaint();
+    }
+}

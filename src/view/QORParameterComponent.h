@@ -131,6 +131,12 @@ public:
     /** The value the control last drew or set. */
     int shownValue = 0;
 
+    /** Shows the value its parameter of the module holds now, found by number;
+        the caller has found the module through the binding and holds the
+        editor's lock.
+    */
+    void followValueOf (const QORModule& m);
+
     /** Pictures of the element's strings when it uses pictures (empty when missing). */
     juce::Image images[8];
 

@@ -43,25 +43,13 @@ void QORMorphSectionComponent::update()
     if (shown.patch == nullptr)
         return;
 
-    for (auto& knob : knobs)
     {
-        if (knob == nullptr || knob->parameter == nullptr)
-            continue;
+        const juce::ScopedLock sl (editor->lock);
 
-        int value = 0, maximum = 0;
-
-        {
-            const juce::ScopedLock sl (editor->lock);
-            value = knob->parameter->value;
-            maximum = knob->parameter->maximum;
-        }
-
-        if (value != knob->shownValue)
-        {
-            knob->shownValue = value;
-            knob->position = maximum > 0 ? juce::jlimit (0.0f, 1.0f, (float) value / (float) maximum) : 0.0f;
-            knob->repaint();
-        }
+        for (auto& knob : knobs)
+            if (knob != nullptr)
+                if (auto* m = knob->getBinding().findModule())
+                    knob->followValueOf (*m);
     }
 
     for (auto& label : valueLabels)
