@@ -38,7 +38,7 @@ MainComponent::MainComponent (QOREditor* editorToUse)
 {
     fileFilter = std::make_unique<juce::WildcardFileFilter> ("*.pch;*.PCH", juce::String(), "Patch File");
     setOpaque (true);
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 500);
+    tooltipWindow = std::make_unique<QORHoverTooltips> (*this, 500);
 
     // The slot windows this component builds show the real settings panel,
     // one per patch object.

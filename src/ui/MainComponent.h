@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QORHoverTooltips.h"
 #include "QORModuleMenuComponent.h"
 #include "QORSlotButtons.h"
 #include "panels/QORMorphSectionComponent.h"
@@ -71,6 +72,7 @@ public:
     juce::ShapeButton& getMenuButton() const noexcept { return *menuButton; }
     juce::FileBrowserComponent& getFileBrowser() const noexcept { return *fileBrowser; }
     QORKnobMapWindow& getKnobFloater() const noexcept { return *knobFloater; }
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow->getWindow(); }
     juce::Component& getPanel (const juce::String& name) const;
     QORPatchInfoComponent& getPatchInfo() const noexcept { return *patchInfo; }
     QORPortamentoAndBenderComponent& getPortamentoPanel() const noexcept { return *portamentoPanel; }
@@ -152,7 +154,7 @@ private:
     std::unique_ptr<juce::TabbedComponent> sideTabs;
     std::unique_ptr<QORSynthSettingsComponent> synthSettings;
     std::unique_ptr<QORSynthBrowser> synthBrowser;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<QORHoverTooltips> tooltipWindow;
     std::atomic<bool> patchListDirty { false };
 
     // What the slot buttons show, as last mirrored from the model.
