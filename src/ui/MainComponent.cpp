@@ -69,11 +69,17 @@ MainComponent::MainComponent (QOREditor* editorToUse)
     knobFloater = std::make_unique<QORKnobMapWindow> (*editor, false);
 
     setSize (1400, 1140);
+    juce::Timer& timer = *this;
+    refreshClock = std::make_unique<QORFrameClock> (
+        *this, timer, [this]
+        { refresh(); },
+        33);
     startTimer (33);
 }
 
 MainComponent::~MainComponent()
 {
+    refreshClock.reset();
     stopTimer();
     cancelPendingUpdate();
     fileBrowser->removeListener (this);
