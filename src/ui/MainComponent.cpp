@@ -38,7 +38,7 @@ MainComponent::MainComponent (QOREditor* editorToUse)
 {
     fileFilter = std::make_unique<juce::WildcardFileFilter> ("*.pch;*.PCH", juce::String(), "Patch File");
     setOpaque (true);
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 500);
+    tooltipWindow = std::make_unique<QORHoverTooltips> (*this, 500);
 
     // The slot windows this component builds show the real settings panel,
     // one per patch object.
@@ -69,11 +69,17 @@ MainComponent::MainComponent (QOREditor* editorToUse)
     knobFloater = std::make_unique<QORKnobMapWindow> (*editor, false);
 
     setSize (1400, 1140);
+    juce::Timer& timer = *this;
+    refreshClock = std::make_unique<QORFrameClock> (
+        *this, timer, [this]
+        { refresh(); },
+        33);
     startTimer (33);
 }
 
 MainComponent::~MainComponent()
 {
+    refreshClock.reset();
     stopTimer();
     cancelPendingUpdate();
     fileBrowser->removeListener (this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QORFrameClock.h"
+#include "QORHoverTooltips.h"
 #include "QORModuleMenuComponent.h"
 #include "QORSlotButtons.h"
 #include "panels/QORMorphSectionComponent.h"
@@ -23,10 +25,12 @@
     windows.
 
     A 33 ms refresh on the message thread is the main window's one poll of the
-    model: it does nothing while the instrument has not answered, rebuilds the
-    instrument-dependent parts when the editor core holds another model object,
-    and otherwise changes only what differs. It never sends anything; the slot
-    buttons' clicks do, through the editor core.
+    model (run on the display's frames while the window is shown, so that it
+    wakes the program no more often than the frames do): it does nothing while
+    the instrument has not answered, rebuilds the instrument-dependent parts
+    when the editor core holds another model object, and otherwise changes
+    only what differs. It never sends anything; the slot buttons' clicks do,
+    through the editor core.
 */
 class MainComponent final : public juce::Component,
                             public juce::DragAndDropContainer,
@@ -71,6 +75,7 @@ public:
     juce::ShapeButton& getMenuButton() const noexcept { return *menuButton; }
     juce::FileBrowserComponent& getFileBrowser() const noexcept { return *fileBrowser; }
     QORKnobMapWindow& getKnobFloater() const noexcept { return *knobFloater; }
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow->getWindow(); }
     juce::Component& getPanel (const juce::String& name) const;
     QORPatchInfoComponent& getPatchInfo() const noexcept { return *patchInfo; }
     QORPortamentoAndBenderComponent& getPortamentoPanel() const noexcept { return *portamentoPanel; }
@@ -93,7 +98,7 @@ public:
     void buttonClicked (juce::Button*) override;
 
 private:
-    void timerCallback() override { refresh(); }
+    void timerCallback() override { refreshClock->timerFired(); }
     void handleAsyncUpdate() override { refresh(); }
 
     void rebuildSynthPanel (QORSynth::Ptr synth);
@@ -152,13 +157,16 @@ private:
     std::unique_ptr<juce::TabbedComponent> sideTabs;
     std::unique_ptr<QORSynthSettingsComponent> synthSettings;
     std::unique_ptr<QORSynthBrowser> synthBrowser;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<QORHoverTooltips> tooltipWindow;
     std::atomic<bool> patchListDirty { false };
 
     // What the slot buttons show, as last mirrored from the model.
     std::array<bool, 4> shownActive {};
     int shownSelectedSlot = -1;
     int rebuilds = 0;
+
+    // Last, so that it stops first.
+    std::unique_ptr<QORFrameClock> refreshClock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -60,3 +60,22 @@ void QORNewDialogComponent::resized()
 
     localButton->setBounds (x, cy + 55, 100, 18);
 }
+
+void QORNewDialogComponent::parentHierarchyChanged()
+{
+    // A toggle worked from the keyboard shows itself pressed until it is next
+    // drawn, and a timer of its own looks ten times a second meanwhile. The
+    // dialog that held it has closed, so it would never be drawn: being hidden
+    // releases it.
+    if (getParentComponent() != nullptr)
+        return;
+
+    for (auto& b : slotButtons)
+    {
+        if (b->getState() != juce::Button::buttonDown)
+            continue;
+
+        b->setVisible (false);
+        b->setVisible (true);
+    }
+}

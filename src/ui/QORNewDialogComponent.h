@@ -16,6 +16,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     /** The chosen slot, 1 to 4 (A to D). */
     juce::int8 choice = -1;

@@ -170,10 +170,10 @@ void QORSlotComponent::buildViews()
 
     setContentNonOwned (patchComponent.get(), true);
 
-    notesEditor = std::make_unique<juce::TextEditor> (juce::String());
+    notesEditor = std::make_unique<QORNotesEditor>();
     notesEditor->setMultiLine (true, true);
     notesEditor->setReturnKeyStartsNewLine (true);
-    notesPanel = std::make_unique<juce::SidePanel> ("Patch Notes", 300, false);
+    notesPanel = std::make_unique<QORNotesPanel> ("Patch Notes", 300, false);
     notesPanel->setContent (notesEditor.get(), false);
     notesEditor->addListener (this);
     patchComponent->addChildComponent (*notesPanel);

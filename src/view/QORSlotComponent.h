@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view/QORPatchComponent.h"
+#include "view/QORSlotNotes.h"
 
 #include <functional>
 
@@ -67,7 +68,7 @@ public:
     juce::ComponentBoundsConstrainer dragConstrainer;
     std::unique_ptr<juce::ShapeButton> settingsButton;
     std::unique_ptr<QORSlotPanel> settingsPanel;
-    std::unique_ptr<juce::SidePanel> notesPanel;
+    std::unique_ptr<QORNotesPanel> notesPanel;
     std::unique_ptr<juce::ShapeButton> notesButton;
     std::unique_ptr<juce::TextEditor> notesEditor;
 

@@ -37,6 +37,28 @@ TEST (NewDialog, StartsOnSlotOneAndKeepsExactlyOneChoice)
     uitest::savePicture (dialog, "new-dialog");
 }
 
+// A toggle worked from the keyboard shows itself pressed until it is next
+// drawn, a timer of its own looking ten times a second meanwhile; on a dialog
+// that closed at once it would never be drawn again.
+TEST (NewDialog, AToggleWorkedFromTheKeyboardIsReleasedWhenTheDialogCloses)
+{
+    QORNewDialogComponent dialog;
+    juce::Component frame;
+    frame.addAndMakeVisible (dialog);
+
+    auto& toggle = *dialog.slotButtons[3];
+    toggle.triggerClick();
+    ASSERT_TRUE (uitest::pumpUntil ([&dialog]
+                                    { return dialog.choice == 4; }));
+    EXPECT_EQ (toggle.getState(), juce::Button::buttonDown);
+
+    frame.removeChildComponent (&dialog);
+    EXPECT_EQ (toggle.getState(), juce::Button::buttonNormal);
+    EXPECT_TRUE (toggle.isVisible());
+    EXPECT_TRUE (toggle.getToggleState());
+    EXPECT_EQ (dialog.choice, 4);
+}
+
 struct MidiDialog : editortest::LinkedEditor
 {
 };

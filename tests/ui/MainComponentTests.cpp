@@ -206,4 +206,53 @@ TEST_F (MainWindow, AModuleDroppedOnASlotWindowIsAddedThroughTheEditorCore)
     uitest::pumpFor (100);
     uitest::savePicture (*controller, "main-window");
 }
+// The tooltip window looks for the pointer many times a second while it
+// exists, so it exists only while the pointer is over the window; the
+// palette's tooltips still appear there.
+TEST_F (MainWindow, KeepsTooltipsOnlyWhileThePointerIsOverIt)
+{
+    EXPECT_EQ (main().getTooltipWindow(), nullptr);
+
+    juce::Component* withTip = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+    {
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&c); client != nullptr && withTip == nullptr)
+            if (client->getTooltip().isNotEmpty() && c.isShowing())
+                withTip = &c;
+
+        for (auto* child : c.getChildren())
+            find (*child);
+    };
+    find (main().getPalette());
+    ASSERT_NE (withTip, nullptr);
+
+    // The pointer moved onto the button, then out of the window; the window is
+    // told as its display connection tells it (a bare virtual display may not
+    // report the pointer leaving).
+    auto* peer = controller->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto pointerAt = [peer] (juce::Point<int> screen)
+    {
+        juce::Desktop::setMousePosition (screen);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screen.toFloat()), {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+
+    // Tooltips show only while the program has the keyboard focus.
+    peer->grabFocus();
+    ASSERT_TRUE (uitest::pumpUntil ([]
+                                    { return juce::Process::isForegroundProcess(); }));
+    pointerAt (withTip->getScreenBounds().getCentre());
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return main().getTooltipWindow() != nullptr; }));
+    auto* tip = main().getTooltipWindow();
+    EXPECT_TRUE (uitest::pumpUntil ([tip]
+                                    { return tip->isVisible(); }));
+
+    pointerAt (controller->getScreenBounds().getBottomRight().translated (50, 50));
+    EXPECT_TRUE (uitest::pumpUntil ([this]
+                                    { return main().getTooltipWindow() == nullptr; }));
+}
+
 } // namespace

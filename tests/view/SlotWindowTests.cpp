@@ -1,5 +1,6 @@
 #include "ModuleFaceFixture.h"
 
+#include "helpers/MessagePump.h"
 #include "view/QORSlotComponent.h"
 
 #include <dlfcn.h>
@@ -9,6 +10,18 @@
 */
 namespace
 {
+juce::CaretComponent* findCaret (juce::Component& c)
+{
+    if (auto* caret = dynamic_cast<juce::CaretComponent*> (&c))
+        return caret;
+
+    for (auto* child : c.getChildren())
+        if (auto* caret = findCaret (*child))
+            return caret;
+
+    return nullptr;
+}
+
 int ignoreXError (void*, void*) { return 0; }
 
 // A bare virtual display has no window manager; some window properties the
@@ -176,6 +189,32 @@ TEST_F (SlotWindow, SizeStopsAtItsLimits)
     window->setBoundsConstrained ({ 0, 0, 4000, 4000 });
     EXPECT_EQ (window->getWidth(), 2048);
     EXPECT_EQ (window->getHeight(), 1200);
+}
+
+// Hidden notes cost nothing while the program is left alone: no caret blinks
+// in an editor without the focus, and the panel watches the desktop's mouse
+// drags (to be dragged shut) only while it is shown.
+TEST_F (SlotWindow, HiddenNotesKeepNoCaretAndWatchNoDrags)
+{
+    auto& notes = *window->notesEditor;
+    EXPECT_EQ (findCaret (notes), nullptr);
+    EXPECT_FALSE (window->notesPanel->isWatchingDrags());
+
+    window->buttonClicked (window->notesButton.get());
+    EXPECT_TRUE (window->notesPanel->isPanelShowing());
+    EXPECT_TRUE (window->notesPanel->isWatchingDrags());
+
+    notes.focusGained (juce::Component::focusChangedDirectly);
+    ASSERT_NE (findCaret (notes), nullptr);
+    notes.focusLost (juce::Component::focusChangedDirectly);
+    EXPECT_EQ (findCaret (notes), nullptr);
+
+    // Hidden again: the watch ends once the panel has slid out.
+    window->buttonClicked (window->notesButton.get());
+    EXPECT_TRUE (messagepump::pumpUntil ([this]
+                                         { return ! window->notesPanel->isWatchingDrags(); }));
+    EXPECT_FALSE (window->notesPanel->isPanelShowing());
+    EXPECT_FALSE (window->notesPanel->isVisible());
 }
 
 } // namespace
