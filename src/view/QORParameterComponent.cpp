@@ -160,9 +160,10 @@ juce::String QORParameterComponent::formatValueText (int value, int range, bool 
         return {};
 
     auto index = 0;
+    auto* m = binding.findModule(); // stands, since its parameter was found
 
-    if (module->customValueCount > 0 && p->formatCount >= 2)
-        index = module->customValues[0];
+    if (m != nullptr && m->customValueCount > 0 && p->formatCount >= 2)
+        index = m->customValues[0];
 
     // A module setting that names no format of this parameter shows no number.
     if (! juce::isPositiveAndBelow (index, juce::jmin (p->formatCount, (int) p->formats.size())))
