@@ -51,6 +51,7 @@ expect_recovered() {
 # the musician in a box whose text the log holds.
 expect_arrived_or_named() {
     local what=$1 before=$2 boxes=$3 named
+    expect_other_slots_unchanged "$what"
     if sim "since-kept A" | grep -q "^slot A changed"; then
         echo "accept-faults: $what: the edit arrived"
         return 0
@@ -61,6 +62,15 @@ expect_arrived_or_named() {
         return 0
     fi
     fail "$what: an edit did not reach the instrument and no message named it"
+}
+
+# The fault changed no patch the musician did not edit: slots B to D hold
+# what they held before it.
+expect_other_slots_unchanged() {
+    local slot
+    for slot in B C D; do
+        sim "since-kept $slot" | grep -q "^slot $slot unchanged" || fail "$1: slot $slot changed: $(sim "since-kept $slot")"
+    done
 }
 
 # Waits up to SECONDS for a Problem box; if one comes, keeps a screenshot
@@ -96,13 +106,29 @@ expect_link_lost_shown() {
     awk -v b="$b" 'BEGIN { exit b > 0.8 ? 1 : 0 }' || fail "$1: the File menu stayed enabled while the link was lost"
 }
 
-# One fault in the replies to the edit that awaits them: KIND (drop, corrupt,
-# truncate, delay) on the answer to the patch header (its record kind 33).
-reply_fault() {
-    local kind=$1 delay=${2:-0} before
+# Each fault starts from here: the instrument's slots kept (to tell later
+# whether an edit arrived), no box counted, the log's length noted.
+begin_fault() {
     sim keep > /dev/null
     boxes=0
     before=$(log_lines)
+}
+
+# NAME: the instrument goes (the command GONE) while EDIT is made, and the
+# window shows the lost link.
+lose_link_during() {
+    begin_fault
+    sim "$2" > /dev/null
+    $3
+    shot "$1-edit"
+    expect_link_lost_shown "$1"
+}
+
+# One fault in the replies to the edit that awaits them: KIND (drop, corrupt,
+# truncate, delay) on the answer to the patch header (its record kind 33).
+reply_fault() {
+    local kind=$1 delay=${2:-0}
+    begin_fault
     sim "fault $kind 33 0 1 $delay" > /dev/null
     raise_portamento
     shot "$kind-reply-edit"
@@ -120,17 +146,10 @@ accept_faults() {
     click $((ex + fault_slot_a[0])) $((ey + fault_slot_a[1]))
     sleep 0.5
     expect_instrument_equals_model "the start of the faults"
-    local before
 
     # The instrument is switched off while a knob is turned: the window says
     # the link is lost; switched on again, the link comes back by itself.
-    sim keep > /dev/null
-    boxes=0
-    before=$(log_lines)
-    sim "respond off" > /dev/null
-    turn_morph_knob
-    shot "silent-knob-turned"
-    expect_link_lost_shown "silent"
+    lose_link_during silent "respond off" turn_morph_knob
     sim "respond on" > /dev/null
     expect_recovered "the instrument answered again"
     close_problem_boxes 3 "silent-problem"
@@ -140,13 +159,7 @@ accept_faults() {
     # The MIDI device vanishes (unplugged) while the portamento is raised; it
     # is plugged in again and the musician confirms the MIDI setup, as the
     # box asks.
-    sim keep > /dev/null
-    boxes=0
-    before=$(log_lines)
-    sim "device absent" > /dev/null
-    raise_portamento
-    shot "unplugged-edit"
-    expect_link_lost_shown "unplugged"
+    lose_link_during unplugged "device absent" raise_portamento
     sim "device present" > /dev/null
     menu $setup_menu
     xdotool key Down Return
@@ -168,9 +181,7 @@ accept_faults() {
 
     # A flood of LED and meter reports while the musician works: the edits go
     # out, the window keeps answering, nothing is reported.
-    sim keep > /dev/null
-    boxes=0
-    before=$(log_lines)
+    begin_fault
     sim "lights 5" "flood A 3000" > /dev/null
     turn_morph_knob
     raise_portamento
@@ -181,11 +192,11 @@ accept_faults() {
     close_problem_boxes 1 "flood-problem"
     [ "$boxes" -eq 0 ] || fail "the flood of reports brought a Problem box"
     sim "since-kept A" | grep -q "^slot A changed" || fail "the edits made during the flood did not arrive"
+    expect_other_slots_unchanged "the flood"
 
     # Stray frames: another maker's, frames cut short, one of an unknown
     # command; the edit made meanwhile arrives.
-    sim keep > /dev/null
-    boxes=0
+    begin_fault
     sim "stray F0 33 00 06 F7" "stray F0 00 01 02 03 F7" \
         "stray F0 33 00 06 00 05 7F 7F F7" "stray F0 33 7F 06 00 14 01 02 03 04 05 06 F7" > /dev/null
     raise_portamento
@@ -194,6 +205,7 @@ accept_faults() {
     close_problem_boxes 1 "stray-problem"
     [ "$boxes" -eq 0 ] || fail "stray frames brought a Problem box"
     sim "since-kept A" | grep -q "^slot A changed" || fail "the edit made among stray frames did not arrive"
+    expect_other_slots_unchanged "the stray frames"
 
     window_shown '^Communication Lost$' && fail "the link was taken for lost after the faults"
     sim violations | head -n 1 | grep -q "^0 frames at fault" || {

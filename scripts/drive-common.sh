@@ -187,9 +187,12 @@ close_box() {
         $(($(sed -n 's/^Y=//p' <<< "$box") + 12)) click 1
     sleep 0.2
     xdotool key Return
-    # That box, not one with the same title that follows it.
-    for _ in $(seq 1 50); do
+    # That box, not one with the same title that follows it. A box that kept
+    # its focus elsewhere gets the key sent to it (xdotool minds that the box
+    # is gone before the key is let go).
+    for attempt in $(seq 1 60); do
         xdotool search --onlyvisible --name "$1" 2> /dev/null | grep -qx "$id" || return 0
+        [ "$attempt" -eq 10 ] && { xdotool key --window "$id" Return 2> /dev/null || true; }
         sleep 0.1
     done
     return 1

@@ -69,7 +69,7 @@ expect_clean_end() {
 
 # A new run on the same home: the saved state is read and the link comes up.
 restart_program() {
-    start_program "$program" "$home"
+    start_program "$program" "$home" "$@"
     grep -q "Settings: " "$log" && fail "the settings file was not read back"
     grep -q "Restoring the saved state: .*\(damaged\|truncated\|empty\)" "$log" && fail "the saved state did not read back"
     return 0
@@ -100,15 +100,20 @@ end_program term
 grep -q "Link ready after" "$log" && echo "drive-faults: (the link was ready before the quit came)"
 expect_clean_end "quit during the connect" connect
 
-# Quit right after an upload began (the end of the log says whether it
-# reached the instrument's slot C).
-restart_program
+# Quit right after an upload began: the instrument's slot C ends up holding
+# the whole file or what it held before, never a part of it.
+uploaded="$home/2-$(basename "${patches[1]}")"
+restart_program LUMIVOR_SIM_COMPARE="C:$uploaded"
 sim keep > /dev/null
 open_patch_quickly 2 3
 sleep 0.2
 shot "quit-during-upload"
 end_program close
 expect_clean_end "quit during an upload" upload
+grep -q "Simulated instrument: slot C equals $uploaded" "$log" \
+    || grep -q "Simulated instrument at the end: slot C unchanged" "$log" \
+    || fail "the instrument's slot C holds part of the upload"
+grep -q "Simulated instrument: 0 frames at fault" "$log" || fail "the instrument found frames at fault during the upload"
 
 # Quit right after a panel edit whose send waits (the requested voices of
 # slot A): it goes out as the program quits.
