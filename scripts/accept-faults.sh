@@ -7,7 +7,9 @@
 #
 # Needs what drive-common.sh and start_program set up: the program running
 # with the simulated instrument and its control folder, its four slots holding
-# patches, and no dialog standing.
+# patches, and no dialog standing. Leaves slot A selected, its portamento and
+# first morph knob changed, no dialog standing, and the slot windows as a
+# reconnect lays them out anew (the selected one in front).
 
 # Places in the main window, from the editor's top left corner: slot A's
 # button, the first morph knob, the portamento value's up button.

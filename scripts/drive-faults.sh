@@ -94,9 +94,9 @@ expect_clean_end "quit after the faults" faults
 (cd "$home" && exec env HOME="$home" LUMIVOR_SIM_CONTROL="$control" "$program" --simulated-instrument) > "$log" 2>&1 &
 pid=$!
 wait_for_log "Link: " || fail "the program did not start to connect"
-xdotool search --sync --name '^Lumivor$' > /dev/null
+eval "$(xdotool getwindowgeometry --shell "$(xdotool search --sync --name '^Lumivor$' | head -n 1)")"
 shot "connecting"
-end_program term
+end_program close
 grep -q "Link ready after" "$log" && echo "drive-faults: (the link was ready before the quit came)"
 expect_clean_end "quit during the connect" connect
 
