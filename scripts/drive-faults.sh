@@ -34,13 +34,18 @@ open_patch_quickly() {
     local n=$1 slot=$2
     open_file_menu
     xdotool key Down Down Return
-    sleep 1.5
+    # The chooser lists the folder in the background: its first name is
+    # drawn bright once it is there.
+    for _ in $(seq 1 100); do
+        awk -v b="$(brightest $((cx - 250)) $((cy - 190)) 200 16)" 'BEGIN { exit b > 0.8 ? 0 : 1 }' && break
+        sleep 0.1
+    done
     click $((cx - 100)) $cy
     for _ in $(seq 1 "$n"); do xdotool key Down; done
     xdotool key Return
-    sleep 1
+    wait_for_window '^New Patch$' 10 > /dev/null || fail "the slot chooser did not open"
     click $((cx - 39)) $((cy - 10 + 24 * (slot - 2)))
-    xdotool key Return
+    close_box '^New Patch$' || fail "the slot chooser was not confirmed"
 }
 
 # The slot's patch, as the instrument holds it, is the file's.
