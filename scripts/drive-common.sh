@@ -152,3 +152,66 @@ expect_instrument_equals_model() {
     sim check >&2
     fail "the instrument differs from the model${1:+ after $1}"
 }
+
+# Waits up to SECONDS (default 30) for a visible window whose title matches
+# NAME (a regular expression) and prints its id; fails when none comes.
+wait_for_window() {
+    local name=$1 seconds=${2:-30} id
+    for _ in $(seq 1 $((seconds * 10))); do
+        id=$(xdotool search --onlyvisible --name "$name" 2> /dev/null | head -n 1)
+        [ -n "$id" ] && echo "$id" && return 0
+        kill -0 "$pid" 2> /dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# True while a visible window's title matches NAME.
+window_shown() { [ -n "$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)" ]; }
+
+# The text a message box shows is written to the log as well: every line the
+# log gained since LINES lines (taken with log_lines) that matches PATTERN.
+log_lines() { wc -l < "$log"; }
+log_since() { tail -n +$(($1 + 1)) "$log" | grep -E "$2" || true; }
+
+# Closes the box whose title matches NAME with the Return key, as a musician
+# presses its OK button, and waits until it has gone.
+close_box() {
+    local id
+    id=$(wait_for_window "$1" 5) || return 1
+    # A click on the box's title gives it the keys (there is no window manager
+    # to do it), away from its buttons.
+    local box
+    box=$(xdotool getwindowgeometry --shell "$id")
+    xdotool mousemove $(($(sed -n 's/^X=//p' <<< "$box") + $(sed -n 's/^WIDTH=//p' <<< "$box") / 2)) \
+        $(($(sed -n 's/^Y=//p' <<< "$box") + 12)) click 1
+    sleep 0.2
+    xdotool key Return
+    # That box, not one with the same title that follows it. A box that kept
+    # its focus elsewhere gets the key sent to it (xdotool minds that the box
+    # is gone before the key is let go).
+    for attempt in $(seq 1 60); do
+        xdotool search --onlyvisible --name "$1" 2> /dev/null | grep -qx "$id" || return 0
+        [ "$attempt" -eq 10 ] && { xdotool key --window "$id" Return 2> /dev/null || true; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# Quits with the window's close button, or with a termination request
+# ("term": it quits the same way, and reaches the program whatever dialog
+# stands), and waits for the end; sets $status to the program's exit status.
+end_program() {
+    if [ "$1" = term ]; then
+        kill -TERM "$pid" 2> /dev/null || true
+    else
+        click $((X + WIDTH - 21)) $((Y + 15))
+    fi
+    for _ in $(seq 1 300); do
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2> /dev/null && fail "the program did not quit"
+    status=0
+    wait "$pid" || status=$?
+}

@@ -105,8 +105,13 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
 
             auto z = 0;
 
+            // Made after the window took its look and feel: the parts a
+            // component makes from it (a slider's step arrows) are made again.
             for (auto* c : std::initializer_list<juce::Component*> { patchInfo.get(), portamentoPanel.get(), morphPanel.get() })
+            {
                 addAndMakeVisible (c, z++);
+                c->sendLookAndFeelChange();
+            }
         }
     }
 

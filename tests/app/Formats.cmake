@@ -50,10 +50,17 @@ add_test (NAME Formats.Program COMMAND ${QOR_XVFB_RUN} $<TARGET_FILE:qor_program
 add_test (NAME Formats.DrivenThroughItsWindow
           COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/drive-window.sh $<TARGET_FILE:Lumivor_Standalone>
                   ${CMAKE_BINARY_DIR}/out/drive-window)
+# The same while the instrument misbehaves (silent, unplugged, replies lost,
+# damaged or late, floods of reports, stray frames) and while the program is
+# quit during a connect, an upload and a held-back send; out/drive-faults.
+add_test (NAME Formats.SurvivesTheInstrumentsFaults
+          COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/drive-faults.sh $<TARGET_FILE:Lumivor_Standalone>
+                  ${CMAKE_BINARY_DIR}/out/drive-faults)
 # The longest tests of the run: with a COST above every other test's (0, or
 # what ctest measured last time), a parallel ctest starts them first instead
 # of leaving them to run alone at the end.
-set_tests_properties (Formats.Hosting Formats.Program Formats.DrivenThroughItsWindow PROPERTIES TIMEOUT 900 COST 1000)
+set_tests_properties (Formats.Hosting Formats.Program Formats.DrivenThroughItsWindow Formats.SurvivesTheInstrumentsFaults
+                      PROPERTIES TIMEOUT 900 COST 1000)
 # The host unloads plug-ins that each carry the framework, whose singletons
 # live until a process ends; the leak check stays on for the program tests,
 # whose child processes run the project's own code.

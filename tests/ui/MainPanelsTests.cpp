@@ -6,6 +6,7 @@
 #include "UiTestFixture.h"
 
 #include "ui/panels/QORPatchSettingsComponent.h"
+#include "view/QORLookAndFeel.h"
 
 namespace
 {
@@ -93,6 +94,20 @@ TEST_F (MainPanels, AreBuiltAgainForAReplacedModelAndLetTheOldOneGo)
     EXPECT_EQ (oldInfo.getComponent(), nullptr);
     EXPECT_EQ (&main().getPanel ("patch information"), &main().getPatchInfo());
     EXPECT_TRUE (main().getPatchInfo().isShowing());
+
+    // Built under the window's look and feel, like the first ones: their step
+    // arrows are the window's, not the framework's "+" and "-" buttons.
+    for (auto* slider : { &main().getPatchInfo().getVoicesSlider(), &main().getPortamentoPanel().getPortamentoSlider(),
+                          &main().getPortamentoPanel().getBendSlider() })
+    {
+        auto steps = 0;
+
+        for (auto* child : slider->getChildren())
+            if (dynamic_cast<QORLookAndFeel::StepButton*> (child) != nullptr)
+                ++steps;
+
+        EXPECT_EQ (steps, 2) << slider->getName();
+    }
 }
 
 TEST_F (MainPanels, TheSlotWindowsShowTheRealSettingsPanelWhenAsked)

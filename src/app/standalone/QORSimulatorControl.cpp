@@ -3,6 +3,8 @@
 #include "SimCompare.h"
 #include "SimModel.h"
 
+#include <iostream>
+
 namespace
 {
 juce::String slotLetter (int slot)
@@ -29,6 +31,12 @@ QORSimulatorControl::QORSimulatorControl (const juce::File& f,
 QORSimulatorControl::~QORSimulatorControl()
 {
     stopTimer();
+
+    // What the program sent while it quit is seen only here: the script that
+    // kept the slots learns on the program's output whether they changed.
+    if (keptAny)
+        for (int slot = 0; slot < 4; ++slot)
+            std::cout << "Simulated instrument at the end: " << sinceKept ({ "since-kept", slotLetter (slot) }) << std::endl;
 }
 
 void QORSimulatorControl::timerCallback()
@@ -73,6 +81,18 @@ juce::String QORSimulatorControl::run (const juce::String& line)
 
     if (command == "violations")
         return violations();
+
+    if (command == "keep")
+    {
+        for (int slot = 0; slot < 4; ++slot)
+            kept[(size_t) slot] = instrument.getSlotPatch (slot);
+
+        keptAny = true;
+        return "the four slots kept";
+    }
+
+    if (command == "since-kept")
+        return sinceKept (words);
 
     const auto fault = runFaultCommand (instrument, words);
     return fault.isNotEmpty() ? fault : "unknown command: " + line;
@@ -127,6 +147,17 @@ juce::String QORSimulatorControl::compareFile (const juce::StringArray& words) c
     const auto difference = qorsim::difference (instrument.getSlotPatch (slot), fromFile);
     return "slot " + slotLetter (slot) + (difference.isEmpty() ? " equals " : " differs from ") + path
            + (difference.isEmpty() ? juce::String() : ": " + difference);
+}
+
+juce::String QORSimulatorControl::sinceKept (const juce::StringArray& words) const
+{
+    const auto slot = slotOf (words[1]);
+
+    if (slot < 0)
+        return "usage: since-kept A";
+
+    const auto difference = qorsim::difference (instrument.getSlotPatch (slot), kept[(size_t) slot]);
+    return "slot " + slotLetter (slot) + (difference.isEmpty() ? " unchanged" : " changed: " + difference);
 }
 
 juce::String QORSimulatorControl::memory (const juce::StringArray& words) const
@@ -235,6 +266,36 @@ juce::String runFaultCommand (qorsim::SimulatedInstrument& instrument, const juc
     {
         instrument.setReplyLatency (juce::jlimit (0.0, 60000.0, words[1].getDoubleValue()));
         return "latency " + words[1] + " ms";
+    }
+
+    if (command == "device" && (words[1] == "present" || words[1] == "absent"))
+    {
+        // Unplugged: no longer listed, its open ports dead until opened anew.
+        instrument.getDevice()->setPresent (words[1] == "present");
+        return "device " + words[1];
+    }
+
+    if (command == "flood")
+    {
+        const auto slot = slotOf (words[1]);
+        const auto count = words[2].getIntValue();
+
+        if (slot < 0 || ! juce::isPositiveAndNotGreaterThan (count, 10000))
+            return "usage: flood A COUNT (at most 10000)";
+
+        // LED and meter reports in turn, back to back, each with other values.
+        for (int i = 0; i < count; ++i)
+        {
+            const auto meters = i % 2 == 1;
+            std::vector<int> values (meters ? 10 : 20);
+
+            for (size_t v = 0; v < values.size(); ++v)
+                values[v] = meters ? (int) ((v * 13 + (size_t) i) % 128) : (int) ((v + (size_t) i) % 4);
+
+            instrument.sendLights (slot, meters ? 1 : 0, 0, values);
+        }
+
+        return juce::String (count) + " LED and meter reports sent";
     }
 
     if (command == "pending-faults")

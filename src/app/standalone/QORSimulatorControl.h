@@ -22,6 +22,11 @@
       memory BANK POSITION    the stored patch's name, or "empty" (1-based)
       settings                the instrument's global settings, name=value
       violations              "N frames at fault", then one line each
+      keep                    remembers what the four slots hold now
+      since-kept A            "slot A unchanged" or "slot A changed: <first difference>"
+                              since the last keep (an edit arrived or not); after
+                              a keep, the program's output says it of every slot
+                              as the program ends
     and the faults of the instrument (see runFaultCommand).
 
     Only the simulated instrument is reachable this way, and only when the
@@ -45,10 +50,13 @@ private:
     juce::String memory (const juce::StringArray& words) const;
     juce::String settings() const;
     juce::String violations() const;
+    juce::String sinceKept (const juce::StringArray& words) const;
 
     const juce::File folder;
     qorsim::SimulatedInstrument& instrument;
     const std::function<QOREditor*()> editorCore;
+    std::array<qorsim::Patch, 4> kept;
+    bool keptAny = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORSimulatorControl)
 };
@@ -61,6 +69,8 @@ private:
       stray HEX...                        sends the bytes as they stand
       lights INTERVAL_MS                  streams LED reports for slot A (0 stops)
       latency MS                          time between a request and its reply
+      device present|absent               the virtual MIDI device is plugged in, or unplugged
+      flood A COUNT                       sends COUNT LED and meter reports for the slot at once
       pending-faults                      faults not yet spent
 */
 juce::String runFaultCommand (qorsim::SimulatedInstrument& instrument, const juce::StringArray& words);
