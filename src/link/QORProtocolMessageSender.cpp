@@ -167,6 +167,12 @@ bool QORProtocolMessageSender::isReady() const
     return readyNotified;
 }
 
+int QORProtocolMessageSender::getPatchListReadUpTo() const
+{
+    const juce::ScopedLock sl (queueLock);
+    return patchListReadUpTo;
+}
+
 int QORProtocolMessageSender::getNumQueued() const
 {
     const juce::ScopedLock sl (queueLock);
@@ -418,6 +424,7 @@ void QORProtocolMessageSender::loseLink()
     connected = false;
     patchListComplete = false;
     pageRetries = 0;
+    patchListReadUpTo = 0;
     readyNotified = false;
     timeoutsInARow = 0;
     rereads = {};

@@ -16,6 +16,8 @@ constexpr int singleSlotModel = 2;
 // The page reply's codes: more pages follow, or the list is complete.
 constexpr int moreCodeMorePages = 5;
 constexpr int moreCodeComplete = 4;
+
+constexpr int banks = 9, positions = 99;
 } // namespace
 
 void QORProtocolMessageSender::handlePage (const QORReceiveMessage& message)
@@ -29,12 +31,12 @@ void QORProtocolMessageSender::handlePage (const QORReceiveMessage& message)
     {
         // The next page must start after the one asked for; a page that points
         // back at or before its own start would be asked for again for ever.
-        constexpr int positions = 99;
         const auto asked = request.getBank() * positions + request.getPosition();
         const auto next = page.nextBank * positions + page.nextPosition;
 
         if (next > asked)
         {
+            patchListReadUpTo = juce::jmin (next, banks * positions);
             appendPageRequest (page.nextBank, page.nextPosition);
             return;
         }
@@ -46,6 +48,10 @@ void QORProtocolMessageSender::handlePage (const QORReceiveMessage& message)
     else if (page.moreCode != moreCodeComplete)
     {
         log ("a page of patch names with more-code " + juce::String (page.moreCode) + " ends the list");
+    }
+    else if (! page.endsListEarly)
+    {
+        patchListReadUpTo = banks * positions;
     }
 
     patchListComplete = true;
