@@ -157,6 +157,7 @@ TEST_P (MemoryPages, TheBrowserShowsOnlyWhatTheListSaidAndTellsWhyItIsNotWhole)
     browser->selectBank (c.firstUnread / 99);
     EXPECT_TRUE (browser->getListStatus().contains ("ended early")) << browser->getListStatus();
     EXPECT_TRUE (browser->getListStatus().contains (from)) << browser->getListStatus();
+    EXPECT_TRUE (saveSnapshot (*browser, "synth-browser-ended-" + juce::String (c.name).replaceCharacters (" ,", "--")).existsAsFile());
 
     // Loading from a location not read says so and sends nothing; storing
     // there waits for the musician's word, and a no leaves the patch there.
