@@ -46,6 +46,14 @@ protected:
             sim.setMemoryPatch (location / 99, location % 99, p);
         }
 
+        // Pages enough after the third that a late page's answer meets a later request.
+        for (int position = 0; position < 40; ++position)
+        {
+            qorsim::Patch p;
+            p.name = "Filler " + juce::String (position + 1);
+            sim.setMemoryPatch (8, position, p);
+        }
+
         sim.setPageSize (1);
         sim.setPagesWithoutNext (GetParam().pagesWithoutNext);
 
