@@ -411,8 +411,10 @@ void QORSynthBrowser::startDelete (int bank, int row)
 
     auto question = "Delete \"" + entry.name + "\" at " + describe (bank, row) + " from the instrument's memory?";
 
+    // Only while the slot still holds that patch: one loaded there since (a
+    // file, New, the instrument's own panel) did not come from this location.
     for (const auto& [slot, from] : loadedFrom)
-        if (from == std::make_pair (bank, row))
+        if (from == std::make_pair (bank, row) && slotPatchName (slot) == entry.name)
             question << "\nSlot " << slotLetter (slot) << " was loaded from it and keeps its patch, which is then stored nowhere.";
 
     juce::Component::SafePointer<QORSynthBrowser> safe (this);

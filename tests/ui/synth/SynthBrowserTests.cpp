@@ -100,6 +100,33 @@ TEST_F (SynthBrowser, StoredPatchLoadsBackIntoAnotherSlotAndDeleteEmptiesTheLoca
     EXPECT_TRUE (dialogs.messages.isEmpty()) << dialogs.messages.joinIntoString ("\n");
 }
 
+TEST_F (SynthBrowser, ASlotThatGotAnotherPatchSinceItsLoadIsNotNamedWhenTheLocationIsDeleted)
+{
+    browser->selectBank (2);
+    ASSERT_TRUE (shows (6, true, "Kept Bass"));
+    selectSlot (3);
+    const auto oldId = sim.getPatchId (3);
+    browser->loadRow (6);
+    ASSERT_TRUE (waitUntil ([&]
+                            { return sim.getPatchId (3) != oldId; }));
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.isSlotBeingRead (3) && editor.getSlotPatch (3)->name == "Kept Bass"; }));
+
+    // Slot D is given a new patch: the stored one is no longer what it holds.
+    QORPatch::Ptr fresh (new QORPatch());
+    fresh->name = "Fresh";
+    ASSERT_TRUE (editor.loadPatch (3, fresh).wasOk());
+    ASSERT_TRUE (waitForQueue());
+
+    browser->deleteRow (6);
+    ASSERT_EQ (dialogs.questions.size(), 1);
+    EXPECT_TRUE (dialogs.questions[0].contains ("Delete \"Kept Bass\" at bank 3, location 7")) << dialogs.questions[0];
+    EXPECT_FALSE (dialogs.questions[0].contains ("Slot D")) << dialogs.questions[0];
+    dialogs.answer (false);
+    ASSERT_TRUE (waitForQueue());
+    EXPECT_TRUE (sim.getMemoryEntry (2, 6).used);
+}
+
 TEST_F (SynthBrowser, ReplacingOrDeletingAStoredPatchWaitsForTheMusiciansWord)
 {
     browser->selectBank (2);
