@@ -56,10 +56,23 @@ protected:
                               return e.used == used && (name.isEmpty() || e.name == name); });
     }
 
-    void selectSlot (int slot)
+    /** Loads the shown bank's row into the slot, made the selected slot, and
+        waits until the instrument has loaded it and the slot has been read again.
+    */
+    bool loadIntoSlot (int slot, int row)
     {
         editor.selectSlot (slot);
-        ASSERT_TRUE (waitForQueue());
+
+        if (! waitForQueue())
+            return false;
+
+        const auto oldId = sim.getPatchId (slot);
+        const auto name = sim.getMemoryEntry (browser->getSelectedBank(), row).patch.name;
+        browser->loadRow (row);
+        return waitUntil ([&]
+                          { return sim.getPatchId (slot) != oldId; })
+               && waitUntil ([&]
+                             { return ! editor.isSlotBeingRead (slot) && editor.getSlotPatch (slot)->name == name; });
     }
 
     double now = 0.0;
@@ -79,15 +92,9 @@ TEST_F (SynthBrowser, StoredPatchLoadsBackIntoAnotherSlotAndDeleteEmptiesTheLoca
     ASSERT_TRUE (shows (11, true, "Browser Lead"));
     EXPECT_TRUE (sim.getMemoryEntry (4, 11).used);
 
-    selectSlot (2);
-    const auto oldId = sim.getPatchId (2);
-    browser->loadRow (11);
-    ASSERT_TRUE (waitUntil ([&]
-                            { return sim.getPatchId (2) != oldId; }));
     // Slot C is read again once the instrument has loaded it.
-    EXPECT_TRUE (waitUntil ([this]
-                            { return ! editor.isSlotBeingRead (2) && difference (modelPatch (0), modelPatch (2)).isEmpty(); }))
-        << difference (modelPatch (0), modelPatch (2));
+    ASSERT_TRUE (loadIntoSlot (2, 11));
+    EXPECT_TRUE (difference (modelPatch (0), modelPatch (2)).isEmpty()) << difference (modelPatch (0), modelPatch (2));
 
     // Slot C came from there: deleting says so, and only a yes deletes.
     browser->deleteRow (11);
@@ -104,13 +111,7 @@ TEST_F (SynthBrowser, ASlotThatGotAnotherPatchSinceItsLoadIsNotNamedWhenTheLocat
 {
     browser->selectBank (2);
     ASSERT_TRUE (shows (6, true, "Kept Bass"));
-    selectSlot (3);
-    const auto oldId = sim.getPatchId (3);
-    browser->loadRow (6);
-    ASSERT_TRUE (waitUntil ([&]
-                            { return sim.getPatchId (3) != oldId; }));
-    ASSERT_TRUE (waitUntil ([this]
-                            { return ! editor.isSlotBeingRead (3) && editor.getSlotPatch (3)->name == "Kept Bass"; }));
+    ASSERT_TRUE (loadIntoSlot (3, 6));
 
     // Slot D is given a new patch: the stored one is no longer what it holds.
     QORPatch::Ptr fresh (new QORPatch());
