@@ -46,7 +46,8 @@ protected:
             sim.setMemoryPatch (location / 99, location % 99, p);
         }
 
-        // Pages enough after the third that a late page's answer meets a later request.
+        // Pages enough after the third that the reading still goes on when a late
+        // answer arrives.
         for (int position = 0; position < 40; ++position)
         {
             qorsim::Patch p;
