@@ -118,7 +118,12 @@ juce::String difference (const qorsim::Patch& instrumentPatch, const qorsim::Pat
 
 //==============================================================================
 EditorWithInstrument::EditorWithInstrument()
-    : editor ({ device }, editortest::testTiming())
+    : EditorWithInstrument (editortest::testTiming())
+{
+}
+
+EditorWithInstrument::EditorWithInstrument (QORProtocolTiming timing)
+    : editor ({ device }, timing)
 {
     buildModuleCatalogue();
     editor.setLog ([this] (const juce::String& line)

@@ -156,7 +156,7 @@ bool QORSynthBrowser::copyBank (int bank)
         copy = synth->patchLists[(size_t) bank];
 
         for (int i = 0; i < numRows; ++i)
-            known[(size_t) i] = isKnown (bank, i);
+            known[(size_t) i] = isKnown (copy.entries[(size_t) i], bank, i);
 
         status = describeList (bank);
     }
@@ -320,10 +320,10 @@ QORPatchListEntry QORSynthBrowser::entryAt (int bank, int row) const
     return e != nullptr ? *e : QORPatchListEntry();
 }
 
-bool QORSynthBrowser::isKnown (int bank, int row) const
+bool QORSynthBrowser::isKnown (const QORPatchListEntry& entry, int bank, int row) const
 {
     const juce::ScopedLock sl (editor.lock);
-    return entryAt (bank, row).used || bank * numRows + row < synth->patchListReadUpTo;
+    return entry.used || bank * numRows + row < synth->patchListReadUpTo;
 }
 
 void QORSynthBrowser::storeSlotAt (int slot, int row)
@@ -350,7 +350,7 @@ void QORSynthBrowser::startStore (int slot, int bank, int row)
 
     if (entry.used)
         question = "Replace \"" + entry.name + "\" at " + describe (bank, row) + " with " + withPatch + "?";
-    else if (! isKnown (bank, row))
+    else if (! isKnown (entry, bank, row))
         question = "What is stored at " + describe (bank, row) + " has not been read from the instrument: a patch there would be replaced. Store "
                    + withPatch + " there?";
     else

@@ -110,7 +110,8 @@ private:
 
     /** The model's entry of a location, copied under the editor's lock. */
     QORPatchListEntry entryAt (int bank, int row) const;
-    bool isKnown (int bank, int row) const;
+    /** Whether the instrument's list has told what a location holds. */
+    bool isKnown (const QORPatchListEntry& entry, int bank, int row) const;
 
     void startStore (int slot, int bank, int row);
     void startDelete (int bank, int row);

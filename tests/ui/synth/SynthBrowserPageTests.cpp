@@ -31,10 +31,24 @@ void PrintTo (const PageCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// A wait for replies long enough that a loaded machine does not lose the link
+// on its own, which would read the whole list again.
+constexpr int replyWaitMs = 1000;
+
+QORProtocolTiming pageTiming()
+{
+    auto timing = editortest::testTiming();
+    timing.replyTimeout = replyWaitMs;
+    timing.keepAlive = 2 * replyWaitMs;
+    return timing;
+}
+
 class MemoryPages : public edittest::EditorWithInstrument,
                     public ::testing::WithParamInterface<PageCase>
 {
 protected:
+    MemoryPages() : EditorWithInstrument (pageTiming()) {}
+
     void SetUp() override
     {
         const std::pair<int, const char*> stored[] = { { early, "Early" }, { middle, "Middle" }, { late, "Late" } };
@@ -203,8 +217,8 @@ using Kind = qorsim::Fault::Kind;
 INSTANTIATE_TEST_SUITE_P (
     Faults, MemoryPages,
     ::testing::Values (PageCase { "read whole", {}, false, -1 },
-                       PageCase { "a page late, within the wait", { { Kind::delay, pageRequest, 1, 1, 150.0 } }, false, -1 },
-                       PageCase { "a page later than the wait", { { Kind::delay, pageRequest, 1, 1, 400.0 } }, false, -1 },
+                       PageCase { "a page late, within the wait", { { Kind::delay, pageRequest, 1, 1, replyWaitMs / 2.0 } }, false, -1 },
+                       PageCase { "a page later than the wait", { { Kind::delay, pageRequest, 1, 1, replyWaitMs * 1.5 } }, false, -1 },
                        PageCase { "a page lost once", { { Kind::drop, pageRequest, 1, 1, 0.0 } }, false, -1 },
                        PageCase { "a page corrupt once", { { Kind::corrupt, pageRequest, 1, 1, 0.0 } }, false, -1 },
                        PageCase { "a page truncated once", { { Kind::truncate, pageRequest, 1, 1, 0.0 } }, false, -1 },
