@@ -619,6 +619,14 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                 {
                     const auto frontType = sendQueue.front()->getType();
 
+                    // A page that came after its request was given up and asked
+                    // again must not be taken for the answer to the next one.
+                    if (frontType == QORMessageType::patchListRequest && ! answersFrontPageRequest (*message))
+                    {
+                        log ("a page of patch names that answers an earlier request; ignored");
+                        break;
+                    }
+
                     if (frontType == QORMessageType::patchListRequest)
                         handlePage (*message);
 

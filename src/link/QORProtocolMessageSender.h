@@ -242,6 +242,11 @@ private:
     void loseLink();
     void handlePage (const QORReceiveMessage& message);
 
+    /** False for a page that lists a location before the one the page request
+        at the front asked for: the late answer to an earlier request.
+    */
+    bool answersFrontPageRequest (const QORReceiveMessage& page) const;
+
     // These run with no lock held.
     void connect (int model);
     void report (const Reports& reports);

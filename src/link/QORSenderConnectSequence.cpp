@@ -3,6 +3,8 @@
 #include "QORInstrumentMessages.h"
 #include "QORRequestMessages.h"
 
+#include <algorithm>
+
 /*  The sender's requests that read the instrument: the connect sequence, the
     reads of a slot, the pages of patch-memory names, and what a new patch in a
     slot drops from the queue. Every function here runs with queueLock held,
@@ -55,6 +57,16 @@ void QORProtocolMessageSender::handlePage (const QORReceiveMessage& message)
     }
 
     patchListComplete = true;
+}
+
+bool QORProtocolMessageSender::answersFrontPageRequest (const QORReceiveMessage& message) const
+{
+    const auto& page = static_cast<const QORPatchListMessage&> (message);
+    const auto& request = static_cast<const QORPatchListRequestMessage&> (*sendQueue.front());
+    const auto asked = request.getBank() * positions + request.getPosition();
+
+    return std::none_of (page.entries.begin(), page.entries.end(), [asked] (const QORPatchListMessageEntry& e)
+                         { return e.bank * positions + e.position < asked; });
 }
 
 void QORProtocolMessageSender::connect (int model)

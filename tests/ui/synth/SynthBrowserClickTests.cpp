@@ -222,13 +222,13 @@ TEST_F (ClickedBrowser, CancelInTheRealBoxLeavesTheStoredPatch)
 
     auto* cancel = buttonOf (*box, "Cancel");
     ASSERT_NE (cancel, nullptr);
-    const auto frames = sim.getNumFramesReceived();
+    const auto commands = memoryCommandsReceived (sim);
     ASSERT_TRUE (clickUntil ([cancel]
                              { return cancel->getScreenBounds().getCentre(); },
                              []
                              { return alertWindow() == nullptr; }));
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), frames);
+    EXPECT_EQ (memoryCommandsReceived (sim), commands);
     EXPECT_EQ (sim.getMemoryEntry (2, 6).patch.name, "Kept Bass");
 }
 } // namespace

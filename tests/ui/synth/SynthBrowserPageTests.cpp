@@ -185,7 +185,7 @@ TEST_P (MemoryPages, TheBrowserShowsOnlyWhatTheListSaidAndTellsWhyItIsNotWhole)
     // Loading from a location not read says so and sends nothing; storing
     // there waits for the musician's word, and a no leaves the patch there.
     browser->selectBank (middle / 99);
-    const auto frames = sim.getNumFramesReceived();
+    const auto commands = memoryCommandsReceived (sim);
     browser->loadRow (middle % 99);
     ASSERT_EQ (dialogs.messages.size(), 1);
     EXPECT_TRUE (dialogs.messages[0].contains ("has not been read")) << dialogs.messages[0];
@@ -196,7 +196,7 @@ TEST_P (MemoryPages, TheBrowserShowsOnlyWhatTheListSaidAndTellsWhyItIsNotWhole)
         << dialogs.questions[0];
     dialogs.answer (false);
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), frames);
+    EXPECT_EQ (memoryCommandsReceived (sim), commands);
     EXPECT_EQ (sim.getMemoryEntry (middle / 99, middle % 99).patch.name, "Middle");
 
     // A yes stores, and the instrument's answer makes that location known.

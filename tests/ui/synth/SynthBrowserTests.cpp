@@ -155,10 +155,10 @@ TEST_F (SynthBrowser, ReplacingOrDeletingAStoredPatchWaitsForTheMusiciansWord)
         EXPECT_TRUE (dialogs.questions[0].contains ("bank 3, location 7")) << c.what;
 
         // Cancelled: the instrument's memory is untouched.
-        const auto frames = sim.getNumFramesReceived();
+        const auto commands = memoryCommandsReceived (sim);
         dialogs.answer (false);
         ASSERT_TRUE (waitForQueue());
-        EXPECT_EQ (sim.getNumFramesReceived(), frames) << c.what;
+        EXPECT_EQ (memoryCommandsReceived (sim), commands) << c.what;
         EXPECT_EQ (sim.getMemoryEntry (2, 6).patch.name, "Kept Bass") << c.what;
     }
 
@@ -176,19 +176,19 @@ TEST_F (SynthBrowser, ReplacingOrDeletingAStoredPatchWaitsForTheMusiciansWord)
 TEST_F (SynthBrowser, CommandsThatCannotBeCarriedOutSayWhy)
 {
     browser->selectBank (0);
-    const auto frames = sim.getNumFramesReceived();
+    const auto commands = memoryCommandsReceived (sim);
 
     browser->loadRow (3); // a free location
     ASSERT_EQ (dialogs.messages.size(), 1);
     EXPECT_TRUE (dialogs.messages[0].contains ("no patch at bank 1, location 4"));
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), frames);
+    EXPECT_EQ (memoryCommandsReceived (sim), commands);
 
     // An instrument that stops answering: the store is written, but never confirmed.
     sim.setResponding (false);
     browser->storeSlotAt (0, 20);
     ASSERT_TRUE (waitUntil ([&]
-                            { return sim.getNumFramesReceived() > frames; }));
+                            { return memoryCommandsReceived (sim) > commands; }));
     now += QORSynthBrowser::answerTimeoutMs - 1.0;
     browser->update();
     EXPECT_EQ (dialogs.messages.size(), 1);
@@ -207,13 +207,13 @@ TEST_F (SynthBrowser, AStoreWhileItsSlotIsBeingReadIsRefusedAndSaysWhy)
     ASSERT_TRUE (waitUntil ([&]
                             { return editor.isSlotBeingRead (1); }));
 
-    const auto frames = sim.getNumFramesReceived();
+    const auto commands = memoryCommandsReceived (sim);
     browser->selectBank (0);
     browser->storeSlotAt (1, 40);
     EXPECT_TRUE (dialogs.questions.isEmpty());
     ASSERT_EQ (dialogs.messages.size(), 1);
     EXPECT_TRUE (dialogs.messages[0].contains ("Slot B is being read")) << dialogs.messages[0];
-    EXPECT_EQ (sim.getNumFramesReceived(), frames);
+    EXPECT_EQ (memoryCommandsReceived (sim), commands);
 
     sim.setReplyLatency (1.0);
     ASSERT_TRUE (waitUntil ([&]
