@@ -120,7 +120,6 @@ public:
         free (the list is being read, or its reading ended early).
     */
     int patchListReadUpTo = 0;
-    static constexpr int numLocations = numBanks * QORPatchListBank::numEntries;
     juce::Array<Listener*> listeners;
 
 private:
