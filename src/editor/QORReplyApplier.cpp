@@ -218,6 +218,11 @@ void QORReplyApplier::applyPatchListPage (const QORReceiveMessage& message)
         synth.notifyPatchListChanged();
     }
 
+    // Taken with the page's names, so that no location counts as read (and
+    // free) before its page has been applied.
+    if (editor.protocol != nullptr)
+        synth.patchListReadUpTo = juce::jmax (synth.patchListReadUpTo, editor.protocol->getSender().getPatchListReadUpTo());
+
     if (m.moreCode == QORPatchListMessage::listComplete)
         synth.notifyPatchListChanged();
 }

@@ -226,8 +226,12 @@ QORParseResult QORFrameParser::parseByteCoded (const QORFrameView& frame, int co
     auto b = [&frame] (int index)
     { return frame.payloadByte (index); };
 
+    // A damaged page can shift its entries, showing a stored patch's location as
+    // free, where a store would then replace it unasked: its checksum must hold.
     if (sub == subPatchList)
-        return refusedReply (parsePatchListFrame (frame), QORMessageType::patchList, currentSlot);
+        return refusedReply (frame.hasValidChecksum() ? parsePatchListFrame (frame)
+                                                      : QORParseResult::reject ("patch list page with a wrong checksum"),
+                             QORMessageType::patchList, currentSlot);
 
     if (sub == subNewPatch)
         return parseNewPatchInSlot (frame);

@@ -108,6 +108,11 @@ public:
 
     std::vector<QORPatchListMessageEntry> entries;
     int nextBank = 0, nextPosition = 0, moreCode = 0, memoryUsed = 0;
+
+    /** The page said more follow but named no place for them: the list ends
+        with it (moreCode is then listComplete), yet not every location was listed.
+    */
+    bool endsListEarly = false;
 };
 
 /** The answer to deleting a patch from memory. */

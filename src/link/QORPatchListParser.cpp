@@ -141,6 +141,7 @@ QORParseResult parsePatchListFrame (const QORFrameView& frame)
     {
         note = "patch list page says more pages follow but names no next location; taken as the end of the list";
         m->moreCode = codeComplete;
+        m->endsListEarly = true;
     }
 
     m->nextPosition = nextPosition;

@@ -167,6 +167,12 @@ bool QORProtocolMessageSender::isReady() const
     return readyNotified;
 }
 
+int QORProtocolMessageSender::getPatchListReadUpTo() const
+{
+    const juce::ScopedLock sl (queueLock);
+    return patchListReadUpTo;
+}
+
 int QORProtocolMessageSender::getNumQueued() const
 {
     const juce::ScopedLock sl (queueLock);
@@ -425,6 +431,7 @@ void QORProtocolMessageSender::loseLink()
     connected = false;
     patchListComplete = false;
     pageRetries = 0;
+    patchListReadUpTo = 0;
     readyNotified = false;
     timeoutsInARow = 0;
     rereads = {};
@@ -618,6 +625,14 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                 if (frontAwaits (type, message->getSlot()))
                 {
                     const auto frontType = sendQueue.front()->getType();
+
+                    // A page that came after its request was given up and asked
+                    // again must not be taken for the answer to the next one.
+                    if (frontType == QORMessageType::patchListRequest && ! answersFrontPageRequest (*message))
+                    {
+                        log ("a page of patch names that answers an earlier request; ignored");
+                        break;
+                    }
 
                     if (frontType == QORMessageType::patchListRequest)
                         handlePage (*message);

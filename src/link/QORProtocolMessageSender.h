@@ -204,6 +204,13 @@ public:
     */
     bool hasSelectionQueued() const;
 
+    /** The patch-memory locations (bank * 99 + position) below this one have
+        been listed by the pages read since the link came up: 891 once the list
+        is complete; it stays short when the list ended early (a page lost or
+        naming no next place). Any thread.
+    */
+    int getPatchListReadUpTo() const;
+
     /** The edits in the queue, not yet written or not yet acknowledged, in
         words (empty when none): what a stop of the sender would drop. Any thread.
     */
@@ -240,6 +247,11 @@ private:
     void loseLink();
     void handlePage (const QORReceiveMessage& message);
 
+    /** False for a page that lists a location before the one the page request
+        at the front asked for: the late answer to an earlier request.
+    */
+    bool answersFrontPageRequest (const QORReceiveMessage& page) const;
+
     // These run with no lock held.
     void connect (int model);
     void report (const Reports& reports);
@@ -263,6 +275,7 @@ private:
     bool readyNotified = false;
     int timeoutsInARow = 0;
     int pageRetries = 0;
+    int patchListReadUpTo = 0;     // see getPatchListReadUpTo
     std::array<int, 4> rereads {}; // reads of a slot again in a row
     juce::String droppedEdits;     // edits dropped with the queue, not yet told
     static constexpr int maxRereads = 2;

@@ -3,6 +3,8 @@
 #include "QORInstrumentMessages.h"
 #include "QORRequestMessages.h"
 
+#include <algorithm>
+
 /*  The sender's requests that read the instrument: the connect sequence, the
     reads of a slot, the pages of patch-memory names, and what a new patch in a
     slot drops from the queue. Every function here runs with queueLock held,
@@ -16,6 +18,8 @@ constexpr int singleSlotModel = 2;
 // The page reply's codes: more pages follow, or the list is complete.
 constexpr int moreCodeMorePages = 5;
 constexpr int moreCodeComplete = 4;
+
+constexpr int banks = 9, positions = 99;
 } // namespace
 
 void QORProtocolMessageSender::handlePage (const QORReceiveMessage& message)
@@ -29,12 +33,12 @@ void QORProtocolMessageSender::handlePage (const QORReceiveMessage& message)
     {
         // The next page must start after the one asked for; a page that points
         // back at or before its own start would be asked for again for ever.
-        constexpr int positions = 99;
         const auto asked = request.getBank() * positions + request.getPosition();
         const auto next = page.nextBank * positions + page.nextPosition;
 
         if (next > asked)
         {
+            patchListReadUpTo = juce::jmin (next, banks * positions);
             appendPageRequest (page.nextBank, page.nextPosition);
             return;
         }
@@ -47,8 +51,22 @@ void QORProtocolMessageSender::handlePage (const QORReceiveMessage& message)
     {
         log ("a page of patch names with more-code " + juce::String (page.moreCode) + " ends the list");
     }
+    else if (! page.endsListEarly)
+    {
+        patchListReadUpTo = banks * positions;
+    }
 
     patchListComplete = true;
+}
+
+bool QORProtocolMessageSender::answersFrontPageRequest (const QORReceiveMessage& message) const
+{
+    const auto& page = static_cast<const QORPatchListMessage&> (message);
+    const auto& request = static_cast<const QORPatchListRequestMessage&> (*sendQueue.front());
+    const auto asked = request.getBank() * positions + request.getPosition();
+
+    return std::none_of (page.entries.begin(), page.entries.end(), [asked] (const QORPatchListMessageEntry& e)
+                         { return e.bank * positions + e.position < asked; });
 }
 
 void QORProtocolMessageSender::connect (int model)

@@ -113,6 +113,13 @@ public:
     int memoryCapacity = 896;
     int memoryFree = 896;
     int memoryUsed = 0;
+
+    /** The locations (bank * 99 + position) below this one have been listed by
+        the instrument since this model was made: their entries are what the
+        instrument holds. Past it, an entry not marked used is not known to be
+        free (the list is being read, or its reading ended early).
+    */
+    int patchListReadUpTo = 0;
     juce::Array<Listener*> listeners;
 
 private:

@@ -30,7 +30,12 @@ const juce::Array<juce::File>& realPatchFiles()
 
 //==============================================================================
 EditorWithInstrument::EditorWithInstrument()
-    : editor ({ device }, editortest::testTiming())
+    : EditorWithInstrument (editortest::testTiming())
+{
+}
+
+EditorWithInstrument::EditorWithInstrument (QORProtocolTiming timing)
+    : editor ({ device }, timing)
 {
     buildModuleCatalogue();
     editor.setLog ([this] (const juce::String& line)

@@ -32,6 +32,9 @@ private:
 
 protected:
     EditorWithInstrument();
+
+    /** The same with the link's own intervals (e.g. a longer wait for replies). */
+    explicit EditorWithInstrument (QORProtocolTiming timing);
     ~EditorWithInstrument() override;
 
     void TearDown() override;

@@ -446,5 +446,12 @@ TEST (PatchListPage, RefusesPagesThatRunOutOrLeaveTheMemory)
         EXPECT_FALSE (r.hasMessage());
         EXPECT_TRUE (r.rejection.isNotEmpty());
     }
+
+    // A damaged page, whose checksum does not hold, is refused whole.
+    auto damaged = makeFrame (0x58, 0x41, { 0x13, 0, 0, 0, 0, 1, 7, 'a', 0, 4 });
+    damaged[damaged.size() - 2] ^= 0x15;
+    auto r = parseFrame (damaged);
+    EXPECT_FALSE (r.hasMessage());
+    EXPECT_TRUE (r.rejection.contains ("checksum")) << r.rejection;
 }
 } // namespace

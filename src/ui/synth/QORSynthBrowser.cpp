@@ -38,6 +38,7 @@ public:
             return;
 
         const auto& e = entries.entries[(size_t) row];
+        const auto name = e.used || known[(size_t) row] ? e.name : juce::String ("< Not read >");
         auto colour = e.used ? owner.findColour (juce::Label::textColourId) : juce::Colour (0xff808080);
 
         if (rowIsSelected)
@@ -48,7 +49,7 @@ public:
 
         g.setColour (colour);
         g.setFont ((float) height * 0.7f);
-        g.drawText (juce::String (row + 1) + " / " + e.name, 5, 0, width, height, juce::Justification::centredLeft, true);
+        g.drawText (juce::String (row + 1) + " / " + name, 5, 0, width, height, juce::Justification::centredLeft, true);
     }
 
     void listBoxItemClicked (int row, const juce::MouseEvent& e) override
@@ -60,6 +61,7 @@ public:
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override { owner.loadRow (row); }
 
     QORPatchListBank entries;
+    std::array<bool, numRows> known {};
 
 private:
     QORSynthBrowser& owner;
@@ -98,6 +100,12 @@ QORSynthBrowser::QORSynthBrowser (QOREditor& editorToUse, QORSynth::Ptr synthToU
     listBox.setModel (contents.get());
     listBox.setMultipleSelectionEnabled (false);
     addAndMakeVisible (listBox);
+
+    // Shown only while the list is not known whole.
+    statusLabel.setName ("Memory list status");
+    statusLabel.setColour (juce::Label::textColourId, juce::Colours::orange);
+    statusLabel.setMinimumHorizontalScale (1.0f);
+    addChildComponent (statusLabel);
 
     {
         const juce::ScopedLock sl (editor.lock);
@@ -141,12 +149,20 @@ void QORSynthBrowser::update()
 bool QORSynthBrowser::copyBank (int bank)
 {
     QORPatchListBank copy;
+    std::array<bool, numRows> known {};
+    juce::String status;
     {
         const juce::ScopedLock sl (editor.lock);
         copy = synth->patchLists[(size_t) bank];
+
+        for (int i = 0; i < numRows; ++i)
+            known[(size_t) i] = isKnown (copy.entries[(size_t) i], bank, i);
+
+        status = describeList (bank);
     }
 
-    bool changed = false;
+    bool changed = known != contents->known;
+    contents->known = known;
 
     for (int i = 0; i < numRows; ++i)
     {
@@ -160,7 +176,40 @@ bool QORSynthBrowser::copyBank (int bank)
         }
     }
 
+    showStatus (status);
     return changed;
+}
+
+juce::String QORSynthBrowser::describeList (int bank) const
+{
+    const juce::ScopedLock sl (editor.lock);
+    const auto current = editor.synth == synth && editor.connected.load();
+
+    if (! current)
+        return "The instrument is not connected: the list is its memory as last read.";
+
+    const auto readUpTo = synth->patchListReadUpTo;
+
+    if (readUpTo >= (bank + 1) * numRows)
+        return {};
+
+    if (! editor.ready.load())
+        return "Reading the instrument's memory...";
+
+    const auto from = juce::jmax (readUpTo, bank * numRows);
+    return "The instrument's memory list ended early: from " + describe (from / numRows, from % numRows)
+           + " on it is not known what is stored.";
+}
+
+void QORSynthBrowser::showStatus (const juce::String& status)
+{
+    if (status == listStatus)
+        return;
+
+    listStatus = status;
+    statusLabel.setText (status, juce::dontSendNotification);
+    statusLabel.setVisible (status.isNotEmpty());
+    resized();
 }
 
 void QORSynthBrowser::selectBank (int bank)
@@ -188,13 +237,21 @@ const QORPatchListEntry& QORSynthBrowser::getShownEntry (int row) const
     return contents->entries.entries[(size_t) juce::jlimit (0, numRows - 1, row)];
 }
 
+bool QORSynthBrowser::isShownRowKnown (int row) const
+{
+    return juce::isPositiveAndBelow (row, numRows) && contents->known[(size_t) row];
+}
+
 //==============================================================================
 juce::String QORSynthBrowser::whyNotNow (int slot) const
 {
     const juce::ScopedLock sl (editor.lock);
 
-    if (editor.synth != synth || ! editor.ready.load())
+    if (editor.synth != synth || ! editor.connected.load())
         return "The instrument is not connected.";
+
+    if (! editor.ready.load())
+        return "The instrument's memory is still being read. Try again when it has been read.";
 
     if (slot >= 0 && editor.isSlotBeingRead (slot))
         return "Slot " + slotLetter (slot) + " is being read from the instrument. Try again when it has been read.";
@@ -230,7 +287,8 @@ void QORSynthBrowser::loadRow (int row)
 
     if (! getShownEntry (row).used)
     {
-        tell ("There is no patch at " + describe (bank, row) + " to load.");
+        tell (isShownRowKnown (row) ? "There is no patch at " + describe (bank, row) + " to load."
+                                    : "What is stored at " + describe (bank, row) + " has not been read from the instrument.");
         return;
     }
 
@@ -262,6 +320,12 @@ QORPatchListEntry QORSynthBrowser::entryAt (int bank, int row) const
     return e != nullptr ? *e : QORPatchListEntry();
 }
 
+bool QORSynthBrowser::isKnown (const QORPatchListEntry& entry, int bank, int row) const
+{
+    const juce::ScopedLock sl (editor.lock);
+    return entry.used || bank * numRows + row < synth->patchListReadUpTo;
+}
+
 void QORSynthBrowser::storeSlotAt (int slot, int row)
 {
     startStore (slot, selectedBank, row);
@@ -281,16 +345,22 @@ void QORSynthBrowser::startStore (int slot, int bank, int row)
     }
 
     const auto entry = entryAt (bank, row);
+    const auto withPatch = "the patch of slot " + slotLetter (slot) + " (\"" + slotPatchName (slot) + "\")";
+    juce::String question;
 
-    if (! entry.used)
+    if (entry.used)
+        question = "Replace \"" + entry.name + "\" at " + describe (bank, row) + " with " + withPatch + "?";
+    else if (! isKnown (entry, bank, row))
+        question = "What is stored at " + describe (bank, row) + " has not been read from the instrument: a patch there would be replaced. Store "
+                   + withPatch + " there?";
+    else
     {
         store (slot, bank, row);
         return;
     }
 
     juce::Component::SafePointer<QORSynthBrowser> safe (this);
-    ask ("Replace \"" + entry.name + "\" at " + describe (bank, row) + " with the patch of slot " + slotLetter (slot) + " (\""
-             + slotPatchName (slot) + "\")?",
+    ask (question,
          [safe, slot, bank, row] (bool confirmed)
          {
              if (confirmed && safe != nullptr)
@@ -341,8 +411,10 @@ void QORSynthBrowser::startDelete (int bank, int row)
 
     auto question = "Delete \"" + entry.name + "\" at " + describe (bank, row) + " from the instrument's memory?";
 
+    // Only while the slot still holds that patch: one loaded there since (a
+    // file, New, the instrument's own panel) did not come from this location.
     for (const auto& [slot, from] : loadedFrom)
-        if (from == std::make_pair (bank, row))
+        if (from == std::make_pair (bank, row) && slotPatchName (slot) == entry.name)
             question << "\nSlot " << slotLetter (slot) << " was loaded from it and keeps its patch, which is then stored nowhere.";
 
     juce::Component::SafePointer<QORSynthBrowser> safe (this);
@@ -441,6 +513,16 @@ void QORSynthBrowser::resized()
         left -= width;
     }
 
-    const auto gap = juce::jmin (h - b, 4);
-    listBox.setBounds (4, 4 + b + gap, w, h - b - gap);
+    auto gap = juce::jmin (h - b, 4);
+    auto top = 4 + b + gap;
+
+    if (statusLabel.isVisible())
+    {
+        const auto statusHeight = juce::jmin (h - b - gap, 40);
+        statusLabel.setBounds (4, top, w, statusHeight);
+        top += statusHeight;
+        gap += statusHeight;
+    }
+
+    listBox.setBounds (4, top, w, h - b - gap);
 }

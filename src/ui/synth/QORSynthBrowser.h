@@ -47,6 +47,16 @@ public:
     /** The shown copy of a row of the selected bank. */
     const QORPatchListEntry& getShownEntry (int row) const;
 
+    /** False for a shown row the instrument's list has not told of (not yet
+        read, or its reading ended early): it may or may not hold a patch.
+    */
+    bool isShownRowKnown (int row) const;
+
+    /** What the browser says of the list above the rows: empty when the shown
+        bank is known whole, otherwise why it is not.
+    */
+    juce::String getListStatus() const { return listStatus; }
+
     /** Loads the patch at row of the shown bank into the model's selected slot. */
     void loadRow (int row);
 
@@ -89,6 +99,10 @@ private:
     /** Copies the model's bank under the editor's lock; true when it differed. */
     bool copyBank (int bank);
 
+    /** What to say of the list of a bank, read under the editor's lock. */
+    juce::String describeList (int bank) const;
+    void showStatus (const juce::String& status);
+
     /** Why a command cannot go to the instrument now; empty when it can. */
     juce::String whyNotNow (int slot) const;
     juce::String describe (int bank, int row) const;
@@ -96,6 +110,8 @@ private:
 
     /** The model's entry of a location, copied under the editor's lock. */
     QORPatchListEntry entryAt (int bank, int row) const;
+    /** Whether the instrument's list has told what a location holds. */
+    bool isKnown (const QORPatchListEntry& entry, int bank, int row) const;
 
     void startStore (int slot, int bank, int row);
     void startDelete (int bank, int row);
@@ -109,6 +125,8 @@ private:
     int selectedBank = 0;
     std::unique_ptr<Contents> contents;
     juce::ListBox listBox;
+    juce::Label statusLabel;
+    juce::String listStatus;
 
     // Where each slot's patch came from when this browser loaded it.
     std::map<int, std::pair<int, int>> loadedFrom;

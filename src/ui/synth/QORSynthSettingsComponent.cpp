@@ -94,6 +94,7 @@ QORSynthSettingsComponent::QORSynthSettingsComponent (QOREditor& editorToUse, QO
     auto& tune = *addGroup (tuneGroup, "Master tune");
     addSlider (tune, tuneSlider, -100, 100)->setName ("tune");
     addLabel (tune, tuneLabel, "Cent 440Hz");
+    tuneLabel->setMinimumHorizontalScale (0.5f); // squeezed into its 50 pixels rather than cut
 
     addToggle (*this, localToggle, "local On/Off");
     addToggle (*this, ledsToggle, "leds Active");

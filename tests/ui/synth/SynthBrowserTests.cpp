@@ -56,10 +56,23 @@ protected:
                               return e.used == used && (name.isEmpty() || e.name == name); });
     }
 
-    void selectSlot (int slot)
+    /** Loads the shown bank's row into the slot, made the selected slot, and
+        waits until the instrument has loaded it and the slot has been read again.
+    */
+    bool loadIntoSlot (int slot, int row)
     {
         editor.selectSlot (slot);
-        ASSERT_TRUE (waitForQueue());
+
+        if (! waitForQueue())
+            return false;
+
+        const auto oldId = sim.getPatchId (slot);
+        const auto name = sim.getMemoryEntry (browser->getSelectedBank(), row).patch.name;
+        browser->loadRow (row);
+        return waitUntil ([&]
+                          { return sim.getPatchId (slot) != oldId; })
+               && waitUntil ([&]
+                             { return ! editor.isSlotBeingRead (slot) && editor.getSlotPatch (slot)->name == name; });
     }
 
     double now = 0.0;
@@ -79,15 +92,9 @@ TEST_F (SynthBrowser, StoredPatchLoadsBackIntoAnotherSlotAndDeleteEmptiesTheLoca
     ASSERT_TRUE (shows (11, true, "Browser Lead"));
     EXPECT_TRUE (sim.getMemoryEntry (4, 11).used);
 
-    selectSlot (2);
-    const auto oldId = sim.getPatchId (2);
-    browser->loadRow (11);
-    ASSERT_TRUE (waitUntil ([&]
-                            { return sim.getPatchId (2) != oldId; }));
     // Slot C is read again once the instrument has loaded it.
-    EXPECT_TRUE (waitUntil ([this]
-                            { return ! editor.isSlotBeingRead (2) && difference (modelPatch (0), modelPatch (2)).isEmpty(); }))
-        << difference (modelPatch (0), modelPatch (2));
+    ASSERT_TRUE (loadIntoSlot (2, 11));
+    EXPECT_TRUE (difference (modelPatch (0), modelPatch (2)).isEmpty()) << difference (modelPatch (0), modelPatch (2));
 
     // Slot C came from there: deleting says so, and only a yes deletes.
     browser->deleteRow (11);
@@ -98,6 +105,27 @@ TEST_F (SynthBrowser, StoredPatchLoadsBackIntoAnotherSlotAndDeleteEmptiesTheLoca
     ASSERT_TRUE (shows (11, false, "< Unused >"));
     EXPECT_FALSE (sim.getMemoryEntry (4, 11).used);
     EXPECT_TRUE (dialogs.messages.isEmpty()) << dialogs.messages.joinIntoString ("\n");
+}
+
+TEST_F (SynthBrowser, ASlotThatGotAnotherPatchSinceItsLoadIsNotNamedWhenTheLocationIsDeleted)
+{
+    browser->selectBank (2);
+    ASSERT_TRUE (shows (6, true, "Kept Bass"));
+    ASSERT_TRUE (loadIntoSlot (3, 6));
+
+    // Slot D is given a new patch: the stored one is no longer what it holds.
+    QORPatch::Ptr fresh (new QORPatch());
+    fresh->name = "Fresh";
+    ASSERT_TRUE (editor.loadPatch (3, fresh).wasOk());
+    ASSERT_TRUE (waitForQueue());
+
+    browser->deleteRow (6);
+    ASSERT_EQ (dialogs.questions.size(), 1);
+    EXPECT_TRUE (dialogs.questions[0].contains ("Delete \"Kept Bass\" at bank 3, location 7")) << dialogs.questions[0];
+    EXPECT_FALSE (dialogs.questions[0].contains ("Slot D")) << dialogs.questions[0];
+    dialogs.answer (false);
+    ASSERT_TRUE (waitForQueue());
+    EXPECT_TRUE (sim.getMemoryEntry (2, 6).used);
 }
 
 TEST_F (SynthBrowser, ReplacingOrDeletingAStoredPatchWaitsForTheMusiciansWord)
@@ -127,10 +155,10 @@ TEST_F (SynthBrowser, ReplacingOrDeletingAStoredPatchWaitsForTheMusiciansWord)
         EXPECT_TRUE (dialogs.questions[0].contains ("bank 3, location 7")) << c.what;
 
         // Cancelled: the instrument's memory is untouched.
-        const auto frames = sim.getNumFramesReceived();
+        const auto commands = memoryCommandsReceived (sim);
         dialogs.answer (false);
         ASSERT_TRUE (waitForQueue());
-        EXPECT_EQ (sim.getNumFramesReceived(), frames) << c.what;
+        EXPECT_EQ (memoryCommandsReceived (sim), commands) << c.what;
         EXPECT_EQ (sim.getMemoryEntry (2, 6).patch.name, "Kept Bass") << c.what;
     }
 
@@ -148,19 +176,19 @@ TEST_F (SynthBrowser, ReplacingOrDeletingAStoredPatchWaitsForTheMusiciansWord)
 TEST_F (SynthBrowser, CommandsThatCannotBeCarriedOutSayWhy)
 {
     browser->selectBank (0);
-    const auto frames = sim.getNumFramesReceived();
+    const auto commands = memoryCommandsReceived (sim);
 
     browser->loadRow (3); // a free location
     ASSERT_EQ (dialogs.messages.size(), 1);
     EXPECT_TRUE (dialogs.messages[0].contains ("no patch at bank 1, location 4"));
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), frames);
+    EXPECT_EQ (memoryCommandsReceived (sim), commands);
 
     // An instrument that stops answering: the store is written, but never confirmed.
     sim.setResponding (false);
     browser->storeSlotAt (0, 20);
     ASSERT_TRUE (waitUntil ([&]
-                            { return sim.getNumFramesReceived() > frames; }));
+                            { return memoryCommandsReceived (sim) > commands; }));
     now += QORSynthBrowser::answerTimeoutMs - 1.0;
     browser->update();
     EXPECT_EQ (dialogs.messages.size(), 1);
@@ -179,13 +207,13 @@ TEST_F (SynthBrowser, AStoreWhileItsSlotIsBeingReadIsRefusedAndSaysWhy)
     ASSERT_TRUE (waitUntil ([&]
                             { return editor.isSlotBeingRead (1); }));
 
-    const auto frames = sim.getNumFramesReceived();
+    const auto commands = memoryCommandsReceived (sim);
     browser->selectBank (0);
     browser->storeSlotAt (1, 40);
     EXPECT_TRUE (dialogs.questions.isEmpty());
     ASSERT_EQ (dialogs.messages.size(), 1);
     EXPECT_TRUE (dialogs.messages[0].contains ("Slot B is being read")) << dialogs.messages[0];
-    EXPECT_EQ (sim.getNumFramesReceived(), frames);
+    EXPECT_EQ (memoryCommandsReceived (sim), commands);
 
     sim.setReplyLatency (1.0);
     ASSERT_TRUE (waitUntil ([&]

@@ -9,6 +9,16 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
     return messagepump::pumpUntil (condition, timeoutMs);
 }
 
+int memoryCommandsReceived (const qorsim::SimulatedInstrument& sim)
+{
+    int count = 0;
+
+    for (const auto& event : sim.getTrace())
+        count += event.fromSystem && event.bytes.size() > 6 && event.bytes[5] >= 0x0A && event.bytes[5] <= 0x0C ? 1 : 0;
+
+    return count;
+}
+
 juce::File saveSnapshot (juce::Component& component, const juce::String& name)
 {
     // Over the window's background, as the main window shows the panels.

@@ -19,6 +19,12 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
 /** Writes the component as drawn into a PNG beside the test executable; returns the file. */
 juce::File saveSnapshot (juce::Component& component, const juce::String& name);
 
+/** The loads (0x0A), stores (0x0B) and deletes (0x0C) of its memory the
+    instrument has received; the link's own requests (a keep-alive) may go
+    out beside them.
+*/
+int memoryCommandsReceived (const qorsim::SimulatedInstrument& sim);
+
 struct RecordedDialogs
 {
     juce::StringArray questions, messages;

@@ -1,5 +1,6 @@
 #include "SynthPanelTestFixture.h"
 
+#include "ui/QORSlotButtons.h"
 #include "ui/synth/QORSynthComponent.h"
 
 /*  The synth panel against the simulated instrument: the instrument's identity
@@ -57,6 +58,12 @@ TEST_F (SynthPanel, ShowsTheInstrumentsIdentityAndMemory)
         editor.synth->memoryUsed = 300;
     }
     panel->update();
+
+    // The slot buttons the main window gives the panel: A on and selected, C on.
+    auto buttons = std::make_unique<QORSlotButtons> (1);
+    buttons->setSlotActive (2, true);
+    buttons->selectSlot (0);
+    panel->setSlotButtons (std::move (buttons));
 
     const auto file = saveSnapshot (*panel, "synth-panel");
     EXPECT_TRUE (file.existsAsFile());

@@ -222,6 +222,10 @@ TEST_F (SynthSettingsPanel, Drawn)
     panel->update();
     const auto file = saveSnapshot (*panel, "synth-settings");
     EXPECT_TRUE (file.existsAsFile());
+
+    // As tall as its rows of groups ask, as a taller side panel shows it.
+    panel->setSize (640, 744);
+    EXPECT_TRUE (saveSnapshot (*panel, "synth-settings-whole").existsAsFile());
 }
 } // namespace
 
