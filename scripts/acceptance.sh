@@ -1,0 +1,278 @@
+#!/usr/bin/env bash
+# The finished program, driven from outside through its real window with the
+# real mouse and keyboard of an Xvfb display (xdotool), nothing faked between
+# the window and the simulated instrument inside the program:
+#   start with --simulated-instrument and connect through the MIDI setup;
+#   open four real patches into slots A to D; edit them by mouse and keys;
+#   store a slot into the instrument's memory and load it into another slot;
+#   save every slot to a file; quit, start again and find the state restored.
+# After every step the instrument's four slots must equal the program's model,
+# and every saved file must read back equal to what the instrument holds.
+# A screenshot of every step is kept in the output folder.
+#
+#   scripts/acceptance.sh PROGRAM [OUTPUT_FOLDER]
+set -euo pipefail
+
+source "$(dirname "$0")/drive-common.sh"
+enter_display "$0" out/acceptance "$@"
+
+realpatches=$(readlink -f "$(dirname "$0")/../../shared/realpatches")
+# The chooser starts in the home folder and lists these four links (read
+# where they are, never copied), in this order: row k is slot k's patch.
+ln -s "$realpatches/nord-modular-book/Arp2600Basic.pch" "$home/Arp2600Basic.pch"
+ln -s "$realpatches/nordmicromodular/Flute Lead.pch" "$home/Flute Lead.pch"
+ln -s "$realpatches/nord-modular-book/Juno6.pch" "$home/Juno6.pch"
+ln -s "$realpatches/nord-modular-book/SH101.pch" "$home/SH101.pch"
+
+started=$SECONDS
+start_program "$program" "$home"
+shot "started"
+
+# Connect: the MIDI setup, confirmed; the link starts anew.
+menu $setup_menu
+xdotool key Down Return
+sleep 0.5
+shot "midi-dialog"
+xdotool key Return
+expect_instrument_equals_model "connecting"
+
+# Geometry (the side tabs hidden, the slot windows where they open, each
+# 1024 wide, the selected one in front): the slot buttons; the slot window's
+# top left corner; the grid origin of its common area, below the separator.
+no_frames_at_fault() {
+    [ "$(sim violations)" = "0 frames at fault" ] || fail "the instrument found frames at fault: $(sim violations)"
+}
+# A slot selected on its button: the instrument is told (and answers).
+slot_button() {
+    local letter
+    letter=$(slot_letter "$1")
+    click $((ex + 945 + 50 * ($1 - 1))) $((ey + 54))
+    for _ in $(seq 1 50); do
+        sim settings | grep -q "^selectedSlot=$letter$" && return 0
+        sleep 0.2
+    done
+    fail "slot $letter was not selected: $(sim settings | grep selectedSlot)"
+}
+sx=$((ex + 48))
+sy=$((ey + 136))
+# Where a slot window point is on the screen: slot window x and y.
+at() { echo $((sx + $1)) $((sy + $2)); }
+
+for slot in 1 2 3 4; do
+    open_row_into_slot "$slot" "$slot"
+done
+expect_instrument_equals_model "opening four patches"
+
+# The instrument misbehaving while real patches are open (scripts/accept-faults.sh).
+if [ -f "$(dirname "$0")/accept-faults.sh" ]; then
+    source "$(dirname "$0")/accept-faults.sh"
+    accept_faults
+    expect_instrument_equals_model "the faults"
+fi
+
+slot_button 1
+shot "four-patches-opened"
+
+# Slot A's patch hides every cable colour: the seven colour toggles of the
+# patch information show them (a patch setting, sent a second later).
+for i in 0 1 2 3 4 5 6; do click $((ex + 550 + 27 * i)) $((ey + 46)); done
+expect_instrument_equals_model "showing the cables"
+sim "compare-file A \"$home/Arp2600Basic.pch\"" | grep -q "differs" || fail "the cable toggles changed nothing"
+shot "cables-shown"
+
+# A knob turned (VCO1 "Coarse", dragged up), a stepper stepped (the square
+# oscillator's partials), a selector set (the output's destination 2).
+drag $(at 365 56) $(at 365 26)
+expect_instrument_equals_model "turning a knob"
+click $(at 340 171)
+expect_instrument_equals_model "stepping a stepper"
+click $(at 70 434)
+expect_instrument_equals_model "setting a selector"
+shot "knob-stepper-selector"
+
+# A module from the palette's "Osc" page dragged into the empty common area;
+# another added through the canvas menu: "In | Out", "2 Output".
+click $((ex + 83)) $((ey + 80))
+read -r x y <<< "$(at 89 668)"
+drag $((ex + 26)) $((ey + 106)) "$x" "$y"
+expect_instrument_equals_model "dropping a module from the palette"
+xdotool mousemove $(at 69 748) click 3
+sleep 0.5
+xdotool key Down Right
+sleep 0.3
+xdotool key Up Up Up Up
+shot "add-module-menu"
+xdotool key Return
+expect_instrument_equals_model "adding a module from the menu"
+shot "modules-added"
+
+# Cables: from the oscillator's slave output to the output's left input,
+# the net recoloured "User1" from the jack's menu, a second cable to the
+# right input, and the first removed by a double click on its jack.
+drag $(at 16 696) $(at 183 764)
+expect_instrument_equals_model "drawing a cable"
+xdotool mousemove $(at 183 764) click 3
+sleep 0.5
+xdotool key Down Down Right
+sleep 0.3
+xdotool key Down Down Down Down
+shot "cable-colour-menu"
+xdotool key Return
+expect_instrument_equals_model "recolouring a net"
+shot "net-recoloured"
+drag $(at 16 696) $(at 211 765)
+expect_instrument_equals_model "drawing a second cable"
+xdotool mousemove $(at 183 764) click --repeat 2 --delay 80 1
+sleep 0.3
+expect_instrument_equals_model "removing a cable"
+shot "cable-removed"
+
+# The new output renamed on its name label; a module of the patch deleted
+# from its menu (the noise generator, with its cables).
+click $(at 39 743)
+xdotool key ctrl+a
+xdotool type --delay 20 "Main Out"
+xdotool key Return
+expect_instrument_equals_model "renaming a module"
+xdotool mousemove $(at 309 276) click 3
+sleep 0.5
+shot "module-menu"
+xdotool key Down Return
+expect_instrument_equals_model "deleting a module"
+shot "module-renamed-and-deleted"
+
+# The oscillator's "Coarse" knob on front-panel knob 1, its "Fine" knob in
+# morph group 1, from their menus.
+xdotool mousemove $(at 109 689) click 3
+sleep 0.5
+xdotool key Down Down Down Right
+sleep 0.3
+shot "knob-menu"
+xdotool key Return
+expect_instrument_equals_model "assigning a knob"
+xdotool mousemove $(at 140 689) click 3
+sleep 0.5
+xdotool key Down Down Down Down Right
+sleep 0.3
+shot "morph-menu"
+xdotool key Return
+expect_instrument_equals_model "assigning a morph group"
+shot "knob-and-morph-assigned"
+
+# The patch renamed in the patch information.
+click $((ex + 92)) $((ey + 46))
+xdotool key ctrl+a
+xdotool type --delay 20 "Arp Edited"
+xdotool key Return
+expect_instrument_equals_model "renaming the patch"
+
+# Patch settings: the slot window's settings panel; octave shift +1, bend
+# range one up, requested voices one up (sent half a second later).
+click $(at 909 14)
+sleep 0.3
+click $(at 392 304)
+click $(at 496 197)
+click $(at 387 88)
+expect_instrument_equals_model "changing patch settings"
+shot "patch-settings"
+click $(at 909 14)
+
+# Global settings: the side tabs, "Settings": the instrument's name, knob
+# mode "Hook", master tune one up (sent a second after the last edit).
+click $((ex + 22)) $((ey + 152))
+sleep 0.3
+click $((ex + 63)) $((ey + 183))
+click $((ex + 36)) $((ey + 593))
+click $((ex + 121)) $((ey + 209))
+xdotool key ctrl+a
+xdotool type --delay 20 "Acceptance Rig"
+xdotool key Return
+click $((ex + 244)) $((ey + 662))
+for _ in $(seq 1 50); do
+    sim settings | grep -q "^name=Acceptance Rig$" && break
+    sleep 0.2
+done
+settings=$(sim settings)
+grep -q "^name=Acceptance Rig$" <<< "$settings" || fail "the instrument's name did not change: $settings"
+grep -q "^knobMode=1$" <<< "$settings" || fail "the knob mode did not change: $settings"
+grep -q "^masterTune=1$" <<< "$settings" || fail "the master tune did not change: $settings"
+expect_instrument_equals_model "changing global settings"
+shot "global-settings"
+
+# The memory: the "Synth" tab; slot A stored into bank 1, location 5, from
+# the location's menu ("Save SLot", " A :: "); then slot B selected and the
+# location loaded into it with a double click.
+click $((ex + 178)) $((ey + 183))
+row5_y=$((ey + 246 + 22 * 4))
+xdotool mousemove $((ex + 62)) $row5_y click 3
+sleep 0.5
+xdotool key Down Right
+sleep 0.3
+shot "store-menu"
+xdotool key Return
+for _ in $(seq 1 50); do
+    [ "$(sim "memory 1 5")" = "Arp Edited" ] && break
+    sleep 0.2
+done
+[ "$(sim "memory 1 5")" = "Arp Edited" ] || fail "slot A was not stored: $(sim "memory 1 5")"
+expect_instrument_equals_model "storing slot A"
+slot_button 2
+xdotool mousemove $((ex + 62)) $row5_y click --repeat 2 --delay 80 1
+for _ in $(seq 1 50); do
+    sim "compare-slots B A" | grep -q "equals" && break
+    sleep 0.2
+done
+sim "compare-slots B A" | grep -q "equals" || fail "the stored patch was not loaded into slot B: $(sim "compare-slots B A")"
+expect_instrument_equals_model "loading slot B from the memory"
+shot "stored-and-loaded"
+click $((ex + 22)) $((ey + 152))
+
+# Every slot saved to a file of its own: the slot selected, File, Save, the
+# name typed into the chooser and Return.
+for slot in 1 2 3 4; do
+    letter=$(slot_letter "$slot")
+    saved="$home/saved-$letter.pch"
+    slot_button "$slot"
+    open_file_menu
+    before=$(area_sum $((cx - 120)) $((cy - 272)) 240 16)
+    xdotool key Down Down Down Return
+    wait_for_area_change "$before" $((cx - 120)) $((cy - 272)) 240 16
+    # The chooser is centred on the active window, the slot's own.
+    click $(at 512 600)
+    xdotool key ctrl+a
+    xdotool type --delay 20 "saved-$letter.pch"
+    shot "save-$letter"
+    xdotool key Return
+    for _ in $(seq 1 50); do [ -f "$saved" ] && break; sleep 0.1; done
+    [ -f "$saved" ] || fail "slot $letter was not saved"
+    expect_instrument_equals_model "saving slot $letter"
+    sim "compare-file $letter \"$saved\"" | grep -q "^slot $letter equals" || fail "$(sim "compare-file $letter \"$saved\"")"
+done
+tile_windows
+shot "saved-and-tiled"
+
+# What the edits left in slot A's file.
+grep -q "Main Out" "$home/saved-A.pch" || fail "the module's new name is not in the file"
+
+no_frames_at_fault
+quit_program
+mv "$log" "$out/program-first-run.log"
+
+# The program's own saved state holds the four slots as saved, and the
+# global settings as edited.
+for letter in A B C D; do
+    diff <(saved_state "slot${letter}Patch") <(tr -d '\r' < "$home/saved-$letter.pch") > /dev/null \
+        || fail "the saved state's slot $letter is not what was saved to its file"
+done
+[ "$(saved_state MODULAR_NAME SYNTH_CONFIGURATION)" = "Acceptance Rig" ] || fail "the saved state lacks the instrument's name"
+
+# Started again: the program opens the instrument it was connected to by
+# itself, with no MIDI setup, and reads it.
+start_program "$program" "$home"
+expect_instrument_equals_model "starting again"
+shot "started-again"
+no_frames_at_fault
+quit_program
+cp "$home"/saved-*.pch "$out/"
+rm -rf "$work"
+echo "acceptance: passed in $((SECONDS - started)) s; screenshots in $out"
