@@ -127,7 +127,12 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
     slotButtons = buttons.get();
     slotButtons->addListener (this);
     synthPanel->setSlotButtons (std::move (buttons));
-    shownActive = { true, false, false, false };
+    // A new row shows no slot's state yet (its LEDs are dark): every slot's
+    // flag is mirrored into it, slot A's too, so that an active slot's LED is
+    // lit from the start and stays lit when the selection moves on.
+    for (int i = 0; i < slotCount(); ++i)
+        shownActive[(size_t) i] = ! shownSynth->slots[(size_t) i]->active;
+
     shownSelectedSlot = 0;
     mirrorSlotButtons();
     addAndMakeVisible (*synthPanel);
