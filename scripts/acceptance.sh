@@ -90,6 +90,13 @@ click $(at 70 434)
 expect_instrument_equals_model "setting a selector"
 shot "knob-stepper-selector"
 
+# Clicks and drags in quick succession: the stepper clicked eight times
+# without a pause, the knob dragged down and up again at once.
+xdotool mousemove $(at 340 171) click --repeat 8 --delay 15 1
+read -r x y <<< "$(at 365 56)"
+xdotool mousemove "$x" "$y" mousedown 1 mousemove "$x" $((y + 40)) mousemove "$x" $((y - 20)) mousemove "$x" $((y + 10)) mouseup 1
+expect_instrument_equals_model "clicks in quick succession"
+
 # A module from the palette's "Osc" page dragged into the empty common area;
 # another added through the canvas menu: "In | Out", "2 Output".
 click $((ex + 83)) $((ey + 80))
@@ -227,6 +234,17 @@ expect_instrument_equals_model "loading slot B from the memory"
 shot "stored-and-loaded"
 click $((ex + 22)) $((ey + 152))
 
+# A window closed in the middle of a command: slot D's octave shift changed
+# in its settings panel and its window closed before the change has gone out
+# (half a second later); the change still reaches the instrument.
+slot_button 4
+click $(at 909 14)
+sleep 0.3
+click $(at 292 304)
+click $(at 1008 14)
+expect_instrument_equals_model "closing a window while a change waits"
+shot "window-closed"
+
 # Every slot saved to a file of its own: the slot selected, File, Save, the
 # name typed into the chooser and Return.
 for slot in 1 2 3 4; do
@@ -255,6 +273,13 @@ shot "saved-and-tiled"
 grep -q "Main Out" "$home/saved-A.pch" || fail "the module's new name is not in the file"
 
 no_frames_at_fault
+
+# Quit while a change of the global settings waits for its second: the
+# pedal polarity "Inverted", and the window closed at once.
+click $((ex + 22)) $((ey + 152))
+sleep 0.3
+click $((ex + 63)) $((ey + 183))
+click $((ex + 204)) $((ey + 593))
 quit_program
 mv "$log" "$out/program-first-run.log"
 
@@ -265,12 +290,34 @@ for letter in A B C D; do
         || fail "the saved state's slot $letter is not what was saved to its file"
 done
 [ "$(saved_state MODULAR_NAME SYNTH_CONFIGURATION)" = "Acceptance Rig" ] || fail "the saved state lacks the instrument's name"
+[ "$(saved_state MODULAR_PEDALPOLARITY SYNTH_CONFIGURATION)" = "1" ] || fail "the pedal polarity changed before quitting was lost"
 
 # Started again: the program opens the instrument it was connected to by
 # itself, with no MIDI setup, and reads it.
 start_program "$program" "$home"
 expect_instrument_equals_model "starting again"
 shot "started-again"
+no_frames_at_fault
+
+# Quit in the middle of an upload: a file opened into slot C, the window
+# closed as soon as the slot is chosen. Started once more, the program
+# finds its settings whole and reads the instrument.
+open_file_menu
+before=$(area_sum $((cx - 120)) $((cy - 272)) 240 16)
+xdotool key Down Down Return
+wait_for_area_change "$before" $((cx - 120)) $((cy - 272)) 240 16
+click $((cx - 200)) $((cy - 182))
+before=$(area_sum $((cx - 40)) $((cy - 45)) 80 20)
+xdotool key Return
+wait_for_area_change "$before" $((cx - 40)) $((cy - 45)) 80 20
+click $((cx - 39)) $((cy - 10 + 24))
+xdotool key Return
+quit_program
+mv "$log" "$out/program-second-run.log"
+saved_state slotCPatch | grep -q "^\[Header\]" || fail "the state saved when quitting during an upload is damaged"
+start_program "$program" "$home"
+expect_instrument_equals_model "starting after a quit during an upload"
+shot "started-after-quit-during-upload"
 no_frames_at_fault
 quit_program
 cp "$home"/saved-*.pch "$out/"
