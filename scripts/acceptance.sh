@@ -269,8 +269,15 @@ done
 tile_windows
 shot "saved-and-tiled"
 
-# What the edits left in slot A's file.
-grep -q "Main Out" "$home/saved-A.pch" || fail "the module's new name is not in the file"
+# What the edits left in slot A's file: the settings (bend range 3, two
+# voices, octave shift +1, every cable colour shown), the oscillator's
+# "Fine" in morph group 1 and its "Coarse" on knob 1 (the common area's
+# module 1), the output's new name.
+a=$(tr -d '\r' < "$home/saved-A.pch")
+grep -qx "0 127 0 127 3 0 0 2 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1 *" <<< "$a" || fail "slot A's settings are not in its file"
+grep -A 2 -x "\[MorphMapDump\]" <<< "$a" | grep -qx "0 1 1 0 0 *" || fail "the morph assignment is not in slot A's file"
+grep -A 1 -x "\[KnobMapDump\]" <<< "$a" | grep -qx "0 1 0 0 *" || fail "the knob assignment is not in slot A's file"
+grep -qx "2 Main Out *" <<< "$a" || fail "the module's new name is not in slot A's file"
 
 no_frames_at_fault
 
