@@ -39,6 +39,20 @@ expect_instrument_equals_model "connecting"
 # Geometry (the side tabs hidden, the slot windows where they open, each
 # 1024 wide, the selected one in front): the slot buttons; the slot window's
 # top left corner; the grid origin of its common area, below the separator.
+# Quits through the window's close button; the program must end by itself,
+# with status 0 and no sanitizer report.
+quit_cleanly() {
+    local status=0
+    click $((X + WIDTH - 21)) $((Y + 15))
+    for _ in $(seq 1 300); do
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2> /dev/null && fail "the program did not quit"
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+    if grep -q "Sanitizer\|runtime error" "$log"; then fail "the program's log has a sanitizer report"; fi
+}
 no_frames_at_fault() {
     [ "$(sim violations)" = "0 frames at fault" ] || fail "the instrument found frames at fault: $(sim violations)"
 }
@@ -287,7 +301,7 @@ click $((ex + 22)) $((ey + 152))
 sleep 0.3
 click $((ex + 63)) $((ey + 183))
 click $((ex + 204)) $((ey + 593))
-quit_program
+quit_cleanly
 mv "$log" "$out/program-first-run.log"
 
 # The program's own saved state holds the four slots as saved, and the
@@ -298,6 +312,22 @@ for letter in A B C D; do
 done
 [ "$(saved_state MODULAR_NAME SYNTH_CONFIGURATION)" = "Acceptance Rig" ] || fail "the saved state lacks the instrument's name"
 [ "$(saved_state MODULAR_PEDALPOLARITY SYNTH_CONFIGURATION)" = "1" ] || fail "the pedal polarity changed before quitting was lost"
+
+# Started again and quit while it connects to the instrument: the state it
+# saves keeps the slots and settings it restored.
+(cd "$home" && exec env HOME="$home" LUMIVOR_SIM_CONTROL="$control" "$program" --simulated-instrument) > "$log" 2>&1 &
+pid=$!
+window=$(xdotool search --sync --onlyvisible --name '^Lumivor$' | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+wait_for_log "Link: " || fail "the program did not start to connect"
+grep -q "Link ready" "$log" && echo "acceptance: the link was ready before the quit" >&2
+quit_cleanly
+mv "$log" "$out/program-quit-while-connecting.log"
+for letter in A B C D; do
+    diff <(saved_state "slot${letter}Patch") <(tr -d '\r' < "$home/saved-$letter.pch") > /dev/null \
+        || fail "quitting while connecting lost slot $letter of the saved state"
+done
+[ "$(saved_state MODULAR_NAME SYNTH_CONFIGURATION)" = "Acceptance Rig" ] || fail "quitting while connecting lost the saved global settings"
 
 # Started again: the program opens the instrument it was connected to by
 # itself, with no MIDI setup, and reads it.
@@ -319,14 +349,14 @@ xdotool key Return
 wait_for_area_change "$before" $((cx - 40)) $((cy - 45)) 80 20
 click $((cx - 39)) $((cy - 10 + 24))
 xdotool key Return
-quit_program
+quit_cleanly
 mv "$log" "$out/program-second-run.log"
 saved_state slotCPatch | grep -q "^\[Header\]" || fail "the state saved when quitting during an upload is damaged"
 start_program "$program" "$home"
 expect_instrument_equals_model "starting after a quit during an upload"
 shot "started-after-quit-during-upload"
 no_frames_at_fault
-quit_program
+quit_cleanly
 cp "$home"/saved-*.pch "$out/"
 rm -rf "$work"
 echo "acceptance: passed in $((SECONDS - started)) s; screenshots in $out"
