@@ -53,6 +53,11 @@ quit_cleanly() {
     [ "$status" -eq 0 ] || fail "the program ended with status $status"
     if grep -q "Sanitizer\|runtime error" "$log"; then fail "the program's log has a sanitizer report"; fi
 }
+# A screenshot once a menu that was just closed has surely been painted over.
+settled_shot() {
+    sleep 0.6
+    shot "$1"
+}
 no_frames_at_fault() {
     [ "$(sim violations)" = "0 frames at fault" ] || fail "the instrument found frames at fault: $(sim violations)"
 }
@@ -125,7 +130,7 @@ xdotool key Up Up Up Up
 shot "add-module-menu"
 xdotool key Return
 expect_instrument_equals_model "adding a module from the menu"
-shot "modules-added"
+settled_shot "modules-added"
 
 # Cables: from the oscillator's slave output to the output's left input,
 # the net recoloured "User1" from the jack's menu, a second cable to the
@@ -140,7 +145,7 @@ xdotool key Down Down Down Down
 shot "cable-colour-menu"
 xdotool key Return
 expect_instrument_equals_model "recolouring a net"
-shot "net-recoloured"
+settled_shot "net-recoloured"
 drag $(at 16 696) $(at 211 765)
 expect_instrument_equals_model "drawing a second cable"
 xdotool mousemove $(at 183 764) click --repeat 2 --delay 80 1
@@ -160,7 +165,7 @@ sleep 0.5
 shot "module-menu"
 xdotool key Down Return
 expect_instrument_equals_model "deleting a module"
-shot "module-renamed-and-deleted"
+settled_shot "module-renamed-and-deleted"
 
 # The oscillator's "Coarse" knob on front-panel knob 1, its "Fine" knob in
 # morph group 1, from their menus.
@@ -178,7 +183,7 @@ sleep 0.3
 shot "morph-menu"
 xdotool key Return
 expect_instrument_equals_model "assigning a morph group"
-shot "knob-and-morph-assigned"
+settled_shot "knob-and-morph-assigned"
 
 # The patch renamed in the patch information.
 click $((ex + 92)) $((ey + 46))
@@ -245,7 +250,7 @@ for _ in $(seq 1 50); do
 done
 sim "compare-slots B A" | grep -q "equals" || fail "the stored patch was not loaded into slot B: $(sim "compare-slots B A")"
 expect_instrument_equals_model "loading slot B from the memory"
-shot "stored-and-loaded"
+settled_shot "stored-and-loaded"
 click $((ex + 22)) $((ey + 152))
 
 # A window closed in the middle of a command: slot D's octave shift changed
@@ -281,7 +286,7 @@ for slot in 1 2 3 4; do
     sim "compare-file $letter \"$saved\"" | grep -q "^slot $letter equals" || fail "$(sim "compare-file $letter \"$saved\"")"
 done
 tile_windows
-shot "saved-and-tiled"
+settled_shot "saved-and-tiled"
 
 # What the edits left in slot A's file: the settings (bend range 3, two
 # voices, octave shift +1, every cable colour shown), the oscillator's
