@@ -337,6 +337,7 @@ done
 # Started again: the program opens the instrument it was connected to by
 # itself, with no MIDI setup, and reads it.
 start_program "$program" "$home"
+grep -q "the restored state reopened the simulated instrument" "$log" || fail "the restored state did not reopen the instrument"
 expect_instrument_equals_model "starting again"
 shot "started-again"
 no_frames_at_fault
