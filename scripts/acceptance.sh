@@ -185,6 +185,15 @@ xdotool key Return
 expect_instrument_equals_model "assigning a morph group"
 settled_shot "knob-and-morph-assigned"
 
+# The knob floater (Tools menu) shows knob 1 on the oscillator's "Coarse";
+# its close button puts it away.
+menu 142
+xdotool key Down Return
+floater=$(xdotool search --sync --onlyvisible --name '^KNOBS$' | head -n 1)
+settled_shot "knob-floater"
+eval "$(xdotool getwindowgeometry --shell "$floater" | sed 's/^/F_/')"
+click $((F_X + F_WIDTH - 17)) $((F_Y + 12))
+
 # The patch renamed in the patch information.
 click $((ex + 92)) $((ey + 46))
 xdotool key ctrl+a
