@@ -122,10 +122,9 @@ click $((ex + 83)) $((ey + 80))
 read -r x y <<< "$(at 89 668)"
 drag $((ex + 26)) $((ey + 106)) "$x" "$y"
 expect_instrument_equals_model "dropping a module from the palette"
-xdotool mousemove $(at 69 748) click 3
-sleep 0.5
-xdotool key Down Right
-sleep 0.3
+menu_click $(at 69 748)
+xdotool key Down
+open_submenu
 xdotool key Up Up Up Up
 shot "add-module-menu"
 xdotool key Return
@@ -137,10 +136,9 @@ settled_shot "modules-added"
 # right input, and the first removed by a double click on its jack.
 drag $(at 16 696) $(at 183 764)
 expect_instrument_equals_model "drawing a cable"
-xdotool mousemove $(at 183 764) click 3
-sleep 0.5
-xdotool key Down Down Right
-sleep 0.3
+menu_click $(at 183 764)
+xdotool key Down Down
+open_submenu
 xdotool key Down Down Down Down
 shot "cable-colour-menu"
 xdotool key Return
@@ -160,8 +158,7 @@ xdotool key ctrl+a
 xdotool type --delay 20 "Main Out"
 xdotool key Return
 expect_instrument_equals_model "renaming a module"
-xdotool mousemove $(at 309 276) click 3
-sleep 0.5
+menu_click $(at 309 276)
 shot "module-menu"
 xdotool key Down Return
 expect_instrument_equals_model "deleting a module"
@@ -169,17 +166,15 @@ settled_shot "module-renamed-and-deleted"
 
 # The oscillator's "Coarse" knob on front-panel knob 1, its "Fine" knob in
 # morph group 1, from their menus.
-xdotool mousemove $(at 109 689) click 3
-sleep 0.5
-xdotool key Down Down Down Right
-sleep 0.3
+menu_click $(at 109 689)
+xdotool key Down Down Down
+open_submenu
 shot "knob-menu"
 xdotool key Return
 expect_instrument_equals_model "assigning a knob"
-xdotool mousemove $(at 140 689) click 3
-sleep 0.5
-xdotool key Down Down Down Down Right
-sleep 0.3
+menu_click $(at 140 689)
+xdotool key Down Down Down Down
+open_submenu
 shot "morph-menu"
 xdotool key Return
 expect_instrument_equals_model "assigning a morph group"
@@ -239,10 +234,9 @@ shot "global-settings"
 # location loaded into it with a double click.
 click $((ex + 178)) $((ey + 183))
 row5_y=$((ey + 246 + 22 * 4))
-xdotool mousemove $((ex + 62)) $row5_y click 3
-sleep 0.5
-xdotool key Down Right
-sleep 0.3
+menu_click $((ex + 62)) $row5_y
+xdotool key Down
+open_submenu
 shot "store-menu"
 xdotool key Return
 for _ in $(seq 1 50); do

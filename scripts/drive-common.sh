@@ -238,3 +238,33 @@ element = next(e for e in state.iter() if e.tag.lower() == sys.argv[3].lower())
 sys.stdout.write(element.get(sys.argv[2], ""))
 PYTHON
 }
+
+# The ids of the windows shown (popup menus are windows of their own).
+shown_windows() { xdotool search --onlyvisible --name "" 2> /dev/null | sort | tr '\n' ' ' || true; }
+
+# Waits until more than N windows are shown than in the list given (a menu,
+# or a menu and its submenu, opened).
+wait_for_more_windows() {
+    local before
+    before=$(($(wc -w <<< "$1") + ${2:-0}))
+    for _ in $(seq 1 200); do
+        [ "$(shown_windows | wc -w)" -gt "$before" ] && { sleep 0.1; return 0; }
+        sleep 0.05
+    done
+    fail "no menu opened"
+}
+
+# A right click at X Y that opens a popup menu; returns once it is shown.
+menu_click() {
+    windows_before_menu=$(shown_windows)
+    xdotool mousemove "$1" "$2" click 3
+    wait_for_more_windows "$windows_before_menu"
+}
+
+# The Right key on an item of the menu menu_click opened, which holds a
+# submenu; returns once the submenu is shown (it may have opened already
+# under the pointer) with its first item highlighted.
+open_submenu() {
+    xdotool key Right
+    wait_for_more_windows "$windows_before_menu" 1
+}
