@@ -274,10 +274,11 @@ for slot in 1 2 3 4; do
     saved="$home/saved-$letter.pch"
     slot_button "$slot"
     open_file_menu
-    before=$(area_sum $((cx - 120)) $((cy - 272)) 240 16)
-    xdotool key Down Down Down Return
-    wait_for_area_change "$before" $((cx - 120)) $((cy - 272)) 240 16
     # The chooser is centred on the active window, the slot's own.
+    read -r x y <<< "$(at 392 172)"
+    before=$(area_sum "$x" "$y" 240 16)
+    xdotool key Down Down Down Return
+    wait_for_area_change "$before" "$x" "$y" 240 16
     click $(at 512 600)
     xdotool key ctrl+a
     xdotool type --delay 20 "saved-$letter.pch"
