@@ -24,21 +24,6 @@ ln -s "$realpatches/nordmicromodular/Flute Lead.pch" "$home/Flute Lead.pch"
 ln -s "$realpatches/nord-modular-book/Juno6.pch" "$home/Juno6.pch"
 ln -s "$realpatches/nord-modular-book/SH101.pch" "$home/SH101.pch"
 
-started=$SECONDS
-start_program "$program" "$home"
-shot "started"
-
-# Connect: the MIDI setup, confirmed; the link starts anew.
-menu $setup_menu
-xdotool key Down Return
-sleep 0.5
-shot "midi-dialog"
-xdotool key Return
-expect_instrument_equals_model "connecting"
-
-# Geometry (the side tabs hidden, the slot windows where they open, each
-# 1024 wide, the selected one in front): the slot buttons; the slot window's
-# top left corner; the grid origin of its common area, below the separator.
 # Quits through the window's close button; the program must end by itself,
 # with status 0 and no sanitizer report.
 quit_cleanly() {
@@ -53,15 +38,22 @@ quit_cleanly() {
     [ "$status" -eq 0 ] || fail "the program ended with status $status"
     if grep -q "Sanitizer\|runtime error" "$log"; then fail "the program's log has a sanitizer report"; fi
 }
+
 # A screenshot once a menu that was just closed has surely been painted over.
 settled_shot() {
     sleep 0.6
     shot "$1"
 }
+
 no_frames_at_fault() {
     [ "$(sim violations)" = "0 frames at fault" ] || fail "the instrument found frames at fault: $(sim violations)"
 }
-# A slot selected on its button: the instrument is told (and answers).
+
+# Geometry, with the side tabs hidden and the slot windows where they open
+# (all at the slot area's top left corner, 1024 wide, the selected one in
+# front): a slot selected on its button (the instrument is told and
+# answers); where a point of the slot window (x, y from its top left
+# corner) is on the screen.
 slot_button() {
     local letter
     letter=$(slot_letter "$1")
@@ -72,10 +64,18 @@ slot_button() {
     done
     fail "slot $letter was not selected: $(sim settings | grep selectedSlot)"
 }
-sx=$((ex + 48))
-sy=$((ey + 136))
-# Where a slot window point is on the screen: slot window x and y.
-at() { echo $((sx + $1)) $((sy + $2)); }
+at() { echo $((ex + 48 + $1)) $((ey + 136 + $2)); }
+
+started=$SECONDS
+start_program "$program" "$home"
+shot "started"
+
+# Connect: the MIDI setup, confirmed; the link starts anew.
+menu $setup_menu
+xdotool key Down Return
+settled_shot "midi-dialog"
+xdotool key Return
+expect_instrument_equals_model "connecting"
 
 for slot in 1 2 3 4; do
     open_row_into_slot "$slot" "$slot"
