@@ -301,6 +301,12 @@ grep -qx "0 127 0 127 3 0 0 2 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1 *" <<< "$a" || fai
 grep -A 2 -x "\[MorphMapDump\]" <<< "$a" | grep -qx "0 1 1 0 0 *" || fail "the morph assignment is not in slot A's file"
 grep -A 1 -x "\[KnobMapDump\]" <<< "$a" | grep -qx "0 1 0 0 *" || fail "the knob assignment is not in slot A's file"
 grep -qx "2 Main Out *" <<< "$a" || fail "the module's new name is not in slot A's file"
+grep -qx "1 MasterOsc *" <<< "$a" || fail "the module from the palette is not in slot A's file"
+grep -q "Noise Gen" <<< "$a" && fail "the deleted module is still in slot A's file"
+# The common area's one cable: slave colour, from the oscillator's output to
+# the output module's right input.
+[ "$(awk '/^\[CableDump\]/ { n++; inside = 1; next } /^\[\/CableDump\]/ { inside = 0 } inside && n == 2 && NF == 7' <<< "$a" | tr -s ' ' | sed 's/ $//')" = "3 2 1 0 1 0 1" ] \
+    || fail "the common area's cables in slot A's file are not the one drawn"
 
 no_frames_at_fault
 
