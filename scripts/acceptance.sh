@@ -246,6 +246,7 @@ done
 [ "$(sim "memory 1 5")" = "Arp Edited" ] || fail "slot A was not stored: $(sim "memory 1 5")"
 expect_instrument_equals_model "storing slot A"
 slot_button 2
+sim "compare-slots B A" | grep -q "differs" || fail "slot B holds slot A's patch before the load: $(sim "compare-slots B A")"
 xdotool mousemove $((ex + 62)) $row5_y click --repeat 2 --delay 80 1
 for _ in $(seq 1 50); do
     sim "compare-slots B A" | grep -q "equals" && break
