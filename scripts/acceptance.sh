@@ -182,10 +182,14 @@ settled_shot "knob-and-morph-assigned"
 
 # The knob floater (Tools menu) shows knob 1 on the oscillator's "Coarse";
 # its close button puts it away.
+# Where the menu was, the window must show again what it showed before.
+under_menu=($((ex + 125)) $((ey + 28)) 120 16)
+before=$(area_sum "${under_menu[@]}")
 menu 142
 xdotool key Down Return
 floater=$(xdotool search --sync --onlyvisible --name '^KNOBS$' | head -n 1)
 settled_shot "knob-floater"
+[ "$(area_sum "${under_menu[@]}")" = "$before" ] || fail "the closed Tools menu stays drawn over the window"
 eval "$(xdotool getwindowgeometry --shell "$floater" | sed 's/^/F_/')"
 click $((F_X + F_WIDTH - 17)) $((F_Y + 12))
 

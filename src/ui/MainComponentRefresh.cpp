@@ -227,6 +227,11 @@ void MainComponent::showKnobFloater()
     knobFloater->setVisible (true);
     knobFloater->toFront (false);
 
+    // The command comes from a menu that closes as the floater opens: the
+    // window below the menu is painted anew, or the closed menu stays drawn.
+    if (auto* top = getTopLevelComponent())
+        top->repaint();
+
     // Shows the selected slot's knobs at once, not only at the next poll.
     if (editor->connected.load())
     {
