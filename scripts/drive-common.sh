@@ -215,3 +215,119 @@ end_program() {
     status=0
     wait "$pid" || status=$?
 }
+
+# What a screen area W x H at X, Y shows, as a checksum.
+area_sum() {
+    import -window root -crop "$3x$4+$1+$2" +repage rgb:- 2> /dev/null | md5sum | cut -d' ' -f1
+}
+
+# Waits until a screen area (X Y W H) shows something else than the checksum
+# SUM taken before the command (a chooser or dialog drawn over it, or gone),
+# then for one repaint more.
+wait_for_area_change() {
+    local sum=$1
+    shift
+    for _ in $(seq 1 150); do
+        [ "$(area_sum "$@")" != "$sum" ] && { sleep 0.1; return 0; }
+        sleep 0.1
+    done
+    fail "the screen did not change at $*"
+}
+
+# Waits until the instrument's slot (A to D) holds the patch of the file.
+wait_slot_equals_file() {
+    for _ in $(seq 1 100); do
+        sim "compare-file $1 \"$2\"" | grep -q "^slot $1 equals" && return 0
+        sleep 0.2
+    done
+    sim "compare-file $1 \"$2\"" >&2
+    fail "slot $1 does not hold $2"
+}
+
+slot_letter() { printf "\\x$(printf %x $((64 + $1)))"; }
+
+# File, Open: the chooser lists the files of the folder last used, sorted by
+# name, 22 pixels a row; a click on row ROW (1 is the first) and the Return
+# key open it; the slot chooser gets "Slot N" (1 to 4) and OK. Returns once
+# the instrument holds that file in the slot.
+open_row_into_slot() {
+    local row=$1 slot=$2 file before
+    file=$(ls "$home"/*.pch | sort -f | sed -n "${row}p")
+    open_file_menu
+    before=$(area_sum $((cx - 120)) $((cy - 272)) 240 16)
+    xdotool key Down Down Return
+    wait_for_area_change "$before" $((cx - 120)) $((cy - 272)) 240 16
+    click $((cx - 200)) $((cy - 182 + 22 * (row - 1)))
+    shot "open-row-$row"
+    before=$(area_sum $((cx - 40)) $((cy - 45)) 80 20)
+    xdotool key Return
+    wait_for_area_change "$before" $((cx - 40)) $((cy - 45)) 80 20
+    click $((cx - 39)) $((cy - 10 + 24 * (slot - 2)))
+    shot "slot-chooser-$slot"
+    xdotool key Return
+    wait_slot_equals_file "$(slot_letter "$slot")" "$file"
+}
+
+# Drags with the left button held from X1 Y1 to X2 Y2 in ten moves.
+drag() {
+    xdotool mousemove "$1" "$2" mousedown 1
+    for i in $(seq 1 10); do
+        xdotool mousemove $(($1 + ($3 - $1) * i / 10)) $(($2 + ($4 - $2) * i / 10))
+        sleep 0.05
+    done
+    xdotool mouseup 1
+    sleep 0.3
+}
+
+# The program's own saved state, from the standalone wrapper's settings file
+# in the home folder (written when the program quits): the processor's state
+# block, base64 in the framework's own form ("size.chars", six bits a
+# character, least significant first), is decoded and the value of the
+# attribute NAME of its element ELEMENT (default: the root) printed as it is.
+saved_state() {
+    python3 - "$home/.config/Lumivor.settings" "$1" "${2:-NMPatch}" << 'PYTHON'
+import sys, xml.etree.ElementTree as ET
+table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+root = ET.parse(sys.argv[1]).getroot()
+value = next(v.get("val") for v in root.iter("VALUE") if v.get("name") == "filterState")
+size, chars = value.split(".", 1)
+number = 0
+for i, c in enumerate(chars):
+    number |= table.index(c) << (6 * i)
+block = number.to_bytes((len(chars) * 6 + 7) // 8, "little")[: int(size)]
+length = int.from_bytes(block[4:8], "little")
+state = ET.fromstring(block[8 : 8 + length].decode("utf-8"))
+element = next(e for e in state.iter() if e.tag.lower() == sys.argv[3].lower())
+sys.stdout.write(element.get(sys.argv[2], ""))
+PYTHON
+}
+
+# The ids of the windows shown (popup menus are windows of their own).
+shown_windows() { xdotool search --onlyvisible --name "" 2> /dev/null | sort | tr '\n' ' ' || true; }
+
+# Waits until more than N windows are shown than in the list given (a menu,
+# or a menu and its submenu, opened).
+wait_for_more_windows() {
+    local before
+    before=$(($(wc -w <<< "$1") + ${2:-0}))
+    for _ in $(seq 1 200); do
+        [ "$(shown_windows | wc -w)" -gt "$before" ] && { sleep 0.1; return 0; }
+        sleep 0.05
+    done
+    fail "no menu opened"
+}
+
+# A right click at X Y that opens a popup menu; returns once it is shown.
+menu_click() {
+    windows_before_menu=$(shown_windows)
+    xdotool mousemove "$1" "$2" click 3
+    wait_for_more_windows "$windows_before_menu"
+}
+
+# The Right key on an item of the menu menu_click opened, which holds a
+# submenu; returns once the submenu is shown (it may have opened already
+# under the pointer) with its first item highlighted.
+open_submenu() {
+    xdotool key Right
+    wait_for_more_windows "$windows_before_menu" 1
+}

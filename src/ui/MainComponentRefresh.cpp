@@ -132,7 +132,12 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
     slotButtons = buttons.get();
     slotButtons->addListener (this);
     synthPanel->setSlotButtons (std::move (buttons));
-    shownActive = { true, false, false, false };
+    // A new row shows no slot's state yet (its LEDs are dark): every slot's
+    // flag is mirrored into it, slot A's too, so that an active slot's LED is
+    // lit from the start and stays lit when the selection moves on.
+    for (int i = 0; i < slotCount(); ++i)
+        shownActive[(size_t) i] = ! shownSynth->slots[(size_t) i]->active;
+
     shownSelectedSlot = 0;
     mirrorSlotButtons();
     addAndMakeVisible (*synthPanel);
@@ -226,6 +231,11 @@ void MainComponent::showKnobFloater()
 
     knobFloater->setVisible (true);
     knobFloater->toFront (false);
+
+    // The command comes from a menu that closes as the floater opens: the
+    // window below the menu is painted anew, or the closed menu stays drawn.
+    if (auto* top = getTopLevelComponent())
+        top->repaint();
 
     // Shows the selected slot's knobs at once, not only at the next poll.
     if (editor->connected.load())

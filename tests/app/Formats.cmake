@@ -56,11 +56,17 @@ add_test (NAME Formats.DrivenThroughItsWindow
 add_test (NAME Formats.SurvivesTheInstrumentsFaults
           COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/drive-faults.sh $<TARGET_FILE:Lumivor_Standalone>
                   ${CMAKE_BINARY_DIR}/out/drive-faults)
+# The finished program driven through its window from start to restart: four
+# real patches opened, edited by mouse and keys, stored, loaded and saved; the
+# screenshots of its steps stay in out/acceptance of the build.
+add_test (NAME Formats.Acceptance
+          COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/acceptance.sh $<TARGET_FILE:Lumivor_Standalone>
+                  ${CMAKE_BINARY_DIR}/out/acceptance)
 # The longest tests of the run: with a COST above every other test's (0, or
 # what ctest measured last time), a parallel ctest starts them first instead
 # of leaving them to run alone at the end.
 set_tests_properties (Formats.Hosting Formats.Program Formats.DrivenThroughItsWindow Formats.SurvivesTheInstrumentsFaults
-                      PROPERTIES TIMEOUT 900 COST 1000)
+                      Formats.Acceptance PROPERTIES TIMEOUT 900 COST 1000)
 # The host unloads plug-ins that each carry the framework, whose singletons
 # live until a process ends; the leak check stays on for the program tests,
 # whose child processes run the project's own code.

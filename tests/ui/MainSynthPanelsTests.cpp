@@ -128,6 +128,23 @@ TEST_F (MainSynthPanels, TheSlotButtonsClicksReachTheInstrument)
                             { return main().getSlotButtons()->getSelectedSlot() == 2; }));
 }
 
+TEST_F (MainSynthPanels, TheLedsOfTheActiveSlotsAreLitAndStayLitWhenTheSelectionMoves)
+{
+    auto* buttons = main().getSlotButtons();
+    ASSERT_NE (buttons, nullptr);
+    const auto settings = sim.getSettings();
+    ASSERT_TRUE (settings.slotActive[0]);
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (buttons->getLed (i).lit, settings.slotActive[(size_t) i]) << i;
+
+    clickSlotButton (2);
+    ASSERT_TRUE (pumpUntil ([buttons]
+                            { return buttons->getSelectedSlot() == 2; }));
+    EXPECT_TRUE (buttons->getLed (0).on);
+    EXPECT_FALSE (buttons->getLed (0).isTimerRunning());
+}
+
 TEST_F (MainSynthPanels, AGlobalSettingChangedInTheWindowReachesTheInstrument)
 {
     const auto target = changeClockRate();

@@ -76,6 +76,9 @@ juce::String QORSimulatorControl::run (const juce::String& line)
     if (command == "memory")
         return memory (words);
 
+    if (command == "compare-slots")
+        return compareSlots (words);
+
     if (command == "settings")
         return settings();
 
@@ -158,6 +161,18 @@ juce::String QORSimulatorControl::sinceKept (const juce::StringArray& words) con
 
     const auto difference = qorsim::difference (instrument.getSlotPatch (slot), kept[(size_t) slot]);
     return "slot " + slotLetter (slot) + (difference.isEmpty() ? " unchanged" : " changed: " + difference);
+}
+
+juce::String QORSimulatorControl::compareSlots (const juce::StringArray& words) const
+{
+    const auto first = slotOf (words[1]), second = slotOf (words[2]);
+
+    if (first < 0 || second < 0)
+        return "usage: compare-slots A B";
+
+    const auto difference = qorsim::difference (instrument.getSlotPatch (first), instrument.getSlotPatch (second));
+    return "slot " + slotLetter (first) + (difference.isEmpty() ? " equals slot " : " differs from slot ") + slotLetter (second)
+           + (difference.isEmpty() ? juce::String() : ": " + difference);
 }
 
 juce::String QORSimulatorControl::memory (const juce::StringArray& words) const

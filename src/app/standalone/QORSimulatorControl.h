@@ -19,6 +19,7 @@
       check                   per slot "slot A equals the model" or
                               "slot A differs from the model: <first difference>"
       compare-file A PATH     "slot A equals PATH" or "slot A differs from PATH"
+      compare-slots A B       "slot A equals slot B" or "slot A differs from slot B: ..."
       memory BANK POSITION    the stored patch's name, or "empty" (1-based)
       settings                the instrument's global settings, name=value
       violations              "N frames at fault", then one line each
@@ -47,6 +48,7 @@ private:
     void timerCallback() override;
     juce::String check() const;
     juce::String compareFile (const juce::StringArray& words) const;
+    juce::String compareSlots (const juce::StringArray& words) const;
     juce::String memory (const juce::StringArray& words) const;
     juce::String settings() const;
     juce::String violations() const;

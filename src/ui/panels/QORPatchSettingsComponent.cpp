@@ -194,7 +194,9 @@ void QORPatchSettingsComponent::update()
 
     const auto pedal = valueOf (QORPatchSetting::pedalMode) != 0;
 
-    if (sustainButton->getToggleState() != pedal)
+    // Both toggles of a pair are compared: the panel is built with both off,
+    // and a patch whose setting is off must still show its "off" choice.
+    if (sustainButton->getToggleState() != pedal || onOffButton->getToggleState() == pedal)
     {
         sustainButton->setToggleState (pedal, juce::dontSendNotification);
         onOffButton->setToggleState (! pedal, juce::dontSendNotification);
@@ -202,7 +204,7 @@ void QORPatchSettingsComponent::update()
 
     const auto isAuto = valueOf (QORPatchSetting::portamentoAuto) != 0;
 
-    if (autoButton->getToggleState() != isAuto)
+    if (autoButton->getToggleState() != isAuto || normalButton->getToggleState() == isAuto)
     {
         normalButton->setToggleState (! isAuto, juce::dontSendNotification);
         autoButton->setToggleState (isAuto, juce::dontSendNotification);

@@ -161,6 +161,22 @@ TEST_F (SettingsPanel, ARefreshMirrorsThePatchAndNeverSends)
     EXPECT_EQ (sim.getNumFramesReceived(), frames);
 }
 
+TEST_F (SettingsPanel, EachRadioPairShowsOneChoiceAlsoForAPatchThatHadItsSettingsOffFromTheStart)
+{
+    for (const auto on : { 0, 1 })
+    {
+        ASSERT_TRUE (editor.setPatchSetting (0, patchOf (0), QORPatchSetting::pedalMode, on, true));
+        ASSERT_TRUE (editor.setPatchSetting (0, patchOf (0), QORPatchSetting::portamentoAuto, on, true));
+        panel = makePanel (0);
+        panel->update();
+
+        EXPECT_EQ (panel->getSustainButton().getToggleState(), on == 1) << on;
+        EXPECT_EQ (panel->getOnOffButton().getToggleState(), on == 0) << on;
+        EXPECT_EQ (panel->getAutoButton().getToggleState(), on == 1) << on;
+        EXPECT_EQ (panel->getNormalButton().getToggleState(), on == 0) << on;
+    }
+}
+
 TEST_F (SettingsPanel, GetCurrentNotesQueuesOneRequestAndStartsNoDelay)
 {
     const auto frames = sim.getNumFramesReceived();
