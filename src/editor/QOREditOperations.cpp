@@ -123,8 +123,7 @@ void QOREditOperations::enqueueModificationFrames (int slot, int patchId, const 
 
 bool QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr message)
 {
-    auto& protocol = getProtocol();
-    auto& sender = protocol.getSender();
+    auto& sender = getProtocol().getSender();
 
     if (sender.hasPendingFor (slot))
     {
@@ -132,9 +131,13 @@ bool QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr mes
         return true;
     }
 
+    return writeAtOnce (message);
+}
+
+bool QOREditOperations::writeAtOnce (const QORSendMessage::Ptr& message)
+{
     // Without a link started the model is edited alone and nothing waits for the frame.
-    message->setPatchId (sender.getPatchId (slot));
-    return protocol.getMidi().sendSysEx (message->getBytes(), message->getLength()) || ! editor.isLinkStarted();
+    return getProtocol().getSender().writeAtOnce (message) || ! editor.isLinkStarted();
 }
 
 const juce::String QOREditOperations::notWritten { "the MIDI output did not take it (is the instrument's MIDI device there?)" };

@@ -296,6 +296,11 @@ void QORProtocolMessageSender::processPass()
             toWrite->setPatchId (juce::isPositiveAndBelow (slot, 4) ? patchIds[(size_t) slot] : 0);
             toWrite->markSent();
             sentTime = now;
+            sentStamp = ++writeCount;
+
+            if (! toWrite->isAwaitingReply())
+                noteUnconfirmed (toWrite, sentStamp);
+
             frame.assign (toWrite->getBytes(), toWrite->getBytes() + toWrite->getLength());
             written = toWrite;
 
@@ -318,6 +323,14 @@ void QORProtocolMessageSender::processPass()
         if (! accepted)
         {
             log ("the transport refused to write " + describeMessage (*written) + " (" + bytesOf (*written) + ")");
+
+            // A value or a morph range left the queue when it was written: it
+            // did not arrive, and the musician hears of it like of an edit given up.
+            if (! written->isAwaitingReply())
+            {
+                forgetUnconfirmed (written);
+                droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeMessage (*written);
+            }
 
             // Not sent: its reply cannot come, so it is given up now rather than
             // after the time-out, and counts towards link loss as one.
@@ -422,6 +435,72 @@ void QORProtocolMessageSender::loseLink()
     timeoutsInARow = 0;
     rereads = {};
     dropQueue ("when the link was lost");
+
+    // What the instrument may not have heard before it went: no reply of the
+    // next link may confirm it.
+    for (auto& u : unconfirmed)
+        lostWrites.push_back (u.message);
+
+    unconfirmed.clear();
+}
+
+void QORProtocolMessageSender::noteUnconfirmed (const QORSendMessage::Ptr& message, juce::int64 stamp)
+{
+    if (unconfirmed.size() >= maxUnconfirmed)
+    {
+        log ("too many frames without a reply to follow; forgot " + describeMessage (*unconfirmed.front().message));
+        unconfirmed.pop_front();
+    }
+
+    unconfirmed.push_back ({ message, stamp });
+}
+
+void QORProtocolMessageSender::forgetUnconfirmed (const QORSendMessage::Ptr& message)
+{
+    for (auto it = unconfirmed.begin(); it != unconfirmed.end(); ++it)
+        if (it->message == message)
+        {
+            unconfirmed.erase (it);
+            return;
+        }
+}
+
+bool QORProtocolMessageSender::writeAtOnce (const QORSendMessage::Ptr& message)
+{
+    if (message == nullptr)
+        return false;
+
+    std::vector<int> frame;
+
+    {
+        const juce::ScopedLock sl (queueLock);
+        const auto slot = message->getSlot();
+        message->setPatchId (juce::isPositiveAndBelow (slot, 4) ? patchIds[(size_t) slot] : 0);
+        frame.assign (message->getBytes(), message->getBytes() + message->getLength());
+
+        // Counted before it leaves: a reply to a frame the thread writes
+        // meanwhile confirms this one only if that frame was counted later.
+        noteUnconfirmed (message, ++writeCount);
+    }
+
+    if (midi.sendSysEx (frame.data(), (int) frame.size()))
+        return true;
+
+    const juce::ScopedLock sl (queueLock);
+    forgetUnconfirmed (message);
+    return false;
+}
+
+std::vector<QORSendMessage::Ptr> QORProtocolMessageSender::takeUnconfirmedWrites()
+{
+    const juce::ScopedLock sl (queueLock);
+    auto taken = std::exchange (lostWrites, {});
+
+    for (auto& u : unconfirmed)
+        taken.push_back (u.message);
+
+    unconfirmed.clear();
+    return taken;
 }
 
 void QORProtocolMessageSender::report (const Reports& reports)
@@ -648,6 +727,10 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
 
         if (released)
         {
+            // The instrument heard the front message, and every frame written before it.
+            while (! unconfirmed.empty() && unconfirmed.front().stamp < sentStamp)
+                unconfirmed.pop_front();
+
             lastAnswer = lastReply;
             popFront (reports);
             timeoutsInARow = 0;

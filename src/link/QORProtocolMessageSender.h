@@ -204,6 +204,22 @@ public:
     */
     juce::String describeUndeliveredEdits() const;
 
+    /** Writes a frame at once, past the queue (a value, a morph range, a store
+        or delete in memory), stamped with the patch id held for its slot.
+        Returns false when the transport refused it. A frame written is kept as
+        unconfirmed until a reply arrives to something written after it. Any
+        thread; hold no lock of the transport.
+    */
+    bool writeAtOnce (const QORSendMessage::Ptr& message);
+
+    /** The frames written with no reply of their own (values and morph ranges
+        from the queue, every frame written at once) that no later reply has
+        confirmed, oldest first, and those held back when the link was lost;
+        the list is emptied. At a link loss they are what may have gone
+        unheard. Any thread.
+    */
+    std::vector<QORSendMessage::Ptr> takeUnconfirmedWrites();
+
     /** Guards the queue, the patch ids, the flags and the times. */
     juce::CriticalSection queueLock;
 
@@ -234,6 +250,8 @@ private:
     void dropQueue (const juce::String& when);
     void loseLink();
     void handlePage (const QORReceiveMessage& message);
+    void noteUnconfirmed (const QORSendMessage::Ptr& message, juce::int64 stamp);
+    void forgetUnconfirmed (const QORSendMessage::Ptr& message);
 
     // These run with no lock held.
     void connect (int model);
@@ -265,6 +283,20 @@ private:
     static constexpr juce::int64 strayReplyAllowance = 80; // ms a write may wait for stray replies
     juce::int64 lastTraffic = 0;                           // the last write, reply or report
     juce::int64 sentTime = 0;                              // when the front message was written
+
+    // Writes in the order they were made: a reply to one confirms every frame
+    // written before it. Frames that await no reply wait here for that.
+    struct Unconfirmed
+    {
+        QORSendMessage::Ptr message;
+        juce::int64 stamp;
+    };
+
+    std::deque<Unconfirmed> unconfirmed;
+    std::vector<QORSendMessage::Ptr> lostWrites; // unconfirmed when the link was lost
+    juce::int64 writeCount = 0;
+    juce::int64 sentStamp = 0; // the write count of the front message
+    static constexpr size_t maxUnconfirmed = 512;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORProtocolMessageSender)
 };
