@@ -233,7 +233,12 @@ QORPatch::Ptr QOREditor::getSlotPatch (int slot) const
 bool QOREditor::isSlotBeingRead (int slot) const
 {
     const juce::ScopedLock sl (lock);
-    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slotsBeingRead[(size_t) slot];
+
+    // The link may have queued the read already and not yet told this core:
+    // an edit queued now would reach the instrument after the read, and the
+    // model the read makes would not have it.
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots)
+           && (slotsBeingRead[(size_t) slot] || (linkStarted && protocol->getSender().isReadingSlot (slot)));
 }
 
 void QOREditor::notifyKnobValueChanged (int slot, int knob, int value)
@@ -378,19 +383,27 @@ void QOREditor::uploadAbandoned (int slot, const juce::String& what)
     if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
         return;
 
-    {
-        const juce::ScopedLock sl (lock);
+    // The instrument holds the old patch, the new one or something between:
+    // the read back decides.
+    slotReadBack (slot);
+    const auto name = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+    reportProblem ("Sending the patch to slot " + name + " failed: the instrument did not confirm it (" + what
+                   + "). The slot is read back from the instrument.");
+}
 
-        // The instrument holds the old patch, the new one or something between:
-        // the read back decides, on an empty patch, and edits wait for it.
+void QOREditor::slotReadBack (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+        return;
+
+    {
+        // The read starts on an empty patch, and edits wait for it.
+        const juce::ScopedLock sl (lock);
         slotsBeingRead[(size_t) slot] = true;
         synth->newPatchInSlot (slot, synth->getSlot (slot)->patchId);
     }
 
     noteModelChanged();
-    const auto name = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
-    reportProblem ("Sending the patch to slot " + name + " failed: the instrument did not confirm it (" + what
-                   + "). The slot is read back from the instrument.");
 }
 
 void QOREditor::editsDropped (const juce::String& what)

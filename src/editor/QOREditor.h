@@ -176,6 +176,9 @@ public:
         listeners are told that the load failed.
     */
     void uploadAbandoned (int slot, const juce::String& what) override;
+    /** An edit of the slot was given up (named through editsDropped): the
+        slot is read back into an empty patch, and takes edits again once read. */
+    void slotReadBack (int slot) override;
     void editsDropped (const juce::String& what) override;
 
     //==== Edit operations (declared and forwarded by the edit unit)

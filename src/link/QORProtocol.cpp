@@ -73,6 +73,12 @@ void QORProtocol::slotReadIncomplete (int slot, const juce::String& what)
                     { l.slotReadIncomplete (slot, what); });
 }
 
+void QORProtocol::slotReadBack (int slot)
+{
+    listeners.call ([slot] (Listener& l)
+                    { l.slotReadBack (slot); });
+}
+
 void QORProtocol::uploadAbandoned (int slot, const juce::String& what)
 {
     listeners.call ([slot, &what] (Listener& l)

@@ -33,6 +33,28 @@ bool carriesReadPatchId (int type)
     }
 }
 
+// An upload packet's command byte says whether it ends its transfer.
+bool isLastPacket (const QORSendMessage& m)
+{
+    return m.getLength() > 2 && (m.getBytes()[2] & 8) != 0;
+}
+
+// The edits written with no reply of their own.
+bool isReplyLessEdit (const QORSendMessage& m)
+{
+    return m.getType() == QORMessageType::setParameterValue || m.getType() == QORMessageType::sendMorphRangeChange;
+}
+
+// A frame written past the queue, in words: the memory's own frames name a place, not a slot.
+juce::String describeWrittenAtOnce (const QORSendMessage& m)
+{
+    if (const auto* memory = dynamic_cast<const QORPatchMemoryMessage*> (&m))
+        return juce::String (m.getType() == QORMessageType::saveInSynth ? "storing a patch" : "deleting a patch")
+               + " in memory at bank " + juce::String (memory->getBank() + 1) + ", position " + juce::String (memory->getPosition() + 1);
+
+    return describeMessage (m);
+}
+
 juce::String bytesOf (const QORSendMessage& m)
 {
     return juce::String (m.getLength()) + " bytes";
@@ -278,6 +300,10 @@ void QORProtocolMessageSender::processPass()
                     loseLink();
                     linkLost = true;
                 }
+                else
+                {
+                    resendUnconfirmed();
+                }
             }
         }
         else if (sinceWriteOrReply > timing.pacing)
@@ -297,6 +323,12 @@ void QORProtocolMessageSender::processPass()
             toWrite->markSent();
             sentTime = now;
             sentStamp = ++writeCount;
+
+            if (toWrite->getType() == QORMessageType::patch)
+            {
+                openUpload = isLastPacket (*toWrite) ? -1 : slot;
+                finishingUpload = finishingUpload && openUpload >= 0;
+            }
 
             if (! toWrite->isAwaitingReply())
                 noteUnconfirmed (toWrite, sentStamp);
@@ -386,9 +418,22 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
 
     // An edit whose acknowledgement never came may not have arrived: the
     // musician hears of it (a patch frame is read back instead, below).
-    if (const auto type = front->getType(); type != QORMessageType::patch && ! isLinkRequest (*front))
+    const auto isEdit = front->getType() != QORMessageType::patch && ! isLinkRequest (*front);
+
+    if (isEdit)
         droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeMessage (*front);
+
     popFront (reports);
+
+    // It may or may not have reached the instrument: the slot is read back,
+    // so that the model holds what the instrument holds.
+    if (const auto slot = front->getSlot(); isEdit && ! concernsNoSlot (front->getType()) && juce::isPositiveAndBelow (slot, 4))
+    {
+        if (! slotReads.isReading (slot))
+            requestPatch (slot, patchIds[(size_t) slot]);
+
+        reports.push_back ({ slot, why, false, true });
+    }
 
     if (isPage)
     {
@@ -426,8 +471,88 @@ void QORProtocolMessageSender::dropQueue (const juce::String& when)
     slotReads.reset();
 }
 
+void QORProtocolMessageSender::resendUnconfirmed()
+{
+    // No reply came: the instrument may have missed what was written without
+    // one since its last reply. Values and morph ranges for the patch each
+    // slot still holds go again, ahead of everything not yet written, so that
+    // the musician's later word still comes after them; the rest is named.
+    auto at = sendQueue.begin();
+
+    if (at != sendQueue.end() && (*at)->isSent())
+        ++at;
+
+    auto again = 0;
+
+    for (auto& u : unconfirmed)
+    {
+        const auto& m = u.message;
+        const auto slot = m->getSlot();
+
+        if (isReplyLessEdit (*m) && juce::isPositiveAndBelow (slot, 4) && m->getPatchId() == patchIds[(size_t) slot])
+        {
+            m->markUnsent();
+            at = std::next (sendQueue.insert (at, m));
+            ++again;
+        }
+        else
+        {
+            droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeWrittenAtOnce (*m);
+        }
+    }
+
+    if (again > 0)
+        log (juce::String (again) + " values written since the last reply are written again");
+
+    unconfirmed.clear();
+}
+
 void QORProtocolMessageSender::loseLink()
 {
+    // The rest of an upload the instrument has begun to take waits for the
+    // link to come back, unless it is that rest that could not be finished.
+    if (openUpload >= 0 && ! finishingUpload)
+    {
+        auto end = sendQueue.begin();
+
+        while (end != sendQueue.end() && (*end)->getType() == QORMessageType::patch && (*end)->getSlot() == openUpload
+               && ! (*end)->isSent())
+            if (isLastPacket (**end++))
+                break;
+
+        uploadToFinish.assign (sendQueue.begin(), end);
+        sendQueue.erase (sendQueue.begin(), end);
+
+        if (! uploadToFinish.empty())
+            log ("the rest of the upload to slot " + juce::String (openUpload) + " (" + juce::String ((int) uploadToFinish.size())
+                 + " packets) is sent once the instrument answers again");
+    }
+
+    openUpload = -1;
+    finishingUpload = false;
+
+    // What the instrument may not have heard, and the values it was still to
+    // get: no reply of the next link may confirm them, and the editor sets
+    // them again once the slots have been read anew.
+    for (auto& u : unconfirmed)
+        lostWrites.push_back (u.message);
+
+    unconfirmed.clear();
+
+    for (auto it = sendQueue.begin(); it != sendQueue.end();)
+    {
+        if (const auto slot = (*it)->getSlot(); ! (*it)->isSent() && isReplyLessEdit (**it) && juce::isPositiveAndBelow (slot, 4))
+        {
+            (*it)->setPatchId (patchIds[(size_t) slot]);
+            lostWrites.push_back (*it);
+            it = sendQueue.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+
     connected = false;
     patchListComplete = false;
     pageRetries = 0;
@@ -435,13 +560,6 @@ void QORProtocolMessageSender::loseLink()
     timeoutsInARow = 0;
     rereads = {};
     dropQueue ("when the link was lost");
-
-    // What the instrument may not have heard before it went: no reply of the
-    // next link may confirm it.
-    for (auto& u : unconfirmed)
-        lostWrites.push_back (u.message);
-
-    unconfirmed.clear();
 }
 
 void QORProtocolMessageSender::noteUnconfirmed (const QORSendMessage::Ptr& message, juce::int64 stamp)
@@ -507,6 +625,14 @@ void QORProtocolMessageSender::report (const Reports& reports)
 {
     for (auto& r : reports)
     {
+        if (r.readBack)
+        {
+            log ("an edit of slot " + juce::String (r.slot) + " was not acknowledged (" + r.what + "); the slot is read back");
+            listeners.call ([&r] (Listener& l)
+                            { l.slotReadBack (r.slot); });
+            continue;
+        }
+
         if (r.upload)
         {
             log ("a patch frame for slot " + juce::String (r.slot) + " was not acknowledged (" + r.what

@@ -28,11 +28,17 @@
     queues an identify request to keep the link alive.
 
     A reply that does not come within 2000 ms is given up, logged and the
-    message dropped; after three such time-outs in a row the link is lost: the
+    message dropped; an edit given up this way may or may not have arrived, so
+    its slot is read back. The values and morph ranges written since the last
+    reply (they have no reply of their own) are written again at such a
+    time-out. After three such time-outs in a row the link is lost: the
     listeners are told connectionStateChanged (false), the queue is emptied and
     the sender goes back to the handshake, so the link comes back by itself when
-    the instrument answers again. A reply the receiver refused gives its request
-    up at once, without waiting for the time-out. A write the transport refuses
+    the instrument answers again; the values not confirmed or not yet written
+    then are kept for the editor (takeUnconfirmedWrites), and the rest of an
+    upload the instrument had begun to take is sent first when it answers. A
+    reply the receiver refused gives its request up at once, without waiting
+    for the time-out. A write the transport refuses
     is not counted as sent: the message is given up as for a time-out, and
     counts towards link loss like one.
 
@@ -102,6 +108,12 @@ public:
         {
             juce::ignoreUnused (slot, what);
         }
+
+        /** An edit of the slot was given up: it may or may not have reached
+            the instrument, so the slot is read back after it. Same threads as
+            slotReadIncomplete.
+        */
+        virtual void slotReadBack (int slot) { juce::ignoreUnused (slot); }
 
         /** Edits were given up: their acknowledgement never came, or they were
             still in the queue when the link was lost or the instrument did not
@@ -249,6 +261,7 @@ private:
     void giveUpFront (const juce::String& why, Reports& reports);
     void dropQueue (const juce::String& when);
     void loseLink();
+    void resendUnconfirmed();
     void handlePage (const QORReceiveMessage& message);
     void noteUnconfirmed (const QORSendMessage::Ptr& message, juce::int64 stamp);
     void forgetUnconfirmed (const QORSendMessage::Ptr& message);
@@ -291,6 +304,15 @@ private:
         QORSendMessage::Ptr message;
         juce::int64 stamp;
     };
+
+    // An upload the instrument has begun to take when the link was lost: the
+    // slot it goes to (-1 when none is open), and its packets still to send,
+    // which finish it first once the instrument answers again, so that it is
+    // not left inside the transfer. Finished so once only: a loss while it is
+    // being finished drops the rest.
+    int openUpload = -1;
+    std::vector<QORSendMessage::Ptr> uploadToFinish;
+    bool finishingUpload = false;
 
     std::deque<Unconfirmed> unconfirmed;
     std::vector<QORSendMessage::Ptr> lostWrites; // unconfirmed when the link was lost

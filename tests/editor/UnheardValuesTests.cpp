@@ -183,7 +183,8 @@ TEST_F (UnheardValues, AStoreInMemoryBeforeTheLossIsNamed)
     bringBack();
 
     EXPECT_FALSE (sim.getMemoryEntry (2, 7).used);
-    EXPECT_TRUE (problems.all().contains ("storing the patch of slot A in memory at bank 3, position 8")) << problems.all();
+    // Named at the first reply that did not come, or once the link is back.
+    EXPECT_TRUE (problems.all().contains ("in memory at bank 3, position 8")) << problems.all();
 }
 
 TEST_F (UnheardValues, ValuesALaterReplyConfirmedAreLeftAlone)
@@ -230,5 +231,39 @@ TEST_F (UnheardValues, AQueuedValueTheOutputDoesNotTakeIsNamed)
     ASSERT_TRUE (waitUntil ([this]
                             { return problems.all().contains ("did not confirm these edits"); }))
         << problems.all();
+}
+
+TEST_F (UnheardValues, AMomentAwayWithoutLosingTheLinkSendsThemAgainAndReadsBackWhatWasNotConfirmed)
+{
+    const auto targets = pickTargets (0, 2);
+    ASSERT_EQ (targets.size(), 2u);
+    const auto& t = targets[0];
+    const auto moved = targets[1].module;
+    const auto heard = sim.getNumFramesReceived();
+    const auto before = sim.getSlotPatch (0);
+
+    // Away for a moment: the value and the move are written to an instrument that does not listen.
+    sim.setResponding (false);
+    ASSERT_TRUE (editor.setParameterValue (0, 0, t.location, t.module, t.parameter, t.value));
+    ASSERT_TRUE (editor.moveModule (0, 0, QORSectionLocation::poly, moved, 30, 60));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return sim.getNumFramesReceived() >= heard + 2; }));
+    sim.setResponding (true);
+
+    // The move's acknowledgement never comes: the musician hears of it and the slot is read back.
+    ASSERT_TRUE (waitUntil ([this]
+                            { return problems.all().contains ("did not confirm these edits"); }))
+        << problems.all();
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.isSlotBeingRead (0); }));
+    ASSERT_TRUE (waitForQueue());
+    EXPECT_TRUE (editor.connected.load());
+
+    // The value was written again; the move is not on the instrument, nor in the model.
+    const auto after = sim.getSlotPatch (0);
+    EXPECT_EQ (instrumentValue (after, t), t.value);
+    EXPECT_EQ (after.area (QORSectionLocation::poly)->findModule (moved)->column,
+               before.area (QORSectionLocation::poly)->findModule (moved)->column);
+    expectSlotInstrumentEqual (0);
 }
 } // namespace
