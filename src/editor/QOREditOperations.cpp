@@ -40,8 +40,11 @@ QORPatch* QOREditOperations::findEditablePatch (int slot, const char* edit)
     }
 
     // Its patch is being replaced by what the instrument holds now; an edit made
-    // on the old one would land on the new one, or be lost.
-    if (editor.isSlotBeingRead (slot))
+    // on the old one would land on the new one, or be lost. The link may have
+    // queued the read before this core hears of it: an edit queued now would
+    // reach the instrument after the read, and the model the read makes would
+    // not have it.
+    if (editor.isSlotBeingRead (slot) || (editor.isLinkStarted() && getProtocol().getSender().isReadingSlot (slot)))
     {
         refuse (juce::String (edit) + ": slot " + juce::String (slot) + " is being read from the instrument");
         return nullptr;

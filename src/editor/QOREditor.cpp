@@ -233,12 +233,7 @@ QORPatch::Ptr QOREditor::getSlotPatch (int slot) const
 bool QOREditor::isSlotBeingRead (int slot) const
 {
     const juce::ScopedLock sl (lock);
-
-    // The link may have queued the read already and not yet told this core:
-    // an edit queued now would reach the instrument after the read, and the
-    // model the read makes would not have it.
-    return juce::isPositiveAndBelow (slot, QORSynth::numSlots)
-           && (slotsBeingRead[(size_t) slot] || (linkStarted && protocol->getSender().isReadingSlot (slot)));
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slotsBeingRead[(size_t) slot];
 }
 
 void QOREditor::notifyKnobValueChanged (int slot, int knob, int value)
