@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 
 /*  The editor core against the simulated instrument on a virtual MIDI pair,
     with the real threads: the fixture of the edit tests. After an edit has gone
@@ -26,6 +27,30 @@ qorsim::Patch normalised (qorsim::Patch patch);
 
 /** The first difference between two patches after normalising both; empty when equal. */
 juce::String difference (const qorsim::Patch& instrument, const qorsim::Patch& model);
+
+/** What the editor core tells the musician (any thread). */
+struct ProblemListener final : QOREditor::Listener
+{
+    void connectionStateChanged (bool) override {}
+
+    void problemReported (const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        problems.add (message);
+    }
+
+    juce::StringArray get()
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return problems;
+    }
+
+    /** Every message so far, one a line. */
+    juce::String all() { return get().joinIntoString ("\n"); }
+
+    std::mutex mutex;
+    juce::StringArray problems;
+};
 
 //==============================================================================
 class EditorWithInstrument : public ::testing::Test

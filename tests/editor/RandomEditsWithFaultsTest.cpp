@@ -2,7 +2,6 @@
 
 #include "editor/QORPatchSettings.h"
 
-#include <mutex>
 #include <random>
 
 /*  Random runs of edits, valid and invalid, against the simulated instrument
@@ -16,26 +15,6 @@ using namespace edittest;
 
 namespace
 {
-struct ProblemListener final : QOREditor::Listener
-{
-    void connectionStateChanged (bool) override {}
-
-    void problemReported (const juce::String& message) override
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        problems.add (message);
-    }
-
-    juce::StringArray get()
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        return problems;
-    }
-
-    std::mutex mutex;
-    juce::StringArray problems;
-};
-
 juce::String slotLetter (int slot)
 {
     return juce::String::charToString ((juce::juce_wchar) ('A' + slot));

@@ -1,6 +1,5 @@
 #include "EditTestFixture.h"
 
-#include <mutex>
 
 /*  Values have no reply: written in the moment before the instrument goes
     away, they are lost without a sign. Once the link is back and the slots are
@@ -11,26 +10,6 @@ using namespace edittest;
 
 namespace
 {
-struct ProblemListener final : QOREditor::Listener
-{
-    void connectionStateChanged (bool) override {}
-
-    void problemReported (const juce::String& message) override
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        problems.add (message);
-    }
-
-    juce::String all()
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        return problems.joinIntoString ("\n");
-    }
-
-    std::mutex mutex;
-    juce::StringArray problems;
-};
-
 /** A parameter of the model and a value it does not hold. */
 struct Target
 {
