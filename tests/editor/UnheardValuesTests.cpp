@@ -226,7 +226,7 @@ TEST_F (UnheardValues, AMomentAwayWithoutLosingTheLinkSendsThemAgainAndReadsBack
     ASSERT_TRUE (editor.setParameterValue (0, 0, t.location, t.module, t.parameter, t.value));
     ASSERT_TRUE (editor.moveModule (0, 0, QORSectionLocation::poly, moved, 30, 60));
     ASSERT_TRUE (waitUntil ([&]
-                            { return sim.getNumFramesReceived() >= heard + 2; }));
+                            { return sim.getNumFramesReceived() >= heard + 2 && sim.hasProcessedEverythingReceived(); }));
     sim.setResponding (true);
 
     // The move's acknowledgement never comes: the musician hears of it and the slot is read back.
