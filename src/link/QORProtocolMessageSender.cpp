@@ -55,6 +55,20 @@ juce::String describeWrittenAtOnce (const QORSendMessage& m)
     return describeMessage (m);
 }
 
+// The requests that ask for the dump of one area, and the dumps that name it
+// (the custom value dump names it in each entry only).
+bool asksForArea (int type)
+{
+    return type == QORMessageType::moduleDumpRequest || type == QORMessageType::cableDumpRequest
+           || type == QORMessageType::parameterDumpRequest || type == QORMessageType::customDumpRequest;
+}
+
+bool carriesArea (int type)
+{
+    return type == QORMessageType::moduleDump || type == QORMessageType::cableDump || type == QORMessageType::parameterDump
+           || type == QORMessageType::nameDump;
+}
+
 juce::String bytesOf (const QORSendMessage& m)
 {
     return juce::String (m.getLength()) + " bytes";
@@ -649,15 +663,17 @@ void QORProtocolMessageSender::report (const Reports& reports)
 }
 
 //==============================================================================
-bool QORProtocolMessageSender::frontAwaits (int replyType, int slot) const
+bool QORProtocolMessageSender::frontAwaits (int replyType, int slot, int location) const
 {
     if (sendQueue.empty())
         return false;
 
-    // A reply for another slot (a report crossing a request) releases nothing.
+    // A reply for another slot (a report crossing a request) releases nothing,
+    // nor does the dump of one area (a duplicate) the request for the other's.
     const auto& front = sendQueue.front();
     return front->isSent() && front->isAwaitingReply() && front->getReplyType() == replyType
-           && (concernsNoSlot (front->getType()) || replyNamesNoSlot (replyType) || front->getSlot() == slot);
+           && (concernsNoSlot (front->getType()) || replyNamesNoSlot (replyType) || front->getSlot() == slot)
+           && (location < 0 || ! asksForArea (front->getType()) || front->getLocation() == location);
 }
 
 void QORProtocolMessageSender::popFront (Reports& reports)
@@ -843,7 +859,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
             }
 
             default:
-                released = frontAwaits (type, message->getSlot());
+                released = frontAwaits (type, message->getSlot(), carriesArea (type) ? message->getLocation() : -1);
 
                 if (released)
                     checkReadPatchId (*message);

@@ -251,7 +251,7 @@ private:
     void requestPatch (int slot, int patchId);
     void appendPageRequest (int bank, int position);
     void dropUnsentForSlot (int slot);
-    bool frontAwaits (int replyType, int slot) const;
+    bool frontAwaits (int replyType, int slot, int location = -1) const;
     void popFront (Reports& reports);
     void readAgain (QORSlotReads::Incomplete& incomplete);
     void checkReadPatchId (const QORReceiveMessage& reply);

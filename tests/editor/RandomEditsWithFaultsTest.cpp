@@ -1,6 +1,7 @@
 #include "EditTestFixture.h"
 
 #include "editor/QORPatchSettings.h"
+#include "editor/QORSynthSettings.h"
 
 #include <random>
 
@@ -142,7 +143,7 @@ protected:
         const auto id = patchIdOf (slot);
         const auto loc = pick (0, 1);
 
-        switch (pick (0, 24))
+        switch (pick (0, 28))
         {
             case 0:
             case 1:
@@ -294,6 +295,41 @@ protected:
                 what << "loaded from memory 0/" << position;
                 return editor.loadPatchFromMemory (slot, 0, position);
             }
+            case 25:
+            {
+                const auto target = invalid ? 9 : slot;
+                const auto header = chance (0.5);
+                what << (header ? "settings" : "name") << " sent again";
+                return header ? editor.sendPatchSettings (target) : editor.sendPatchName (target);
+            }
+            case 26:
+            {
+                slotContentChanges = false;
+                const auto bank = invalid ? 20 : pick (1, 8);
+                const auto position = pick (0, 98);
+                what << "deleted in memory at " << bank << "/" << position;
+                return editor.deletePatchFromMemory (bank, position);
+            }
+            case 27:
+            {
+                slotContentChanges = false;
+                const auto synth = editor.getSynth();
+                QORSynthSettings settings;
+                {
+                    const juce::ScopedLock sl (editor.lock);
+                    settings = QORSynthSettings::from (*synth);
+                }
+                settings.midiClockBpm = invalid ? 500 : pick (20, 240);
+                settings.masterTune = pick (-100, 100);
+                what << "global settings, " << settings.midiClockBpm << " bpm";
+                return editor.setSynthSettings (synth.get(), settings, true);
+            }
+            case 28:
+            {
+                slotContentChanges = false;
+                what << "current notes asked for";
+                return editor.requestCurrentNotes (slot, invalid ? QORPatch::Ptr (new QORPatch()) : editor.getSlotPatch (slot));
+            }
             default:
             {
                 auto p = pickParameter (slot, false);
@@ -326,14 +362,17 @@ protected:
             return;
         }
 
-        // A stray frame: a copy of a recent reply, or bytes of no meaning.
+        // A stray frame: a copy of a recent short reply (an acknowledgement),
+        // or bytes of no meaning. A copy of a whole dump that comes just as the
+        // same dump of the same slot is asked for is taken for it: nothing in
+        // the frames tells the two apart.
         qorsim::frames::Frame frame;
         const auto trace = sim.getTrace();
 
         if (kind == 5 && ! trace.empty())
         {
             for (auto it = trace.rbegin(); it != trace.rend() && frame.empty(); ++it)
-                if (! it->fromSystem && chance (0.3))
+                if (! it->fromSystem && it->bytes.size() <= 12 && chance (0.3))
                     frame = it->bytes;
 
             what << "stray copy of a reply";
@@ -401,6 +440,17 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    /** Waits until no upload is on its way. An upload cut off by the instrument
+        going away leaves it inside the transfer, with no way to know which
+        packets it took: that case is left out here.
+    */
+    bool uploadSettles()
+    {
+        return waitUntil ([this]
+                          { return ! editor.protocol->getSender().describeUndeliveredEdits().contains ("patch frame"); },
+                          10000);
+    }
+
     bool toldAboutSlotSince (int slot, int since)
     {
         const auto all = problems.get();
@@ -446,14 +496,14 @@ TEST_P (RandomEditsWithFaults, ModelEqualsInstrumentAndEveryEditArrivesOrIsTold)
         {
             // The instrument goes away for a moment, or until the editor knows
             // and then comes back.
-            if (! away && chance (0.4))
+            if (! away && chance (0.4) && uploadSettles())
             {
                 sim.setResponding (false);
                 backInSteps = pick (1, 6);
                 away = true;
                 what << "instrument away for " << backInSteps << " steps";
             }
-            else if (! away)
+            else if (! away && uploadSettles())
             {
                 sim.setResponding (false);
                 what << "instrument away";
@@ -519,7 +569,8 @@ TEST_P (RandomEditsWithFaults, ModelEqualsInstrumentAndEveryEditArrivesOrIsTold)
         }
         else
         {
-            EXPECT_EQ (difference (instrument, modelPatch (slot)).toStdString(), "") << trail;
+            EXPECT_EQ (difference (instrument, modelPatch (slot)).toStdString(), "") << trail << "\nlog:\n"
+                                                                                     << getLog().joinIntoString ("\n");
             EXPECT_EQ (patchIdOf (slot), sim.getPatchId (slot)) << trail;
         }
 
