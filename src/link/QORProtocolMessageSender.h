@@ -262,6 +262,7 @@ private:
     void dropQueue (const juce::String& when);
     void loseLink();
     void resendUnconfirmed();
+    void keepUnheardWrites();
     void handlePage (const QORReceiveMessage& message);
     void noteUnconfirmed (const QORSendMessage::Ptr& message, juce::int64 stamp);
     void forgetUnconfirmed (const QORSendMessage::Ptr& message);
