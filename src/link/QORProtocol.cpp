@@ -45,7 +45,10 @@ void QORProtocol::messageReceived (QORReceiveMessage* message)
 {
     // The matching runs first: the first identify reply sets the link up here,
     // so the listeners already receive that very reply.
-    sender.handleReply (message);
+    // A dump no request awaits (late, or a copy) would write over what the
+    // read asked for now: it is left out.
+    if (! sender.handleReply (message))
+        return;
 
     if (connected)
         listeners.call ([message] (Listener& l)

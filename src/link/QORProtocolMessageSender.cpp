@@ -650,12 +650,13 @@ void QORProtocolMessageSender::noteReport()
     lastTraffic = clock();
 }
 
-void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
+bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
 {
     if (message == nullptr)
-        return;
+        return false;
 
     auto connectModel = -1;
+    auto awaited = true;
     Reports reports;
 
     {
@@ -748,6 +749,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
         }
         else if (type != QORMessageType::iAm && type != QORMessageType::newPatchInSlot)
         {
+            awaited = ! carriesReadPatchId (type);
             log ("a reply of type " + juce::String (type) + " that no sent message awaits; ignored");
         }
     }
@@ -760,6 +762,8 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
     // The next message may leave as soon as the pacing allows, not at the next
     // whole pass: the thread works out its wait again.
     notify();
+
+    return awaited;
 }
 
 void QORProtocolMessageSender::handleRefusedReply (int replyType, int slot, const juce::String& reason)

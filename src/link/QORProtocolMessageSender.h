@@ -163,8 +163,11 @@ public:
     /** The patch id held for a slot (0 for slots outside 0..3). Any thread. */
     int getPatchId (int slot) const;
 
-    /** The reply matching: called for every reply or dump, on the MIDI input thread. */
-    void handleReply (QORReceiveMessage* message);
+    /** The reply matching: called for every reply or dump, on the MIDI input
+        thread. Returns false for a dump of a slot read that no request awaits
+        (late, or a copy): it is not the instrument's answer to anything asked now.
+    */
+    bool handleReply (QORReceiveMessage* message);
 
     /** The receiver refused a frame that was a reply of this type for this slot:
         a request at the front awaiting exactly that is given up at once (logged,
