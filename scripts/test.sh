@@ -35,7 +35,7 @@ cmake --build "$build" -j "$(job_count)"
 # entries, and the plug-in formats' tests, which run the built plug-ins and
 # program, have nothing built to run here).
 tsan=build-tsan
-tsan_targets=(qor_link_tests qor_catalogue_tests qor_editor_tests
+tsan_targets=(qor_link_tests qor_catalogue_tests qor_editor_tests qor_random_edit_tests
     qor_view_tests qor_graph_tests qor_module_face_tests qor_parameter_tests qor_face_tests
     qor_app_tests qor_app_gui_tests qor_ui_tests qor_patch_view_tests qor_slot_window_tests qor_panel_tests
     qor_synth_panel_tests)

@@ -52,7 +52,7 @@ bool QOREditOperations::deletePatchFromMemory (int bank, int position)
 
     const juce::ScopedLock sl (editor.lock);
 
-    if (! getProtocol().getMidi().sendSysEx (message->getBytes(), message->getLength()) && editor.isLinkStarted())
+    if (! writeAtOnce (owner))
         return refuse ("deleting a patch: " + notWritten);
 
     return true;

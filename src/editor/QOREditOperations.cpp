@@ -40,8 +40,11 @@ QORPatch* QOREditOperations::findEditablePatch (int slot, const char* edit)
     }
 
     // Its patch is being replaced by what the instrument holds now; an edit made
-    // on the old one would land on the new one, or be lost.
-    if (editor.isSlotBeingRead (slot))
+    // on the old one would land on the new one, or be lost. The link may have
+    // queued the read before this core hears of it: an edit queued now would
+    // reach the instrument after the read, and the model the read makes would
+    // not have it.
+    if (editor.isSlotBeingRead (slot) || (editor.isLinkStarted() && getProtocol().getSender().isReadingSlot (slot)))
     {
         refuse (juce::String (edit) + ": slot " + juce::String (slot) + " is being read from the instrument");
         return nullptr;
@@ -123,8 +126,7 @@ void QOREditOperations::enqueueModificationFrames (int slot, int patchId, const 
 
 bool QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr message)
 {
-    auto& protocol = getProtocol();
-    auto& sender = protocol.getSender();
+    auto& sender = getProtocol().getSender();
 
     if (sender.hasPendingFor (slot))
     {
@@ -132,9 +134,13 @@ bool QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr mes
         return true;
     }
 
+    return writeAtOnce (message);
+}
+
+bool QOREditOperations::writeAtOnce (const QORSendMessage::Ptr& message)
+{
     // Without a link started the model is edited alone and nothing waits for the frame.
-    message->setPatchId (sender.getPatchId (slot));
-    return protocol.getMidi().sendSysEx (message->getBytes(), message->getLength()) || ! editor.isLinkStarted();
+    return getProtocol().getSender().writeAtOnce (message) || ! editor.isLinkStarted();
 }
 
 const juce::String QOREditOperations::notWritten { "the MIDI output did not take it (is the instrument's MIDI device there?)" };

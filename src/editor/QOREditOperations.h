@@ -149,6 +149,9 @@ private:
     /** False when the frame was to be written at once and the transport refused it. */
     bool writeNowOrAfterQueued (int slot, QORSendMessage::Ptr message);
 
+    /** Writes a frame past the queue; false when the transport refused it while a link was started. */
+    bool writeAtOnce (const QORSendMessage::Ptr& message);
+
     /** Why a frame written at once did not leave. */
     static const juce::String notWritten;
 

@@ -3,6 +3,7 @@
 #include "QOREditOperations.h"
 #include "QORReplyApplier.h"
 #include "QORReportApplier.h"
+#include "QORUnheardWrites.h"
 
 #include "link/QOREditMessages.h"
 #include "link/QORRequestMessages.h"
@@ -21,6 +22,7 @@ QOREditor::QOREditor (std::vector<std::shared_ptr<QORMidiDeviceSource>> deviceSo
     replies = std::make_unique<QORReplyApplier> (*this);
     reports = std::make_unique<QORReportApplier> (*this);
     edits = std::make_unique<QOREditOperations> (*this);
+    unheard = std::make_unique<QORUnheardWrites>();
     protocol = std::make_unique<QORProtocol> (*midi, timing);
     protocol->addListener (this);
 }
@@ -134,6 +136,10 @@ void QOREditor::resetConnection()
         linkStarted = true;
         slotsBeingRead.fill (false);
         slotsIncomplete.fill (false);
+
+        // Values written last may not have been heard: the new link sets them
+        // again once it has read the instrument, or names them.
+        unheard->keep (protocol->getSender().takeUnconfirmedWrites(), *synth);
 
         retired = std::move (protocol);
         synth = new QORSynth();
@@ -313,6 +319,9 @@ void QOREditor::connectionStateChanged (bool isConnected)
         else
         {
             slotsBeingRead.fill (false);
+
+            // Taken while the model still holds the patches they were written to.
+            unheard->keep (protocol->getSender().takeUnconfirmedWrites(), *synth);
         }
 
         tell = ready.load();
@@ -369,19 +378,27 @@ void QOREditor::uploadAbandoned (int slot, const juce::String& what)
     if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
         return;
 
-    {
-        const juce::ScopedLock sl (lock);
+    // The instrument holds the old patch, the new one or something between:
+    // the read back decides.
+    slotReadBack (slot);
+    const auto name = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+    reportProblem ("Sending the patch to slot " + name + " failed: the instrument did not confirm it (" + what
+                   + "). The slot is read back from the instrument.");
+}
 
-        // The instrument holds the old patch, the new one or something between:
-        // the read back decides, on an empty patch, and edits wait for it.
+void QOREditor::slotReadBack (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+        return;
+
+    {
+        // The read starts on an empty patch, and edits wait for it.
+        const juce::ScopedLock sl (lock);
         slotsBeingRead[(size_t) slot] = true;
         synth->newPatchInSlot (slot, synth->getSlot (slot)->patchId);
     }
 
     noteModelChanged();
-    const auto name = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
-    reportProblem ("Sending the patch to slot " + name + " failed: the instrument did not confirm it (" + what
-                   + "). The slot is read back from the instrument.");
 }
 
 void QOREditor::editsDropped (const juce::String& what)
@@ -416,6 +433,15 @@ void QOREditor::protocolReady()
         slotsBeingRead.fill (false);
     }
 
+    // Before the link counts as ready, so that whoever waits for it finds the
+    // musician's last values on their way.
+    const auto unsent = unheard->restore (*this);
+
     ready = true;
     callListeners (connected.load());
+
+    if (! unsent.isEmpty())
+        reportProblem ("These edits were written just before the link was lost and may not have reached the instrument; "
+                       "they could not be sent again: "
+                       + unsent.joinIntoString (", ") + ".");
 }

@@ -13,6 +13,7 @@
 class QOREditOperations;
 class QORReplyApplier;
 class QORReportApplier;
+class QORUnheardWrites;
 
 /*  The editor core: it owns the link with the instrument (the MIDI transport,
     the protocol front and the instrument model), applies every reply, dump and
@@ -175,6 +176,9 @@ public:
         listeners are told that the load failed.
     */
     void uploadAbandoned (int slot, const juce::String& what) override;
+    /** An edit of the slot was given up (named through editsDropped): the
+        slot is read back into an empty patch, and takes edits again once read. */
+    void slotReadBack (int slot) override;
     void editsDropped (const juce::String& what) override;
 
     //==== Edit operations (declared and forwarded by the edit unit)
@@ -377,6 +381,11 @@ private:
     std::unique_ptr<QORReplyApplier> replies;
     std::unique_ptr<QORReportApplier> reports;
     std::unique_ptr<QOREditOperations> edits;
+
+    // Values and other frames with no reply that a lost link or a reconnect
+    // left unconfirmed, guarded by `lock`: set again or named once the
+    // instrument has been read anew.
+    std::unique_ptr<QORUnheardWrites> unheard;
 
     QORProtocolTiming timing;
     std::function<void (const juce::String&)> logOutput;

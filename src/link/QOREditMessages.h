@@ -68,6 +68,9 @@ public:
 
     /** Both bytes from a signed range. */
     void setRange (int signedRange);
+
+    /** The signed range the frame carries. */
+    int getRange() const noexcept { return getBytes()[10] != 0 ? -getBytes()[9] : getBytes()[9]; }
 };
 
 /** Moves a module: 5C+S 06 P 34 L module column row. */

@@ -45,7 +45,10 @@ void QORProtocol::messageReceived (QORReceiveMessage* message)
 {
     // The matching runs first: the first identify reply sets the link up here,
     // so the listeners already receive that very reply.
-    sender.handleReply (message);
+    // A dump no request awaits (late, or a copy) would write over what the
+    // read asked for now: it is left out.
+    if (! sender.handleReply (message))
+        return;
 
     if (connected)
         listeners.call ([message] (Listener& l)
@@ -71,6 +74,12 @@ void QORProtocol::slotReadIncomplete (int slot, const juce::String& what)
 {
     listeners.call ([slot, &what] (Listener& l)
                     { l.slotReadIncomplete (slot, what); });
+}
+
+void QORProtocol::slotReadBack (int slot)
+{
+    listeners.call ([slot] (Listener& l)
+                    { l.slotReadBack (slot); });
 }
 
 void QORProtocol::uploadAbandoned (int slot, const juce::String& what)

@@ -74,6 +74,12 @@ public:
             juce::ignoreUnused (slot, what);
         }
 
+        /** An edit of the slot was not acknowledged: the slot is read back, so
+            that the model follows what the instrument holds. Same threads as
+            slotReadIncomplete; the edit itself is named through editsDropped.
+        */
+        virtual void slotReadBack (int slot) { juce::ignoreUnused (slot); }
+
         /** Queued edits were dropped (the link was lost); what names them.
             Sender thread, no lock held.
         */
@@ -146,6 +152,7 @@ private:
     void protocolReady() override;
     void slotReadIncomplete (int slot, const juce::String& what) override;
     void uploadAbandoned (int slot, const juce::String& what) override;
+    void slotReadBack (int slot) override;
     void editsDropped (const juce::String& what) override;
 
     QORMIDI& midi;

@@ -33,6 +33,26 @@ bool carriesReadPatchId (int type)
     }
 }
 
+// An upload packet's command byte says whether it ends its transfer.
+bool isLastPacket (const QORSendMessage& m)
+{
+    return m.getLength() > 2 && (m.getBytes()[2] & 8) != 0;
+}
+
+// The requests that ask for the dump of one area, and the dumps that name it
+// (the custom value dump names it in each entry only).
+bool asksForArea (int type)
+{
+    return type == QORMessageType::moduleDumpRequest || type == QORMessageType::cableDumpRequest
+           || type == QORMessageType::parameterDumpRequest || type == QORMessageType::customDumpRequest;
+}
+
+bool carriesArea (int type)
+{
+    return type == QORMessageType::moduleDump || type == QORMessageType::cableDump || type == QORMessageType::parameterDump
+           || type == QORMessageType::nameDump;
+}
+
 juce::String bytesOf (const QORSendMessage& m)
 {
     return juce::String (m.getLength()) + " bytes";
@@ -287,6 +307,10 @@ void QORProtocolMessageSender::processPass()
                     loseLink();
                     linkLost = true;
                 }
+                else
+                {
+                    resendUnconfirmed();
+                }
             }
         }
         else if (sinceWriteOrReply > timing.pacing)
@@ -305,6 +329,17 @@ void QORProtocolMessageSender::processPass()
             toWrite->setPatchId (juce::isPositiveAndBelow (slot, 4) ? patchIds[(size_t) slot] : 0);
             toWrite->markSent();
             sentTime = now;
+            sentStamp = ++writeCount;
+
+            if (toWrite->getType() == QORMessageType::patch)
+            {
+                openUpload = isLastPacket (*toWrite) ? -1 : slot;
+                finishingUpload = finishingUpload && openUpload >= 0;
+            }
+
+            if (! toWrite->isAwaitingReply())
+                noteUnconfirmed (toWrite, sentStamp);
+
             frame.assign (toWrite->getBytes(), toWrite->getBytes() + toWrite->getLength());
             written = toWrite;
 
@@ -331,6 +366,14 @@ void QORProtocolMessageSender::processPass()
         if (! accepted)
         {
             log ("the transport refused to write " + describeMessage (*written) + " (" + bytesOf (*written) + ")");
+
+            // A value or a morph range left the queue when it was written: it
+            // did not arrive, and the musician hears of it like of an edit given up.
+            if (! written->isAwaitingReply())
+            {
+                forgetUnconfirmed (written);
+                droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeMessage (*written);
+            }
 
             // Not sent: its reply cannot come, so it is given up now rather than
             // after the time-out, and counts towards link loss as one.
@@ -386,9 +429,22 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
 
     // An edit whose acknowledgement never came may not have arrived: the
     // musician hears of it (a patch frame is read back instead, below).
-    if (const auto type = front->getType(); type != QORMessageType::patch && ! isLinkRequest (*front))
+    const auto isEdit = front->getType() != QORMessageType::patch && ! isLinkRequest (*front);
+
+    if (isEdit)
         droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeMessage (*front);
+
     popFront (reports);
+
+    // It may or may not have reached the instrument: the slot is read back,
+    // so that the model holds what the instrument holds.
+    if (const auto slot = front->getSlot(); isEdit && ! concernsNoSlot (front->getType()) && juce::isPositiveAndBelow (slot, 4))
+    {
+        if (! slotReads.isReading (slot))
+            requestPatch (slot, patchIds[(size_t) slot]);
+
+        reports.push_back ({ slot, why, false, true });
+    }
 
     if (isPage)
     {
@@ -428,6 +484,30 @@ void QORProtocolMessageSender::dropQueue (const juce::String& when)
 
 void QORProtocolMessageSender::loseLink()
 {
+    // The rest of an upload the instrument has begun to take waits for the
+    // link to come back, unless it is that rest that could not be finished.
+    if (openUpload >= 0 && ! finishingUpload)
+    {
+        auto end = sendQueue.begin();
+
+        while (end != sendQueue.end() && (*end)->getType() == QORMessageType::patch && (*end)->getSlot() == openUpload
+               && ! (*end)->isSent())
+            if (isLastPacket (**end++))
+                break;
+
+        uploadToFinish.assign (sendQueue.begin(), end);
+        sendQueue.erase (sendQueue.begin(), end);
+
+        if (! uploadToFinish.empty())
+            log ("the rest of the upload to slot " + juce::String (openUpload) + " (" + juce::String ((int) uploadToFinish.size())
+                 + " packets) is sent once the instrument answers again");
+    }
+
+    openUpload = -1;
+    finishingUpload = false;
+
+    keepUnheardWrites();
+
     connected = false;
     patchListComplete = false;
     pageRetries = 0;
@@ -442,6 +522,14 @@ void QORProtocolMessageSender::report (const Reports& reports)
 {
     for (auto& r : reports)
     {
+        if (r.readBack)
+        {
+            log ("an edit of slot " + juce::String (r.slot) + " was not acknowledged (" + r.what + "); the slot is read back");
+            listeners.call ([&r] (Listener& l)
+                            { l.slotReadBack (r.slot); });
+            continue;
+        }
+
         if (r.upload)
         {
             log ("a patch frame for slot " + juce::String (r.slot) + " was not acknowledged (" + r.what
@@ -458,15 +546,17 @@ void QORProtocolMessageSender::report (const Reports& reports)
 }
 
 //==============================================================================
-bool QORProtocolMessageSender::frontAwaits (int replyType, int slot) const
+bool QORProtocolMessageSender::frontAwaits (int replyType, int slot, int location) const
 {
     if (sendQueue.empty())
         return false;
 
-    // A reply for another slot (a report crossing a request) releases nothing.
+    // A reply for another slot (a report crossing a request) releases nothing,
+    // nor does the dump of one area (a duplicate) the request for the other's.
     const auto& front = sendQueue.front();
     return front->isSent() && front->isAwaitingReply() && front->getReplyType() == replyType
-           && (concernsNoSlot (front->getType()) || replyNamesNoSlot (replyType) || front->getSlot() == slot);
+           && (concernsNoSlot (front->getType()) || replyNamesNoSlot (replyType) || front->getSlot() == slot)
+           && (location < 0 || ! asksForArea (front->getType()) || front->getLocation() == location);
 }
 
 void QORProtocolMessageSender::popFront (Reports& reports)
@@ -574,12 +664,13 @@ void QORProtocolMessageSender::noteReport()
     lastTraffic = clock();
 }
 
-void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
+bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
 {
     if (message == nullptr)
-        return;
+        return false;
 
     auto connectModel = -1;
+    auto awaited = true;
     Reports reports;
 
     {
@@ -660,7 +751,7 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
             }
 
             default:
-                released = frontAwaits (type, message->getSlot());
+                released = frontAwaits (type, message->getSlot(), carriesArea (type) ? message->getLocation() : -1);
 
                 if (released)
                     checkReadPatchId (*message);
@@ -670,12 +761,17 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
 
         if (released)
         {
+            // The instrument heard the front message, and every frame written before it.
+            while (! unconfirmed.empty() && unconfirmed.front().stamp < sentStamp)
+                unconfirmed.pop_front();
+
             lastAnswer = lastReply;
             popFront (reports);
             timeoutsInARow = 0;
         }
         else if (type != QORMessageType::iAm && type != QORMessageType::newPatchInSlot)
         {
+            awaited = ! carriesReadPatchId (type);
             log ("a reply of type " + juce::String (type) + " that no sent message awaits; ignored");
         }
     }
@@ -688,6 +784,8 @@ void QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
     // The next message may leave as soon as the pacing allows, not at the next
     // whole pass: the thread works out its wait again.
     notify();
+
+    return awaited;
 }
 
 void QORProtocolMessageSender::handleRefusedReply (int replyType, int slot, const juce::String& reason)

@@ -28,11 +28,17 @@
     queues an identify request to keep the link alive.
 
     A reply that does not come within 2000 ms is given up, logged and the
-    message dropped; after three such time-outs in a row the link is lost: the
+    message dropped; an edit given up this way may or may not have arrived, so
+    its slot is read back. The values and morph ranges written since the last
+    reply (they have no reply of their own) are written again at such a
+    time-out. After three such time-outs in a row the link is lost: the
     listeners are told connectionStateChanged (false), the queue is emptied and
     the sender goes back to the handshake, so the link comes back by itself when
-    the instrument answers again. A reply the receiver refused gives its request
-    up at once, without waiting for the time-out. A write the transport refuses
+    the instrument answers again; the values not confirmed or not yet written
+    then are kept for the editor (takeUnconfirmedWrites), and the rest of an
+    upload the instrument had begun to take is sent first when it answers. A
+    reply the receiver refused gives its request up at once, without waiting
+    for the time-out. A write the transport refuses
     is not counted as sent: the message is given up as for a time-out, and
     counts towards link loss like one.
 
@@ -103,6 +109,12 @@ public:
             juce::ignoreUnused (slot, what);
         }
 
+        /** An edit of the slot was given up: it may or may not have reached
+            the instrument, so the slot is read back after it. Same threads as
+            slotReadIncomplete.
+        */
+        virtual void slotReadBack (int slot) { juce::ignoreUnused (slot); }
+
         /** Edits were given up: their acknowledgement never came, or they were
             still in the queue when the link was lost or the instrument did not
             answer a handshake; what names them. Sender or MIDI input thread,
@@ -151,8 +163,11 @@ public:
     /** The patch id held for a slot (0 for slots outside 0..3). Any thread. */
     int getPatchId (int slot) const;
 
-    /** The reply matching: called for every reply or dump, on the MIDI input thread. */
-    void handleReply (QORReceiveMessage* message);
+    /** The reply matching: called for every reply or dump, on the MIDI input
+        thread. Returns false for a dump of a slot read that no request awaits
+        (late, or a copy): it is not the instrument's answer to anything asked now.
+    */
+    bool handleReply (QORReceiveMessage* message);
 
     /** The receiver refused a frame that was a reply of this type for this slot:
         a request at the front awaiting exactly that is given up at once (logged,
@@ -216,6 +231,22 @@ public:
     */
     juce::String describeUndeliveredEdits() const;
 
+    /** Writes a frame at once, past the queue (a value, a morph range, a store
+        or delete in memory), stamped with the patch id held for its slot.
+        Returns false when the transport refused it. A frame written is kept as
+        unconfirmed until a reply arrives to something written after it. Any
+        thread; hold no lock of the transport.
+    */
+    bool writeAtOnce (const QORSendMessage::Ptr& message);
+
+    /** The frames written with no reply of their own (values and morph ranges
+        from the queue, every frame written at once) that no later reply has
+        confirmed, oldest first, and those held back when the link was lost;
+        the list is emptied. At a link loss they are what may have gone
+        unheard. Any thread.
+    */
+    std::vector<QORSendMessage::Ptr> takeUnconfirmedWrites();
+
     /** Guards the queue, the patch ids, the flags and the times. */
     juce::CriticalSection queueLock;
 
@@ -235,7 +266,7 @@ private:
     void requestPatch (int slot, int patchId);
     void appendPageRequest (int bank, int position);
     void dropUnsentForSlot (int slot);
-    bool frontAwaits (int replyType, int slot) const;
+    bool frontAwaits (int replyType, int slot, int location = -1) const;
     void popFront (Reports& reports);
     void readAgain (QORSlotReads::Incomplete& incomplete);
     void checkReadPatchId (const QORReceiveMessage& reply);
@@ -245,7 +276,11 @@ private:
     void giveUpFront (const juce::String& why, Reports& reports);
     void dropQueue (const juce::String& when);
     void loseLink();
+    void resendUnconfirmed();
+    void keepUnheardWrites();
     void handlePage (const QORReceiveMessage& message);
+    void noteUnconfirmed (const QORSendMessage::Ptr& message, juce::int64 stamp);
+    void forgetUnconfirmed (const QORSendMessage::Ptr& message);
 
     /** False for a page that lists a location before the one the page request
         at the front asked for: the late answer to an earlier request.
@@ -287,6 +322,29 @@ private:
     static constexpr juce::int64 strayReplyAllowance = 80; // ms a write may wait for stray replies
     juce::int64 lastTraffic = 0;                           // the last write, reply or report
     juce::int64 sentTime = 0;                              // when the front message was written
+
+    // Writes in the order they were made: a reply to one confirms every frame
+    // written before it. Frames that await no reply wait here for that.
+    struct Unconfirmed
+    {
+        QORSendMessage::Ptr message;
+        juce::int64 stamp;
+    };
+
+    // An upload the instrument has begun to take when the link was lost: the
+    // slot it goes to (-1 when none is open), and its packets still to send,
+    // which finish it first once the instrument answers again, so that it is
+    // not left inside the transfer. Finished so once only: a loss while it is
+    // being finished drops the rest.
+    int openUpload = -1;
+    std::vector<QORSendMessage::Ptr> uploadToFinish;
+    bool finishingUpload = false;
+
+    std::deque<Unconfirmed> unconfirmed;
+    std::vector<QORSendMessage::Ptr> lostWrites; // unconfirmed when the link was lost
+    juce::int64 writeCount = 0;
+    juce::int64 sentStamp = 0; // the write count of the front message
+    static constexpr size_t maxUnconfirmed = 512;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORProtocolMessageSender)
 };

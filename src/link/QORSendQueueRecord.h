@@ -41,7 +41,8 @@ public:
     {
         int slot;
         juce::String what;
-        bool upload = false; // an upload (or a patch frame) whose acknowledgement never came
+        bool upload = false;   // an upload (or a patch frame) whose acknowledgement never came
+        bool readBack = false; // an edit given up: the slot is read back
     };
 
     /** A new read of the slot starts with these requests (the last one ends it);

@@ -75,6 +75,12 @@ void QORProtocolMessageSender::connect (int model)
                     { l.connectionStateChanged (true); });
 
     const juce::ScopedLock sl (queueLock);
+
+    // An upload cut off by the loss is finished first; the slots are read after it.
+    finishingUpload = ! uploadToFinish.empty();
+    sendQueue.insert (sendQueue.end(), uploadToFinish.begin(), uploadToFinish.end());
+    uploadToFinish.clear();
+
     sendQueue.push_back (new QORSynthSettingsRequestMessage());
     const auto slots = model == singleSlotModel ? 1 : 4;
 

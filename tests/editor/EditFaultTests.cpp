@@ -3,8 +3,6 @@
 #include "link/QORPatchEncoder.h"
 #include "model/QORPatchFile.h"
 
-#include <mutex>
-
 /*  Edits whose replies go astray: the simulated instrument loses, corrupts or
     cuts the acknowledgement of one packet of an upload. The model, the patch
     id and the instrument must agree again afterwards, and the musician is told.
@@ -13,27 +11,6 @@ using namespace edittest;
 
 namespace
 {
-/** What the editor core tells the musician. */
-struct ProblemListener final : QOREditor::Listener
-{
-    void connectionStateChanged (bool) override {}
-
-    void problemReported (const juce::String& message) override
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        problems.add (message);
-    }
-
-    juce::StringArray get()
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        return problems;
-    }
-
-    std::mutex mutex;
-    juce::StringArray problems;
-};
-
 /** The largest real patch file, so that its upload takes several packets. */
 juce::File largestFile()
 {

@@ -106,7 +106,7 @@ void EditorWithInstrument::expectSlotInstrumentEqual (int slot)
 {
     SCOPED_TRACE ("slot " + std::to_string (slot));
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (difference (sim.getSlotPatch (slot), modelPatch (slot)).toStdString(), "");
+    EXPECT_EQ (difference (sim.getSlotPatch (slot), modelPatch (slot)).toStdString(), "") << getLog().joinIntoString ("\n");
 
     const juce::ScopedLock sl (editor.lock);
     EXPECT_EQ (editor.synth->getSlot (slot)->patchId, sim.getPatchId (slot));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 
 /*  The editor core against the simulated instrument on a virtual MIDI pair,
     with the real threads: the fixture of the edit tests. After an edit has gone
@@ -21,6 +22,30 @@ const juce::Array<juce::File>& realPatchFiles();
 
 using qorsim::difference;
 using qorsim::normalised;
+
+/** What the editor core tells the musician (any thread). */
+struct ProblemListener final : QOREditor::Listener
+{
+    void connectionStateChanged (bool) override {}
+
+    void problemReported (const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        problems.add (message);
+    }
+
+    juce::StringArray get()
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return problems;
+    }
+
+    /** Every message so far, one a line. */
+    juce::String all() { return get().joinIntoString ("\n"); }
+
+    std::mutex mutex;
+    juce::StringArray problems;
+};
 
 //==============================================================================
 class EditorWithInstrument : public ::testing::Test

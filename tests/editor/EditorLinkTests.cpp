@@ -197,7 +197,9 @@ TEST_F (EditorLink, RepliesThatComeTwiceAddNothingTwice)
 
     ASSERT_TRUE (connect());
     EXPECT_TRUE (allSlotsMatch());
-    EXPECT_GT (logLines.count ("a duplicate, dropped"), 0);
+
+    // The second copy answers no request: the link leaves it out.
+    EXPECT_GT (logLines.count ("that no sent message awaits"), 0);
 }
 
 TEST_F (EditorLink, NewPatchesOnThePanelDuringReadsAndQueuedEdits)

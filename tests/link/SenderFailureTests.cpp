@@ -134,7 +134,7 @@ TEST_F (SenderPassTest, APageThatPointsBackEndsTheList)
             else if (sub == 0x02)
                 sender.handleReply (&settings);
             else
-                sender.handleReply (std::unique_ptr<QORReceiveMessage> (makeReplyFor (sub)).get());
+                sender.handleReply (std::unique_ptr<QORReceiveMessage> (makeReplyFor (f)).get());
         }
     }
 

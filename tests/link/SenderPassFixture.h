@@ -132,6 +132,17 @@ inline QORReceiveMessage* makeReplyFor (int subCommand)
     }
 }
 
+// The same for a request frame: a dump of one area names the area asked for (byte 6).
+inline QORReceiveMessage* makeReplyFor (const std::vector<juce::uint8>& request)
+{
+    auto* reply = makeReplyFor (request.size() > 5 ? (int) request[5] : -1);
+
+    if (request.size() == 9)
+        reply->setLocation (request[6]);
+
+    return reply;
+}
+
 inline void SenderPassTest::answerUntilReady (const std::function<bool (const std::vector<juce::uint8>&)>& answered,
                                               const std::function<void (QORPatchAckMessage&)>& stamp)
 {
@@ -165,7 +176,7 @@ inline void SenderPassTest::answerUntilReady (const std::function<bool (const st
             else if (sub == 0x02)
                 sender.handleReply (&settings);
             else
-                sender.handleReply (std::unique_ptr<QORReceiveMessage> (makeReplyFor (sub)).get());
+                sender.handleReply (std::unique_ptr<QORReceiveMessage> (makeReplyFor (f)).get());
         }
     }
 }

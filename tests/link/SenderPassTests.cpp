@@ -213,7 +213,7 @@ TEST_F (SenderPassTest, ReportsDoNotHoldQueuedMessagesBackButDelayTheKeepAlive)
         else if (sub == 0x14)
             reply (page);
         else
-            sender.handleReply (std::unique_ptr<QORReceiveMessage> (makeReplyFor (sub)).get());
+            sender.handleReply (std::unique_ptr<QORReceiveMessage> (makeReplyFor (frames[0])).get());
     }
 
     EXPECT_EQ (sender.getNumQueued(), 0);
@@ -281,7 +281,7 @@ std::vector<int> answerEverything (SenderPassTest& t, juce::int64& now, QORProto
             else
             {
                 // The parameter-selection acknowledgement names no slot.
-                std::unique_ptr<QORReceiveMessage> reply (makeReplyFor (sub));
+                std::unique_ptr<QORReceiveMessage> reply (makeReplyFor (f));
                 reply->setSlot (reply->getType() == QORMessageType::parameterSelectAck ? 0 : (f[2] & 3));
                 sender.handleReply (reply.get());
             }

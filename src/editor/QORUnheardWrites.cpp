@@ -1,0 +1,168 @@
+#include "QORUnheardWrites.h"
+
+#include "QOREditor.h"
+
+#include "link/QOREditMessages.h"
+#include "link/QORRequestMessages.h"
+#include "link/QORSendQueueRecord.h"
+
+namespace
+{
+juce::String slotName (int slot)
+{
+    return juce::String::charToString ((juce::juce_wchar) ('A' + juce::jlimit (0, 3, slot)));
+}
+
+juce::String areaName (int location)
+{
+    return location == QORSectionLocation::poly ? "poly" : location == QORSectionLocation::common ? "common"
+                                                                                                  : "morph";
+}
+
+juce::String memoryPlace (const QORPatchMemoryMessage& m)
+{
+    return "bank " + juce::String (m.getBank() + 1) + ", position " + juce::String (m.getPosition() + 1);
+}
+} // namespace
+
+QORUnheardWrites::Write QORUnheardWrites::describe (const QORSendMessage& frame, const QORSynth& synth)
+{
+    Write w;
+    w.slot = frame.getSlot();
+    w.patchId = frame.getPatchId();
+
+    const auto* value = dynamic_cast<const QORSetParameterValueMessage*> (&frame);
+    const auto* range = dynamic_cast<const QORSendMorphRangeChangeMessage*> (&frame);
+
+    if (value == nullptr && range == nullptr)
+    {
+        if (const auto* store = dynamic_cast<const QORSendSaveInSynthMessage*> (&frame))
+            w.description = "storing the patch of slot " + slotName (w.slot) + " in memory at " + memoryPlace (*store);
+        else if (const auto* erase = dynamic_cast<const QORSendDeletePatchFromMemoryMessage*> (&frame))
+            w.description = "deleting the patch in memory at " + memoryPlace (*erase);
+        else
+            w.description = describeMessage (frame);
+
+        return w;
+    }
+
+    const auto& edit = value != nullptr ? static_cast<const QOREditMessage&> (*value) : *range;
+    w.kind = value != nullptr ? Kind::value : Kind::morphRange;
+    w.location = edit.getLocation();
+    w.module = edit.getModule();
+    w.parameter = edit.getParameter();
+    w.value = value != nullptr ? value->getValue() : range->getRange();
+
+    juce::String moduleName = "module " + juce::String (w.module);
+
+    if (const auto* s = synth.getSlot (w.slot); s != nullptr && s->patch != nullptr)
+    {
+        w.patchName = s->patch->name;
+
+        if (auto* section = s->patch->getSection (w.location))
+            if (auto* m = section->findModule (w.module))
+            {
+                w.moduleType = m->type;
+
+                if (m->name.isNotEmpty())
+                    moduleName = "\"" + m->name + "\"";
+            }
+    }
+
+    w.description = juce::String (w.kind == Kind::value ? "the value " : "the morph range ") + juce::String (w.value)
+                    + " of parameter " + juce::String (w.parameter + 1) + " of " + moduleName + " (" + areaName (w.location)
+                    + ") in slot " + slotName (w.slot);
+    return w;
+}
+
+void QORUnheardWrites::keep (const std::vector<QORSendMessage::Ptr>& frames, const QORSynth& synth)
+{
+    for (auto& frame : frames)
+    {
+        if (frame == nullptr)
+            continue;
+
+        auto w = describe (*frame, synth);
+
+        // Only the last word on a value counts.
+        if (w.kind != Kind::other)
+            writes.erase (std::remove_if (writes.begin(), writes.end(), [&w] (const Write& o)
+                                          { return o.kind == w.kind && o.slot == w.slot && o.location == w.location
+                                                   && o.module == w.module && o.parameter == w.parameter; }),
+                          writes.end());
+
+        if (writes.size() >= maxWrites)
+            writes.erase (writes.begin());
+
+        writes.push_back (std::move (w));
+    }
+}
+
+QORParameter* QORUnheardWrites::findTarget (const Write& w, QOREditor& editor)
+{
+    // The same patch: the instrument gives a slot a new patch id with every
+    // patch it gets, and the patch and the module are still the ones the value
+    // was set on as far as the model can tell.
+    auto* s = editor.synth->getSlot (w.slot);
+
+    if (s == nullptr || s->patch == nullptr || w.moduleType < 0 || editor.isSlotIncomplete (w.slot)
+        || editor.protocol->getSender().getPatchId (w.slot) != w.patchId || s->patch->name != w.patchName)
+        return nullptr;
+
+    auto* section = s->patch->getSection (w.location);
+    auto* module = section != nullptr ? section->findModule (w.module) : nullptr;
+
+    if (module == nullptr || module->type != w.moduleType)
+        return nullptr;
+
+    return s->patch->findParameter (w.location, w.module, w.parameter);
+}
+
+bool QORUnheardWrites::restoreOne (const Write& w, QOREditor& editor)
+{
+    if (w.kind == Kind::other)
+        return false;
+
+    int patchId;
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        auto* p = findTarget (w, editor);
+
+        if (p == nullptr)
+            return false;
+
+        // A range needs its assignment, which the re-read patch may no longer have.
+        if (w.kind == Kind::morphRange && ! p->morphAssigned)
+            return false;
+
+        if ((w.kind == Kind::value ? p->value : p->morphRange) == w.value)
+            return true;
+
+        patchId = w.patchId;
+    }
+
+    // The operations tell the host of a knob's value with the lock released.
+    if (w.kind == Kind::value)
+        return editor.setParameterValue (w.slot, patchId, w.location, w.module, w.parameter, w.value);
+
+    return editor.setMorphRange (w.slot, patchId, w.location, w.module, w.parameter, w.value);
+}
+
+juce::StringArray QORUnheardWrites::restore (QOREditor& editor)
+{
+    std::vector<Write> taken;
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        taken.swap (writes);
+    }
+
+    juce::StringArray lost;
+
+    for (auto& w : taken)
+        if (! restoreOne (w, editor))
+            lost.add (w.description);
+
+    return lost;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "link/QORMessage.h"
+#include "model/QORSynth.h"
+
+#include <vector>
+
+class QOREditor;
+
+/*  The frames written with no reply of their own (parameter values, morph
+    ranges, stores and deletes in the instrument's memory) that no reply had
+    confirmed when the link was lost or set up again: the instrument may not
+    have heard them.
+
+    Each is taken with what the model then said of its target (the patch's
+    name, the module's type), so that once the instrument has been read anew
+    a value goes back only to the patch it was set on. A value or range the
+    re-read patch already holds arrived; one whose patch and module are still
+    there is set again, so that the musician's last word stands; every other
+    one is named to the musician.
+
+    Used by the editor core under its lock (keep), and with no lock held after
+    the instrument has been read (restore).
+*/
+class QORUnheardWrites final
+{
+public:
+    /** Keeps the frames, described from the model as it stands (before the
+        re-read replaces it). A later frame for the same target replaces an
+        earlier one. Call with the editor's lock held.
+    */
+    void keep (const std::vector<QORSendMessage::Ptr>& frames, const QORSynth& synth);
+
+    /** Sets again through the editor's operations what the re-read instrument
+        lacks and can still take, forgets the rest, and returns what could not
+        be sent again in words (empty when nothing). Call with no lock held,
+        once the slots have been read.
+    */
+    juce::StringArray restore (QOREditor& editor);
+
+private:
+    enum class Kind
+    {
+        value,
+        morphRange,
+        other
+    };
+
+    struct Write
+    {
+        Kind kind = Kind::other;
+        int slot = 0, patchId = 0, location = 0, module = 0, parameter = 0, value = 0;
+        int moduleType = -1; // -1: the module was not in the model
+        juce::String patchName, description;
+    };
+
+    static Write describe (const QORSendMessage& frame, const QORSynth& synth);
+
+    /** The parameter of the write in the slot's patch when the slot still holds its patch and module, else null. */
+    static QORParameter* findTarget (const Write& write, QOREditor& editor);
+
+    /** True when the write arrived or was set again. */
+    static bool restoreOne (const Write& write, QOREditor& editor);
+
+    std::vector<Write> writes;
+    static constexpr size_t maxWrites = 512;
+};

@@ -1,0 +1,248 @@
+#include "EditTestFixture.h"
+
+
+/*  Values have no reply: written in the moment before the instrument goes
+    away, they are lost without a sign. Once the link is back and the slots are
+    read anew, each one is sent again where the slot still holds the patch it
+    was set on, and named to the musician where it does not.
+*/
+using namespace edittest;
+
+namespace
+{
+/** A parameter of the model and a value it does not hold. */
+struct Target
+{
+    int location = 0, module = 0, parameter = 0, value = 0;
+    juce::String moduleName;
+};
+
+class UnheardValues : public EditorWithInstrument
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_GE (realPatchFiles().size(), 2);
+        putPatchFilesInSlots ([] (int slot)
+                              { return realPatchFiles()[slot % 2]; });
+        connect();
+        editor.addListener (&problems);
+    }
+
+    void TearDown() override
+    {
+        editor.removeListener (&problems);
+        EditorWithInstrument::TearDown();
+    }
+
+    /** The first `count` parameters of the slot's poly modules, each with a value it does not hold. */
+    std::vector<Target> pickTargets (int slot, size_t count)
+    {
+        const juce::ScopedLock sl (editor.lock);
+        std::vector<Target> targets;
+
+        for (auto* m : editor.synth->getSlot (slot)->patch->getSection (QORSectionLocation::poly)->modules)
+            for (auto* p : m->parameters)
+                if (targets.size() < count && p->maximum > p->minimum && p->maximum <= 127)
+                {
+                    const auto value = p->value == p->maximum ? p->minimum : p->value + 1;
+                    targets.push_back ({ QORSectionLocation::poly, m->index, p->number, value, m->name });
+                }
+
+        return targets;
+    }
+
+    static int instrumentValue (const qorsim::Patch& patch, const Target& t)
+    {
+        const auto* m = patch.area (t.location)->findModule (t.module);
+        return m != nullptr && juce::isPositiveAndBelow (t.parameter, (int) m->values.size()) ? m->values[(size_t) t.parameter] : -1;
+    }
+
+    /** Writes the values to an instrument that no longer listens, and waits until the editor knows it is gone. */
+    void writeAsTheInstrumentGoes (int slot, const std::vector<Target>& targets, const std::function<bool()>& alsoWrite = {})
+    {
+        sim.setResponding (false);
+
+        for (auto& t : targets)
+            ASSERT_TRUE (editor.setParameterValue (slot, 0, t.location, t.module, t.parameter, t.value));
+
+        if (alsoWrite != nullptr)
+            ASSERT_TRUE (alsoWrite());
+
+        ASSERT_TRUE (waitUntil ([this]
+                                { return ! editor.connected.load(); },
+                                30000))
+            << "the loss was not detected";
+    }
+
+    void bringBack()
+    {
+        sim.setResponding (true);
+        ASSERT_TRUE (waitUntil ([this]
+                                { return editor.ready.load(); },
+                                30000));
+        ASSERT_TRUE (waitForQueue());
+    }
+
+    ProblemListener problems;
+};
+
+TEST_F (UnheardValues, AreSentAgainWhenTheSlotStillHoldsTheirPatch)
+{
+    auto targets = pickTargets (0, 4);
+    ASSERT_EQ (targets.size(), 4u);
+
+    // The last one gets a morph range instead of a value.
+    const auto ranged = targets.back();
+    targets.pop_back();
+    ASSERT_TRUE (editor.addMorphAssignment (0, 0, ranged.location, 1, ranged.module, ranged.parameter));
+    ASSERT_TRUE (waitForQueue());
+    const auto id = sim.getPatchId (0);
+
+    writeAsTheInstrumentGoes (0, targets, [&]
+                              { return editor.setMorphRange (0, 0, ranged.location, ranged.module, ranged.parameter, -45); });
+
+    // The instrument heard none of them.
+    for (auto& t : targets)
+        ASSERT_NE (instrumentValue (sim.getSlotPatch (0), t), t.value);
+
+    bringBack();
+
+    const auto after = sim.getSlotPatch (0);
+
+    for (auto& t : targets)
+        EXPECT_EQ (instrumentValue (after, t), t.value) << "module " << t.module << " parameter " << t.parameter;
+
+    auto rangeOnInstrument = -1000;
+
+    for (auto& m : after.morphs)
+        if (m.location == ranged.location && m.module == ranged.module && m.parameter == ranged.parameter)
+            rangeOnInstrument = m.range;
+
+    EXPECT_EQ (rangeOnInstrument, -45);
+
+    // Set again, not uploaded again.
+    EXPECT_EQ (sim.getPatchId (0), id);
+    expectSlotInstrumentEqual (0);
+    EXPECT_FALSE (problems.all().contains ("could not be sent again")) << problems.all();
+}
+
+TEST_F (UnheardValues, AreNamedWhenTheSlotGotAnotherPatchMeanwhile)
+{
+    const auto targets = pickTargets (0, 2);
+    ASSERT_EQ (targets.size(), 2u);
+
+    writeAsTheInstrumentGoes (0, targets);
+
+    // While it is away the instrument gets another patch in the slot (a new patch id).
+    sim.setSlotPatch (0, sim.getSlotPatch (1));
+    const auto replaced = sim.getSlotPatch (0);
+
+    bringBack();
+
+    // The other patch keeps its own values, and the musician hears of each value not sent.
+    EXPECT_EQ (difference (sim.getSlotPatch (0), replaced).toStdString(), "");
+    expectSlotInstrumentEqual (0);
+
+    const auto told = problems.all();
+    EXPECT_TRUE (told.contains ("could not be sent again")) << told;
+
+    for (auto& t : targets)
+        EXPECT_TRUE (told.contains ("the value " + juce::String (t.value) + " of parameter " + juce::String (t.parameter + 1)))
+            << told;
+}
+
+TEST_F (UnheardValues, AStoreInMemoryBeforeTheLossIsNamed)
+{
+    sim.setResponding (false);
+    ASSERT_TRUE (editor.storePatchInMemory (0, 2, 7));
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.connected.load(); },
+                            30000));
+    bringBack();
+
+    EXPECT_FALSE (sim.getMemoryEntry (2, 7).used);
+    // Named at the first reply that did not come, or once the link is back.
+    EXPECT_TRUE (problems.all().contains ("in memory at bank 3, position 8")) << problems.all();
+}
+
+TEST_F (UnheardValues, ValuesALaterReplyConfirmedAreLeftAlone)
+{
+    const auto targets = pickTargets (0, 1);
+    ASSERT_EQ (targets.size(), 1u);
+    const auto& t = targets[0];
+
+    // Heard: the acknowledgement of the name written after it confirms it.
+    ASSERT_TRUE (editor.setParameterValue (0, 0, t.location, t.module, t.parameter, t.value));
+    ASSERT_TRUE (editor.setPatchName (0, "Confirmed"));
+    ASSERT_TRUE (waitForQueue());
+    ASSERT_EQ (instrumentValue (sim.getSlotPatch (0), t), t.value);
+
+    sim.setResponding (false);
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.connected.load(); },
+                            30000));
+    sim.clearTrace();
+    bringBack();
+
+    // Nothing is sent again and nothing named: the instrument had heard it.
+    for (auto& e : sim.getTrace())
+        EXPECT_FALSE (e.fromSystem && e.bytes.size() > 5 && (e.bytes[2] & 0xF0) == 0x40 && e.bytes[5] == 0x40)
+            << "a value was written again";
+
+    EXPECT_FALSE (problems.all().contains ("could not be sent again")) << problems.all();
+    EXPECT_EQ (instrumentValue (sim.getSlotPatch (0), t), t.value);
+    expectSlotInstrumentEqual (0);
+}
+
+TEST_F (UnheardValues, AQueuedValueTheOutputDoesNotTakeIsNamed)
+{
+    const auto targets = pickTargets (0, 1);
+    ASSERT_EQ (targets.size(), 1u);
+    const auto& t = targets[0];
+
+    // Queued behind the name, the value is written by the link's thread, to an output that is gone.
+    sim.setReplyLatency (100.0);
+    ASSERT_TRUE (editor.setPatchName (0, "Before the value"));
+    ASSERT_TRUE (editor.setParameterValue (0, 0, t.location, t.module, t.parameter, t.value));
+    editor.midi->closeDevice (false, 0);
+
+    ASSERT_TRUE (waitUntil ([this]
+                            { return problems.all().contains ("did not confirm these edits"); }))
+        << problems.all();
+}
+
+TEST_F (UnheardValues, AMomentAwayWithoutLosingTheLinkSendsThemAgainAndReadsBackWhatWasNotConfirmed)
+{
+    const auto targets = pickTargets (0, 2);
+    ASSERT_EQ (targets.size(), 2u);
+    const auto& t = targets[0];
+    const auto moved = targets[1].module;
+    const auto heard = sim.getNumFramesReceived();
+    const auto before = sim.getSlotPatch (0);
+
+    // Away for a moment: the value and the move are written to an instrument that does not listen.
+    sim.setResponding (false);
+    ASSERT_TRUE (editor.setParameterValue (0, 0, t.location, t.module, t.parameter, t.value));
+    ASSERT_TRUE (editor.moveModule (0, 0, QORSectionLocation::poly, moved, 30, 60));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return sim.getNumFramesReceived() >= heard + 2 && sim.hasProcessedEverythingReceived(); }));
+    sim.setResponding (true);
+
+    // The move's acknowledgement never comes: the musician hears of it and the slot is read back.
+    ASSERT_TRUE (waitUntil ([this]
+                            { return problems.all().contains ("did not confirm these edits"); }))
+        << problems.all();
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.isSlotBeingRead (0); }));
+    ASSERT_TRUE (waitForQueue());
+    EXPECT_TRUE (editor.connected.load());
+
+    // The value was written again; the move is not on the instrument, nor in the model.
+    const auto after = sim.getSlotPatch (0);
+    EXPECT_EQ (instrumentValue (after, t), t.value);
+    EXPECT_EQ (after.area (QORSectionLocation::poly)->findModule (moved)->column,
+               before.area (QORSectionLocation::poly)->findModule (moved)->column);
+    expectSlotInstrumentEqual (0);
+}
+} // namespace
