@@ -13,10 +13,7 @@ class DuplicateReplies : public EditorWithInstrument
 protected:
     void SetUp() override
     {
-        ASSERT_GE (realPatchFiles().size(), 2);
-        putPatchFilesInSlots ([] (int slot)
-                              { return realPatchFiles()[slot % 2]; });
-        connect();
+        connectWithRealPatches();
     }
 };
 

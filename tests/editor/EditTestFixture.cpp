@@ -73,6 +73,14 @@ void EditorWithInstrument::putPatchFilesInSlots (const std::function<juce::File 
     }
 }
 
+void EditorWithInstrument::connectWithRealPatches()
+{
+    ASSERT_GE (realPatchFiles().size(), 2);
+    putPatchFilesInSlots ([] (int slot)
+                          { return realPatchFiles()[slot % 2]; });
+    connect();
+}
+
 bool EditorWithInstrument::waitForQueue (int timeoutMs)
 {
     // The queue holds a message until its acknowledgement has arrived, and the

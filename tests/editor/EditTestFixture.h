@@ -70,6 +70,9 @@ protected:
     /** Gives the simulated instrument's four slots the patch files named, before a connect. */
     void putPatchFilesInSlots (const std::function<juce::File (int slot)>& fileOfSlot);
 
+    /** Two real patches in turn in the four slots, then connect. */
+    void connectWithRealPatches();
+
     /** Waits until every queued message has been written and acknowledged. */
     bool waitForQueue (int timeoutMs = 10000);
 

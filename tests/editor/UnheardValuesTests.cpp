@@ -22,10 +22,7 @@ class UnheardValues : public EditorWithInstrument
 protected:
     void SetUp() override
     {
-        ASSERT_GE (realPatchFiles().size(), 2);
-        putPatchFilesInSlots ([] (int slot)
-                              { return realPatchFiles()[slot % 2]; });
-        connect();
+        connectWithRealPatches();
         editor.addListener (&problems);
     }
 
