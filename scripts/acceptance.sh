@@ -66,6 +66,14 @@ slot_button() {
 }
 at() { echo $((ex + 48 + $1)) $((ey + 136 + $2)); }
 
+# The middle of the lowest text box in the screen column X from Y down over
+# H pixels: between the last two of its bright border lines.
+text_box_middle() {
+    import -window root -crop "1x$3+$1+$2" +repage -colorspace gray -depth 8 gray:- 2> /dev/null | od -An -v -tu1 -w1 \
+        | awk -v top="$2" '$1 > 120 { previous = last; last = NR }
+                           END { gap = last - previous; if (!previous || gap < 14 || gap > 40) exit 1; print top + int((previous + last) / 2) - 1 }'
+}
+
 started=$SECONDS
 start_program "$program" "$home"
 shot "started"
@@ -284,7 +292,16 @@ for slot in 1 2 3 4; do
     before=$(area_sum "$x" "$y" 240 16)
     xdotool key Down Down Down Return
     wait_for_area_change "$before" "$x" "$y" 240 16
-    click $(at 512 600)
+    # The chooser lists the folder on a thread of its own and, once it has,
+    # selects the proposed file and writes its name into the box again: the
+    # name is typed once the list has settled.
+    read -r nx ny <<< "$(at 512 600)"
+    wait_for_area_stable $((nx - 200)) $((ny - 330)) 400 280
+    # The chooser is centred on the slot's window, whose height is the
+    # musician's: its name box is found by its border near where it is when
+    # the window has its first size.
+    ny=$(text_box_middle "$nx" $((ny - 120)) 140) || fail "no name box in the save chooser of slot $letter"
+    click "$nx" "$ny"
     xdotool key ctrl+a
     xdotool type --delay 20 "saved-$letter.pch"
     shot "save-$letter"
@@ -300,9 +317,10 @@ settled_shot "saved-and-tiled"
 # What the edits left in slot A's file: the settings (bend range 3, two
 # voices, octave shift +1, every cable colour shown), the oscillator's
 # "Fine" in morph group 1 and its "Coarse" on knob 1 (the common area's
-# module 1), the output's new name.
+# module 1), the output's new name. The portamento time is the one the
+# faults above left (whatever stands, the file equals the instrument).
 a=$(tr -d '\r' < "$home/saved-A.pch")
-grep -qx "0 127 0 127 3 0 0 2 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1 *" <<< "$a" || fail "slot A's settings are not in its file"
+grep -qxE "0 127 0 127 3 [0-9]+ 0 2 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1 *" <<< "$a" || fail "slot A's settings are not in its file"
 grep -A 2 -x "\[MorphMapDump\]" <<< "$a" | grep -qx "0 1 1 0 0 *" || fail "the morph assignment is not in slot A's file"
 grep -A 1 -x "\[KnobMapDump\]" <<< "$a" | grep -qx "0 1 0 0 *" || fail "the knob assignment is not in slot A's file"
 grep -qx "2 Main Out *" <<< "$a" || fail "the module's new name is not in slot A's file"

@@ -331,3 +331,21 @@ open_submenu() {
     xdotool key Right
     wait_for_more_windows "$windows_before_menu" 1
 }
+
+# Waits until a screen area (X Y W H) shows the same in three looks a
+# third of a second apart.
+wait_for_area_stable() {
+    local last="" same=0 now
+    for _ in $(seq 1 60); do
+        now=$(area_sum "$@")
+        if [ "$now" = "$last" ]; then
+            same=$((same + 1))
+            [ "$same" -ge 2 ] && return 0
+        else
+            same=0
+        fi
+        last=$now
+        sleep 0.33
+    done
+    fail "the screen did not settle at $*"
+}

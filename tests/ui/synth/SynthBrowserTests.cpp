@@ -112,6 +112,8 @@ TEST_F (SynthBrowser, ASlotThatGotAnotherPatchSinceItsLoadIsNotNamedWhenTheLocat
     browser->selectBank (2);
     ASSERT_TRUE (shows (6, true, "Kept Bass"));
     ASSERT_TRUE (loadIntoSlot (3, 6));
+    // The slot is read back after the load; it takes another patch once it has been.
+    ASSERT_TRUE (waitForQueue());
 
     // Slot D is given a new patch: the stored one is no longer what it holds.
     QORPatch::Ptr fresh (new QORPatch());
