@@ -28,13 +28,7 @@ ln -s "$realpatches/nord-modular-book/SH101.pch" "$home/SH101.pch"
 # with status 0 and no sanitizer report.
 quit_cleanly() {
     local status=0
-    click $((X + WIDTH - 21)) $((Y + 15))
-    for _ in $(seq 1 300); do
-        kill -0 "$pid" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2> /dev/null && fail "the program did not quit"
-    wait "$pid" || status=$?
+    end_program
     [ "$status" -eq 0 ] || fail "the program ended with status $status"
     if grep -q "Sanitizer\|runtime error" "$log"; then fail "the program's log has a sanitizer report"; fi
 }

@@ -116,15 +116,7 @@ tile_windows() {
 }
 
 # The program's window close button.
-quit_program() {
-    click $((X + WIDTH - 21)) $((Y + 15))
-    for _ in $(seq 1 300); do
-        kill -0 "$pid" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2> /dev/null && fail "the program did not quit"
-    wait "$pid" || true
-}
+quit_program() { end_program; }
 
 # Asks the simulated instrument inside the program (see QORSimulatorControl):
 # one command per argument; prints the answers.
@@ -202,7 +194,7 @@ close_box() {
 # ("term": it quits the same way, and reaches the program whatever dialog
 # stands), and waits for the end; sets $status to the program's exit status.
 end_program() {
-    if [ "$1" = term ]; then
+    if [ "${1:-}" = term ]; then
         kill -TERM "$pid" 2> /dev/null || true
     else
         click $((X + WIDTH - 21)) $((Y + 15))
