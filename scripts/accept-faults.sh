@@ -85,7 +85,10 @@ close_problem_boxes() {
         # Shown once it has been painted.
         sleep 0.5
         shot "$name"
-        close_box '^Problem$' || fail "the Problem box did not close"
+        close_box '^Problem$' || {
+            tail -n 15 "$log" >&2
+            fail "the Problem box did not close"
+        }
         seconds=1
     done
 }

@@ -172,23 +172,33 @@ close_box() {
     local id
     id=$(wait_for_window "$1" 5) || return 1
     # A click on the box's title gives it the keys (there is no window manager
-    # to do it), away from its buttons.
-    local box
-    box=$(xdotool getwindowgeometry --shell "$id")
-    xdotool mousemove $(($(sed -n 's/^X=//p' <<< "$box") + $(sed -n 's/^WIDTH=//p' <<< "$box") / 2)) \
-        $(($(sed -n 's/^Y=//p' <<< "$box") + 12)) click 1
-    sleep 0.2
-    xdotool key Return
-    # That box, not one with the same title that follows it. A box that kept
-    # its focus elsewhere gets the key sent to it (xdotool minds that the box
-    # is gone before the key is let go).
-    for attempt in $(seq 1 60); do
-        xdotool search --onlyvisible --name "$1" 2> /dev/null | grep -qx "$id" || return 0
-        [ "$attempt" -eq 10 ] && { xdotool key --window "$id" Return 2> /dev/null || true; }
-        sleep 0.1
+    # to do it), away from its buttons. On a loaded machine the click can come
+    # before the box takes input, so it is given again while that box (not one
+    # with the same title that follows it) still stands; xdotool minds that the
+    # box is gone before the key is let go.
+    local attempt box
+    for attempt in $(seq 1 6); do
+        box=$(xdotool getwindowgeometry --shell "$id" 2> /dev/null) || return 0
+        xdotool mousemove $(($(sed -n 's/^X=//p' <<< "$box") + $(sed -n 's/^WIDTH=//p' <<< "$box") / 2)) \
+            $(($(sed -n 's/^Y=//p' <<< "$box") + 12)) click 1
+        sleep 0.2
+        xdotool key Return
+        for _ in $(seq 1 10); do
+            box_shown "$1" "$id" || return 0
+            sleep 0.1
+        done
+        xdotool key --window "$id" Return 2> /dev/null || true
+    done
+    box_shown "$1" "$id" || return 0
+    echo "drive: the box $id ($1) still stands; visible windows:" >&2
+    xdotool search --onlyvisible --name '.' 2> /dev/null | while read -r w; do
+        echo "  $w $(xdotool getwindowname "$w" 2> /dev/null)" >&2
     done
     return 1
 }
+
+# True while the window ID with a title matching NAME is shown.
+box_shown() { xdotool search --onlyvisible --name "$1" 2> /dev/null | grep -qx "$2"; }
 
 # Quits with the window's close button, or with a termination request
 # ("term": it quits the same way, and reaches the program whatever dialog
