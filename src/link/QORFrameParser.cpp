@@ -191,6 +191,12 @@ QORParseResult QORFrameParser::parse (const juce::uint8* data, int numBytes)
         {
             auto result = decodeSectionFrame (frame);
 
+            // A damaged dump that still decodes would put a wrong value into the
+            // model (a module's row, a cable's end) where nothing shows it: its
+            // checksum must hold, so the slot is read again or marked.
+            if (result.hasMessage() && ! frame.hasValidChecksum())
+                result = QORParseResult::reject ("section " + juce::String (sectionIdOf (frame)) + " with a wrong checksum");
+
             if (result.message != nullptr && result.message->getType() != QORMessageType::synthSetting)
                 stamp (*result.message);
 

@@ -88,6 +88,28 @@ TEST_F (SectionDecoder, ModuleList)
     EXPECT_EQ (m->modules[1].location, 1);
 }
 
+TEST_F (SectionDecoder, ADamagedDumpIsRefusedThoughItStillDecodes)
+{
+    const auto stream = Section (74).bits (1, 1).bits (7, 1)
+                            .bits (7, typeWithParameters).bits (7, 8).bits (7, 1).bits (7, 2).s;
+    auto frame = makeWholeSectionFrame (stream, 0, 5);
+    ASSERT_TRUE (parseFrame (frame).hasMessage());
+
+    // One payload byte changed in transit: the module's row reads 86, not 2.
+    frame[frame.size() - 4] ^= 0x15;
+    auto r = parseFrame (frame);
+    EXPECT_FALSE (r.hasMessage());
+    EXPECT_EQ (r.refusedReplyType, QORMessageType::moduleDump);
+    EXPECT_EQ (r.refusedSlot, 0);
+
+    // With its checksum mended, the same bytes decode to the other row.
+    const std::vector<int> summed (frame.begin(), frame.end() - 2);
+    frame[frame.size() - 2] = (juce::uint8) QORFrame::computeChecksum (summed.data(), (int) summed.size());
+    auto mended = parseFrame (frame);
+    ASSERT_TRUE (mended.hasMessage());
+    EXPECT_EQ (dynamic_cast<QORModuleDumpMessage&> (*mended.message).modules.at (0).row, 86);
+}
+
 TEST_F (SectionDecoder, ModuleNamesOfSixteenCharactersAndEmptyOnes)
 {
     auto m = Section (90).bits (1, 0).bits (7, 3)
