@@ -107,6 +107,29 @@ QORParseResult QORParseResult::deliver (std::unique_ptr<QORReceiveMessage> m, De
     return r;
 }
 
+bool QORFrameParser::takesChecksumOf (const QORFrameView& frame)
+{
+    if (frame.hasValidChecksum())
+        return true;
+
+    const juce::MemoryBlock bytes (frame.getData(), (size_t) frame.getSize());
+
+    for (auto i = refusedForChecksum.begin(); i != refusedForChecksum.end(); ++i)
+    {
+        if (*i == bytes)
+        {
+            refusedForChecksum.erase (i);
+            return true;
+        }
+    }
+
+    if (refusedForChecksum.size() == maxRefusedKept)
+        refusedForChecksum.pop_front();
+
+    refusedForChecksum.push_back (bytes);
+    return false;
+}
+
 bool QORFrameView::hasValidChecksum() const noexcept
 {
     if (size < 3)
@@ -192,10 +215,14 @@ QORParseResult QORFrameParser::parse (const juce::uint8* data, int numBytes)
             auto result = decodeSectionFrame (frame);
 
             // A damaged dump that still decodes would put a wrong value into the
-            // model (a module's row, a cable's end) where nothing shows it: its
-            // checksum must hold, so the slot is read again or marked.
+            // model (a module's row, a cable's end) where nothing shows it.
             if (result.hasMessage() && ! frame.hasValidChecksum())
-                result = QORParseResult::reject ("section " + juce::String (sectionIdOf (frame)) + " with a wrong checksum");
+            {
+                if (takesChecksumOf (frame))
+                    result.note << (result.note.isEmpty() ? "" : "; ") << "its checksum does not hold, but the same bytes came twice";
+                else
+                    result = QORParseResult::reject ("section " + juce::String (sectionIdOf (frame)) + " with a wrong checksum");
+            }
 
             if (result.message != nullptr && result.message->getType() != QORMessageType::synthSetting)
                 stamp (*result.message);
@@ -235,8 +262,8 @@ QORParseResult QORFrameParser::parseByteCoded (const QORFrameView& frame, int co
     // A damaged page can shift its entries, showing a stored patch's location as
     // free, where a store would then replace it unasked: its checksum must hold.
     if (sub == subPatchList)
-        return refusedReply (frame.hasValidChecksum() ? parsePatchListFrame (frame)
-                                                      : QORParseResult::reject ("patch list page with a wrong checksum"),
+        return refusedReply (takesChecksumOf (frame) ? parsePatchListFrame (frame)
+                                                     : QORParseResult::reject ("patch list page with a wrong checksum"),
                              QORMessageType::patchList, currentSlot);
 
     if (sub == subNewPatch)

@@ -2,6 +2,7 @@
 
 #include "QORMessage.h"
 
+#include <deque>
 #include <memory>
 
 /*  Turning the instrument's frames into received messages.
@@ -17,6 +18,12 @@
     their kind; values that would index something (slot, location, knob, bank,
     position) are range-checked and a frame with one out of range is refused.
     Light and meter values missing at the end of a short frame read as 0.
+
+    A patch-data dump or a page of the patch-memory list whose checksum does not
+    hold is refused: a damaged one can still decode, into a wrong row, cable end
+    or free location. The request is then given up and asked again; when the
+    answer comes back byte for byte the same, the bytes are what the instrument
+    holds (damage on the line does not repeat itself) and it is taken.
 */
 
 //==============================================================================
@@ -115,8 +122,17 @@ private:
     /** Gives a message the current slot and that slot's patch id. */
     void stamp (QORReceiveMessage& message) const;
 
+    /** Whether a dump or page may be taken: its checksum holds, or the very
+        same bytes were refused before.
+    */
+    bool takesChecksumOf (const QORFrameView& frame);
+
     int currentSlot = 0;
     std::array<int, 4> patchIds {};
+
+    /** Dumps and pages refused for their checksum, the oldest first (bounded). */
+    std::deque<juce::MemoryBlock> refusedForChecksum;
+    static constexpr size_t maxRefusedKept = 64;
 };
 
 //==============================================================================

@@ -102,6 +102,22 @@ TEST_F (SectionDecoder, ADamagedDumpIsRefusedThoughItStillDecodes)
     EXPECT_EQ (r.refusedReplyType, QORMessageType::moduleDump);
     EXPECT_EQ (r.refusedSlot, 0);
 
+    // The same bytes a second time are what the instrument sends (line damage
+    // does not repeat itself): taken, once, and noted. Other frames between
+    // the two change nothing.
+    {
+        QORFrameParser parser;
+        auto other = frame;
+        other[other.size() - 5] ^= 0x01;
+        EXPECT_FALSE (parser.parse (frame.data(), (int) frame.size()).hasMessage());
+        EXPECT_FALSE (parser.parse (other.data(), (int) other.size()).hasMessage());
+        auto again = parser.parse (frame.data(), (int) frame.size());
+        ASSERT_TRUE (again.hasMessage());
+        EXPECT_EQ (dynamic_cast<QORModuleDumpMessage&> (*again.message).modules.at (0).row, 86);
+        EXPECT_TRUE (again.note.contains ("checksum")) << again.note;
+        EXPECT_FALSE (parser.parse (frame.data(), (int) frame.size()).hasMessage());
+    }
+
     // With its checksum mended, the same bytes decode to the other row.
     const std::vector<int> summed (frame.begin(), frame.end() - 2);
     frame[frame.size() - 2] = (juce::uint8) QORFrame::computeChecksum (summed.data(), (int) summed.size());

@@ -425,10 +425,15 @@ void SimulatedInstrument::reply (const frames::Frame& f, int requestKind)
                 return;
 
             case Fault::Kind::corrupt:
-                g[g.size() > 8 ? 5 + (g.size() - 7) / 2 : 5] ^= 0x15;
+            {
+                // Damage on a line never repeats itself: each corruption
+                // changes the byte in another way.
+                static constexpr juce::uint8 masks[] { 0x15, 0x2A, 0x0B, 0x36, 0x19, 0x26, 0x33 };
+                g[g.size() > 8 ? 5 + (g.size() - 7) / 2 : 5] ^= masks[corruptionsMade++ % 7];
                 g[g.size() - 2] = (g[g.size() - 2] + 1) & 0x7F;
                 send (g, replyLatency);
                 return;
+            }
 
             case Fault::Kind::truncate:
                 g.resize (juce::jmax<size_t> (6, g.size() / 2));

@@ -210,6 +210,7 @@ private:
     double lastReplyDue = 0.0;
     double lastPacedWrite = 0.0;
     bool lastReplyFaulted = false;
+    int corruptionsMade = 0;
     Transfer sevenBit, eightBit;
     juce::StringArray violations;
 
