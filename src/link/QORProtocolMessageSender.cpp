@@ -429,7 +429,9 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
 
     // An edit whose acknowledgement never came may not have arrived: the
     // musician hears of it (a patch frame is read back instead, below).
-    const auto isEdit = front->getType() != QORMessageType::patch && ! isLinkRequest (*front);
+    const auto* packet = dynamic_cast<const QORPatchMessage*> (front.get());
+    const auto isUploadPacket = packet != nullptr && ! packet->getWritesPatchId();
+    const auto isEdit = ! isUploadPacket && ! isLinkRequest (*front);
 
     if (isEdit)
         droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeMessage (*front);
@@ -456,7 +458,7 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
     // instrument: the rest of its transfer still goes (a transfer left open
     // would refuse the next one), and the slot is read back after it, so that
     // the model and the patch id follow what the instrument holds.
-    if (front->getType() == QORMessageType::patch && juce::isPositiveAndBelow (front->getSlot(), 4))
+    if (isUploadPacket && juce::isPositiveAndBelow (front->getSlot(), 4))
     {
         const auto slot = front->getSlot();
 

@@ -1,4 +1,5 @@
 #include "QORSendQueueRecord.h"
+#include "QOREditMessages.h"
 
 namespace
 {
@@ -54,8 +55,34 @@ juce::String kindOf (const QORSendMessage& m)
     switch (m.getType())
     {
         case QORMessageType::iAmRequest: text = "the identify request"; break;
-        case QORMessageType::patch: text = "a patch frame"; break;
+        case QORMessageType::patch:
+        {
+            // A single packet that renames the patch or sets its header is an
+            // edit of its own; the others are packets of a whole patch's upload.
+            const auto* packet = dynamic_cast<const QORPatchMessage*> (&m);
+            text = packet != nullptr && packet->getWritesPatchId() ? "the patch's name or settings" : "a patch frame";
+            break;
+        }
         case QORMessageType::patchRequest: text = "the patch request"; break;
+        case QORMessageType::setParameterValue: text = "a parameter value"; break;
+        case QORMessageType::moveModule: text = "a module move"; break;
+        case QORMessageType::knobAssignAdd:
+        case QORMessageType::knobAssignChange:
+        case QORMessageType::knobAssignRemove: text = "a knob assignment"; break;
+        case QORMessageType::addMorphAssignment:
+        case QORMessageType::morphAssignmentChange:
+        case QORMessageType::removeMorphAssignment: text = "a morph assignment"; break;
+        case QORMessageType::sendMorphRangeChange: text = "a morph range"; break;
+        case QORMessageType::midiControlAssignAdd:
+        case QORMessageType::midiControlAssignChange:
+        case QORMessageType::midiControlAssignRemove: text = "a MIDI controller assignment"; break;
+        case QORMessageType::keyboardAssignAdd: text = "a keyboard assignment"; break;
+        case QORMessageType::patchModification: text = "a change of modules or cables"; break;
+        case QORMessageType::changeSynthSettings: text = "the global settings"; break;
+        case QORMessageType::selectSlot: text = "the slot selection"; break;
+        case QORMessageType::loadPatch: text = "a load from memory"; break;
+        case QORMessageType::saveInSynth: text = "a store to memory"; break;
+        case QORMessageType::deletePatchFromMemory: text = "a delete from memory"; break;
         default:
             if (auto* name = replyName (m.getReplyType()); name != nullptr && m.getType() < QORMessageType::setParameterValue)
                 text = juce::String ("the ") + name + " request";

@@ -200,11 +200,14 @@ TEST_F (LinkOutages, EditsNearAnOutageArriveOrAreToldAndEditsWhileItLastsAreRefu
     ASSERT_TRUE (waitUntil ([this]
                             { return ! editor.connected.load(); }));
 
-    // Each of them is told to the musician: the name is read back, the others
-    // were given up or dropped with the queue.
+    // Each of them is told to the musician, by what the musician did (a
+    // rename is no failed patch load): the name is read back, the others were
+    // given up or dropped with the queue.
     ASSERT_TRUE (waitUntil ([this]
                             { return anyProblemContains ("did not confirm these edits"); }));
-    EXPECT_TRUE (anyProblemContains ("Sending the patch to slot A failed")) << problems.get().joinIntoString ("\n");
+    EXPECT_TRUE (anyProblemContains ("the patch's name or settings for slot A")) << problems.get().joinIntoString ("\n");
+    EXPECT_FALSE (anyProblemContains ("Sending the patch")) << problems.get().joinIntoString ("\n");
+    EXPECT_FALSE (anyProblemContains ("a message of type")) << problems.get().joinIntoString ("\n");
 
     // While it is away nothing is queued to be dropped later.
     EXPECT_TRUE (editor.isLinkDown());

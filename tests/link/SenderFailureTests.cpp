@@ -23,7 +23,7 @@ TEST_F (SenderPassTest, EditsDroppedAtAHandshakeAreLogged)
 
     const auto log = joined (logLines);
     EXPECT_TRUE (log.contains ("dropped at a handshake")) << log;
-    EXPECT_TRUE (log.contains ("type 1602 for slot B")) << log;
+    EXPECT_TRUE (log.contains ("a module move for slot B")) << log;
 
     // The next handshake drops only the previous handshake, which is not worth a line.
     logLines.clear();
@@ -40,7 +40,7 @@ TEST_F (SenderPassTest, EditsDroppedWhenTheLinkIsLostAreLogged)
     ASSERT_EQ (events.states, (std::vector<bool> { true, false }));
     const auto log = joined (logLines);
     EXPECT_TRUE (log.contains ("dropped when the link was lost")) << log;
-    EXPECT_TRUE (log.contains ("type 1602 for slot A")) << log;
+    EXPECT_TRUE (log.contains ("a module move for slot A")) << log;
     EXPECT_TRUE (log.contains ("gave up the settings request for slot A (no reply within 2000 ms)")) << log;
 }
 
