@@ -182,6 +182,8 @@ close_box() {
         xdotool mousemove $(($(sed -n 's/^X=//p' <<< "$box") + $(sed -n 's/^WIDTH=//p' <<< "$box") / 2)) \
             $(($(sed -n 's/^Y=//p' <<< "$box") + 12)) click 1
         sleep 0.2
+        # Later tries also hand it the keyboard focus directly.
+        [ "$attempt" -gt 1 ] && { xdotool windowfocus "$id" 2> /dev/null || true; }
         xdotool key Return
         for _ in $(seq 1 10); do
             box_shown "$1" "$id" || return 0

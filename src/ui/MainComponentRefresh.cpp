@@ -156,11 +156,24 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
     addChildComponent (*sideTabs);
     menuButton->setShape (menuShape, true, true, false);
 
+    // After a reconnect the windows stand where the musician left them.
+    std::array<juce::Rectangle<int>, 4> keptBounds;
+
     for (int i = 0; i < 4; ++i)
+    {
+        if (slotWindows[(size_t) i] != nullptr)
+            keptBounds[(size_t) i] = slotWindows[(size_t) i]->getBounds();
+
         slotWindows[(size_t) i].reset();
+    }
 
     for (int i = 0; i < slotCount(); ++i)
+    {
         slotWindows[(size_t) i] = std::make_unique<QORSlotComponent> (editor, shownSynth->getSlot (i));
+
+        if (! keptBounds[(size_t) i].isEmpty())
+            slotWindows[(size_t) i]->setBounds (keptBounds[(size_t) i]);
+    }
 
     for (int i = 0; i < slotCount(); ++i)
         slotArea->addAndMakeVisible (*slotWindows[(size_t) i]);

@@ -171,14 +171,23 @@ TEST_F (MainSynthPanels, AGlobalSettingWaitingWhenTheProgramQuitsReachesTheInstr
 TEST_F (MainSynthPanels, AreBuiltAgainForAReplacedModel)
 {
     juce::Component::SafePointer<juce::Component> oldPanel (main().getSynthPanel()), oldSettings (main().getSynthSettings()),
-        oldBrowser (main().getSynthBrowser());
+        oldBrowser (main().getSynthBrowser()), oldWindow (main().getSlotWindow (1));
+
+    // Windows the musician moved and sized stay so through the reconnect.
+    const juce::Rectangle<int> placed[] { { 3, 5, 410, 300 }, { 37, 41, 500, 320 } };
+    main().getSlotWindow (1)->setBounds (placed[0]);
+    main().getSlotWindow (3)->setBounds (placed[1]);
+
     const auto rebuilds = main().getNumRebuilds();
     ASSERT_TRUE (connect());
     ASSERT_TRUE (pumpUntil ([&]
                             { return main().getNumRebuilds() > rebuilds && main().getShownSynth() == editor->getSynth().get(); }));
 
-    for (auto* old : { &oldPanel, &oldSettings, &oldBrowser })
+    for (auto* old : { &oldPanel, &oldSettings, &oldBrowser, &oldWindow })
         EXPECT_EQ (old->getComponent(), nullptr);
+
+    EXPECT_EQ (main().getSlotWindow (1)->getBounds(), placed[0]);
+    EXPECT_EQ (main().getSlotWindow (3)->getBounds(), placed[1]);
 
     ASSERT_NE (main().getSynthPanel(), nullptr);
     EXPECT_TRUE (main().getSynthPanel()->isShowing());
