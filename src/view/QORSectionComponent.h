@@ -33,11 +33,17 @@ class QORSectionComponent final : public juce::Component,
                                   public juce::DragAndDropTarget
 {
 public:
+    /** The slot and section are read while the canvas is built; neither is kept. */
     QORSectionComponent (QOREditor* editor, QORSlot* slot, QORSection* section);
     ~QORSectionComponent() override;
 
-    void addModuleComponent (QORModule* module);
-    void addCableComponent (QORCable* cable);
+    /** The section of the patch the canvas shows (null when it shows none).
+        Hold the editor's lock, and let go of the section before the lock.
+    */
+    QORSection* getShownSection() const;
+
+    /** The patch the canvas was built for. */
+    const QORPatch::Ptr& getShownPatch() const noexcept { return shownPatch; }
 
     /** The polled refresh; nothing while a gesture or a palette drag is in progress. */
     void update();
@@ -114,9 +120,7 @@ public:
     static constexpr int canvasWidth = 2560;
     static constexpr int canvasHeight = 1920;
 
-    QORSlot* slot;
     QOREditor* editor;
-    QORSection* section;
     QORModuleComponent* pressedModule = nullptr;
     juce::Rectangle<int> targetBounds;
     bool moving = false;
@@ -143,19 +147,6 @@ public:
 
 private:
     //==============================================================================
-    struct JackAddress
-    {
-        int connector, direction;
-    };
-
-    /** What a module face was built for, copied under the lock at the build. */
-    struct ModuleEntry
-    {
-        int index;
-        juce::uint64 serial;
-        std::vector<JackAddress> jacks; // in the order of the face's connectorComponents
-    };
-
     struct CableEntry
     {
         juce::uint64 serial;
@@ -178,11 +169,15 @@ private:
     // in the patch the slot holds, else nullptr.
     QORModule* findMenuModule (const MenuTarget& target) const;
 
-    void rebuildModules();
-    void rebuildCables();
+    // With the lock held, from the section of the shown patch; the slot is only
+    // handed to the faces as they are built.
+    void addModuleComponent (QORSlot* slot, QORSection& section, QORModule& module);
+    void addCableComponent (const QORCable& cable);
+    void rebuildModules (QORSlot* slot, QORSection& section);
+    void rebuildCables (QORSection& section);
     void followCableVisibility();
-    bool modulesChanged() const;
-    bool cablesChanged() const;
+    bool modulesChanged (const QORSection& section) const;
+    bool cablesChanged (const QORSection& section) const;
 
     int findModuleAt (juce::Point<int> position) const;
     JackHit findJackAt (juce::Point<int> position) const;
@@ -202,7 +197,6 @@ private:
     QORPatch::Ptr shownPatch;
     const int slotIndex;
     const int location;
-    std::vector<ModuleEntry> moduleEntries;
     std::vector<CableEntry> cableEntries;
 
     // The editor's model revision at the last full pass; none before the first.
