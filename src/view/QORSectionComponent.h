@@ -19,8 +19,11 @@
     which holds the editor's lock while it compares the model with what the
     canvas shows, unless the editor's model revision says nothing changed since. Modules and cables are known by their never-reused serials,
     so a module or cable removed and another made between two refreshes is
-    noticed even when the counts stay the same; the faces and cables are only
-    read through after that comparison, within the same refresh.
+    noticed even when the counts stay the same. The canvas keeps the patch it
+    shows (shared) and its area's location, never a pointer into the patch:
+    the section, and each module, connector and cable, is found again at each
+    refresh and gesture, and the faces and cables are handed only what was
+    found.
 
     Every edit is made for the patch object the canvas was built for: when the
     slot holds another one by then (a file loaded, a patch reported by the
