@@ -12,9 +12,9 @@ juce::Rectangle<float> endDot (juce::Rectangle<int> area, int inset) noexcept
 }
 } // namespace
 
-QORCableComponent::QORCableComponent (QORSlot* s, QOREditor* e, QORSection* sec, QORCable* c, QORInOutComponent* from,
-                                      QORInOutComponent* to, const std::array<juce::Colour, 7>& colours)
-    : slot (s), editor (e), section (sec), cable (c), fromJack (from), toJack (to), colourTable (colours)
+QORCableComponent::QORCableComponent (const QORCable& c, QORInOutComponent* from, QORInOutComponent* to,
+                                      const std::array<juce::Colour, 7>& colours)
+    : colour (c.colour), cableSerial (c.serial), fromJack (from), toJack (to), colourTable (colours)
 {
     setInterceptsMouseClicks (false, false);
 }
@@ -44,8 +44,21 @@ std::array<juce::Point<float>, 2> QORCableComponent::getControlPoints (juce::Poi
              juce::Point<float> ((float) r.x + (r.x < l.x ? dx : -dx), (float) r.y + (r.y < l.y ? dy : -dy)) };
 }
 
-void QORCableComponent::updatePath()
+bool QORCableComponent::updatePath (const QORCable* cableNow)
 {
+    if (cableNow == nullptr || cableNow->serial != cableSerial)
+    {
+        if (standing)
+        {
+            standing = false;
+            outline.clear();
+            fromArea = toArea = {};
+            repaint();
+        }
+
+        return false;
+    }
+
     if (fromJack != nullptr && toJack != nullptr)
     {
         const auto a = jackBoundsOnCanvas (fromJack);
@@ -80,15 +93,20 @@ void QORCableComponent::updatePath()
         }
     }
 
-    if (cable != nullptr && cable->colour != colour)
+    if (cableNow->colour != colour)
     {
-        colour = cable->colour;
+        colour = cableNow->colour;
         repaint();
     }
+
+    return true;
 }
 
 void QORCableComponent::paint (juce::Graphics& g)
 {
+    if (! standing)
+        return;
+
     // A colour from outside the table (a file's or the instrument's stray value) draws white.
     const auto c = juce::isPositiveAndBelow (colour, (int) colourTable.size()) ? colourTable[(size_t) colour] : juce::Colours::white;
     const auto d = darkened (darkened (c));

@@ -11,15 +11,17 @@ class QORInOutComponent;
 
 /*  One cable of a section, drawn as a curve between the two jacks it joins.
 
-    The section view builds one per cable, above every module, and calls
-    updatePath at each refresh with the model's lock held, after it has made
-    sure the cable is still the one it was built for: the curve is stroked
-    again only when a jack moved, and a new colour is only copied. The
+    The component keeps the cable's never-reused serial, never the cable. The
+    section view builds one per cable, above every module, and at each refresh,
+    with the model's lock held, hands updatePath the cable it finds in the
+    model now: the curve is stroked again only when a jack moved, and a new
+    colour is only copied; a cable that is not the one the component was built
+    for (deleted, another made in its place) leaves the component empty. The
     component never takes a click: presses on a cable reach the jacks, the
     modules and the canvas beneath it.
 
-    Painting reads no model, only the colour copied at the last refresh.
-    Message thread only.
+    Painting reads no model, only what the last refresh copied. Message thread
+    only.
 */
 class QORCableComponent final : public juce::Component
 {
@@ -27,13 +29,16 @@ public:
     /** A jack may be null (its module or connector has no component): the cable
         then draws nothing but still follows its cable's colour.
     */
-    QORCableComponent (QORSlot* slot, QOREditor* editor, QORSection* section, QORCable* cable,
-                       QORInOutComponent* fromJack, QORInOutComponent* toJack,
+    QORCableComponent (const QORCable& cable, QORInOutComponent* fromJack, QORInOutComponent* toJack,
                        const std::array<juce::Colour, 7>& colourTable);
     ~QORCableComponent() override;
 
-    /** Follows the jacks and the cable's colour. Hold the editor's lock. */
-    void updatePath();
+    /** Follows the jacks and the colour of the cable as the model holds it now
+        (null when the section has none in its place). Hold the editor's lock.
+        @returns false, and the component draws nothing from then on, when the
+                 cable is not the one the component was built for
+    */
+    bool updatePath (const QORCable* cableNow);
 
     /** The control points of the curve between two ends (component coordinates). */
     static std::array<juce::Point<float>, 2> getControlPoints (juce::Point<int> from, juce::Point<int> to) noexcept;
@@ -52,10 +57,13 @@ public:
     void resized() override {}
 
     int colour = 0;
-    QORSlot* slot;
-    QOREditor* editor;
-    QORSection* section;
-    QORCable* cable;
+
+    /** The cable the component was built for. */
+    const juce::uint64 cableSerial;
+
+    /** False once a refresh found another cable, or none, in its place. */
+    bool standing = true;
+
     QORInOutComponent* fromJack;
     QORInOutComponent* toJack;
     juce::Path outline;

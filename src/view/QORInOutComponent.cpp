@@ -7,9 +7,9 @@ namespace
 const juce::Colour darkGrey { 0xff555555 };
 }
 
-QORInOutComponent::QORInOutComponent (QORConnector* c)
-    : connector (c),
-      hasConnector (c != nullptr),
+QORInOutComponent::QORInOutComponent (const QORConnector* c)
+    : hasConnector (c != nullptr),
+      connectorIndex (c != nullptr ? c->index : -1),
       direction (c != nullptr ? c->direction : QORConnectorDirection::input),
       signalKind (c != nullptr ? c->signalKind : QORSignalKind::audio)
 {
@@ -18,6 +18,11 @@ QORInOutComponent::QORInOutComponent (QORConnector* c)
 }
 
 QORInOutComponent::~QORInOutComponent() = default;
+
+QORConnector* QORInOutComponent::findConnector (const QORModule& module) const noexcept
+{
+    return hasConnector ? module.findConnector (direction, connectorIndex) : nullptr;
+}
 
 juce::Colour QORInOutComponent::getSignalColour (int kind) noexcept
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/QORConnectionManager.h"
+#include "model/QORModule.h"
 #include "model/QORModuleDefinition.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,13 +11,16 @@
     connector from here.
 
     A connector's direction and signal kind never change, so they are copied when
-    the jack is built and painting reads no model. Message thread only.
+    the jack is built and painting reads no model. The jack keeps the
+    connector's number and direction, never the connector: the section view
+    finds the connector again through its face's module when a gesture needs it.
+    Message thread only.
 */
 class QORInOutComponent final : public juce::Component
 {
 public:
-    /** The jack of a connector (not owned; may be null, which draws nothing). */
-    explicit QORInOutComponent (QORConnector* connector);
+    /** The jack of a connector (read, not kept; may be null, which draws nothing). */
+    explicit QORInOutComponent (const QORConnector* connector);
     ~QORInOutComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -29,10 +32,14 @@ public:
     */
     static juce::Colour getSignalColour (int signalKind) noexcept;
 
-    QORConnector* connector;
+    /** The connector of a module found by its face's binding, by this jack's
+        number and direction; null when the module has no such connector.
+    */
+    QORConnector* findConnector (const QORModule& module) const noexcept;
 
-    /** What the jack draws, copied from the connector. */
+    /** What the jack stands for and draws, copied from the connector. */
     const bool hasConnector;
+    const int connectorIndex;
     const int direction;
     const int signalKind;
 

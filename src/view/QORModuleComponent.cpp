@@ -72,26 +72,13 @@ JUCE_IMPLEMENT_SINGLETON (PanelDrawings)
 } // namespace
 
 //==============================================================================
-QORModuleComponent::QORModuleComponent (QOREditor* editorToUse, QORSlot* slotToUse, QORSection* sectionToUse,
-                                        QORModule* moduleToShow, QORSectionComponent* sectionComponentToUse)
-    : module (moduleToShow),
-      editor (editorToUse),
-      slot (slotToUse),
-      section (sectionToUse),
+QORModuleComponent::QORModuleComponent (QOREditor* editorToUse, QORSlot* slot, QORSection* section,
+                                        QORModule* module, QORSectionComponent* sectionComponentToUse)
+    : editor (editorToUse),
       sectionComponent (sectionComponentToUse),
-      binding (editorToUse, slotToUse, sectionToUse, moduleToShow)
+      binding (editorToUse, slot, section, module)
 {
     jassert (module != nullptr && section != nullptr);
-
-    slotIndex = slot != nullptr ? slot->index : -1;
-    location = section->location;
-    moduleIndex = module->index;
-
-    if (editor != nullptr)
-        shownSynth = editor->synth;
-
-    if (slot != nullptr)
-        shownPatch = slot->patch;
 
     setOpaque (true);
 
@@ -105,7 +92,7 @@ QORModuleComponent::QORModuleComponent (QOREditor* editorToUse, QORSlot* slotToU
     const auto elementCount = juce::jlimit (0, QORModuleDefinition::maxElements, definition.elementCount);
 
     for (int i = 0; i < elementCount; ++i)
-        addElement (definition.elements[(size_t) i]);
+        addElement (slot, section, *module, definition.elements[(size_t) i]);
 
     // Jacks lie above every element: the inputs by index, then the outputs.
     for (int i = 0; i < module->numInputs; ++i)
@@ -160,20 +147,15 @@ juce::Rectangle<int> QORModuleComponent::getModuleBounds (const QORModule& m) no
 }
 
 //==============================================================================
-QORParameter* QORModuleComponent::findBoundParameter (int number) const noexcept
-{
-    return juce::isPositiveAndBelow (number, module->parameters.size()) ? module->parameters[number] : nullptr;
-}
-
 void QORModuleComponent::placeChild (juce::Component& child, const QORPanelElement& element)
 {
     child.setBounds (element.x, element.y, element.width, element.height);
     addAndMakeVisible (child);
 }
 
-void QORModuleComponent::addElement (const QORPanelElement& element)
+void QORModuleComponent::addElement (QORSlot* slot, QORSection* section, QORModule& module, const QORPanelElement& element)
 {
-    auto* bound = findBoundParameter (element.parameter);
+    auto* bound = QORModuleFaceBinding::findParameter (module, element.parameter);
 
     switch (element.kind)
     {
@@ -187,7 +169,7 @@ void QORModuleComponent::addElement (const QORPanelElement& element)
             if (bound != nullptr)
             {
                 auto* control = parameterComponents.add (
-                    new QORParameterComponent (editor, slot, section, module, bound, element));
+                    new QORParameterComponent (editor, slot, section, &module, bound, element));
                 control->addListener (this);
                 placeChild (*control, element);
             }
@@ -204,7 +186,7 @@ void QORModuleComponent::addElement (const QORPanelElement& element)
 
         case QORPanelElementKind::extraButton:
         {
-            auto* button = extraButtons.add (new QORExtraButtonComponent (editor, slot, section, module, element));
+            auto* button = extraButtons.add (new QORExtraButtonComponent (editor, slot, section, &module, element));
             placeChild (*button, element);
             break;
         }
@@ -230,7 +212,7 @@ void QORModuleComponent::addElement (const QORPanelElement& element)
 
         case QORPanelElementKind::valueDisplay:
         {
-            auto* label = valueLabels.add (new QORValueLabelComponent (editor, slot, section, module, element));
+            auto* label = valueLabels.add (new QORValueLabelComponent (editor, slot, section, &module, element));
             placeChild (*label, element);
             break;
         }
@@ -241,7 +223,7 @@ void QORModuleComponent::addElement (const QORPanelElement& element)
             if (customView != nullptr)
                 removeChildComponent (customView.get());
 
-            customView = std::make_unique<QORCustomView> (editor, slot, section, module, element);
+            customView = std::make_unique<QORCustomView> (editor, slot, section, &module, element);
             placeChild (*customView, element);
             break;
         }
@@ -263,7 +245,7 @@ void QORModuleComponent::addElement (const QORPanelElement& element)
     }
 }
 
-void QORModuleComponent::addConnectorComponent (QORConnector* connector)
+void QORModuleComponent::addConnectorComponent (const QORConnector* connector)
 {
     if (connector == nullptr)
         return;
@@ -274,6 +256,15 @@ void QORModuleComponent::addConnectorComponent (QORConnector* connector)
     jack->setInterceptsMouseClicks (false, false);
     jack->setBounds (connector->x, connector->y, connector->width, connector->height);
     addAndMakeVisible (jack);
+}
+
+QORInOutComponent* QORModuleComponent::findJack (int direction, int connectorIndex) const noexcept
+{
+    for (auto* jack : connectorComponents)
+        if (jack->direction == direction && jack->connectorIndex == connectorIndex)
+            return jack;
+
+    return nullptr;
 }
 
 //==============================================================================
@@ -345,7 +336,9 @@ bool QORModuleComponent::renameModule (const juce::String& typed)
     const juce::ScopedLock sl (editor != nullptr ? editor->lock : nameLock);
 
     // A module deleted since the last refresh has left its section, and its memory.
-    if (! binding.isModuleAlive())
+    auto* module = binding.findModule();
+
+    if (module == nullptr)
         return false;
 
     if (typed.isEmpty() || typed == module->name)
@@ -357,7 +350,7 @@ bool QORModuleComponent::renameModule (const juce::String& typed)
     // The label keeps what was typed until the next refresh shows the model's name.
     const auto name = typed.length() > maxNameLength ? typed.substring (0, cutNameLength) : typed;
 
-    if (editor == nullptr || slotIndex < 0)
+    if (editor == nullptr || binding.slotIndex < 0)
         return false;
 
     // A face outlives its patch until the next refresh; by then the slot may
@@ -365,7 +358,7 @@ bool QORModuleComponent::renameModule (const juce::String& typed)
     if (! binding.isEditable())
         return false;
 
-    return editor->renameModule (slotIndex, binding.getPatchId(), location, moduleIndex, name);
+    return editor->renameModule (binding.slotIndex, binding.getPatchId(), binding.location, binding.moduleIndex, name);
 }
 
 //==============================================================================

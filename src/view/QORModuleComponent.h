@@ -47,11 +47,27 @@ public:
     */
     QORModuleComponent (QOREditor* editor, QORSlot* slot, QORSection* section, QORModule* module,
                         QORSectionComponent* sectionComponent);
+    // The pointers are read while the face is built and none is kept: it finds
+    // its module again, through its binding, at each refresh and gesture.
     ~QORModuleComponent() override;
 
     //==============================================================================
     /** Creates and places the jack of one connector. */
-    void addConnectorComponent (QORConnector* connector);
+    void addConnectorComponent (const QORConnector* connector);
+
+    /** The module the face was built for while it still stands, else null.
+        Hold the editor's lock (QORModuleFaceBinding::findModule).
+    */
+    QORModule* findModule() const noexcept { return binding.findModule(); }
+
+    /** The module's index in its section, as it was when the face was built. */
+    int getModuleIndex() const noexcept { return binding.moduleIndex; }
+
+    /** The never-reused serial of the module the face was built for. */
+    juce::uint64 getModuleSerial() const noexcept { return binding.moduleSerial; }
+
+    /** The jack of a connector of this face's module, or null. */
+    QORInOutComponent* findJack (int direction, int connectorIndex) const noexcept;
 
     /** The naming gesture: what the user typed into the name label. An empty or
         unchanged name puts the module's name back and sends nothing; a name of
@@ -92,10 +108,7 @@ public:
 
     //==============================================================================
     juce::OwnedArray<QORInOutComponent> connectorComponents;
-    QORModule* module;
     QOREditor* editor;
-    QORSlot* slot;
-    QORSection* section;
     QORSectionComponent* sectionComponent;
     std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
     std::unique_ptr<QORCustomView> customView;
@@ -114,22 +127,12 @@ public:
 
 private:
     //==============================================================================
-    void addElement (const QORPanelElement& element);
-    QORParameter* findBoundParameter (int number) const noexcept;
+    // Read only while the face is built, with the pointers it was given.
+    void addElement (QORSlot* slot, QORSection* section, QORModule& module, const QORPanelElement& element);
     void placeChild (juce::Component& child, const QORPanelElement& element);
 
-    // Where the module sits, copied once: the naming path finds the module again
-    // by these in the current model rather than through the pointers above.
-    int slotIndex = -1;
-    int location = 0;
-    int moduleIndex = 0;
-
-    // The model the face was built for: it keeps the pointers above valid while
-    // the face lives, and a rename is refused once the slot holds another patch.
-    QORSynth::Ptr shownSynth;
-    QORPatch::Ptr shownPatch;
-
-    // The one check of whether the module still stands, and is the slot's.
+    // What identifies the module, and the one check of whether it still stands
+    // and is the slot's: a rename is refused once the slot holds another patch.
     QORModuleFaceBinding binding;
 
     // Stands in for the editor's lock on a face drawn without an editor.

@@ -19,42 +19,47 @@ QORModuleFaceBinding::QORModuleFaceBinding (QOREditor* e, QORSlot* slot, QORSect
       location (s != nullptr ? s->location : -1),
       moduleIndex (m != nullptr ? m->index : -1),
       moduleSerial (m != nullptr ? m->serial : 0),
-      section (s),
-      module (m)
+      ownSection (slot == nullptr ? s : nullptr),
+      ownModule (slot == nullptr ? m : nullptr)
 {
     const ScopedModelLock sl (*this);
     patch = findPatchHolding (slot, s);
 }
 
-bool QORModuleFaceBinding::isModuleAlive() const noexcept
+QORSection* QORModuleFaceBinding::findSection() const noexcept
 {
-    if (module == nullptr)
-        return false;
+    if (slotIndex < 0)
+        return ownSection;
+
+    return patch != nullptr ? patch->getSection (location) : nullptr;
+}
+
+QORModule* QORModuleFaceBinding::findModule() const noexcept
+{
+    if (moduleSerial == 0)
+        return nullptr;
+
+    auto* section = findSection();
 
     // A module given without a section or a slot is the caller's own (a picture
     // sheet's, a benchmark's), kept alive by it.
     if (section == nullptr)
-        return slotIndex < 0;
+        return slotIndex < 0 ? ownModule : nullptr;
 
-    // Without a patch the binding was given a section it could not keep alive, so
-    // only a section and module that the caller owns (no slot given) are read.
-    if (patch == nullptr && slotIndex >= 0)
-        return false;
-
-    // Found again by its index: a pointer compare alone would take a new module
-    // made where a deleted one stood for the old one. The place it stood at last
-    // is looked at first: a refresh asks once for every read-out of every face,
-    // and a search each time would grow with the square of the modules. A
-    // section holds each index once, so the module found there with its index
-    // is the one the search would find.
+    // Found again by its index and serial: a new module made where a deleted
+    // one stood, at its index or its address, is another module. The place it
+    // stood at last is looked at first: a refresh asks once for every read-out
+    // of every face, and a search each time would grow with the square of the
+    // modules. A section holds each index once, so the module found there with
+    // its index is the one the search would find.
     const auto& modules = section->modules;
 
     if (juce::isPositiveAndBelow (lastPosition, modules.size()))
     {
         auto* m = modules.getUnchecked (lastPosition);
 
-        if (m == module && m->index == moduleIndex && m->serial == moduleSerial)
-            return true;
+        if (m->index == moduleIndex)
+            return m->serial == moduleSerial ? m : nullptr;
     }
 
     for (int i = 0; i < modules.size(); ++i)
@@ -64,20 +69,20 @@ bool QORModuleFaceBinding::isModuleAlive() const noexcept
         if (m->index == moduleIndex)
         {
             lastPosition = i;
-            return m == module && m->serial == moduleSerial;
+            return m->serial == moduleSerial ? m : nullptr;
         }
     }
 
-    return false;
+    return nullptr;
 }
 
 bool QORModuleFaceBinding::isEditable() const noexcept
 {
-    if (editor == nullptr || patch == nullptr || ! isModuleAlive())
+    if (editor == nullptr || patch == nullptr || findModule() == nullptr)
         return false;
 
-    return editor->synth != nullptr && editor->synth->getSlot (slotIndex) != nullptr
-           && editor->synth->getSlot (slotIndex)->patch == patch;
+    auto* slot = editor->synth != nullptr ? editor->synth->getSlot (slotIndex) : nullptr;
+    return slot != nullptr && slot->patch == patch;
 }
 
 int QORModuleFaceBinding::getPatchId() const noexcept

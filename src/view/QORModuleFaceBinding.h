@@ -8,17 +8,21 @@
     read-outs, graph and extra buttons) needs to reach the module it was built
     for, safely, long after it was built.
 
-    The section view gives the component plain pointers to the slot, section and
-    module. The binding keeps the patch that held them alive (it holds the shared
-    patch object), so the section and module cannot be freed under the
-    component when the slot gets a new patch; and before it hands the module out
-    it checks that its section still holds, at the module's index, the very
-    module it was built for (by its never-reused serial), so a module deleted
-    between two refreshes is never read, even when another was made at its
-    address. The parts keep parameter numbers, never parameters, and find them
-    in the module found anew each time. Edits are addressed by the slot's index,
-    the section's location and the module's index, and are made only while the
-    patch is still the one the slot holds.
+    The binding keeps what identifies the module, never a pointer into the
+    editor's model: the slot's index, the section's location, the module's
+    index and its never-reused serial, and the patch object the face was built
+    for (held by its shared pointer, so a view of a replaced patch reads the
+    patch it shows until the slot window replaces it). Each read looks the
+    module up again through that patch and hands it out only when the module
+    standing at its index is the very one the face was built for, so a module
+    deleted between two refreshes is never read, even when another was made at
+    its index or its address. The parts keep parameter numbers, never
+    parameters, and find them in the module found anew each time. Edits are
+    addressed by the slot's index, the section's location and the module's
+    index, and are made only while the patch is still the one the slot holds.
+
+    A face drawn off line (no slot given: a picture sheet's, a benchmark's)
+    reads the section and module its caller owns and keeps alive.
 
     Message thread only. The checks and every read of the model hold the editor
     core's lock (recursive, so a refresh pass that holds it already may call in).
@@ -27,19 +31,26 @@ class QORModuleFaceBinding final
 {
 public:
     /** Takes the editor core's lock while it reads the slot's patch. Any pointer
-        may be null: the binding then reads nothing and edits nothing.
+        may be null: the binding then reads nothing and edits nothing. None is kept
+        when a slot is given.
     */
     QORModuleFaceBinding (QOREditor* editor, QORSlot* slot, QORSection* section, QORModule* module);
 
     /** The module is still in its section (or, given without section and slot,
         is the caller's own): safe to read, with the lock held.
     */
-    bool isModuleAlive() const noexcept;
+    bool isModuleAlive() const noexcept { return findModule() != nullptr; }
 
-    /** The module while it is alive, else null: what a refresh reads, found
-        anew each time. Hold the lock.
+    /** The module while it is alive, else null: what a refresh, a paint or a
+        gesture reads, found anew each time. Hold the lock, and let go of the
+        module before letting go of the lock.
     */
-    QORModule* findModule() const noexcept { return isModuleAlive() ? module : nullptr; }
+    QORModule* findModule() const noexcept;
+
+    /** The section the module was built in, of the patch the face shows; null
+        when there is none. Hold the lock.
+    */
+    QORSection* findSection() const noexcept;
 
     /** A parameter of a module found by findModule, by its number; null for a
         number the module has no parameter for.
@@ -58,6 +69,11 @@ public:
         the slot is gone. Hold the lock.
     */
     int getPatchId() const noexcept;
+
+    /** The slot's patch when it is still the one the face was built for, else
+        null. Hold the lock.
+    */
+    QORPatch* findEditablePatch() const noexcept { return isEditable() ? patch.get() : nullptr; }
 
     /** Holds the editor core's lock for a scope; does nothing without an editor. */
     class ScopedModelLock
@@ -89,10 +105,12 @@ public:
     const juce::uint64 moduleSerial;
 
 private:
-    // Read only once the checks above found them standing.
-    QORSection* const section;
-    QORModule* const module;
+    // The patch the face shows, when a slot was given and held the section.
     QORPatch::Ptr patch;
+
+    // Only for a face drawn off line; null whenever a slot was given.
+    QORSection* const ownSection;
+    QORModule* const ownModule;
 
     // Where in its section the module stood when last found.
     mutable int lastPosition = -1;

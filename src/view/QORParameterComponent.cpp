@@ -34,11 +34,9 @@ bool isTurnable (int kind) noexcept { return kind == QORPanelElementKind::knob |
 } // namespace
 
 //==============================================================================
-QORParameterComponent::QORParameterComponent (QOREditor* editorToUse, QORSlot* slotToUse, QORSection* sectionToUse,
-                                              QORModule* moduleToUse, QORParameter* parameterToUse,
-                                              const QORPanelElement& elementToUse)
-    : editor (editorToUse), slot (slotToUse), section (sectionToUse), module (moduleToUse), parameter (parameterToUse),
-      element (elementToUse), binding (editorToUse, slotToUse, sectionToUse, moduleToUse)
+QORParameterComponent::QORParameterComponent (QOREditor* editorToUse, QORSlot* slot, QORSection* section,
+                                              QORModule* module, QORParameter* parameter, const QORPanelElement& elementToUse)
+    : editor (editorToUse), element (elementToUse), binding (editorToUse, slot, section, module)
 {
     setOpaque (true);
 
@@ -50,13 +48,6 @@ QORParameterComponent::QORParameterComponent (QOREditor* editorToUse, QORSlot* s
         location = section->location;
         moduleIndex = module->index;
         parameterNumber = parameter->number;
-
-        // Hold the objects the pointers live in, as long as they are the editor's.
-        if (editor->synth != nullptr && editor->synth->getSlot (slotIndex) == slot)
-            synthHeld = editor->synth;
-
-        if (slot->patch != nullptr && slot->patch->getSection (location) == section)
-            patchHeld = slot->patch;
 
         shownValue = parameter->value;
         position = G::positionOf (parameter->value, parameter->maximum);
@@ -94,7 +85,7 @@ QORParameter* QORParameterComponent::findLiveParameter() const
     // was built), or whose module went away, waits for its view to be rebuilt:
     // its edits, addressed by slot and module index, would otherwise land in
     // whatever now stands there.
-    if (! binding.isEditable() || (synthHeld != nullptr && editor->synth != synthHeld))
+    if (! binding.isEditable())
         return nullptr;
 
     // Found again by its number, never through the pointer kept from the build.
@@ -124,12 +115,12 @@ QORAssignmentMenu::Target QORParameterComponent::makeTarget() const
 
 int QORParameterComponent::getPatchId() const
 {
-    if (editor == nullptr || slot == nullptr)
+    if (editor == nullptr || slotIndex < 0)
         return 0;
 
     // The instrument's acknowledgements change it on the MIDI input thread.
     const juce::ScopedLock sl (editor->lock);
-    return slot->patchId;
+    return binding.getPatchId();
 }
 
 bool QORParameterComponent::isInMorphArea() const noexcept { return location == QORSectionLocation::morph; }
@@ -360,11 +351,12 @@ juce::PopupMenu QORParameterComponent::buildAssignmentMenu()
 
     const juce::ScopedLock sl (editor->lock);
     auto* p = findLiveParameter();
+    auto* patch = binding.findEditablePatch();
 
-    if (p == nullptr || slot->patch == nullptr)
+    if (p == nullptr || patch == nullptr)
         return {};
 
-    return QORAssignmentMenu::build (*slot->patch, makeTarget(), *p);
+    return QORAssignmentMenu::build (*patch, makeTarget(), *p);
 }
 
 void QORParameterComponent::applyAssignmentMenuResult (int id) { applyMenuChoice (makeTarget(), id); }
@@ -443,7 +435,7 @@ std::function<void (int)> QORParameterComponent::makeMenuResultHandler()
     if (editor != nullptr)
     {
         const juce::ScopedLock sl (editor->lock);
-        patchAtOpening = slot != nullptr ? slot->patch : nullptr;
+        patchAtOpening = binding.findEditablePatch();
     }
 
     return [safeThis = juce::Component::SafePointer<QORParameterComponent> (this), target = makeTarget(), patchAtOpening] (int id)

@@ -21,12 +21,13 @@
     The gestures are plain methods (press, drag, release) that the mouse
     handlers forward to, so that they can be driven without mouse events.
 
-    The pointers it is built with belong to the model. The control keeps the
-    instrument model and the patch it was built for alive, and before every
-    read or edit it checks, under the editor's lock, that its module and
-    parameter still stand where they stood: a control whose module went away
-    (or whose slot holds another patch) draws its background only and sends
-    nothing until the view that owns it is rebuilt.
+    The pointers it is built with belong to the model and are read only while
+    it is built. The control keeps what identifies its parameter (slot index,
+    area, module index and serial, parameter number), and before every read or
+    edit it finds the parameter again, under the editor's lock, through its
+    binding: a control whose module went away (or whose slot holds another
+    patch) draws its background only and sends nothing until the view that
+    owns it is rebuilt.
 
     Message thread only.
 */
@@ -44,7 +45,8 @@ public:
 
     //==============================================================================
     /** Builds the control of the element's kind for a parameter of a module and
-        places it at the element's rectangle. Takes the editor's lock.
+        places it at the element's rectangle. Takes the editor's lock. No pointer
+        is kept.
     */
     QORParameterComponent (QOREditor* editor, QORSlot* slot, QORSection* section, QORModule* module,
                            QORParameter* parameter, const QORPanelElement& element);
@@ -109,14 +111,6 @@ public:
 
     //==============================================================================
     QOREditor* editor;
-    QORSlot* slot;
-    QORSection* section;
-    QORModule* module;
-
-    /** The parameter it was built for, as given; the control itself reads it only
-        while building and finds the parameter again by its number afterwards.
-    */
-    QORParameter* parameter;
     QORPanelElement element;
 
     /** y of the last press or drag, in the control's coordinates. */
@@ -171,6 +165,15 @@ public:
     */
     int getParameterNumber() const noexcept { return parameterNumber; }
 
+    /** The parameter the control was built for while its module stands, found
+        again by its number; null otherwise. Hold the editor's lock.
+    */
+    QORParameter* findParameter() const noexcept
+    {
+        auto* m = binding.findModule();
+        return m != nullptr ? QORModuleFaceBinding::findParameter (*m, parameterNumber) : nullptr;
+    }
+
     /** The one check every face of a module makes before it reads or edits. */
     const QORModuleFaceBinding& getBinding() const noexcept { return binding; }
 
@@ -185,10 +188,6 @@ private:
 
     // Whether the module still stands, and is the slot's, before each read or edit.
     QORModuleFaceBinding binding;
-
-    // What keeps the pointers above valid while the control lives.
-    QORSynth::Ptr synthHeld;
-    QORPatch::Ptr patchHeld;
 
     // The addresses of every edit, copied once.
     int slotIndex = -1, location = -1, moduleIndex = -1, parameterNumber = -1;

@@ -46,7 +46,7 @@ void QORPatchSlideBarComponent::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-QORPatchComponent::QORPatchComponent (QOREditor* e, QORSlot* s, QORPatch* p) : patch (p), slot (s), editor (e), slotIndex (s != nullptr ? s->index : -1)
+QORPatchComponent::QORPatchComponent (QOREditor* e, QORSlot* slot, QORPatch* p) : patch (p), editor (e), slotIndex (slot != nullptr ? slot->index : -1)
 {
     setOpaque (true);
 

@@ -51,6 +51,7 @@ class QORPatchComponent final : public juce::Component,
                                 public QORPatchSlideBarComponent::Controller
 {
 public:
+    /** The slot is read while the view is built, not kept. */
     QORPatchComponent (QOREditor* editor, QORSlot* slot, QORPatch* patch);
     ~QORPatchComponent() override;
 
@@ -59,7 +60,6 @@ public:
     void slideBarMoved (QORPatchSlideBarComponent* bar, int finished) override;
 
     QORPatch::Ptr patch;
-    QORSlot* slot;
     QOREditor* editor;
     std::unique_ptr<QORSectionComponent> polyView;
     std::unique_ptr<QORSectionComponent> commonView;

@@ -35,9 +35,9 @@ bool isModuleType (const juce::var& description, int& type)
 
 //==============================================================================
 QORSectionComponent::QORSectionComponent (QOREditor* e, QORSlot* s, QORSection* sec)
-    : slot (s), editor (e), section (sec), slotIndex (s != nullptr ? s->index : -1), location (sec != nullptr ? sec->location : 0)
+    : editor (e), slotIndex (s != nullptr ? s->index : -1), location (sec != nullptr ? sec->location : 0)
 {
-    jassert (editor != nullptr && slot != nullptr && section != nullptr);
+    jassert (editor != nullptr && s != nullptr && sec != nullptr);
     setOpaque (true);
     std::copy (cableColours.begin(), cableColours.end(), colourTable.begin());
     cableVisible.fill (true);
@@ -47,11 +47,11 @@ QORSectionComponent::QORSectionComponent (QOREditor* e, QORSlot* s, QORSection* 
 
         // The canvas keeps the patch that owns its section; a section that is no
         // longer the slot's is shown empty, and the slot window replaces the canvas.
-        if (slot->patch != nullptr && slot->patch->getSection (location) == section)
+        if (s->patch != nullptr && s->patch->getSection (location) == sec)
         {
-            shownPatch = slot->patch;
-            rebuildModules();
-            rebuildCables();
+            shownPatch = s->patch;
+            rebuildModules (s, *sec);
+            rebuildCables (*sec);
         }
     }
 
@@ -77,7 +77,9 @@ bool QORSectionComponent::isShown (const QORPatch::Ptr& patch) const
     return current != nullptr && current->patch == patch;
 }
 
-QORSection* QORSectionComponent::findShownSection() const { return isShown (shownPatch) ? section : nullptr; }
+QORSection* QORSectionComponent::getShownSection() const { return shownPatch != nullptr ? shownPatch->getSection (location) : nullptr; }
+
+QORSection* QORSectionComponent::findShownSection() const { return isShown (shownPatch) ? getShownSection() : nullptr; }
 
 int QORSectionComponent::currentPatchId() const
 {
@@ -86,22 +88,15 @@ int QORSectionComponent::currentPatchId() const
 }
 
 //==============================================================================
-void QORSectionComponent::addModuleComponent (QORModule* module)
+void QORSectionComponent::addModuleComponent (QORSlot* slot, QORSection& section, QORModule& module)
 {
-    auto* face = new QORModuleComponent (editor, slot, section, module, this);
+    auto* face = new QORModuleComponent (editor, slot, &section, &module, this);
     face->setInterceptsMouseClicks (false, true);
-
-    ModuleEntry entry { module->index, module->serial, {} };
-
-    for (auto* jack : face->connectorComponents)
-        entry.jacks.push_back ({ jack->connector->index, jack->connector->direction });
-
     moduleComponents.add (face);
-    moduleEntries.push_back (std::move (entry));
     addAndMakeVisible (face);
 }
 
-void QORSectionComponent::addCableComponent (QORCable* cable)
+void QORSectionComponent::addCableComponent (const QORCable& cable)
 {
     auto findJack = [this] (const QORConnector* c) -> QORInOutComponent*
     {
@@ -110,35 +105,26 @@ void QORSectionComponent::addCableComponent (QORCable* cable)
 
         // Only the first face of that module index is searched.
         for (auto* face : moduleComponents)
-        {
-            if (face->module->index != c->moduleIndex)
-                continue;
-
-            for (auto* jack : face->connectorComponents)
-                if (jack->connector->direction == c->direction && jack->connector->index == c->index)
-                    return jack;
-
-            return nullptr;
-        }
+            if (face->getModuleIndex() == c->moduleIndex)
+                return face->findJack (c->direction, c->index);
 
         return nullptr;
     };
 
-    auto* component = new QORCableComponent (slot, editor, section, cable, findJack (cable->from), findJack (cable->to), colourTable);
+    auto* component = new QORCableComponent (cable, findJack (cable.from), findJack (cable.to), colourTable);
     component->setAlwaysOnTop (true);
     component->setSize (100, 100);
-    component->colour = cable->colour;
     addChildComponent (component);
-    component->setVisible (! juce::isPositiveAndBelow (cable->colour, 7) || cableVisible[(size_t) cable->colour]);
-    component->updatePath();
+    component->setVisible (! juce::isPositiveAndBelow (cable.colour, 7) || cableVisible[(size_t) cable.colour]);
+    component->updatePath (&cable);
 
     cableComponents.add (component);
-    cableEntries.push_back ({ cable->serial, cable->from != nullptr ? cable->from->moduleIndex : -1,
-                              cable->from != nullptr ? cable->from->index : -1,
-                              cable->from != nullptr ? cable->from->direction : -1 });
+    cableEntries.push_back ({ cable.serial, cable.from != nullptr ? cable.from->moduleIndex : -1,
+                              cable.from != nullptr ? cable.from->index : -1,
+                              cable.from != nullptr ? cable.from->direction : -1 });
 }
 
-void QORSectionComponent::rebuildModules()
+void QORSectionComponent::rebuildModules (QORSlot* slot, QORSection& section)
 {
     // The cables point at the faces' jacks: they go first.
     for (int i = cableComponents.size(); --i >= 0;)
@@ -151,16 +137,15 @@ void QORSectionComponent::rebuildModules()
         removeChildComponent (moduleComponents[i]);
 
     moduleComponents.clear();
-    moduleEntries.clear();
     pressedModule = nullptr;
 
-    for (auto* module : section->modules)
-        addModuleComponent (module);
+    for (auto* module : section.modules)
+        addModuleComponent (slot, section, *module);
 
     ++moduleBuilds;
 }
 
-void QORSectionComponent::rebuildCables()
+void QORSectionComponent::rebuildCables (QORSection& section)
 {
     for (int i = cableComponents.size(); --i >= 0;)
         removeChildComponent (cableComponents[i]);
@@ -168,29 +153,29 @@ void QORSectionComponent::rebuildCables()
     cableComponents.clear();
     cableEntries.clear();
 
-    forEachCable (*section, [this] (QORCable& cable)
-                  { addCableComponent (&cable); });
+    forEachCable (section, [this] (const QORCable& cable)
+                  { addCableComponent (cable); });
     ++cableBuilds;
 }
 
-bool QORSectionComponent::modulesChanged() const
+bool QORSectionComponent::modulesChanged (const QORSection& section) const
 {
-    if ((int) moduleEntries.size() != section->modules.size())
+    if (moduleComponents.size() != section.modules.size())
         return true;
 
-    for (size_t i = 0; i < moduleEntries.size(); ++i)
-        if (section->modules.getUnchecked ((int) i)->serial != moduleEntries[i].serial)
+    for (int i = 0; i < moduleComponents.size(); ++i)
+        if (section.modules.getUnchecked (i)->serial != moduleComponents.getUnchecked (i)->getModuleSerial())
             return true;
 
     return false;
 }
 
-bool QORSectionComponent::cablesChanged() const
+bool QORSectionComponent::cablesChanged (const QORSection& section) const
 {
     size_t i = 0;
     bool changed = false;
 
-    forEachCable (*section, [&] (const QORCable& cable)
+    forEachCable (section, [&] (const QORCable& cable)
                   {
                       changed = changed || i >= cableEntries.size() || cableEntries[i].serial != cable.serial;
                       ++i; });
@@ -209,7 +194,9 @@ void QORSectionComponent::update()
 
     // A canvas of a patch the slot no longer holds waits for the slot window to
     // replace it; its faces read nothing meanwhile.
-    if (findShownSection() == nullptr)
+    auto* section = findShownSection();
+
+    if (section == nullptr)
         return;
 
     // Nothing moved in the model since the last full pass: the faces and cables
@@ -223,14 +210,14 @@ void QORSectionComponent::update()
         return;
     }
 
-    if (modulesChanged())
+    if (modulesChanged (*section))
     {
-        rebuildModules();
-        rebuildCables();
+        rebuildModules (editor->synth->getSlot (slotIndex), *section);
+        rebuildCables (*section);
     }
-    else if (cablesChanged())
+    else if (cablesChanged (*section))
     {
-        rebuildCables();
+        rebuildCables (*section);
     }
 
     followCableVisibility();
@@ -239,14 +226,19 @@ void QORSectionComponent::update()
     for (auto* face : moduleComponents)
         face->update();
 
-    for (auto* c : cableComponents)
-    {
-        const auto wasColour = c->colour;
-        c->updatePath();
+    // The cables stand in the order they were built in (cablesChanged has just
+    // compared them): each component is handed the cable found in its place.
+    int i = 0;
 
-        if (c->colour != wasColour && juce::isPositiveAndBelow (c->colour, 7))
-            c->setVisible (cableVisible[(size_t) c->colour]);
-    }
+    forEachCable (*section, [&] (const QORCable& cable)
+                  {
+                      if (auto* c = cableComponents[i++])
+                      {
+                          const auto wasColour = c->colour;
+
+                          if (c->updatePath (&cable) && c->colour != wasColour && juce::isPositiveAndBelow (c->colour, 7))
+                              c->setVisible (cableVisible[(size_t) c->colour]);
+                      } });
 }
 
 void QORSectionComponent::followCableVisibility()
@@ -293,17 +285,13 @@ QORSectionComponent::JackHit QORSectionComponent::findJackAt (juce::Point<int> p
 
 QORConnector* QORSectionComponent::findConnector (JackHit hit) const
 {
-    if (! juce::isPositiveAndBelow (hit.module, (int) moduleEntries.size()) || findShownSection() == nullptr)
+    if (! juce::isPositiveAndBelow (hit.module, moduleComponents.size()) || findShownSection() == nullptr)
         return nullptr;
 
-    const auto& entry = moduleEntries[(size_t) hit.module];
-    auto* module = section->findModule (entry.index);
-
-    if (module == nullptr || module->serial != entry.serial || ! juce::isPositiveAndBelow (hit.jack, (int) entry.jacks.size()))
-        return nullptr;
-
-    const auto& jack = entry.jacks[(size_t) hit.jack];
-    return module->findConnector (jack.direction, jack.connector);
+    auto* face = moduleComponents.getUnchecked (hit.module);
+    auto* module = face->findModule();
+    auto* jack = face->connectorComponents[hit.jack];
+    return module != nullptr && jack != nullptr ? jack->findConnector (*module) : nullptr;
 }
 
 bool QORSectionComponent::fitsCanvas (juce::Rectangle<int> area) const noexcept
@@ -385,7 +373,7 @@ void QORSectionComponent::drag (juce::Point<int> position)
         const juce::ScopedLock sl (editor->lock);
         auto* start = findConnector (startJack);
         auto* end = findConnector (findJackAt (position));
-        targetConnectable = start != nullptr && end != nullptr && section->connections.canConnect (start, end);
+        targetConnectable = start != nullptr && end != nullptr && getShownSection()->connections.canConnect (start, end);
         repaint();
         return;
     }
@@ -409,11 +397,9 @@ void QORSectionComponent::release (juce::Point<int> position)
         if (target.getPosition() != pressedModule->getPosition() && fitsCanvas (target) && ! overlapsModule (target, pressedModule))
         {
             const juce::ScopedLock sl (editor->lock);
-            const auto& entry = moduleEntries[(size_t) moduleComponents.indexOf (pressedModule)];
-            auto* module = findShownSection() != nullptr ? section->findModule (entry.index) : nullptr;
 
-            if (module != nullptr && module->serial == entry.serial
-                && editor->moveModule (slotIndex, currentPatchId(), location, entry.index,
+            if (findShownSection() != nullptr && pressedModule->findModule() != nullptr
+                && editor->moveModule (slotIndex, currentPatchId(), location, pressedModule->getModuleIndex(),
                                        target.getX() / QORModuleComponent::columnWidth, target.getY() / QORModuleComponent::rowHeight))
                 pressedModule->setTopLeftPosition (target.getPosition());
         }
@@ -427,7 +413,7 @@ void QORSectionComponent::release (juce::Point<int> position)
         auto* s = findConnector (startJack);
         auto* t = findConnector (findJackAt (position));
 
-        if (s != nullptr && t != nullptr && section->connections.canConnect (s, t))
+        if (s != nullptr && t != nullptr && getShownSection()->connections.canConnect (s, t))
         {
             auto* first = t->isOutput() ? t : s;
             auto* second = first == t ? s : t;
@@ -483,7 +469,7 @@ std::optional<QORSectionComponent::MenuTarget> QORSectionComponent::findJackMenu
         target.patch = shownPatch;
         target.position = position;
         target.moduleIndex = connector->moduleIndex;
-        target.moduleSerial = moduleEntries[(size_t) hit.module].serial;
+        target.moduleSerial = moduleComponents[hit.module]->getModuleSerial();
         target.connector = connector->index;
         target.direction = connector->direction;
         target.cableSerial = entry.serial;
@@ -504,17 +490,17 @@ std::optional<QORSectionComponent::MenuTarget> QORSectionComponent::findModuleMe
     if (m < 0 || findShownSection() == nullptr)
         return std::nullopt;
 
-    const auto& entry = moduleEntries[(size_t) m];
-    auto* module = section->findModule (entry.index);
+    auto* face = moduleComponents[m];
+    auto* module = face->findModule();
 
-    if (module == nullptr || module->serial != entry.serial)
+    if (module == nullptr)
         return std::nullopt;
 
     MenuTarget target;
     target.patch = shownPatch;
     target.position = position;
-    target.moduleIndex = entry.index;
-    target.moduleSerial = entry.serial;
+    target.moduleIndex = face->getModuleIndex();
+    target.moduleSerial = face->getModuleSerial();
     target.moduleName = module->name;
     return target;
 }
@@ -579,7 +565,7 @@ QORModule* QORSectionComponent::findMenuModule (const MenuTarget& target) const
     if (target.patch != shownPatch || ! isShown (target.patch))
         return nullptr;
 
-    auto* module = section->findModule (target.moduleIndex);
+    auto* module = getShownSection()->findModule (target.moduleIndex);
     return module != nullptr && module->serial == target.moduleSerial ? module : nullptr;
 }
 
@@ -599,7 +585,7 @@ bool QORSectionComponent::applyJackMenuChoice (const MenuTarget& target, int id)
 
     // The cable the menu was opened on must still stand: its net is recoloured.
     bool cableStands = false;
-    forEachCable (*section, [&] (const QORCable& c)
+    forEachCable (*getShownSection(), [&] (const QORCable& c)
                   { cableStands = cableStands || c.serial == target.cableSerial; });
 
     return cableStands
@@ -618,11 +604,11 @@ bool QORSectionComponent::applyModuleMenuChoice (const MenuTarget& target, int i
         return false;
 
     // The face goes before its module; the rest is rebuilt by the next refresh.
-    for (size_t i = 0; i < moduleEntries.size(); ++i)
+    for (auto* face : moduleComponents)
     {
-        if (moduleEntries[i].serial == target.moduleSerial)
+        if (face->getModuleSerial() == target.moduleSerial)
         {
-            removeChildComponent (moduleComponents[(int) i]);
+            removeChildComponent (face);
             break;
         }
     }
@@ -651,7 +637,7 @@ bool QORSectionComponent::addModuleAt (const QORPatch::Ptr& patch, int type, juc
 {
     const juce::ScopedLock sl (editor->lock);
 
-    if (! isShown (patch) || patch != shownPatch || ! mayAdd (*section, type))
+    if (! isShown (patch) || patch != shownPatch || ! mayAdd (*getShownSection(), type))
         return false;
 
     const juce::Rectangle<int> area (snapped (position).x, snapped (position).y, QORModuleComponent::columnWidth,
@@ -709,7 +695,8 @@ void QORSectionComponent::dragEnter (int type, juce::Point<int> position)
                      moduleDefinitions[type].height * QORModuleComponent::rowHeight };
 
     const juce::ScopedLock sl (editor->lock);
-    dropAllowed = mayAdd (*section, type);
+    auto* section = getShownSection();
+    dropAllowed = section != nullptr && mayAdd (*section, type);
     repaint();
 }
 

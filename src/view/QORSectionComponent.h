@@ -19,8 +19,11 @@
     which holds the editor's lock while it compares the model with what the
     canvas shows, unless the editor's model revision says nothing changed since. Modules and cables are known by their never-reused serials,
     so a module or cable removed and another made between two refreshes is
-    noticed even when the counts stay the same; the faces and cables are only
-    read through after that comparison, within the same refresh.
+    noticed even when the counts stay the same. The canvas keeps the patch it
+    shows (shared) and its area's location, never a pointer into the patch:
+    the section, and each module, connector and cable, is found again at each
+    refresh and gesture, and the faces and cables are handed only what was
+    found.
 
     Every edit is made for the patch object the canvas was built for: when the
     slot holds another one by then (a file loaded, a patch reported by the
@@ -33,11 +36,17 @@ class QORSectionComponent final : public juce::Component,
                                   public juce::DragAndDropTarget
 {
 public:
+    /** The slot and section are read while the canvas is built; neither is kept. */
     QORSectionComponent (QOREditor* editor, QORSlot* slot, QORSection* section);
     ~QORSectionComponent() override;
 
-    void addModuleComponent (QORModule* module);
-    void addCableComponent (QORCable* cable);
+    /** The section of the patch the canvas shows (null when it shows none).
+        Hold the editor's lock, and let go of the section before the lock.
+    */
+    QORSection* getShownSection() const;
+
+    /** The patch the canvas was built for. */
+    const QORPatch::Ptr& getShownPatch() const noexcept { return shownPatch; }
 
     /** The polled refresh; nothing while a gesture or a palette drag is in progress. */
     void update();
@@ -114,9 +123,7 @@ public:
     static constexpr int canvasWidth = 2560;
     static constexpr int canvasHeight = 1920;
 
-    QORSlot* slot;
     QOREditor* editor;
-    QORSection* section;
     QORModuleComponent* pressedModule = nullptr;
     juce::Rectangle<int> targetBounds;
     bool moving = false;
@@ -143,19 +150,6 @@ public:
 
 private:
     //==============================================================================
-    struct JackAddress
-    {
-        int connector, direction;
-    };
-
-    /** What a module face was built for, copied under the lock at the build. */
-    struct ModuleEntry
-    {
-        int index;
-        juce::uint64 serial;
-        std::vector<JackAddress> jacks; // in the order of the face's connectorComponents
-    };
-
     struct CableEntry
     {
         juce::uint64 serial;
@@ -178,11 +172,15 @@ private:
     // in the patch the slot holds, else nullptr.
     QORModule* findMenuModule (const MenuTarget& target) const;
 
-    void rebuildModules();
-    void rebuildCables();
+    // With the lock held, from the section of the shown patch; the slot is only
+    // handed to the faces as they are built.
+    void addModuleComponent (QORSlot* slot, QORSection& section, QORModule& module);
+    void addCableComponent (const QORCable& cable);
+    void rebuildModules (QORSlot* slot, QORSection& section);
+    void rebuildCables (QORSection& section);
     void followCableVisibility();
-    bool modulesChanged() const;
-    bool cablesChanged() const;
+    bool modulesChanged (const QORSection& section) const;
+    bool cablesChanged (const QORSection& section) const;
 
     int findModuleAt (juce::Point<int> position) const;
     JackHit findJackAt (juce::Point<int> position) const;
@@ -202,7 +200,6 @@ private:
     QORPatch::Ptr shownPatch;
     const int slotIndex;
     const int location;
-    std::vector<ModuleEntry> moduleEntries;
     std::vector<CableEntry> cableEntries;
 
     // The editor's model revision at the last full pass; none before the first.

@@ -102,16 +102,15 @@ juce::String QORSlotComponent::makeTitle (int index, const juce::String& name)
 
 QORSlotComponent::QORSlotComponent (QOREditor* e, QORSlot* s)
     : juce::DocumentWindow ("untitled", juce::Colour (0xff808080), juce::DocumentWindow::allButtons, true),
-      slot (s),
       editor (e),
       slotIndex (s != nullptr ? s->index : 0)
 {
-    jassert (editor != nullptr && slot != nullptr);
+    jassert (editor != nullptr && s != nullptr);
 
     {
         const juce::ScopedLock sl (editor->lock);
         shownSynth = editor->synth;
-        shownPatch = slot->patch;
+        shownPatch = s->patch;
         shownName = shownPatch->name;
     }
 
@@ -156,6 +155,8 @@ QORSlotComponent::~QORSlotComponent()
 
 void QORSlotComponent::buildViews()
 {
+    // The slot of the model the window was built for, found by its index.
+    auto* slot = shownSynth != nullptr ? shownSynth->getSlot (slotIndex) : nullptr;
     patchComponent = std::make_unique<QORPatchComponent> (editor, slot, shownPatch.get());
     patchComponent->setTopLeftPosition (100, 100);
 

@@ -28,6 +28,7 @@ class QORSlotComponent final : public juce::DocumentWindow,
                                public juce::TextEditor::Listener
 {
 public:
+    /** The slot is read while the window is built, not kept. */
     QORSlotComponent (QOREditor* editor, QORSlot* slot);
     ~QORSlotComponent() override;
 
@@ -57,7 +58,6 @@ public:
 
     bool selectOnActivate = false;
     QORPatch::Ptr shownPatch;
-    QORSlot* slot;
     QOREditor* editor;
     juce::String slotTitle;
     std::unique_ptr<QORPatchComponent> patchComponent;
@@ -76,8 +76,9 @@ private:
     void buildViews();
     void dropViews();
 
-    // Keeps the slot (and so the pointer above) alive after a reconnect, until
-    // the main window replaces this window.
+    // The model the window was built for: its slot is found in it by index, and
+    // after a reconnect the window shows nothing new until the main window
+    // replaces it.
     QORSynth::Ptr shownSynth;
     const int slotIndex;
 

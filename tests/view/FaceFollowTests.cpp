@@ -294,4 +294,195 @@ TEST_F (FaceFollowsTheModel, AFaceOfADeletedModuleReadsAndEditsNothingOfTheOneMa
         EXPECT_EQ (valuesOf (*made), values);
     }
 }
+//==============================================================================
+/*  A section view between two refreshes still holds the faces, jacks and cables
+    of what the model held at the last one. What went in the meantime (a module
+    deleted and another made at its index, a cable pulled and another plugged
+    into the same jacks, another patch given to the slot) must be neither read,
+    nor drawn, nor edited through them; the next refresh shows what came after.
+*/
+class StaleViews : public FaceFollowsTheModel
+{
+protected:
+    static constexpr int type = 61; // one audio input, one audio output
+    static constexpr int location = QORSectionLocation::poly;
+
+    enum Change
+    {
+        moduleRemade,
+        cableRemade,
+        patchReplaced
+    };
+
+    QORCable* firstCable()
+    {
+        const juce::ScopedLock sl (editor.lock);
+        auto& nets = sectionOf (0, location)->connections.nets;
+        return nets.isEmpty() || nets[0]->cables.isEmpty() ? nullptr : nets[0]->cables[0];
+    }
+
+    QORModule* moduleAt (int index)
+    {
+        const juce::ScopedLock sl (editor.lock);
+        return sectionOf (0, location)->findModule (index);
+    }
+
+    juce::String nameOf (int index)
+    {
+        const juce::ScopedLock sl (editor.lock);
+        auto* m = sectionOf (0, location)->findModule (index);
+        return m != nullptr ? m->name : juce::String();
+    }
+
+    bool plug (int from, int to)
+    {
+        return editor.connectCable (0, patchId(), location, from, 0, QORConnectorDirection::output, to, 0,
+                                    QORConnectorDirection::input)
+               && editor.setCableColour (0, patchId(), location, from, 0, QORConnectorDirection::output,
+                                         QORCableColour::user1)
+               && waitForQueue();
+    }
+
+    static bool drawsNothing (juce::Component& c)
+    {
+        const auto image = facetest::drawOffscreen (c);
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() != 0)
+                    return false;
+
+        return true;
+    }
+
+    static juce::Point<int> jackOnCanvas (QORModuleComponent& face, int direction)
+    {
+        auto* jack = face.findJack (direction, 0);
+        return jack != nullptr ? face.getPosition() + jack->getBounds().getCentre() : juce::Point<int>();
+    }
+};
+
+TEST_F (StaleViews, AFaceJackAndCableOfWhatWentReadDrawAndEditNothingOfWhatCameAfter)
+{
+    const struct
+    {
+        const char* name;
+        Change change;
+    } cases[] = {
+        { "module deleted, another made at its index", moduleRemade },
+        { "cable pulled, another plugged into the same jacks", cableRemade },
+        { "the slot given another patch", patchReplaced },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (editor.loadPatch (0, new QORPatch()).wasOk());
+        auto* a = addModuleAndUpload (0, location, type, 0);
+        auto* b = addModuleAndUpload (0, location, type, 10);
+        ASSERT_TRUE (a != nullptr && b != nullptr);
+        const auto from = a->index, to = b->index;
+        ASSERT_TRUE (editor.connectCable (0, patchId(), location, from, 0, QORConnectorDirection::output, to, 0,
+                                          QORConnectorDirection::input));
+        ASSERT_TRUE (waitForQueue());
+
+        QORSectionComponent canvas (&editor, slotOf (0), sectionOf (0, location));
+        canvas.update();
+        ASSERT_EQ (canvas.moduleComponents.size(), 2);
+        ASSERT_EQ (canvas.cableComponents.size(), 1);
+        auto* face = canvas.moduleComponents[0]->getModuleIndex() == to ? canvas.moduleComponents[0] : canvas.moduleComponents[1];
+        auto* cable = canvas.cableComponents[0];
+        const auto oldName = face->nameLabel->getText();
+        const auto oldColour = cable->colour;
+        const auto input = jackOnCanvas (*face, QORConnectorDirection::input);
+        ASSERT_FALSE (drawsNothing (*cable));
+
+        // Between two refreshes of the canvas.
+        if (c.change == moduleRemade)
+        {
+            ASSERT_TRUE (editor.deleteModule (0, patchId(), location, to));
+            ASSERT_TRUE (waitForQueue());
+            auto* made = addModuleAndUpload (0, location, type, 10);
+            ASSERT_NE (made, nullptr);
+            ASSERT_EQ (made->index, to);
+            ASSERT_TRUE (plug (from, to));
+        }
+        else if (c.change == cableRemade)
+        {
+            ASSERT_TRUE (editor.disconnectConnector (0, patchId(), location, to, 0, QORConnectorDirection::input));
+            ASSERT_TRUE (waitForQueue());
+            ASSERT_TRUE (plug (from, to));
+        }
+        else
+        {
+            QORPatch::Ptr next (new QORPatch());
+            {
+                const juce::ScopedLock sl (editor.lock);
+                ASSERT_NE (next->addModule (location, type, 0, 0, from), nullptr);
+                ASSERT_NE (next->addModule (location, type, 0, 10, to), nullptr);
+                ASSERT_TRUE (next->getSection (location)->addCable (from, 0, QORConnectorDirection::output, to, 0,
+                                                                    QORConnectorDirection::input));
+            }
+            ASSERT_TRUE (editor.loadPatch (0, next).wasOk());
+            ASSERT_TRUE (waitForQueue());
+        }
+
+        ASSERT_TRUE (editor.renameModule (0, patchId(), location, to, "Newcomer"));
+        ASSERT_TRUE (waitForQueue());
+        auto* newModule = moduleAt (to);
+        auto* newCable = firstCable();
+        ASSERT_TRUE (newModule != nullptr && newCable != nullptr);
+        const auto before = modelPatch (0);
+
+        {
+            // The cable component is handed the cable standing in its place now.
+            const juce::ScopedLock sl (editor.lock);
+            EXPECT_FALSE (cable->updatePath (newCable));
+        }
+
+        EXPECT_EQ (cable->colour, oldColour);
+        EXPECT_TRUE (drawsNothing (*cable));
+
+        if (c.change != cableRemade)
+        {
+            {
+                const juce::ScopedLock sl (editor.lock);
+                EXPECT_NE (face->findModule(), newModule);
+                face->update();
+            }
+
+            EXPECT_EQ (face->nameLabel->getText(), oldName);
+            EXPECT_FALSE (face->renameModule ("Stale"));
+            (void) facetest::drawOffscreen (*face); // paints what it copied, reading nothing
+
+            // The old jack: no menu opens on it, and a double click pulls nothing out.
+            EXPECT_FALSE (canvas.findJackMenuTarget (input).has_value());
+            canvas.press (input, {}, 2);
+            canvas.release (input);
+        }
+
+        ASSERT_TRUE (waitForQueue());
+        EXPECT_EQ (modelPatch (0), before) << "nothing was edited";
+        EXPECT_EQ (nameOf (to), "Newcomer");
+        EXPECT_EQ (firstCable(), newCable);
+
+        // The next refresh shows what came after; a canvas of the patch the slot
+        // gave up waits for its slot window to replace it, and reads nothing.
+        canvas.update();
+
+        if (c.change == patchReplaced)
+        {
+            EXPECT_EQ (face->nameLabel->getText(), oldName);
+            EXPECT_TRUE (drawsNothing (*cable));
+            continue;
+        }
+
+        ASSERT_EQ (canvas.moduleComponents.size(), 2);
+        ASSERT_EQ (canvas.cableComponents.size(), 1);
+        auto* shownFace = canvas.moduleComponents[0]->getModuleIndex() == to ? canvas.moduleComponents[0] : canvas.moduleComponents[1];
+        EXPECT_EQ (shownFace->nameLabel->getText(), "Newcomer");
+        EXPECT_EQ (canvas.cableComponents[0]->cableSerial, newCable->serial);
+        EXPECT_FALSE (drawsNothing (*canvas.cableComponents[0]));
+    }
+}
 } // namespace

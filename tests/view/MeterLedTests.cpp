@@ -213,7 +213,8 @@ TEST (MeterLedDrawing, JacksShowDirectionAndSignal)
         bool self = true, children = true;
         jack.getInterceptsMouseClicks (self, children);
         EXPECT_FALSE (self || children) << "clicks go through to the section view";
-        EXPECT_EQ (jack.connector, &c);
+        EXPECT_EQ (jack.connectorIndex, c.index);
+        EXPECT_EQ (jack.direction, direction);
 
         const auto image = drawOffscreen (jack);
         EXPECT_TRUE (near (image.getPixelAt (6, 6), darkGrey)) << "the hole";

@@ -21,7 +21,7 @@ juce::Rectangle<int> rectOf (const QORPanelElement& e) { return { e.x, e.y, e.wi
 /** Walks the elements of a face's definition and checks each against the next entry of its list. */
 void expectChildrenInElementOrder (QORModuleComponent& face)
 {
-    const auto& d = face.module->definition;
+    const auto& d = face.findModule()->definition;
     int controls = 0, placeholders = 0, extras = 0, leds = 0, meters = 0, labels = 0, values = 0;
     int lastChildIndex = -1;
     const QORPanelElement* lastGraph = nullptr;
@@ -42,11 +42,11 @@ void expectChildrenInElementOrder (QORModuleComponent& face)
 
         if (isControlKind (e.kind))
         {
-            if (juce::isPositiveAndBelow (e.parameter, face.module->parameters.size()))
+            if (juce::isPositiveAndBelow (e.parameter, face.findModule()->parameters.size()))
             {
                 auto* c = face.parameterComponents[controls++];
                 ASSERT_NE (c, nullptr);
-                EXPECT_EQ (c->parameter, face.module->parameters[e.parameter]);
+                EXPECT_EQ (c->findParameter(), face.findModule()->parameters[e.parameter]);
                 made = c;
             }
             else
@@ -101,8 +101,8 @@ void expectChildrenInElementOrder (QORModuleComponent& face)
     int jack = 0;
 
     for (auto direction : { QORConnectorDirection::input, QORConnectorDirection::output })
-        for (int i = 0; i < (direction == 0 ? face.module->numInputs : face.module->numOutputs); ++i)
-            if (auto* c = face.module->findConnector (direction, i))
+        for (int i = 0; i < (direction == 0 ? face.findModule()->numInputs : face.findModule()->numOutputs); ++i)
+            if (auto* c = face.findModule()->findConnector (direction, i))
             {
                 auto* j = face.connectorComponents[jack++];
                 ASSERT_NE (j, nullptr);
@@ -366,7 +366,7 @@ TEST_F (ModuleFaces, TurningAKnobShowsOneBubbleUnderThatKnob)
 
     for (auto* knob : { first, second })
     {
-        SCOPED_TRACE (knob->parameter->name.toStdString());
+        SCOPED_TRACE (knob->findParameter()->name.toStdString());
         turn (*knob);
         ASSERT_EQ (bubble.getParentComponent(), &canvas) << "the bubble stands beside the module, not in it";
         EXPECT_TRUE (bubble.isVisible());

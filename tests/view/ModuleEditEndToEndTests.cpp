@@ -22,7 +22,7 @@ struct Faces
     {
         for (auto* face : faces)
             for (auto* control : face->parameterComponents)
-                if (control->element.kind == kind && control->parameter->maximum > control->parameter->minimum
+                if (control->element.kind == kind && control->findParameter()->maximum > control->findParameter()->minimum
                     && (! test || test (*control)))
                     return control;
 
@@ -54,7 +54,7 @@ struct Edit
 int valueOf (QOREditor& editor, const QORParameterComponent& c)
 {
     const juce::ScopedLock sl (editor.lock);
-    return c.parameter->value;
+    return c.findParameter()->value;
 }
 
 std::vector<Edit> editTable()
@@ -70,7 +70,7 @@ std::vector<Edit> editTable()
 
             const auto before = valueOf (editor, *c);
             const auto from = centreOf (*c);
-            const auto towards = before > (c->parameter->minimum + c->parameter->maximum) / 2 ? dy : -dy;
+            const auto towards = before > (c->findParameter()->minimum + c->findParameter()->maximum) / 2 ? dy : -dy;
             c->press (from, {});
             c->drag (from.translated (0, towards), {});
             c->release();
@@ -91,7 +91,7 @@ std::vector<Edit> editTable()
                   return false;
 
               const auto before = valueOf (editor, *c);
-              c->press (selectorEnd (*c, before == c->parameter->minimum), {});
+              c->press (selectorEnd (*c, before == c->findParameter()->minimum), {});
               c->release();
               EXPECT_NE (valueOf (editor, *c), before);
               return true;
@@ -104,7 +104,7 @@ std::vector<Edit> editTable()
                   return false;
 
               const auto before = valueOf (editor, *c);
-              const bool up = before < c->parameter->maximum;
+              const bool up = before < c->findParameter()->maximum;
               const auto w = (float) c->getWidth(), h = (float) c->getHeight();
               // The increasing half is the right or the upper one.
               const auto at = w > h ? juce::Point<float> (up ? w - 2 : 2, h / 2) : juce::Point<float> (w / 2, up ? 2 : h - 2);
@@ -129,7 +129,7 @@ std::vector<Edit> editTable()
         { "assign a morph group with ctrl and drag its range", [] (QOREditor& editor, Faces& f)
           {
               auto* c = f.find (QORPanelElementKind::knob, [] (auto& k)
-                                { return ! k.parameter->morphAssigned; });
+                                { return ! k.findParameter()->morphAssigned; });
 
               if (c == nullptr)
                   return false;
@@ -142,21 +142,21 @@ std::vector<Edit> editTable()
               c->release();
 
               const juce::ScopedLock sl (editor.lock);
-              EXPECT_TRUE (c->parameter->morphAssigned);
-              EXPECT_NE (c->parameter->morphRange, 0);
+              EXPECT_TRUE (c->findParameter()->morphAssigned);
+              EXPECT_NE (c->findParameter()->morphRange, 0);
               return true;
           } },
         { "clear the morph range", [] (QOREditor& editor, Faces& f)
           {
               auto* c = f.find (QORPanelElementKind::knob, [] (auto& k)
-                                { return k.parameter->morphAssigned && k.parameter->morphRange != 0; });
+                                { return k.findParameter()->morphAssigned && k.findParameter()->morphRange != 0; });
 
               if (c == nullptr)
                   return false;
 
               c->applyAssignmentMenuResult (2);
               const juce::ScopedLock sl (editor.lock);
-              EXPECT_EQ (c->parameter->morphRange, 0);
+              EXPECT_EQ (c->findParameter()->morphRange, 0);
               return true;
           } },
         { "move to morph group 3, then release", [] (QOREditor& editor, Faces& f)
@@ -169,11 +169,11 @@ std::vector<Edit> editTable()
               c->applyAssignmentMenuResult (203);
               {
                   const juce::ScopedLock sl (editor.lock);
-                  EXPECT_EQ (c->parameter->morphGroup, 2);
+                  EXPECT_EQ (c->findParameter()->morphGroup, 2);
               }
               c->applyAssignmentMenuResult (222);
               const juce::ScopedLock sl (editor.lock);
-              EXPECT_FALSE (c->parameter->morphAssigned);
+              EXPECT_FALSE (c->findParameter()->morphAssigned);
               return true;
           } },
         { "assign knob 4, then another parameter to it", [] (QOREditor& editor, Faces& f)
@@ -188,21 +188,21 @@ std::vector<Edit> editTable()
               first->applyAssignmentMenuResult (104);
               second->applyAssignmentMenuResult (104);
               const juce::ScopedLock sl (editor.lock);
-              EXPECT_FALSE (first->parameter->knobAssigned);
-              EXPECT_TRUE (second->parameter->knobAssigned);
+              EXPECT_FALSE (first->findParameter()->knobAssigned);
+              EXPECT_TRUE (second->findParameter()->knobAssigned);
               return true;
           } },
         { "release a knob", [] (QOREditor& editor, Faces& f)
           {
               auto* c = f.find (QORPanelElementKind::knob, [] (auto& k)
-                                { return k.parameter->knobAssigned && k.parameter->knobIndex < 18; });
+                                { return k.findParameter()->knobAssigned && k.findParameter()->knobIndex < 18; });
 
               if (c == nullptr)
                   return false;
 
               c->applyAssignmentMenuResult (122);
               const juce::ScopedLock sl (editor.lock);
-              EXPECT_FALSE (c->parameter->knobAssigned);
+              EXPECT_FALSE (c->findParameter()->knobAssigned);
               return true;
           } },
         { "assign controller 7, then release it", [] (QOREditor& editor, Faces& f)
@@ -215,24 +215,24 @@ std::vector<Edit> editTable()
               c->applyAssignmentMenuResult (307);
               {
                   const juce::ScopedLock sl (editor.lock);
-                  EXPECT_TRUE (c->parameter->ctrlAssigned);
+                  EXPECT_TRUE (c->findParameter()->ctrlAssigned);
               }
               c->applyAssignmentMenuResult (499);
               const juce::ScopedLock sl (editor.lock);
-              EXPECT_FALSE (c->parameter->ctrlAssigned);
+              EXPECT_FALSE (c->findParameter()->ctrlAssigned);
               return true;
           } },
         { "reset to the default value", [] (QOREditor& editor, Faces& f)
           {
               auto* c = f.find (QORPanelElementKind::knob, [] (auto& k)
-                                { return k.parameter->value != k.parameter->defaultValue; });
+                                { return k.findParameter()->value != k.findParameter()->defaultValue; });
 
               if (c == nullptr)
                   return false;
 
               c->applyAssignmentMenuResult (1);
               const juce::ScopedLock sl (editor.lock);
-              EXPECT_EQ (c->parameter->value, c->parameter->defaultValue);
+              EXPECT_EQ (c->findParameter()->value, c->findParameter()->defaultValue);
               return true;
           } },
         { "rename", [] (QOREditor& editor, Faces& f)
@@ -243,7 +243,7 @@ std::vector<Edit> editTable()
               auto* face = f.faces.getLast();
               face->nameLabel->setText ("Renamed here", juce::sendNotificationSync);
               const juce::ScopedLock sl (editor.lock);
-              EXPECT_EQ (face->module->name, "Renamed here");
+              EXPECT_EQ (face->findModule()->name, "Renamed here");
               return true;
           } },
     };

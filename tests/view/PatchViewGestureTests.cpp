@@ -53,7 +53,7 @@ protected:
                                                                                                     : *view->commonView;
     }
 
-    QORSection& section() { return *canvas().section; }
+    QORSection& section() { return *canvas().getShownSection(); }
 
     /** Refreshes the view as the window's timer does, then compares the instrument's patch with the model. */
     void settleAndCompare()
@@ -67,10 +67,9 @@ protected:
     juce::Point<int> jackCentre (const QORConnector* c)
     {
         for (auto* face : canvas().moduleComponents)
-            if (face->module->index == c->moduleIndex)
-                for (auto* jack : face->connectorComponents)
-                    if (jack->connector == c)
-                        return face->getPosition() + jack->getBounds().getCentre();
+            if (face->getModuleIndex() == c->moduleIndex)
+                if (auto* jack = face->findJack (c->direction, c->index))
+                    return face->getPosition() + jack->getBounds().getCentre();
 
         ADD_FAILURE() << "no jack";
         return {};
@@ -183,7 +182,7 @@ TEST_P (PatchViewGestures, EveryGestureReachesTheInstrumentAndTheModelEqually)
         canvas().release (to);
         settleAndCompare();
         const juce::ScopedLock sl (editor.lock);
-        EXPECT_EQ (juce::Point<int> (face->module->column * 256, face->module->row * 15), place);
+        EXPECT_EQ (juce::Point<int> (face->findModule()->column * 256, face->findModule()->row * 15), place);
     }
 
     for (auto by : { juce::Point<int> (-600, 0), juce::Point<int> (0, 0) })
@@ -199,7 +198,7 @@ TEST_P (PatchViewGestures, EveryGestureReachesTheInstrumentAndTheModelEqually)
         canvas().release (to);
         settleAndCompare();
         const juce::ScopedLock sl (editor.lock);
-        EXPECT_EQ (juce::Point<int> (face->module->column * 256, face->module->row * 15), before);
+        EXPECT_EQ (juce::Point<int> (face->findModule()->column * 256, face->findModule()->row * 15), before);
     }
 
     {
@@ -228,7 +227,7 @@ TEST_P (PatchViewGestures, EveryGestureReachesTheInstrumentAndTheModelEqually)
         }
 
         const juce::ScopedLock sl (editor.lock);
-        auto* p = control->module->parameters[control->getParameterNumber()];
+        auto* p = control->getBinding().findModule()->parameters[control->getParameterNumber()];
         EXPECT_TRUE (p->knobAssigned);
         EXPECT_TRUE (p->morphAssigned);
         EXPECT_TRUE (p->ctrlAssigned);
@@ -305,7 +304,7 @@ TEST_P (PatchViewGestures, EveryGestureReachesTheInstrumentAndTheModelEqually)
         const juce::ScopedLock sl (editor.lock);
 
         for (auto* face : canvas().moduleComponents)
-            for (auto* c : face->module->connectors)
+            for (auto* c : face->findModule()->connectors)
                 if (victim == nullptr && section().connections.findNet (c) != nullptr)
                     victim = face;
     }

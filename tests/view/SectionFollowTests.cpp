@@ -46,7 +46,7 @@ protected:
     QORModuleComponent* faceOf (int moduleIndex) const
     {
         for (auto* face : canvas->moduleComponents)
-            if (face->module->index == moduleIndex)
+            if (face->getModuleIndex() == moduleIndex)
                 return face;
 
         return nullptr;
@@ -77,15 +77,15 @@ TEST_F (SectionFollowsTheInstrument, AValueTurnedOnTheInstrumentShowsAtTheNextRe
 
     for (auto* f : canvas->moduleComponents)
         for (auto* c : f->parameterComponents)
-            if (control == nullptr && c->getParameterNumber() == 0 && f->module->parameters[0]->maximum > 1)
+            if (control == nullptr && c->getParameterNumber() == 0 && f->findModule()->parameters[0]->maximum > 1)
                 std::tie (control, face) = std::make_tuple (c, f);
 
     ASSERT_NE (control, nullptr);
-    const auto index = face->module->index;
+    const auto index = face->getModuleIndex();
     int value = 0;
     {
         const juce::ScopedLock sl (editor.lock);
-        value = face->module->parameters[0]->value == 1 ? 2 : 1;
+        value = face->findModule()->parameters[0]->value == 1 ? 2 : 1;
     }
 
     sim.turnKnob (0, QORSectionLocation::poly, index, 0, value);
@@ -116,7 +116,7 @@ TEST_F (SectionFollowsTheInstrument, LightsReportedShowAtTheNextRefresh)
 
     sim.sendLights (0, QORLightsMessage::leds, 0, std::vector<int> (20, lit));
     ASSERT_TRUE (modelBecomes ([&] (QORPatch&)
-                               { return ledFace->module->ledValue == lit; }));
+                               { return ledFace->findModule()->ledValue == lit; }));
 
     canvas->update();
     EXPECT_EQ (ledFace->leds[0]->value, lit);
@@ -125,7 +125,7 @@ TEST_F (SectionFollowsTheInstrument, LightsReportedShowAtTheNextRefresh)
     {
         sim.sendLights (0, QORLightsMessage::meters, 0, std::vector<int> (20, 3));
         ASSERT_TRUE (modelBecomes ([&] (QORPatch&)
-                                   { return meterFace->module->meterValue1 == 3; }));
+                                   { return meterFace->findModule()->meterValue1 == 3; }));
 
         canvas->update();
         EXPECT_EQ (meterFace->meters[0]->value1, 3);
@@ -147,7 +147,7 @@ TEST_F (SectionFollowsTheInstrument, AModuleRenamedThroughTheEditorShowsAtTheNex
     }
 
     // As another view of the same patch renames it: this face is not told.
-    ASSERT_TRUE (editor.renameModule (0, patchId, QORSectionLocation::poly, face->module->index, "Elsewhere"));
+    ASSERT_TRUE (editor.renameModule (0, patchId, QORSectionLocation::poly, face->getModuleIndex(), "Elsewhere"));
     canvas->update();
     EXPECT_EQ (face->nameLabel->getText(), "Elsewhere");
     EXPECT_TRUE (waitForQueue());
@@ -161,7 +161,7 @@ TEST_F (SectionFollowsTheInstrument, OnlyAWritePastTheEditorThatIsNotNotedGoesUn
 
     {
         const juce::ScopedLock sl (editor.lock);
-        face->module->name = "Unnoted";
+        face->findModule()->name = "Unnoted";
     }
 
     canvas->update();

@@ -69,10 +69,9 @@ public:
     static juce::Point<int> jackCentre (QORSectionComponent& canvas, int moduleIndex, int connector, int direction)
     {
         for (auto* face : canvas.moduleComponents)
-            if (face->module->index == moduleIndex)
-                for (auto* jack : face->connectorComponents)
-                    if (jack->connector->index == connector && jack->connector->direction == direction)
-                        return face->getPosition() + jack->getBounds().getCentre();
+            if (face->getModuleIndex() == moduleIndex)
+                if (auto* jack = face->findJack (direction, connector))
+                    return face->getPosition() + jack->getBounds().getCentre();
 
         ADD_FAILURE() << "no jack";
         return {};
@@ -155,7 +154,7 @@ TEST_F (SectionView, RefreshNoticesAModuleReplacedAtTheSameIndexAndCount)
     EXPECT_EQ (canvas->moduleBuilds, builds + 1);
     ASSERT_EQ (canvas->moduleComponents.size(), 2);
     const juce::ScopedLock sl (editor.lock);
-    EXPECT_EQ (canvas->moduleComponents[1]->module, poly().modules[1]);
+    EXPECT_EQ (canvas->moduleComponents[1]->findModule(), poly().modules[1]);
     EXPECT_EQ (canvas->moduleComponents[1]->getPosition(), juce::Point<int> (5 * 256, 10 * 15));
 }
 
@@ -216,7 +215,7 @@ TEST_F (SectionView, FacesFollowValuesLightsMetersAndNamesAtTheNextRefresh)
     auto faceOf = [&] (QORModule* m)
     {
         for (auto* f : canvas->moduleComponents)
-            if (f->module == m)
+            if (f->findModule() == m)
                 return f;
 
         return (QORModuleComponent*) nullptr;

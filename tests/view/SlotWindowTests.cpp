@@ -94,7 +94,7 @@ TEST_F (SlotWindow, ANewPatchInTheSlotReplacesEveryViewOfTheOldOne)
 
     window->update();
     EXPECT_EQ (window->patchComponent->patch, next);
-    EXPECT_EQ (window->patchComponent->polyView->section, &next->polySection);
+    EXPECT_EQ (window->patchComponent->polyView->getShownSection(), &next->polySection);
     EXPECT_EQ (window->shownPatch, next);
     EXPECT_EQ (window->getName(), "SLOT A  ::  Second");
     EXPECT_FALSE (window->settingsPanel->isVisible());

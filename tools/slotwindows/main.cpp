@@ -150,8 +150,8 @@ int main (int argc, char* argv[])
 
             for (auto* canvas : { view.polyView.get(), view.commonView.get() })
             {
-                const auto where = canvas->section->location == 1 ? juce::String ("poly") : juce::String ("common");
-                const auto area = modulesArea (*canvas->section);
+                const auto where = canvas->getShownSection()->location == 1 ? juce::String ("poly") : juce::String ("common");
+                const auto area = modulesArea (*canvas->getShownSection());
                 auto* viewport = canvas == view.polyView.get() ? view.polyViewport.get() : view.commonViewport.get();
                 viewport->setViewPosition (juce::jmax (0, area.getX() - 8), juce::jmax (0, area.getY() - 8));
 
@@ -174,8 +174,8 @@ int main (int argc, char* argv[])
 
             for (auto* canvas : { view.polyView.get(), view.commonView.get() })
             {
-                const auto where = canvas->section->location == 1 ? juce::String ("poly") : juce::String ("common");
-                const auto area = modulesArea (*canvas->section);
+                const auto where = canvas->getShownSection()->location == 1 ? juce::String ("poly") : juce::String ("common");
+                const auto area = modulesArea (*canvas->getShownSection());
 
                 if (! area.isEmpty())
                     writePng (canvas->createComponentSnapshot ({ 0, 0, area.getRight() + 8, area.getBottom() + 40 }, true, 1.0f),

@@ -38,7 +38,7 @@ TEST_F (MorphPanel, BuildsTheFourKnobsAndReadOutsOfTheSelectedPatch)
     {
         auto* knob = panel->getKnob (i);
         ASSERT_NE (knob, nullptr);
-        EXPECT_EQ (knob->module, morphModuleOf (0));
+        EXPECT_EQ (knob->getBinding().findModule(), morphModuleOf (0));
         EXPECT_EQ (knob->getBounds(), juce::Rectangle<int> (8 + 52 * i, 6, 35, 35));
         ASSERT_NE (panel->getValueLabel (i), nullptr);
         EXPECT_EQ (panel->getValueLabel (i)->getBounds(), juce::Rectangle<int> (6 + 52 * i, 46, 40, 15));
@@ -54,14 +54,14 @@ TEST_F (MorphPanel, AnotherSlotOrANewPatchBuildsNewControls)
     select (1);
     panel->update();
     EXPECT_EQ (old.getComponent(), nullptr);
-    EXPECT_EQ (panel->getKnob (2)->module, morphModuleOf (1));
+    EXPECT_EQ (panel->getKnob (2)->getBinding().findModule(), morphModuleOf (1));
     EXPECT_EQ (panel->getNumChildComponents(), 8);
 
     old = panel->getKnob (2);
     ASSERT_TRUE (editor.loadPatchFile (1, slotFile (0).getFullPathName()).wasOk());
     panel->update();
     EXPECT_EQ (old.getComponent(), nullptr);
-    EXPECT_EQ (panel->getKnob (2)->module, morphModuleOf (1));
+    EXPECT_EQ (panel->getKnob (2)->getBinding().findModule(), morphModuleOf (1));
     expectSlotInstrumentEqual (1);
 }
 
@@ -146,7 +146,7 @@ TEST_F (MorphPanel, AKnobTurnedWhileTheLinkIsDownLeavesModelAndInstrumentAgreein
 
     // The instrument is read anew: the panel shows the new model, which equals the instrument.
     panel->update();
-    EXPECT_EQ (panel->getKnob (0)->module, morphModuleOf (0));
+    EXPECT_EQ (panel->getKnob (0)->getBinding().findModule(), morphModuleOf (0));
     EXPECT_EQ (panel->getKnob (0)->shownValue, morphValue (0, 0));
     expectSlotInstrumentEqual (0);
 }

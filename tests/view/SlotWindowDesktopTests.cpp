@@ -1,0 +1,237 @@
+#include "editor/EditTestFixture.h"
+
+#include "helpers/MessagePump.h"
+#include "helpers/XErrors.h"
+#include "view/QORSlotComponent.h"
+
+/*  Slot windows as the main window holds them: children of one slot area on
+    the (virtual) desktop, linked to the simulated instrument, worked with the
+    pointer through the area's window on the display (its peer), as the
+    display's own events reach it: the framework finds the component under the
+    pointer, brings it forward, hands on the keyboard focus and so activates
+    the window. Activating a window selects its slot on the
+    instrument once the main window allows it, and only when that slot is not
+    selected already; a window held by its title bar moves within the area
+    (its top and left edges inside, at least 255 pixels of it inside at the
+    right and the bottom) and its views skip their refresh until it is let go.
+*/
+using namespace edittest;
+
+namespace
+{
+class SlotWindowsOnTheDesktop : public EditorWithInstrument
+{
+protected:
+    static constexpr int areaWidth = 1400, areaHeight = 1000;
+    static constexpr int windowWidth = 600, windowHeight = 400;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (xerrors::keepXErrorsHarmless());
+        connect();
+
+        area.setBounds (0, 0, areaWidth, areaHeight);
+        area.addToDesktop (0);
+        area.setVisible (true);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            auto* w = windows.add (new QORSlotComponent (&editor, editor.synth->getSlot (i)));
+            area.addAndMakeVisible (*w);
+            w->setBounds (placeOf (i));
+        }
+
+        // The display gives the program its keyboard focus, as a click on it would.
+        auto* peer = area.getPeer();
+        ASSERT_NE (peer, nullptr);
+        peer->grabFocus();
+        ASSERT_TRUE (messagepump::pumpUntil ([]
+                                             { return juce::Process::isForegroundProcess(); }));
+    }
+
+    void TearDown() override
+    {
+        windows.clear();
+        area.removeFromDesktop();
+        EditorWithInstrument::TearDown();
+    }
+
+    /** Four windows side by side, none covering another's title bar. */
+    static juce::Rectangle<int> placeOf (int slot)
+    {
+        return { (slot % 2) * (windowWidth + 50), (slot / 2) * (windowHeight + 50), windowWidth, windowHeight };
+    }
+
+    /** A point of the title bar that no button takes. */
+    static juce::Point<int> titleOf (QORSlotComponent& w) { return w.getScreenPosition() + juce::Point<int> (120, 10); }
+
+    void allowSelecting()
+    {
+        for (auto* w : windows)
+            w->selectOnActivate = true;
+    }
+
+    int selectedInModel()
+    {
+        const juce::ScopedLock sl (editor.lock);
+        return editor.synth->selectedSlot;
+    }
+
+    /** The select-slot frames the instrument received since its trace was cleared. */
+    int selectFramesReceived()
+    {
+        int count = 0;
+
+        for (auto& e : sim.getTrace())
+            if (e.fromSystem && e.bytes.size() == 9 && e.bytes[5] == 0x09)
+                ++count;
+
+        return count;
+    }
+
+    /** The pointer at a point of the screen, with these buttons down, as the
+        display reports it to the area's window.
+    */
+    void pointerAt (juce::Point<int> screen, juce::ModifierKeys buttons = {})
+    {
+        auto* peer = area.getPeer();
+        ASSERT_NE (peer, nullptr);
+        juce::ModifierKeys::currentModifiers = buttons;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screen.toFloat()), buttons,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    }
+
+    void press (juce::Point<int> screen)
+    {
+        pointerAt (screen);
+        pointerAt (screen, juce::ModifierKeys::leftButtonModifier);
+    }
+
+    void dragTo (juce::Point<int> screen) { pointerAt (screen, juce::ModifierKeys::leftButtonModifier); }
+
+    void release (juce::Point<int> screen) { pointerAt (screen); }
+
+    /** Clicks a window's title bar and waits until it is the active window. */
+    bool activate (int slot)
+    {
+        auto& w = *windows[slot];
+        const auto at = titleOf (w);
+        press (at);
+        release (at);
+        return messagepump::pumpUntil ([&w]
+                                       { return w.isActiveWindow(); });
+    }
+
+    /** Adds a module to a slot's poly area through the editor core, at a row of its own. */
+    bool addModuleTo (int slot)
+    {
+        static int row = 20;
+        row += 10;
+
+        int patchId = 0;
+        {
+            const juce::ScopedLock sl (editor.lock);
+            patchId = editor.synth->getSlot (slot)->patchId;
+        }
+
+        return editor.addModule (slot, patchId, QORSectionLocation::poly, 7, 9, row) >= 0 && waitForQueue();
+    }
+
+    juce::Component area;
+    juce::OwnedArray<QORSlotComponent> windows;
+};
+
+TEST_F (SlotWindowsOnTheDesktop, ActivatingAWindowSelectsItsSlotOnTheInstrumentOnceAllowedAndNotSelected)
+{
+    ASSERT_EQ (sim.getSettings().selectedSlot, 0);
+    ASSERT_EQ (selectedInModel(), 0);
+
+    // Before the main window allows it, activating a window selects nothing.
+    sim.clearTrace();
+    ASSERT_TRUE (activate (2));
+    ASSERT_TRUE (waitForQueue());
+    EXPECT_EQ (selectedInModel(), 0);
+    EXPECT_EQ (selectFramesReceived(), 0);
+
+    // Allowed: the window clicked selects its slot, on the instrument too.
+    allowSelecting();
+    ASSERT_TRUE (activate (1));
+    EXPECT_TRUE (waitUntil ([this]
+                            { return sim.getSettings().selectedSlot == 1; }));
+    {
+        const juce::ScopedLock sl (editor.lock);
+        EXPECT_EQ (editor.synth->selectedSlot, 1);
+        EXPECT_TRUE (editor.synth->getSlot (1)->selected);
+        EXPECT_FALSE (editor.synth->getSlot (0)->selected);
+    }
+
+    // The instrument's panel selects slot C: activating slot C's window sends nothing.
+    sim.selectSlotOnPanel (2);
+    ASSERT_TRUE (messagepump::pumpUntil ([this]
+                                         { return selectedInModel() == 2; }));
+    ASSERT_TRUE (waitForQueue());
+    sim.clearTrace();
+    ASSERT_TRUE (activate (2));
+    ASSERT_TRUE (waitForQueue());
+    EXPECT_EQ (selectFramesReceived(), 0);
+    EXPECT_EQ (sim.getSettings().selectedSlot, 2);
+
+    // And back to slot A by its window.
+    ASSERT_TRUE (activate (0));
+    EXPECT_TRUE (waitUntil ([this]
+                            { return sim.getSettings().selectedSlot == 0; }));
+    ASSERT_TRUE (waitForQueue());
+    EXPECT_EQ (selectFramesReceived(), 1);
+}
+
+TEST_F (SlotWindowsOnTheDesktop, AWindowHeldByItsTitleMovesWithinTheAreaAndItsViewsWaitForTheRelease)
+{
+    // Slot D's window (at 650, 450), held by its title 120 pixels right of its
+    // corner and 10 below: where the pointer is let go, and where the window's
+    // corner stands then.
+    const struct
+    {
+        const char* name;
+        juce::Point<int> to;
+        juce::Point<int> expected;
+    } drags[] = {
+        { "a short move", { 807, 483 }, { 687, 473 } },
+        { "past the right and bottom edges: 255 pixels stay inside", { 1919, 1199 }, { areaWidth - 255, areaHeight - 255 } },
+        { "past the top and left edges: they stay inside", { 0, 0 }, { 0, 0 } },
+        { "back into the middle", { 500, 400 }, { 380, 390 } },
+    };
+
+    allowSelecting();
+
+    for (auto& d : drags)
+    {
+        SCOPED_TRACE (d.name);
+        auto& w = *windows[3];
+        auto& poly = *w.patchComponent->polyView;
+        const auto facesBefore = poly.moduleComponents.size();
+
+        press (titleOf (w));
+        ASSERT_TRUE (w.dragStarted);
+        EXPECT_NE (w.getCachedComponentImage(), nullptr) << "drawn from a cached image while held";
+        dragTo ((titleOf (w) + d.to) / 2);
+        dragTo (d.to);
+        EXPECT_EQ (w.getPosition(), d.expected);
+
+        // Held: a module added meanwhile is not shown by its views.
+        ASSERT_TRUE (addModuleTo (3));
+        w.update();
+        EXPECT_EQ (poly.moduleComponents.size(), facesBefore);
+
+        release (d.to);
+        EXPECT_FALSE (w.dragStarted);
+        EXPECT_EQ (w.getCachedComponentImage(), nullptr);
+        EXPECT_EQ (w.getPosition(), d.expected);
+        EXPECT_EQ (w.getWidth(), windowWidth);
+        EXPECT_EQ (w.getHeight(), windowHeight);
+        w.update();
+        EXPECT_EQ (poly.moduleComponents.size(), facesBefore + 1) << "caught up at the first refresh after the release";
+        EXPECT_TRUE (area.getLocalBounds().contains (w.getBounds().withSize (255, 255)));
+    }
+}
+} // namespace
