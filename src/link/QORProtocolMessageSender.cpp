@@ -1,5 +1,7 @@
 #include "QORProtocolMessageSender.h"
 
+#include <algorithm>
+
 #include "QOREditMessages.h"
 #include "QORInstrumentMessages.h"
 #include "QORRequestMessages.h"
@@ -436,11 +438,20 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
     if (isEdit)
         droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeMessage (*front);
 
+    // Without the answer to a read's first request the slot's patch id is not
+    // known (a load whose report was lost changed it): the rest of the read
+    // would ask with an id the instrument may no longer hold. The read ends
+    // here and starts again from its first request.
+    if (front->getType() == QORMessageType::patchRequest)
+        abandonRead (*front, reports);
+
     popFront (reports);
 
     // It may or may not have reached the instrument: the slot is read back,
-    // so that the model holds what the instrument holds.
-    if (const auto slot = front->getSlot(); isEdit && ! concernsNoSlot (front->getType()) && juce::isPositiveAndBelow (slot, 4))
+    // so that the model holds what the instrument holds. A load from memory
+    // names the slot it loads into.
+    if (const auto slot = front->getSlot(); isEdit && (! concernsNoSlot (front->getType()) || front->getType() == QORMessageType::loadPatch)
+                                            && juce::isPositiveAndBelow (slot, 4))
     {
         if (! slotReads.isReading (slot))
             requestPatch (slot, patchIds[(size_t) slot]);
@@ -574,6 +585,23 @@ void QORProtocolMessageSender::popFront (Reports& reports)
 
     if (whole >= 0)
         rereads[(size_t) whole] = 0;
+
+    for (auto i = firstNew; i < reports.size(); ++i)
+        readAgain (reports[i]);
+}
+
+void QORProtocolMessageSender::abandonRead (const QORSendMessage& request, Reports& reports)
+{
+    const auto firstNew = reports.size();
+    const auto requests = slotReads.abandon (request, reports);
+
+    if (requests.empty())
+        return;
+
+    sendQueue.erase (std::remove_if (sendQueue.begin(), sendQueue.end(),
+                                     [&requests] (const QORSendMessage::Ptr& m)
+                                     { return ! m->isSent() && std::find (requests.begin(), requests.end(), m) != requests.end(); }),
+                     sendQueue.end());
 
     for (auto i = firstNew; i < reports.size(); ++i)
         readAgain (reports[i]);

@@ -268,6 +268,7 @@ private:
     void dropUnsentForSlot (int slot);
     bool frontAwaits (int replyType, int slot, int location = -1) const;
     void popFront (Reports& reports);
+    void abandonRead (const QORSendMessage& request, Reports& reports);
     void readAgain (QORSlotReads::Incomplete& incomplete);
     void checkReadPatchId (const QORReceiveMessage& reply);
     bool isLinkRequest (const QORSendMessage& message) const;

@@ -214,6 +214,19 @@ int QORSlotReads::retire (const QORSendMessage& message, std::vector<Incomplete>
     return whole;
 }
 
+std::vector<QORSendMessage::Ptr> QORSlotReads::abandon (const QORSendMessage& request, std::vector<Incomplete>& reports)
+{
+    auto* read = findRead (request);
+
+    if (read == nullptr)
+        return {};
+
+    auto requests = std::move (read->requests);
+    reports.push_back ({ (int) (read - reads.data()), read->missing.joinIntoString ("; ") });
+    *read = {};
+    return requests;
+}
+
 bool QORSlotReads::isPartOfRead (const QORSendMessage& request) const
 {
     return findRead (request) != nullptr;

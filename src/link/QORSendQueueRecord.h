@@ -59,6 +59,12 @@ public:
     */
     int retire (const QORSendMessage& message, std::vector<Incomplete>& reports);
 
+    /** Ends at once, as lacking what it lacks, the read the request belongs
+        to (its report is added to `reports`); returns the read's requests, so
+        that those not yet sent can leave the queue. Empty for no read.
+    */
+    std::vector<QORSendMessage::Ptr> abandon (const QORSendMessage& request, std::vector<Incomplete>& reports);
+
     /** True when the request is one of a slot read's. */
     bool isPartOfRead (const QORSendMessage& request) const;
 

@@ -161,6 +161,39 @@ TEST_F (ReadFaults, ASlotReadThatLosesADumpIsReadAgainAndNeverTakenForThePatch)
         }
     }
 }
+
+TEST_F (ReadFaults, ALoadWhoseReportIsLostIsReadBackAndAReadMissingItsFirstAnswerStartsAgain)
+{
+    sim.setMemoryPatch (0, 4, editortest::largestRealPatch());
+    const auto told = problems.get().size();
+
+    // The load's report is lost, so the slot's new patch id is not known; the
+    // answer to the first request of the read back, which would give it, is
+    // lost as well. No request may then ask with the old id (the fixture's
+    // end checks the instrument saw none).
+    for (const auto kind : { 0x0A, 0x35 })
+    {
+        qorsim::Fault fault;
+        fault.kind = qorsim::Fault::Kind::drop;
+        fault.requestKind = kind;
+        sim.addFault (fault);
+    }
+
+    ASSERT_TRUE (editor.loadPatchFromMemory (2, 0, 4));
+    ASSERT_TRUE (waitUntil ([this]
+                            { return sim.getNumPendingFaults() == 0; }));
+    ASSERT_TRUE (waitForQueue (20000));
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.isSlotBeingRead (2); }));
+
+    expectSlotInstrumentEqual (2);
+    EXPECT_FALSE (editor.isSlotIncomplete (2));
+    EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
+
+    const auto all = problems.get();
+    ASSERT_GT (all.size(), told);
+    EXPECT_TRUE (all[told].contains ("a load from memory for slot C")) << all[told];
+}
 } // namespace
 
 namespace
