@@ -381,7 +381,10 @@ before=$(area_sum $((cx - 40)) $((cy - 45)) 80 20)
 xdotool key Return
 wait_for_area_change "$before" $((cx - 40)) $((cy - 45)) 80 20
 click $((cx - 39)) $((cy - 10 + 24))
-xdotool key Return
+# The slot chooser must be gone before the window is closed: a click on the
+# window while the chooser still stands is refused, as the chooser is modal.
+close_box '^New Patch$' || fail "the slot chooser was not confirmed"
+sleep 0.2
 quit_cleanly
 mv "$log" "$out/program-second-run.log"
 saved_state slotCPatch | grep -q "^\[Header\]" || fail "the state saved when quitting during an upload is damaged"

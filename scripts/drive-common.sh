@@ -211,8 +211,13 @@ end_program() {
     else
         click $((X + WIDTH - 21)) $((Y + 15))
     fi
-    for _ in $(seq 1 300); do
+    for i in $(seq 1 300); do
         kill -0 "$pid" 2> /dev/null || break
+        # A click that came while a box was still leaving is refused, as the
+        # box was modal: a musician whose window stays clicks again.
+        if [ "$i" -eq 50 ] && [ "${1:-}" != term ] && window_shown '^Lumivor$'; then
+            click $((X + WIDTH - 21)) $((Y + 15))
+        fi
         sleep 0.1
     done
     kill -0 "$pid" 2> /dev/null && fail "the program did not quit"
