@@ -426,6 +426,19 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
         return;
     }
 
+    // The first request of a slot read gives the slot's patch id, which every
+    // request after it carries: it is asked for again once before the read
+    // is given up, as a page is.
+    const bool readsPatchId = front->getType() == QORMessageType::patchRequest && slotReads.isPartOfRead (*front);
+
+    if (readsPatchId && patchRequestRetries < maxPageRetries)
+    {
+        ++patchRequestRetries;
+        front->markUnsent();
+        log ("gave up waiting for the patch acknowledgement of slot " + juce::String (front->getSlot()) + " (" + why + "); asked again");
+        return;
+    }
+
     log ("gave up " + describeMessage (*front) + " (" + why + "); dropped");
     slotReads.noteMissing (*front, why);
 
@@ -442,8 +455,11 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
     // known (a load whose report was lost changed it): the rest of the read
     // would ask with an id the instrument may no longer hold. The read ends
     // here and starts again from its first request.
-    if (front->getType() == QORMessageType::patchRequest)
+    if (readsPatchId)
+    {
+        patchRequestRetries = 0;
         abandonRead (*front, reports);
+    }
 
     popFront (reports);
 
@@ -524,6 +540,7 @@ void QORProtocolMessageSender::loseLink()
     connected = false;
     patchListComplete = false;
     pageRetries = 0;
+    patchRequestRetries = 0;
     patchListReadUpTo = 0;
     readyNotified = false;
     timeoutsInARow = 0;
@@ -734,6 +751,9 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                     if ((frontType == QORMessageType::patchRequest || frontType == QORMessageType::patch)
                         && front->getSlot() == message->getSlot() && juce::isPositiveAndBelow (message->getSlot(), 4))
                         patchIds[(size_t) message->getSlot()] = message->getPatchId();
+
+                    if (frontType == QORMessageType::patchRequest)
+                        patchRequestRetries = 0;
 
                     released = true;
                 }

@@ -311,6 +311,7 @@ private:
     bool readyNotified = false;
     int timeoutsInARow = 0;
     int pageRetries = 0;
+    int patchRequestRetries = 0;
     int patchListReadUpTo = 0;     // see getPatchListReadUpTo
     std::array<int, 4> rereads {}; // reads of a slot again in a row
     juce::String droppedEdits;     // edits dropped with the queue, not yet told

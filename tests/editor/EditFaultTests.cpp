@@ -165,34 +165,64 @@ TEST_F (ReadFaults, ASlotReadThatLosesADumpIsReadAgainAndNeverTakenForThePatch)
 TEST_F (ReadFaults, ALoadWhoseReportIsLostIsReadBackAndAReadMissingItsFirstAnswerStartsAgain)
 {
     sim.setMemoryPatch (0, 4, editortest::largestRealPatch());
-    const auto told = problems.get().size();
 
-    // The load's report is lost, so the slot's new patch id is not known; the
-    // answer to the first request of the read back, which would give it, is
-    // lost as well. No request may then ask with the old id (the fixture's
-    // end checks the instrument saw none).
-    for (const auto kind : { 0x0A, 0x35 })
+    // The first request of a read gives the slot's patch id, which the rest
+    // carry. Its answer lost once is asked again; lost twice, the read starts
+    // again. After a load whose report was lost (the new id unknown), no
+    // request may ask with the old id: the fixture's end checks the
+    // instrument saw none.
+    struct Case
     {
-        qorsim::Fault fault;
-        fault.kind = qorsim::Fault::Kind::drop;
-        fault.requestKind = kind;
-        sim.addFault (fault);
+        const char* name;
+        bool fromTheEditor;
+        int loadReportsLost, firstAnswersLost;
+    };
+
+    const Case cases[] = {
+        { "load report and first answer lost", true, 1, 1 },
+        { "first answer lost twice", false, 0, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto told = problems.get().size();
+
+        for (const auto [kind, count] : { std::pair { 0x0A, c.loadReportsLost }, std::pair { 0x35, c.firstAnswersLost } })
+        {
+            if (count == 0)
+                continue;
+
+            qorsim::Fault fault;
+            fault.kind = qorsim::Fault::Kind::drop;
+            fault.requestKind = kind;
+            fault.count = count;
+            sim.addFault (fault);
+        }
+
+        if (c.fromTheEditor)
+            ASSERT_TRUE (editor.loadPatchFromMemory (2, 0, 4));
+        else
+            sim.loadPatchOnPanel (2, 0, 4);
+
+        ASSERT_TRUE (waitUntil ([this]
+                                { return sim.getNumPendingFaults() == 0; }));
+        ASSERT_TRUE (waitForQueue (20000));
+        ASSERT_TRUE (waitUntil ([this]
+                                { return ! editor.isSlotBeingRead (2); }));
+
+        expectSlotInstrumentEqual (2);
+        EXPECT_FALSE (editor.isSlotIncomplete (2));
+        EXPECT_FALSE (editor.isLinkDown());
+        EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
+
+        if (c.fromTheEditor)
+        {
+            const auto all = problems.get();
+            ASSERT_GT (all.size(), told);
+            EXPECT_TRUE (all[told].contains ("a load from memory for slot C")) << all[told];
+        }
     }
-
-    ASSERT_TRUE (editor.loadPatchFromMemory (2, 0, 4));
-    ASSERT_TRUE (waitUntil ([this]
-                            { return sim.getNumPendingFaults() == 0; }));
-    ASSERT_TRUE (waitForQueue (20000));
-    ASSERT_TRUE (waitUntil ([this]
-                            { return ! editor.isSlotBeingRead (2); }));
-
-    expectSlotInstrumentEqual (2);
-    EXPECT_FALSE (editor.isSlotIncomplete (2));
-    EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
-
-    const auto all = problems.get();
-    ASSERT_GT (all.size(), told);
-    EXPECT_TRUE (all[told].contains ("a load from memory for slot C")) << all[told];
 }
 } // namespace
 

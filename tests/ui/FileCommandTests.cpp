@@ -239,8 +239,13 @@ TEST_F (FileCommands, WhileASlotIsReadAgainOpenAndSaveRefuseAndSaySo)
     EXPECT_TRUE (controller->getLastFailure().startsWith ("Open: The patch was not opened; slot A is unchanged.")) << controller->getLastFailure();
     EXPECT_TRUE (controller->getLastFailure().contains ("being read")) << controller->getLastFailure();
     EXPECT_EQ (editor->getSlotPatch (0), patchBefore);
-    uitest::closeDialog (0);
 
+    // A box of the read's own (a late reply given up, so the slot is read
+    // again) may have followed; the commands wait while one stands.
+    while (uitest::closeDialog (0))
+        ;
+
+    ASSERT_TRUE (editor->isSlotBeingRead (0));
     controller->getCommandManager().invokeDirectly (QORMainController::savePatchCommand, false);
     EXPECT_TRUE (controller->getLastFailure().startsWith ("Save: The patch of slot A is being read")) << controller->getLastFailure();
     EXPECT_EQ (controller->getFileChooser(), nullptr);
