@@ -85,8 +85,10 @@ close_problem_boxes() {
         # Shown once it has been painted.
         sleep 0.5
         shot "$name"
-        close_box '^Problem$' || {
-            tail -n 15 "$log" >&2
+        # A box whose message a later one joined is replaced by the program
+        # itself: gone before it was closed is no fault.
+        close_box '^Problem$' || close_box '^Problem$' || ! window_shown '^Problem$' || {
+            grep -v "BadAtom" "$log" | tail -n 15 >&2
             fail "the Problem box did not close"
         }
         seconds=1
