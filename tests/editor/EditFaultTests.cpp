@@ -39,6 +39,17 @@ protected:
     }
 
     ProblemListener problems;
+
+    /** Waits until every fault has hit a reply, the queue is empty and the
+        slot is no longer being read.
+    */
+    bool settles (int slot)
+    {
+        return waitUntil ([this]
+                          { return sim.getNumPendingFaults() == 0; })
+               && waitForQueue (20000) && waitUntil ([this, slot]
+                                                     { return ! editor.isSlotBeingRead (slot); });
+    }
 };
 
 TEST_F (UploadFaults, ALostCorruptOrCutAcknowledgementEndsWithModelAndInstrumentAgreeing)
@@ -85,11 +96,7 @@ TEST_F (UploadFaults, ALostCorruptOrCutAcknowledgementEndsWithModelAndInstrument
         sim.addFault (fault);
 
         ASSERT_TRUE (editor.loadPatchFile (1, file.getFullPathName()).wasOk());
-        ASSERT_TRUE (waitUntil ([this]
-                                { return sim.getNumPendingFaults() == 0; }));
-        ASSERT_TRUE (waitForQueue (20000));
-        ASSERT_TRUE (waitUntil ([this]
-                                { return ! editor.isSlotBeingRead (1); }));
+        ASSERT_TRUE (settles (1));
 
         expectSlotInstrumentEqual (1);
         EXPECT_FALSE (editor.isSlotIncomplete (1));
@@ -133,11 +140,7 @@ TEST_F (ReadFaults, ASlotReadThatLosesADumpIsReadAgainAndNeverTakenForThePatch)
         sim.addFault (fault);
         sim.loadPatchOnPanel (2, 0, 4);
 
-        ASSERT_TRUE (waitUntil ([this]
-                                { return sim.getNumPendingFaults() == 0; }));
-        ASSERT_TRUE (waitForQueue (20000));
-        ASSERT_TRUE (waitUntil ([this]
-                                { return ! editor.isSlotBeingRead (2); }));
+        ASSERT_TRUE (settles (2));
 
         const auto all = problems.get();
         ASSERT_GT (all.size(), told);
@@ -205,11 +208,7 @@ TEST_F (ReadFaults, ALoadWhoseReportIsLostIsReadBackAndAReadMissingItsFirstAnswe
         else
             sim.loadPatchOnPanel (2, 0, 4);
 
-        ASSERT_TRUE (waitUntil ([this]
-                                { return sim.getNumPendingFaults() == 0; }));
-        ASSERT_TRUE (waitForQueue (20000));
-        ASSERT_TRUE (waitUntil ([this]
-                                { return ! editor.isSlotBeingRead (2); }));
+        ASSERT_TRUE (settles (2));
 
         expectSlotInstrumentEqual (2);
         EXPECT_FALSE (editor.isSlotIncomplete (2));
