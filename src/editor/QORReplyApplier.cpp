@@ -24,22 +24,6 @@ int dumpKey (int type, int location) noexcept
 {
     return (type - QORMessageType::headerAndName) * 3 + juce::jlimit (0, 2, location);
 }
-
-bool appliesOncePerRead (int type) noexcept
-{
-    switch (type)
-    {
-        case QORMessageType::moduleDump:
-        case QORMessageType::cableDump:
-        case QORMessageType::morphMapDump:
-        case QORMessageType::knobMapDump:
-        case QORMessageType::midiControlMapDump:
-            return true;
-
-        default:
-            return false;
-    }
-}
 } // namespace
 
 //==============================================================================

@@ -14,6 +14,18 @@ bool QORNet::contains (const QORConnector* c) const noexcept
     return c != nullptr && (output == c || inputs.contains (const_cast<QORConnector*> (c)));
 }
 
+bool QORNet::containsEither (const QORConnector* a, const QORConnector* b) const noexcept
+{
+    if (output != nullptr && (output == a || output == b))
+        return true;
+
+    for (auto* c : inputs)
+        if (c == a || c == b)
+            return true;
+
+    return false;
+}
+
 bool QORNet::canConnect (const QORConnector* a, const QORConnector* b) const noexcept
 {
     if (cables.isEmpty())
@@ -190,7 +202,7 @@ TouchedNets findTouchedNets (const juce::OwnedArray<QORNet>& nets, const QORConn
     TouchedNets touched;
 
     for (auto* net : nets)
-        if (net->contains (a) || net->contains (b))
+        if (net->containsEither (a, b))
         {
             (touched.first == nullptr ? touched.first : touched.second) = net;
 
@@ -211,14 +223,10 @@ QORNet* QORConnectionManager::findNet (const QORConnector* c) const noexcept
     return nullptr;
 }
 
-bool QORConnectionManager::canConnect (const QORConnector* a, const QORConnector* b) const
+namespace
 {
-    if (a == nullptr || b == nullptr || a == b || (a->isOutput() && b->isOutput()))
-        return false;
-
-    auto pair = orderPair (const_cast<QORConnector*> (a), const_cast<QORConnector*> (b));
-    auto touched = findTouchedNets (nets, pair.first, pair.second);
-
+bool allows (const TouchedNets& touched, const OrderedPair& pair) noexcept
+{
     switch (touched.size())
     {
         case 0: return true;
@@ -227,15 +235,33 @@ bool QORConnectionManager::canConnect (const QORConnector* a, const QORConnector
     }
 }
 
+bool formsPair (const QORConnector* a, const QORConnector* b) noexcept
+{
+    return a != nullptr && b != nullptr && a != b && ! (a->isOutput() && b->isOutput());
+}
+} // namespace
+
+bool QORConnectionManager::canConnect (const QORConnector* a, const QORConnector* b) const
+{
+    if (! formsPair (a, b))
+        return false;
+
+    auto pair = orderPair (const_cast<QORConnector*> (a), const_cast<QORConnector*> (b));
+    return allows (findTouchedNets (nets, pair.first, pair.second), pair);
+}
+
 QORCable* QORConnectionManager::connect (QORConnector* a, QORConnector* b, QORCableModifications* records)
 {
     // A pair the rules refuse is never joined, whoever asks: a net without cables
     // would otherwise take two outputs, or one connector twice.
-    if (! canConnect (a, b))
+    if (! formsPair (a, b))
         return nullptr;
 
     auto pair = orderPair (a, b);
     auto touched = findTouchedNets (nets, pair.first, pair.second);
+
+    if (! allows (touched, pair))
+        return nullptr;
 
     if (touched.size() == 0)
     {

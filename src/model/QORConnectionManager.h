@@ -116,6 +116,8 @@ public:
     explicit QORNet (int sectionLocation) noexcept : location (sectionLocation) {}
 
     bool contains (const QORConnector* c) const noexcept;
+    /** True when the net holds a or b, found in one look over its connectors. */
+    bool containsEither (const QORConnector* a, const QORConnector* b) const noexcept;
     bool hasOutput() const noexcept { return output != nullptr; }
 
     bool canConnect (const QORConnector* a, const QORConnector* b) const noexcept;
