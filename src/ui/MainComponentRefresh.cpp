@@ -154,6 +154,11 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
     sideTabs->addTab ("Synth", colour, synthBrowser.get(), false);
     sideTabs->addTab ("File", colour, fileBrowser.get(), false);
     addChildComponent (*sideTabs);
+
+    // Made after the window took its look and feel: the parts a component
+    // makes from it (the number boxes' step arrows) are made again.
+    for (auto* c : std::initializer_list<juce::Component*> { synthPanel.get(), sideTabs.get() })
+        c->sendLookAndFeelChange();
     menuButton->setShape (menuShape, true, true, false);
 
     // After a reconnect the windows stand where the musician left them.

@@ -185,6 +185,22 @@ void QORSlotComponent::buildViews()
         notes = shownPatch->notes;
     }
     notesEditor->setText (notes, false);
+    refreshSettingsPanelLook();
+}
+
+void QORSlotComponent::refreshSettingsPanelLook()
+{
+    // The settings panel's number boxes made their step arrows from the look
+    // and feel they found when built, before the panel stood in this window
+    // (or the window in the editor's).
+    if (settingsPanel != nullptr)
+        settingsPanel->sendLookAndFeelChange();
+}
+
+void QORSlotComponent::parentHierarchyChanged()
+{
+    juce::DocumentWindow::parentHierarchyChanged();
+    refreshSettingsPanelLook();
 }
 
 void QORSlotComponent::dropViews()

@@ -51,6 +51,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
     void activeWindowStatusChanged() override;
     void closeButtonPressed() override;
     void textEditorFocusLost (juce::TextEditor&) override;
@@ -74,6 +75,7 @@ public:
 
 private:
     void buildViews();
+    void refreshSettingsPanelLook();
     void dropViews();
 
     // The model the window was built for: its slot is found in it by index, and

@@ -8,6 +8,8 @@
 #include "ui/panels/QORPatchSettingsComponent.h"
 #include "view/QORLookAndFeel.h"
 
+#include <functional>
+
 namespace
 {
 using uitest::ControllerFixture;
@@ -95,19 +97,32 @@ TEST_F (MainPanels, AreBuiltAgainForAReplacedModelAndLetTheOldOneGo)
     EXPECT_EQ (&main().getPanel ("patch information"), &main().getPatchInfo());
     EXPECT_TRUE (main().getPatchInfo().isShowing());
 
-    // Built under the window's look and feel, like the first ones: their step
-    // arrows are the window's, not the framework's "+" and "-" buttons.
-    for (auto* slider : { &main().getPatchInfo().getVoicesSlider(), &main().getPortamentoPanel().getPortamentoSlider(),
-                          &main().getPortamentoPanel().getBendSlider() })
+    // Built under the window's look and feel, like the first ones: every number
+    // box of the window (patch panels, global settings, slot windows) has the
+    // window's step arrows, not the framework's "+" and "-" buttons.
+    auto sliders = 0;
+    std::function<void (juce::Component&)> check = [&] (juce::Component& parent)
     {
-        auto steps = 0;
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* slider = dynamic_cast<juce::Slider*> (child); slider != nullptr && slider->getSliderStyle() == juce::Slider::IncDecButtons)
+            {
+                ++sliders;
+                auto steps = 0;
 
-        for (auto* child : slider->getChildren())
-            if (dynamic_cast<QORLookAndFeel::StepButton*> (child) != nullptr)
-                ++steps;
+                for (auto* part : slider->getChildren())
+                    if (dynamic_cast<QORLookAndFeel::StepButton*> (part) != nullptr)
+                        ++steps;
 
-        EXPECT_EQ (steps, 2) << slider->getName();
-    }
+                EXPECT_EQ (steps, 2) << slider->getName() << " in " << parent.getName();
+            }
+
+            check (*child);
+        }
+    };
+    check (main());
+
+    EXPECT_GE (sliders, 3 + 8 + 4) << "the patch panels, the global settings and the slot windows' settings";
 }
 
 TEST_F (MainPanels, TheSlotWindowsShowTheRealSettingsPanelWhenAsked)
