@@ -191,7 +191,7 @@ TEST_F (ReadFaults, ALoadWhoseReportIsLostIsReadBackAndAReadMissingItsFirstAnswe
         SCOPED_TRACE (c.name);
         const auto told = problems.get().size();
 
-        for (const auto [kind, count] : { std::pair { 0x0A, c.loadReportsLost }, std::pair { 0x35, c.firstAnswersLost } })
+        for (const auto& [kind, count] : { std::pair { 0x0A, c.loadReportsLost }, std::pair { 0x35, c.firstAnswersLost } })
         {
             if (count == 0)
                 continue;

@@ -597,6 +597,6 @@ TEST_P (RandomEditsWithFaults, ModelEqualsInstrumentAndEveryEditArrivesOrIsTold)
 }
 
 INSTANTIATE_TEST_SUITE_P (Seeds, RandomEditsWithFaults, ::testing::Values (1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u),
-                          [] (const ::testing::TestParamInfo<unsigned>& info)
-                          { return "seed" + std::to_string (info.param); });
+                          [] (const ::testing::TestParamInfo<unsigned>& seed)
+                          { return "seed" + std::to_string (seed.param); });
 } // namespace

@@ -165,8 +165,8 @@ void drawExtraButtons (QORPatch& patch)
 
             std::array<QORParameter*, QORExtraButtonComponent::maxParameters> parameters {};
 
-            for (int i = 0; i < button.parameterNumbers.count; ++i)
-                parameters[(size_t) i] = button.findParameter (i);
+            for (int p = 0; p < button.parameterNumbers.count; ++p)
+                parameters[(size_t) p] = button.findParameter (p);
 
             for (auto& v : QORExtraButtonActions::computeValues (button.action, parameters, button.parameterNumbers.count, random))
                 values.add (juce::String (v.value));
