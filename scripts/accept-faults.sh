@@ -95,24 +95,6 @@ close_problem_boxes() {
     done
 }
 
-# Setup, its first item (the MIDI setup). On a loaded machine the keys can
-# come before the menu has opened, or a box that came late stands in front of
-# the window: as a musician would, whatever stands is closed and the menu
-# asked again.
-open_midi_setup() {
-    local attempt
-    for attempt in 1 2 3; do
-        menu $setup_menu
-        sleep 0.3
-        xdotool key Down Return
-        wait_for_window '^Midi$' 8 > /dev/null && return 0
-        shot "midi-setup-waiting-$attempt"
-        window_shown '^Problem$' || xdotool key Escape
-        close_problem_boxes 1 "midi-setup-problem"
-    done
-    return 1
-}
-
 # Waits for the link-lost box, keeps a screenshot, and checks that the
 # commands that need the instrument are disabled meanwhile (the File menu's
 # items are drawn grey).
@@ -186,7 +168,7 @@ accept_faults() {
     # box asks.
     lose_link_during unplugged "device absent" raise_portamento
     sim "device present" > /dev/null
-    open_midi_setup || fail "the MIDI setup did not open"
+    open_midi_setup "close_problem_boxes 1 midi-setup-problem" || fail "the MIDI setup did not open"
     shot "unplugged-midi-setup"
     close_box '^Midi$' || fail "the MIDI setup was not confirmed"
     expect_recovered "the device came back"

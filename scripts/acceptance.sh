@@ -73,8 +73,7 @@ start_program "$program" "$home"
 shot "started"
 
 # Connect: the MIDI setup, confirmed; the link starts anew.
-menu $setup_menu
-xdotool key Down Return
+open_midi_setup || fail "the MIDI setup did not open"
 settled_shot "midi-dialog"
 xdotool key Return
 expect_instrument_equals_model "connecting"

@@ -109,6 +109,31 @@ open_into_slot() {
     sleep 1
 }
 
+# Setup, its first item: true once the MIDI setup dialog shows. On a loaded
+# machine the keys can come before the menu has opened, or a box that came
+# late stands in front of the window: as a musician would, what stands is
+# closed (by the command CLOSE_STANDING, by default a Problem box's OK) and
+# the menu asked again.
+open_midi_setup() {
+    local close_standing=${1:-close_problem_box} attempt
+    for attempt in 1 2 3; do
+        menu $setup_menu
+        sleep 0.3
+        [ "$attempt" -eq 1 ] && shot "setup-menu"
+        xdotool key Down Return
+        wait_for_window '^Midi$' 8 > /dev/null && return 0
+        shot "midi-setup-waiting-$attempt"
+        window_shown '^Problem$' || xdotool key Escape
+        $close_standing
+    done
+    return 1
+}
+
+close_problem_box() {
+    window_shown '^Problem$' && close_box '^Problem$'
+    return 0
+}
+
 tile_windows() {
     menu $windows_menu
     xdotool key Down Return

@@ -24,9 +24,7 @@ start_program "$program" "$home" LUMIVOR_SIM_COMPARE="B:$saved"
 shot "started"
 
 # MIDI setup: the menu, its one item, OK with the Return key.
-menu $setup_menu
-shot "setup-menu"
-xdotool key Down Return
+open_midi_setup || fail "the MIDI setup did not open"
 sleep 0.5
 shot "midi-dialog"
 xdotool key Return
