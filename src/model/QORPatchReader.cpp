@@ -375,8 +375,16 @@ private:
 
     void restoreCableColours()
     {
-        for (auto& c : storedColours)
-            patch->getSection (c.location)->restoreColour (c);
+        for (auto location : { QORSectionLocation::poly, QORSectionLocation::common })
+        {
+            QORCableModifications ofArea;
+
+            for (auto& c : storedColours)
+                if (c.location == location)
+                    ofArea.push_back (c);
+
+            patch->getSection (location)->restoreColours (ofArea);
+        }
     }
 
     void readParameterLine (const std::vector<int>& f, int location)

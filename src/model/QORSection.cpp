@@ -1,6 +1,9 @@
 #include "QORSection.h"
 
+#include <algorithm>
+#include <functional>
 #include <iostream>
+#include <limits>
 
 QORSection::QORSection (int locationToUse) : location (locationToUse)
 {
@@ -62,19 +65,97 @@ bool QORSection::addCable (int moduleA, int connectorA, int directionA, int modu
 int QORSection::addCables (const QORCableModifications& cables, QORCableModifications* refused)
 {
     int made = 0;
+    std::vector<StoredColour> colours;
+    colours.reserve (cables.size());
 
-    for (auto& c : cables)
+    for (size_t i = 0; i < cables.size(); ++i)
     {
-        if (addCable (c.module1, c.connector1, c.direction1, c.module2, c.connector2, c.direction2))
+        auto& c = cables[i];
+        auto* a = findConnector (c.module1, c.connector1, c.direction1);
+        auto* b = findConnector (c.module2, c.connector2, c.direction2);
+
+        // Cables from the instrument keep the same rules as cables drawn by hand.
+        if (connections.connect (a, b) != nullptr)
+        {
+            ++cableCount;
             ++made;
+        }
         else if (refused != nullptr)
+        {
             refused->push_back (c);
+        }
+
+        // A refused record that repeats a cable made still names its colour.
+        if (a != nullptr && b != nullptr && juce::isPositiveAndBelow (c.colour, QORCableColour::count))
+            colours.push_back (storedColour (a, b, i, c.colour));
     }
 
-    for (auto& c : cables)
-        restoreColour (c);
-
+    applyStoredColours (colours);
     return made;
+}
+
+void QORSection::restoreColours (const QORCableModifications& stored)
+{
+    std::vector<StoredColour> colours;
+    colours.reserve (stored.size());
+
+    for (size_t i = 0; i < stored.size(); ++i)
+    {
+        auto& c = stored[i];
+        auto* a = findConnector (c.module1, c.connector1, c.direction1);
+        auto* b = findConnector (c.module2, c.connector2, c.direction2);
+
+        if (a != nullptr && b != nullptr && juce::isPositiveAndBelow (c.colour, QORCableColour::count))
+            colours.push_back (storedColour (a, b, i, c.colour));
+    }
+
+    applyStoredColours (colours);
+}
+
+QORSection::StoredColour QORSection::storedColour (const QORConnector* a, const QORConnector* b, size_t order, int colour) noexcept
+{
+    const bool ordered = std::less<const QORConnector*>() (a, b);
+    return { ordered ? a : b, ordered ? b : a, order, colour };
+}
+
+void QORSection::applyStoredColours (std::vector<StoredColour>& colours)
+{
+    if (colours.empty())
+        return;
+
+    // Sorted by ends, then by the order given: the colour a cable takes is the
+    // last one named for its ends, as if each record were applied in turn. One
+    // search per cable instead of one walk over the nets per record keeps a
+    // large patch's dump cheap to apply.
+    const auto before = [] (const StoredColour& x, const StoredColour& y)
+    {
+        const std::less<const QORConnector*> less;
+
+        if (x.low != y.low)
+            return less (x.low, y.low);
+
+        if (x.high != y.high)
+            return less (x.high, y.high);
+
+        return x.order < y.order;
+    };
+
+    std::sort (colours.begin(), colours.end(), before);
+
+    for (auto* net : connections.nets)
+        for (auto* cable : net->cables)
+        {
+            const auto key = storedColour (cable->from, cable->to, std::numeric_limits<size_t>::max(), 0);
+            const auto after = std::upper_bound (colours.begin(), colours.end(), key, before);
+
+            if (after == colours.begin())
+                continue;
+
+            const auto& last = *std::prev (after);
+
+            if (last.low == key.low && last.high == key.high)
+                cable->colour = last.colour;
+        }
 }
 
 bool QORSection::restoreColour (const QORCableModification& stored)

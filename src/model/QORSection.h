@@ -57,6 +57,11 @@ public:
     */
     bool restoreColour (const QORCableModification& stored);
 
+    /** restoreColour for every record, in order (a later record for the same
+        ends wins), in one pass over the section's cables.
+    */
+    void restoreColours (const QORCableModifications& stored);
+
     /** Recolours a cable of the section, as the user does (any colour 0..6).
         @returns the colour record, or nothing when the colour is out of range or unchanged
     */
@@ -88,6 +93,17 @@ public:
     QORModule* morphModule = nullptr;
 
 private:
+    struct StoredColour
+    {
+        const QORConnector* low;
+        const QORConnector* high;
+        size_t order;
+        int colour;
+    };
+
+    static StoredColour storedColour (const QORConnector* a, const QORConnector* b, size_t order, int colour) noexcept;
+    void applyStoredColours (std::vector<StoredColour>&);
+
     void setTypeFlag (int type, bool present) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORSection)

@@ -510,6 +510,19 @@ TEST_F (CableGraph, ColoursFromADumpOutlastTheRestOfTheirNet)
     EXPECT_EQ (cable (E(), in (3, 1))->colour, QORCableColour::user1);
     EXPECT_EQ (section().cableCount, 4);
 
+    // A record that repeats a cable (its ends either way round) is refused, and
+    // still names the cable's colour: the last record for a pair holds.
+    QORCableModifications refused;
+    EXPECT_EQ (section().addCables ({ { Mod::addCable, 1, QORCableColour::user1, 2, 1, 0, 2, 0, 0 },
+                                      { Mod::addCable, 1, QORCableColour::slave, 3, 0, 0, 3, 1, 0 },
+                                      { Mod::addCable, 1, QORCableColour::logic, 3, 1, 0, 3, 0, 0 } },
+                                    &refused),
+               0);
+    EXPECT_EQ (refused.size(), 3u);
+    EXPECT_EQ (cable (A(), B())->colour, QORCableColour::user1);
+    EXPECT_EQ (cable (E(), in (3, 1))->colour, QORCableColour::logic);
+    EXPECT_EQ (section().cableCount, 4);
+
     // A stored colour goes when its net is recoloured: the driver leaves.
     std::string printed;
     disconnectQuietly (O(), printed);
