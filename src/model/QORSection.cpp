@@ -158,21 +158,6 @@ void QORSection::applyStoredColours (std::vector<StoredColour>& colours)
         }
 }
 
-bool QORSection::restoreColour (const QORCableModification& stored)
-{
-    if (! juce::isPositiveAndBelow (stored.colour, QORCableColour::count))
-        return false;
-
-    auto* cable = connections.findCable (findConnector (stored.module1, stored.connector1, stored.direction1),
-                                         findConnector (stored.module2, stored.connector2, stored.direction2));
-
-    if (cable == nullptr)
-        return false;
-
-    cable->colour = stored.colour;
-    return true;
-}
-
 QORCableModifications QORSection::setCableColour (QORCable& cable, int colour)
 {
     if (! juce::isPositiveAndBelow (colour, QORCableColour::count) || cable.colour == colour)

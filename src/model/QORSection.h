@@ -51,14 +51,10 @@ public:
     */
     int addCables (const QORCableModifications& cables, QORCableModifications* refused = nullptr);
 
-    /** Gives the cable between a stored cable's ends the stored colour (0..6);
-        loaders call it once every cable is in.
-        @returns false when no cable joins those ends or the colour is out of range
-    */
-    bool restoreColour (const QORCableModification& stored);
-
-    /** restoreColour for every record, in order (a later record for the same
-        ends wins), in one pass over the section's cables.
+    /** Gives the cable between each stored cable's ends the stored colour
+        (0..6); loaders call it once every cable is in. A later record for the
+        same ends wins; a record whose ends no cable joins, or whose colour is
+        out of range, changes nothing.
     */
     void restoreColours (const QORCableModifications& stored);
 
