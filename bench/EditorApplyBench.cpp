@@ -45,29 +45,9 @@ LargestPatch largestRealPatch()
 
 std::vector<std::vector<juce::uint8>> slotReadFrames (int slot, int id, const qorsim::Patch& p)
 {
-    using namespace qorsim;
-    std::vector<frames::Frame> frames { frames::newPatchInSlot (false, slot, id), frames::patchAck (slot, id),
-                                        frames::headerDump (slot, id, p) };
-
-    for (auto dump : { frames::moduleDump, frames::cableDump, frames::parameterDump })
-        for (int location : { 1, 0 })
-            frames.push_back (dump (slot, id, p, location));
-
-    frames.push_back (frames::morphMapDump (slot, id, p));
-    frames.push_back (frames::knobMapDump (slot, id, p));
-    frames.push_back (frames::controllerMapDump (slot, id, p));
-
-    for (auto dump : { frames::customDump, frames::nameDump })
-        for (int location : { 1, 0 })
-            frames.push_back (dump (slot, id, p, location));
-
-    frames.push_back (frames::noteDump (slot, id, p));
-    frames.push_back (frames::acknowledgement (slot, id));
-    frames.push_back (frames::parameterSelectAck (slot, id));
-
     std::vector<std::vector<juce::uint8>> bytes;
 
-    for (auto& f : frames)
+    for (auto& f : qorsim::frames::slotRead (slot, id, p))
         bytes.emplace_back (f.begin(), f.end());
 
     return bytes;

@@ -135,6 +135,15 @@ QORSlotComponent::QORSlotComponent (QOREditor* e, QORSlot* s)
         button->addListener (this);
     }
 
+    readingNotice = std::make_unique<juce::Label> ("reading", "Reading the patch from the instrument...");
+    readingNotice->setJustificationType (juce::Justification::centred);
+    readingNotice->setColour (juce::Label::backgroundColourId, juce::Colour (0xe0202830));
+    readingNotice->setColour (juce::Label::textColourId, juce::Colours::white);
+    readingNotice->setColour (juce::Label::outlineColourId, juce::Colour (0xff808080));
+    readingNotice->setInterceptsMouseClicks (false, false);
+    Component::addChildComponent (*readingNotice);
+    showReading (editor->isSlotBeingRead (slotIndex));
+
     setResizable (true, true);
     setOpaque (true);
     setWantsKeyboardFocus (false);
@@ -230,6 +239,7 @@ void QORSlotComponent::update()
         return;
 
     juce::String name;
+    bool reading = false;
     {
         const juce::ScopedLock sl (editor->lock);
         auto* current = editor->synth != nullptr ? editor->synth->getSlot (slotIndex) : nullptr;
@@ -254,7 +264,10 @@ void QORSlotComponent::update()
         }
 
         name = shownPatch->name;
+        reading = editor->isSlotBeingRead (slotIndex);
     }
+
+    showReading (reading);
 
     patchComponent->polyView->update();
     patchComponent->commonView->update();
@@ -267,6 +280,16 @@ void QORSlotComponent::update()
 
     if (settingsPanel->isVisible())
         settingsPanel->update();
+}
+
+void QORSlotComponent::showReading (bool reading)
+{
+    if (reading != readingNotice->isVisible())
+        readingNotice->setVisible (reading);
+
+    // A patch view built since stands in front of it.
+    if (reading && getChildren().getLast() != readingNotice.get())
+        readingNotice->toFront (false);
 }
 
 void QORSlotComponent::storeNotes()
@@ -308,6 +331,9 @@ void QORSlotComponent::resized()
 
     if (settingsPanel != nullptr)
         settingsPanel->setTopLeftPosition ((getWidth() - settingsPanel->getWidth()) / 2, title.getBottom() + 2);
+
+    if (readingNotice != nullptr)
+        readingNotice->setBounds (juce::Rectangle<int> (360, 36).withCentre ({ getWidth() / 2, title.getBottom() + 60 }));
 }
 
 void QORSlotComponent::buttonClicked (juce::Button* button)

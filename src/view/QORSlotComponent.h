@@ -73,9 +73,15 @@ public:
     std::unique_ptr<juce::ShapeButton> notesButton;
     std::unique_ptr<juce::TextEditor> notesEditor;
 
+    /** Stands over the patch while the slot's patch is being read from the
+        instrument: until the read ends the window shows only what has come.
+    */
+    std::unique_ptr<juce::Label> readingNotice;
+
 private:
     void buildViews();
     void refreshSettingsPanelLook();
+    void showReading (bool reading);
     void dropViews();
 
     // The model the window was built for: its slot is found in it by index, and

@@ -1,6 +1,9 @@
 #include "ModuleFaceFixture.h"
 
+#include "SimFrames.h"
+#include "SimModel.h"
 #include "helpers/MessagePump.h"
+#include "link/QORFrameParser.h"
 #include "view/QORSlotComponent.h"
 
 #include <dlfcn.h>
@@ -102,6 +105,51 @@ TEST_F (SlotWindow, ANewPatchInTheSlotReplacesEveryViewOfTheOldOne)
     EXPECT_EQ (window->notesEditor->getText(), "second notes");
     EXPECT_EQ (window->patchComponent->polyView->moduleComponents.size(), 2);
     EXPECT_EQ (window->getContentComponent(), window->patchComponent.get());
+}
+
+TEST_F (SlotWindow, SaysSoWhileItsPatchIsBeingReadAndShowsItWhenRead)
+{
+    // The instrument's panel loads a patch of three modules into slot A: the
+    // window shows the notice from the report of the new patch until the
+    // acknowledgement that ends the read, and then the patch.
+    QORPatch loaded;
+    loaded.name = "Loaded";
+
+    for (int index = 1; index <= 3; ++index)
+        loaded.addModule (1, 7, index - 1, 0, index);
+
+    const auto frames = qorsim::frames::slotRead (0, 9, qorsim::patchFromModel (loaded));
+    QORFrameParser parser;
+    EXPECT_FALSE (window->readingNotice->isVisible());
+
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        std::vector<juce::uint8> bytes (frames[i].begin(), frames[i].end());
+        auto parsed = parser.parse (bytes.data(), (int) bytes.size());
+        ASSERT_TRUE (parsed.hasMessage()) << "frame " << i;
+        editor.messageReceived (parsed.message.get());
+        window->update();
+
+        // The acknowledgement after the notes ends the read.
+        const bool ended = i + 2 >= frames.size();
+        EXPECT_EQ (window->readingNotice->isShowing(), ! ended) << "after frame " << i;
+
+        // A picture once the modules are in and their cables not yet.
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("QOR_VIEW_RENDER_DIR", {});
+
+        if (i == 4 && folder.isNotEmpty())
+        {
+            const auto file = juce::File (folder).getChildFile ("slot-window-reading.png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (window->createComponentSnapshot (window->getLocalBounds()), out));
+        }
+    }
+
+    EXPECT_EQ (window->getName(), "SLOT A  ::  Loaded");
+    EXPECT_EQ (window->patchComponent->polyView->moduleComponents.size(), 3);
+    EXPECT_EQ (window->readingNotice->getText(), "Reading the patch from the instrument...");
 }
 
 TEST_F (SlotWindow, NotesAreStoredWhenChangedAndNeverSent)

@@ -469,6 +469,29 @@ Frame noteDump (int slot, int patchId, const Patch& patch)
     return dumpFrame (slot, patchId, w);
 }
 
+std::vector<Frame> slotRead (int slot, int patchId, const Patch& patch)
+{
+    std::vector<Frame> frames { newPatchInSlot (false, slot, patchId), patchAck (slot, patchId),
+                                headerDump (slot, patchId, patch) };
+
+    for (auto dump : { moduleDump, cableDump, parameterDump })
+        for (int location : { 1, 0 })
+            frames.push_back (dump (slot, patchId, patch, location));
+
+    frames.push_back (morphMapDump (slot, patchId, patch));
+    frames.push_back (knobMapDump (slot, patchId, patch));
+    frames.push_back (controllerMapDump (slot, patchId, patch));
+
+    for (auto dump : { customDump, nameDump })
+        for (int location : { 1, 0 })
+            frames.push_back (dump (slot, patchId, patch, location));
+
+    frames.push_back (noteDump (slot, patchId, patch));
+    frames.push_back (acknowledgement (slot, patchId));
+    frames.push_back (parameterSelectAck (slot, patchId));
+    return frames;
+}
+
 //==============================================================================
 Frame knobChange (int slot, int patchId, int location, int module, int parameter, int value)
 {

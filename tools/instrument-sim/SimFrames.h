@@ -68,6 +68,12 @@ Frame knobMapDump (int slot, int patchId, const Patch& patch);
 Frame controllerMapDump (int slot, int patchId, const Patch& patch);
 Frame noteDump (int slot, int patchId, const Patch& patch);
 
+/** Every frame a slot read brings, in the instrument's order, as if the patch
+    had just been loaded on its panel: the new-patch report, the acknowledgement
+    of the patch request, the dumps, and the acknowledgements that end the read.
+*/
+std::vector<Frame> slotRead (int slot, int patchId, const Patch& patch);
+
 //==============================================================================
 Frame knobChange (int slot, int patchId, int location, int module, int parameter, int value);
 Frame morphRangeChange (int slot, int patchId, int location, int module, int parameter, int range);
