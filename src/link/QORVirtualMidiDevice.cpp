@@ -202,12 +202,15 @@ void QORVirtualMidiDevice::writeFromSystem (const juce::MidiMessage& message)
         endpoint->messageFromSystem (message);
 }
 
-void QORVirtualMidiDevice::deliver (const juce::MidiMessage& message)
+bool QORVirtualMidiDevice::deliver (const juce::MidiMessage& message)
 {
     const juce::ScopedLock sl (inputLock);
 
-    if (present && openInputPort != nullptr && inputStarted)
-        openInputPort->push (message);
+    if (! (present && openInputPort != nullptr && inputStarted))
+        return false;
+
+    openInputPort->push (message);
+    return true;
 }
 
 void QORVirtualMidiDevice::run()
@@ -241,7 +244,16 @@ void QORVirtualMidiDevice::run()
 
         if (haveMessage)
         {
-            deliver (next);
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+
+            if (deliver (next))
+            {
+                const juce::ScopedLock sl (outputLock);
+
+                if (endpoint != nullptr)
+                    endpoint->messageDeliveredToSystem (next, started);
+            }
+
             const juce::ScopedLock sl (queueLock);
             --beingDelivered;
         }

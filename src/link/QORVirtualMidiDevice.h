@@ -44,6 +44,14 @@ public:
             message and return, and must not call back into the system.
         */
         virtual void messageFromSystem (const juce::MidiMessage& message) = 0;
+
+        /** A message sendToSystem queued has been taken in by the open input;
+            its delivery began at startMs (the millisecond counter), before the
+            system could see it. Called on the device's input thread once the
+            system's input callback has returned, while the device holds its
+            output lock: it must only take note and return.
+        */
+        virtual void messageDeliveredToSystem (const juce::MidiMessage&, double /*startMs*/) {}
     };
 
     //==============================================================================
@@ -112,7 +120,7 @@ private:
     };
 
     void run() override;
-    void deliver (const juce::MidiMessage& message);
+    bool deliver (const juce::MidiMessage& message);
     void writeFromSystem (const juce::MidiMessage& message);
 
     const juce::String name;

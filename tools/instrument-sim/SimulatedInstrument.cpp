@@ -1,6 +1,8 @@
 #include "SimulatedInstrument.h"
 #include "SimEdits.h"
 
+#include <algorithm>
+
 namespace qorsim
 {
 namespace
@@ -388,8 +390,6 @@ void SimulatedInstrument::send (const frames::Frame& f, double delayMs)
 
 void SimulatedInstrument::reply (const frames::Frame& f, int requestKind)
 {
-    const auto due = now() + replyLatency;
-
     for (auto it = faults.begin(); it != faults.end(); ++it)
     {
         if (it->requestKind != -1 && it->requestKind != requestKind)
@@ -419,9 +419,9 @@ void SimulatedInstrument::reply (const frames::Frame& f, int requestKind)
                 return;
 
             case Fault::Kind::duplicate:
+                expectReply (f);
                 send (f, replyLatency);
                 send (f, replyLatency);
-                lastReplyDue = due;
                 return;
 
             case Fault::Kind::corrupt:
@@ -444,8 +444,25 @@ void SimulatedInstrument::reply (const frames::Frame& f, int requestKind)
     }
 
     lastReplyFaulted = false;
-    lastReplyDue = due;
+    expectReply (f);
     send (f, replyLatency);
+}
+
+void SimulatedInstrument::expectReply (const frames::Frame& f)
+{
+    // Noted before the reply is queued: it may be delivered at once.
+    const juce::ScopedLock sl (deliveryLock);
+    lastReplyBytes.assign (f.begin(), f.end());
+}
+
+void SimulatedInstrument::messageDeliveredToSystem (const juce::MidiMessage& message, double startMs)
+{
+    const auto* data = message.getRawData();
+    const juce::ScopedLock sl (deliveryLock);
+
+    if ((size_t) message.getRawDataSize() == lastReplyBytes.size()
+        && std::equal (lastReplyBytes.begin(), lastReplyBytes.end(), data))
+        lastReplySeen = startMs;
 }
 
 //==============================================================================
@@ -504,8 +521,14 @@ void SimulatedInstrument::process (const Incoming& in)
         // A frame written before the reply reached the system was not paced by
         // it: the system wrote it after giving up waiting, or this thread, slow
         // on a loaded machine, answered the frame before it late.
-        if (! lastReplyFaulted && in.timeMs >= lastReplyDue && in.timeMs < lastReplyDue + minimumGap)
-            violation ("a frame came " + juce::String (in.timeMs - lastReplyDue, 1)
+        double replySeen;
+        {
+            const juce::ScopedLock dl (deliveryLock);
+            replySeen = lastReplySeen;
+        }
+
+        if (! lastReplyFaulted && in.timeMs >= replySeen && in.timeMs < replySeen + minimumGap)
+            violation ("a frame came " + juce::String (in.timeMs - replySeen, 1)
                        + " ms after the last reply, less than the pacing allows: " + hex (f));
 
         if (in.timeMs < lastPacedWrite + minimumGap)

@@ -168,6 +168,7 @@ private:
     };
 
     void messageFromSystem (const juce::MidiMessage& message) override;
+    void messageDeliveredToSystem (const juce::MidiMessage& message, double startMs) override;
     void run() override;
 
     void process (const Incoming& in);
@@ -180,6 +181,7 @@ private:
     void handleDirect (const frames::Frame& f);
 
     void reply (const frames::Frame& f, int requestKind);
+    void expectReply (const frames::Frame& f);
     void send (const frames::Frame& f, double delayMs = 0.0);
     void violation (const juce::String& text);
     int allocatePatchId();
@@ -207,7 +209,13 @@ private:
     std::vector<Fault> faults;
     double lightInterval = 0.0;
     int lightPhase = 0;
-    double lastReplyDue = 0.0;
+    // The last reply sent, and when its delivery to the system began: pacing
+    // counts from there, not from when it was due, as on a loaded machine the
+    // delivery can come late and the system cannot be paced by a reply it has
+    // not had.
+    juce::CriticalSection deliveryLock;
+    std::vector<juce::uint8> lastReplyBytes;
+    double lastReplySeen = -1.0e9;
     double lastPacedWrite = 0.0;
     bool lastReplyFaulted = false;
     int corruptionsMade = 0;
