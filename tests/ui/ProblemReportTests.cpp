@@ -4,6 +4,8 @@
 */
 #include "UiTestFixture.h"
 
+#include <thread>
+
 namespace
 {
 using uitest::ControllerFixture;
@@ -61,11 +63,20 @@ TEST_F (ProblemReports, AnIncompleteReadIsToldInOneBoxAtATime)
 
 TEST_F (ProblemReports, ABurstFromAnyThreadIsOneBoxAndNoneOutlivesTheWindow)
 {
-    // Reports from a thread other than the message thread, many at once.
-    juce::Thread::launch ([c = controller.get()]
-                          {
-                              for (int i = 0; i < 30; ++i)
-                                  c->problemReported ("Failure " + juce::String (i)); });
+    // Reports from a thread other than the message thread, many at once. The
+    // thread is joined before the window goes, whatever the checks find.
+    struct JoinedThread
+    {
+        std::thread thread;
+        ~JoinedThread()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } reporter { std::thread ([c = controller.get()]
+                              {
+                                  for (int i = 0; i < 30; ++i)
+                                      c->problemReported ("Failure " + juce::String (i)); }) };
 
     ASSERT_TRUE (uitest::pumpUntil ([this]
                                     { return controller->getShownProblems().contains ("Failure 0"); }));
@@ -86,6 +97,7 @@ TEST_F (ProblemReports, ABurstFromAnyThreadIsOneBoxAndNoneOutlivesTheWindow)
     EXPECT_LE (boxes, 3);
 
     // A report whose post is still on its way when the window goes shows nothing.
+    reporter.thread.join();
     controller->problemReported ("Late");
     controller.reset();
     uitest::pumpFor (100);
