@@ -241,12 +241,18 @@ TEST_F (FileCommands, WhileASlotIsReadAgainOpenAndSaveRefuseAndSaySo)
     EXPECT_EQ (editor->getSlotPatch (0), patchBefore);
 
     // A box of the read's own (a late reply given up, so the slot is read
-    // again) may have followed; the commands wait while one stands.
-    while (uitest::closeDialog (0))
-        ;
+    // again) may follow at any moment, and the commands wait while one
+    // stands: as a musician would, close it and ask again.
+    for (int attempt = 0; attempt < 20 && ! controller->getLastFailure().startsWith ("Save:"); ++attempt)
+    {
+        while (uitest::closeDialog (0))
+            ;
 
-    ASSERT_TRUE (editor->isSlotBeingRead (0));
-    controller->getCommandManager().invokeDirectly (QORMainController::savePatchCommand, false);
+        ASSERT_TRUE (editor->isSlotBeingRead (0));
+        controller->getCommandManager().invokeDirectly (QORMainController::savePatchCommand, false);
+        uitest::pumpFor (50);
+    }
+
     EXPECT_TRUE (controller->getLastFailure().startsWith ("Save: The patch of slot A is being read")) << controller->getLastFailure();
     EXPECT_EQ (controller->getFileChooser(), nullptr);
     uitest::closeDialog (0);
