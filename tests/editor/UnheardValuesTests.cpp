@@ -141,8 +141,11 @@ TEST_F (UnheardValues, AreNamedWhenTheSlotGotAnotherPatchMeanwhile)
     EXPECT_EQ (difference (sim.getSlotPatch (0), replaced).toStdString(), "");
     expectSlotInstrumentEqual (0);
 
+    // Told right after the link counts as ready.
+    EXPECT_TRUE (waitUntil ([this]
+                            { return problems.all().contains ("could not be sent again"); }))
+        << problems.all();
     const auto told = problems.all();
-    EXPECT_TRUE (told.contains ("could not be sent again")) << told;
 
     for (auto& t : targets)
         EXPECT_TRUE (told.contains ("the value " + juce::String (t.value) + " of parameter " + juce::String (t.parameter + 1)))
