@@ -434,14 +434,14 @@ void QOREditor::protocolReady()
     }
 
     // Before the link counts as ready, so that whoever waits for it finds the
-    // musician's last values on their way, and the musician told of the rest.
+    // musician's last values on their way.
     const auto unsent = unheard->restore (*this);
+
+    ready = true;
+    callListeners (connected.load());
 
     if (! unsent.isEmpty())
         reportProblem ("These edits were written just before the link was lost and may not have reached the instrument; "
                        "they could not be sent again: "
                        + unsent.joinIntoString (", ") + ".");
-
-    ready = true;
-    callListeners (connected.load());
 }
