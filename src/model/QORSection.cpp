@@ -65,32 +65,17 @@ bool QORSection::addCable (int moduleA, int connectorA, int directionA, int modu
 int QORSection::addCables (const QORCableModifications& cables, QORCableModifications* refused)
 {
     int made = 0;
-    std::vector<StoredColour> colours;
-    colours.reserve (cables.size());
 
-    for (size_t i = 0; i < cables.size(); ++i)
+    for (auto& c : cables)
     {
-        auto& c = cables[i];
-        auto* a = findConnector (c.module1, c.connector1, c.direction1);
-        auto* b = findConnector (c.module2, c.connector2, c.direction2);
-
-        // Cables from the instrument keep the same rules as cables drawn by hand.
-        if (connections.connect (a, b) != nullptr)
-        {
-            ++cableCount;
+        if (addCable (c.module1, c.connector1, c.direction1, c.module2, c.connector2, c.direction2))
             ++made;
-        }
         else if (refused != nullptr)
-        {
             refused->push_back (c);
-        }
-
-        // A refused record that repeats a cable made still names its colour.
-        if (a != nullptr && b != nullptr && juce::isPositiveAndBelow (c.colour, QORCableColour::count))
-            colours.push_back (storedColour (a, b, i, c.colour));
     }
 
-    applyStoredColours (colours);
+    // A refused record that repeats a cable made still names its colour.
+    restoreColours (cables);
     return made;
 }
 
