@@ -1,5 +1,5 @@
-#include "SimFrames.h"
-#include "SimModel.h"
+#include "simulator/SimFrames.h"
+#include "simulator/SimModel.h"
 #include "catalogue/QORModuleCatalogue.h"
 #include "editor/QOREditor.h"
 #include "helpers/RealPatches.h"

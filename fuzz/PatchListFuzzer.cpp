@@ -1,4 +1,4 @@
-#include "link/QORFrameParser.h"
+#include "link/QORPatchListParser.h"
 
 /*  Feeds arbitrary page bytes (from byte 6 on) to the patch-memory list parser
     inside a code-22 frame with sub-command 0x13. Nothing may read outside the

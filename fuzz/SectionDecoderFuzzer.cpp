@@ -1,5 +1,5 @@
 #include "catalogue/QORModuleCatalogue.h"
-#include "link/QORFrameParser.h"
+#include "link/QORSectionDecoder.h"
 
 /*  Feeds arbitrary section data (7-bit bytes) to the section decoder inside a
     command-code-30 frame. Nothing may read outside the frame.

@@ -16,7 +16,8 @@ set -euo pipefail
 source "$(dirname "$0")/drive-common.sh"
 enter_display "$0" out/acceptance "$@"
 
-realpatches=$(readlink -f "$(dirname "$0")/../../shared/realpatches")
+source "$(dirname "$0")/realpatches.sh"
+realpatches=$(realpatches_dir)
 # The chooser starts in the home folder and lists these four links (read
 # where they are, never copied), in this order: row k is slot k's patch.
 ln -s "$realpatches/nord-modular-book/Arp2600Basic.pch" "$home/Arp2600Basic.pch"

@@ -8,10 +8,10 @@ cd "$(dirname "$0")/.."
 
 source scripts/sheet-setup.sh
 
-cmake --build "$build" -j "$jobs" --target contactsheet patchtool
+cmake --build "$build" -j "$jobs" --target contactsheet catalogue-json
 mkdir -p out/resources
-python3 tools/resgen/resgen.py --patchtool "$build/tools/patchtool/patchtool" \
-    --families src/model/QORModuleTable.cpp --output out/resources/table.cpp --dump-dir out/resources
+python3 tools/resgen/resgen.py --patchtool "$build/tools/patchtool/catalogue-json" \
+    --output out/resources/table.cpp --dump-dir out/resources
 rm -f out/resources/table.cpp
 
 draw "$build/tools/contactsheet/contactsheet" out/resources-contact-sheet.png

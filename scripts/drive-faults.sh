@@ -21,7 +21,8 @@ enter_display "$0" out/drive-faults "$@"
 
 # The chooser starts in the home folder; it lists links to four real patches
 # (read where they are, never copied), in this order.
-realpatches=$(readlink -f "$here/../../shared/realpatches")
+source "$here/realpatches.sh"
+realpatches=$(realpatches_dir)
 patches=(nordmicromodular/4pete.pch nord-modular-book/Arp2600.pch nord-modular-book/CS40M.pch nord-modular-book/EchoDrop.pch)
 for i in "${!patches[@]}"; do
     ln -s "$realpatches/${patches[$i]}" "$home/$((i + 1))-$(basename "${patches[$i]}")"

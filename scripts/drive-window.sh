@@ -17,7 +17,9 @@ enter_display "$0" out/drive-window "$@"
 
 # The chooser starts in the home folder: it holds a link to the real patch
 # (read where it is, never copied) and nothing else the chooser lists.
-ln -s "$(readlink -f "$(dirname "$0")/../../shared/realpatches/nordmicromodular/4pete.pch")" "$home/4pete.pch"
+source "$(dirname "$0")/realpatches.sh"
+realpatches=$(realpatches_dir)
+ln -s "$realpatches/nordmicromodular/4pete.pch" "$home/4pete.pch"
 saved="$home/drive-saved.pch"
 
 start_program "$program" "$home" LUMIVOR_SIM_COMPARE="B:$saved"

@@ -30,11 +30,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # The real patch files seed the patch-file target where they lie: libFuzzer
 # reads every folder it is given but writes new inputs only to the first.
-realpatches=$(cd .. && pwd)/shared/realpatches
-if [ ! -d "$realpatches" ]; then
-    echo "no real patch files at $realpatches" >&2
-    exit 1
-fi
+source scripts/realpatches.sh
+realpatches=$(realpatches_dir "$build")
 
 # One fuzzer is one process on one core. On a machine with cores to spare
 # several run at once, each for its full time: one for every two cores (two

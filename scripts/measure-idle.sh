@@ -16,7 +16,8 @@ enter_display "$0" out/measure-idle "$@"
 start_program "$program" "$home"
 
 # The largest patch files (those of the current format), largest first.
-patches=$(readlink -f "$(dirname "$0")/../../shared/realpatches")
+source "$(dirname "$0")/realpatches.sh"
+patches=$(realpatches_dir)
 mapfile -t largest < <(find "$patches" -name '*.pch' -not -path '*_not-v3.0*' -printf '%s\t%p\n' | sort -rn | head -n 4 | cut -f 2)
 
 for slot in 1 2 3 4; do

@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 
 source scripts/sheet-setup.sh
 
-patches=${QOR_REALPATCHES_DIR:-$(cd .. && pwd)/shared/realpatches}
+source scripts/realpatches.sh
+patches=$(realpatches_dir "$build")
 cmake --build "$build" -j "$jobs" --target slotwindows
 rm -rf out/slotwindows
 mkdir -p out/slotwindows

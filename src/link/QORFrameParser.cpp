@@ -2,7 +2,8 @@
 #include "QORBitStream.h"
 #include "QORInstrumentMessages.h"
 #include "QORPatchReportMessages.h"
-#include "QORSectionReader.h"
+#include "QORPatchListParser.h"
+#include "QORSectionDecoder.h"
 #include "../model/QORPatch.h"
 #include "../model/QORTextDecoding.h"
 

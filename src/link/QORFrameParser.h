@@ -136,15 +136,5 @@ private:
 };
 
 //==============================================================================
-/** The patch-data section decoder: one command-code-30 frame (the whole frame,
-    F0 to F7) into one dump message (a reply), without slot and patch id.
-*/
-QORParseResult decodeSectionFrame (const QORFrameView& frame);
-
-/** The patch-memory list parser: one code-20 or code-22 frame whose byte 5 is
-    0x13 into one QORPatchListMessage (a reply).
-*/
-QORParseResult parsePatchListFrame (const QORFrameView& frame);
-
 /** Every byte of the frame as "%i," (decimal, a comma after each). */
 juce::String formatFrameBytes (const QORFrameView& frame);

@@ -1,4 +1,4 @@
-#include "QORFrameParser.h"
+#include "QORPatchListParser.h"
 #include "QORInstrumentMessages.h"
 #include "../model/QORTextDecoding.h"
 

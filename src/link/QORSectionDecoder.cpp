@@ -1,6 +1,6 @@
 #include "QORDumpMessages.h"
 #include "QORFrameParser.h"
-#include "QORSectionReader.h"
+#include "QORSectionDecoder.h"
 #include "../model/QORTextDecoding.h"
 
 namespace

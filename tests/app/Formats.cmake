@@ -67,6 +67,9 @@ add_test (NAME Formats.Acceptance
 # of leaving them to run alone at the end.
 set_tests_properties (Formats.Hosting Formats.Program Formats.DrivenThroughItsWindow Formats.SurvivesTheInstrumentsFaults
                       Formats.Acceptance PROPERTIES TIMEOUT 900 COST 1000)
+# The driving scripts read the real patch files from the folder this build names.
+set_tests_properties (Formats.DrivenThroughItsWindow Formats.SurvivesTheInstrumentsFaults Formats.Acceptance
+                      PROPERTIES ENVIRONMENT "QOR_REALPATCHES_DIR=${QOR_REALPATCHES_DIR}")
 # The host unloads plug-ins that each carry the framework, whose singletons
 # live until a process ends; the leak check stays on for the program tests,
 # whose child processes run the project's own code.

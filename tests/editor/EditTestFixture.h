@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EditorTestHelpers.h"
-#include "SimCompare.h"
+#include "simulator/SimCompare.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 
 #include "link/TransportTestHelpers.h"
 
-#include "SimFrames.h"
-#include "SimModel.h"
-#include "SimulatedInstrument.h"
+#include "simulator/SimFrames.h"
+#include "simulator/SimModel.h"
+#include "simulator/SimulatedInstrument.h"
 
 #include <gtest/gtest.h>
 

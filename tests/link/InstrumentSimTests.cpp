@@ -1,6 +1,6 @@
 #include "TransportTestHelpers.h"
 
-#include "SimulatedInstrument.h"
+#include "simulator/SimulatedInstrument.h"
 #include "link/QORPatchModificationEncoder.h"
 #include "link/QORVirtualMidiDevice.h"
 #include "helpers/TestModuleTypes.h"

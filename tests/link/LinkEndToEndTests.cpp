@@ -1,8 +1,8 @@
 #include "LinkRecorder.h"
 #include "TransportTestHelpers.h"
 
-#include "SimModel.h"
-#include "SimulatedInstrument.h"
+#include "simulator/SimModel.h"
+#include "simulator/SimulatedInstrument.h"
 #include "catalogue/QORModuleCatalogue.h"
 #include "link/QOREditMessages.h"
 #include "link/QORPatchEncoder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SimPatch.h"
+#include "simulator/SimPatch.h"
 
 #include "link/QORDumpMessages.h"
 #include "link/QORInstrumentMessages.h"

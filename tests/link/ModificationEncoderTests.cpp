@@ -1,7 +1,7 @@
 #include "LinkTestHelpers.h"
 #include "link/QORPatchModificationEncoder.h"
 #include "link/QORInstrumentMessages.h"
-#include "link/QORSectionReader.h"
+#include "link/QORSectionDecoder.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "PatchCodecCheck.h"
 #include "link/QORDumpMessages.h"
 #include "link/QOREditMessages.h"
-#include "link/QORSectionReader.h"
+#include "link/QORSectionDecoder.h"
 
-#include "SimEdits.h"
-#include "SimModel.h"
+#include "simulator/SimEdits.h"
+#include "simulator/SimModel.h"
 
 namespace linktest
 {

@@ -1,6 +1,6 @@
 #include "PatchCodecCheck.h"
 #include "catalogue/QORModuleCatalogue.h"
-#include "link/QORSectionReader.h"
+#include "link/QORSectionDecoder.h"
 #include "model/QORPatchFile.h"
 
 namespace

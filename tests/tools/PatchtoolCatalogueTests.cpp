@@ -1,8 +1,11 @@
 #include "CatalogueCommand.h"
 #include "CommandRun.h"
 #include "model/QORModuleDefinition.h"
+#include "model/QORModuleTable.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 /*  `patchtool catalogue` run in-process: its output must parse back as JSON and
     carry the record's fields faithfully, texts and counts included.
@@ -132,4 +135,41 @@ TEST_F (PatchtoolCatalogue, RefusesArguments)
     EXPECT_EQ (refused.status, 1);
     EXPECT_TRUE (refused.out.empty());
     EXPECT_NE (refused.err.find ("extra"), std::string::npos);
+}
+
+// The build draws the palette's pictures from these rows, so they must be the
+// add-module menu's own, each id a defined type filed once.
+TEST (CatalogueFamilies, AreTheMenusRowsWithEveryIdADefinedTypeFiledOnce)
+{
+    const auto output = runCommand (runFamiliesCommand, {});
+    ASSERT_EQ (output.status, 0);
+    const auto parsed = output.json();
+    ASSERT_EQ (parsed.size(), (int) moduleFamilies.size());
+    std::set<int> filed;
+
+    for (size_t f = 0; f < moduleFamilies.size(); ++f)
+    {
+        const auto& family = moduleFamilies[f];
+        const auto row = parsed[(int) f];
+        SCOPED_TRACE (family.name);
+        EXPECT_EQ (row["name"].toString(), family.name);
+        ASSERT_EQ (row["typeIds"].size(), family.count);
+
+        for (int i = 0; i < family.count; ++i)
+        {
+            const int id = row["typeIds"][i];
+            EXPECT_EQ (id, family.typeIds[(size_t) i]);
+
+            if (id != 0) // a separator
+            {
+                EXPECT_TRUE (moduleDefinitions.isDefined (id)) << id;
+                EXPECT_TRUE (filed.insert (id).second) << id << " filed twice";
+            }
+        }
+    }
+
+    EXPECT_FALSE (filed.empty());
+    const auto refused = runCommand (runFamiliesCommand, { "extra" });
+    EXPECT_EQ (refused.status, 1);
+    EXPECT_TRUE (refused.out.empty());
 }

@@ -113,7 +113,7 @@ TEST_F (ParameterDrawing, EachKindIsDrawnInItsStates)
         ASSERT_TRUE (waitForQueue());
     }
 
-    auto dir = juce::File (QOR_TEST_DATA_DIR).getParentDirectory().getParentDirectory().getChildFile ("out");
+    auto dir = juce::File (QOR_PICTURES_DIR);
     dir.createDirectory();
     auto file = dir.getChildFile ("parameter-controls.png");
     file.deleteFile();
@@ -144,7 +144,7 @@ TEST_F (ParameterDrawing, MorphKnobsAreDrawnInTheirGroupColours)
         sg.drawImageTransformed (image, juce::AffineTransform::scale (4.0f).translated ((float) (knob * 29 * 4), 0.0f));
     }
 
-    auto file = juce::File (QOR_TEST_DATA_DIR).getSiblingFile ("../out/morph-knobs.png");
+    auto file = juce::File (QOR_PICTURES_DIR).getChildFile ("morph-knobs.png");
     file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::FileOutputStream out (file);

@@ -1,7 +1,7 @@
 #include "ModuleFaceFixture.h"
 
-#include "SimFrames.h"
-#include "SimModel.h"
+#include "simulator/SimFrames.h"
+#include "simulator/SimModel.h"
 #include "helpers/MessagePump.h"
 #include "link/QORFrameParser.h"
 #include "view/QORSlotComponent.h"

@@ -1,5 +1,5 @@
-#include "SimModel.h"
-#include "SimulatedInstrument.h"
+#include "simulator/SimModel.h"
+#include "simulator/SimulatedInstrument.h"
 #include "catalogue/QORModuleCatalogue.h"
 #include "link/QORDumpMessages.h"
 #include "link/QORPatchReportMessages.h"

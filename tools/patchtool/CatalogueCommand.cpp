@@ -145,3 +145,27 @@ int runCatalogueCommand (const juce::StringArray& args, std::ostream& out, std::
     writeJsonLayout (out, types);
     return 0;
 }
+
+int runFamiliesCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+{
+    if (! args.isEmpty())
+    {
+        err << "catalogue-json families takes no arguments (got \"" << args.joinIntoString (" ") << "\")\n";
+        return 1;
+    }
+
+    buildModuleCatalogue();
+
+    juce::Array<juce::var> families;
+
+    for (const auto& family : moduleFamilies)
+    {
+        auto* o = new Object();
+        o->setProperty ("name", family.name);
+        o->setProperty ("typeIds", makeArray (family.typeIds.data(), juce::jlimit (0, (int) family.typeIds.size(), family.count)));
+        families.add (o);
+    }
+
+    writeJsonLayout (out, families);
+    return 0;
+}

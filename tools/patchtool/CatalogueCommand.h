@@ -13,3 +13,13 @@
                  nothing on out) when arguments were given.
 */
 int runCatalogueCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err);
+
+/** `catalogue-json families`: the ten families of the add-module menu as a
+    JSON array of objects with their `name` and `typeIds` (0 marks a
+    separator), in menu order; what the build step that draws the palette
+    pictures files each type under.
+
+    @returns 0 when the families were printed, 1 (with the reason on err) when
+             arguments were given.
+*/
+int runFamiliesCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err);

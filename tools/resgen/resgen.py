@@ -1,18 +1,17 @@
 #!/usr/bin/env python3
 """Generates the program's embedded resources and the C++ table that holds them.
 
-    resgen.py --patchtool PATH --families QORModuleTable.cpp --output FILE.cpp [--dump-dir DIR]
+    resgen.py --patchtool PATH --output FILE.cpp [--dump-dir DIR]
 
 The module-type table comes from "patchtool catalogue" (JSON, one object per
-type id), the family lists from the model's source, so the pictures follow
-the definitions the program itself is built with. --dump-dir also writes each
+type id) and the family lists from "catalogue-json families", so the pictures
+follow the definitions the program itself is built with. --dump-dir also writes each
 resource as a file of its own, for looking at them outside the program.
 """
 
 import argparse
 import json
 import os
-import re
 import subprocess
 import sys
 
@@ -63,14 +62,7 @@ def resource_key(name):
 
 
 def read_catalogue(patchtool):
-    # The framework greets on stderr; only a failure's own words are worth passing on.
-    result = subprocess.run([patchtool, "catalogue"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-
-    if result.returncode != 0:
-        sys.stderr.write(result.stderr.decode("utf-8", "replace"))
-        raise SystemExit("resgen: %s catalogue failed (%d)" % (patchtool, result.returncode))
-
-    types = json.loads(result.stdout.decode("utf-8"))
+    types = run_json(patchtool, "catalogue")
 
     if len(types) != 128:
         raise SystemExit("resgen: the catalogue lists %d types, not 128" % len(types))
@@ -78,22 +70,30 @@ def read_catalogue(patchtool):
     return types
 
 
-def read_families(source):
-    """{type id: family name} from the family rows of the module table's source."""
-    with open(source, encoding="utf-8") as f:
-        text = f.read()
+def run_json(patchtool, command):
+    # The framework greets on stderr; only a failure's own words are worth passing on.
+    result = subprocess.run([patchtool, command], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
-    rows = re.findall(r'\{\s*"([^"]+)"\s*,\s*\{([0-9,\s]+)\}\s*\}', text)
+    if result.returncode != 0:
+        sys.stderr.write(result.stderr.decode("utf-8", "replace"))
+        raise SystemExit("resgen: %s %s failed (%d)" % (patchtool, command, result.returncode))
+
+    return json.loads(result.stdout.decode("utf-8"))
+
+
+def read_families(patchtool):
+    """{type id: family name} as the module table files them, from catalogue-json."""
+    rows = run_json(patchtool, "families")
 
     if len(rows) != 10:
-        raise SystemExit("resgen: found %d family rows in %s, not 10" % (len(rows), source))
+        raise SystemExit("resgen: %s lists %d families, not 10" % (patchtool, len(rows)))
 
     families = {}
 
-    for name, ids in rows:
-        for i in (int(v) for v in ids.split(",") if v.strip()):
+    for row in rows:
+        for i in row["typeIds"]:
             if i != 0:  # 0 marks a separator in the rows
-                families[i] = name
+                families[i] = row["name"]
 
     families[0] = "Morph"
     return families
@@ -171,12 +171,11 @@ def write_text(path, text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--patchtool", required=True)
-    parser.add_argument("--families", required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--dump-dir")
     args = parser.parse_args()
 
-    resources = build_resources(read_catalogue(args.patchtool), read_families(args.families))
+    resources = build_resources(read_catalogue(args.patchtool), read_families(args.patchtool))
     write_text(args.output, cpp_source(resources))
 
     if args.dump_dir:

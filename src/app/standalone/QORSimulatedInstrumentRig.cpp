@@ -1,7 +1,7 @@
 #include "QORSimulatedInstrumentRig.h"
 
 #include "QORProjectPatches.h"
-#include "SimModel.h"
+#include "simulator/SimModel.h"
 #include "catalogue/QORModuleCatalogue.h"
 
 #include <iostream>

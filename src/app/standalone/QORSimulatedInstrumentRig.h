@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QORSimulatorControl.h"
-#include "SimulatedInstrument.h"
+#include "simulator/SimulatedInstrument.h"
 #include "editor/QOREditor.h"
 
 /*  The simulated instrument as the standalone program runs it with

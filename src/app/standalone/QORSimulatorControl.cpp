@@ -1,7 +1,7 @@
 #include "QORSimulatorControl.h"
 
-#include "SimCompare.h"
-#include "SimModel.h"
+#include "simulator/SimCompare.h"
+#include "simulator/SimModel.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SimulatedInstrument.h"
+#include "simulator/SimulatedInstrument.h"
 #include "editor/QOREditor.h"
 
 #include <functional>

@@ -1,8 +1,14 @@
 #pragma once
 
 #include "QORBitStream.h"
+#include "QORFrameParser.h"
 #include "QORInstrumentMessages.h"
 #include "QORPatchReportMessages.h"
+
+/** The patch-data section decoder: one command-code-30 frame (the whole frame,
+    F0 to F7) into one dump message (a reply), without slot and patch id.
+*/
+QORParseResult decodeSectionFrame (const QORFrameView& frame);
 
 /*  Field readers shared by the section decoder and the 7-bit coded reports,
     which carry the same settings and header layouts.
