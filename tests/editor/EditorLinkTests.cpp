@@ -223,7 +223,8 @@ TEST_F (EditorLink, NewPatchesOnThePanelDuringReadsAndQueuedEdits)
     }
 
     sim.loadPatchOnPanel (2, 2, 3);
-    juce::Thread::sleep (60);
+    ASSERT_TRUE (waitUntil ([&]
+                            { return editor->isSlotBeingRead (2); }));
     sim.loadPatchOnPanel (2, 4, 5);
 
     EXPECT_TRUE (waitUntil ([&]

@@ -51,8 +51,12 @@ protected:
         if (fixChecksum)
             frame[frame.size() - 2] = frames::checksum (frame);
 
+        // Acted on before the next is written, so that frames written in a row
+        // are taken one at a time, as the system writes them.
+        const auto before = sim.getNumFramesReceived();
         ASSERT_TRUE (midi.sendSysEx (frame.data(), (int) frame.size()));
-        juce::Thread::sleep (5);
+        ASSERT_TRUE (waitUntil ([&]
+                                { return sim.getNumFramesReceived() > before && sim.hasProcessedEverythingReceived(); }));
     }
 
     /** A single-frame 7-bit modification for a slot, stamped with the slot's patch id. */
@@ -213,7 +217,9 @@ TEST_F (InstrumentSimTest, ASwitchedOffInstrumentAnswersNothing)
 {
     sim.setResponding (false);
     write ({ 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 0xF7 }, false);
-    juce::Thread::sleep (30);
+    // A reply, had there been one, would be on its way once the frame was acted on.
+    ASSERT_TRUE (waitUntil ([&]
+                            { return device->getNumPendingMessages() == 0; }));
     EXPECT_TRUE (received.get().empty());
     EXPECT_EQ (sim.getNumFramesReceived(), 1);
 }

@@ -114,8 +114,9 @@ TEST_F (LinkFailure, APageThatSaysMoreButNamesNoNextLocationEndsTheList)
     ASSERT_TRUE (waitUntil ([&]
                             { return log.joined().contains ("names no next location"); }))
         << log.joined();
-    // A second request for the page would have followed the first by now.
-    juce::Thread::sleep (100);
+    // A second request for the page would stand in the queue, or have reached the instrument.
+    ASSERT_TRUE (waitUntil ([&]
+                            { return protocol->getSender().getNumQueued() == 0 && sim.hasProcessedEverythingReceived(); }));
 
     EXPECT_EQ (systemFrames (0x14), 1) << "the page is not asked for again";
     EXPECT_TRUE (recorder.get().incompleteReads.empty());

@@ -106,7 +106,6 @@ TEST_F (MidiTransportTest, DeliversOnlySysExWholeOnTheDevicesOwnThread)
 
     ASSERT_TRUE (waitUntil ([&]
                             { return received.get().size() == 1 && device->getNumPendingMessages() == 0; }));
-    juce::Thread::sleep (20);
     const auto frames = received.get();
     ASSERT_EQ (frames.size(), 1u);
     EXPECT_EQ (frames[0], linktest::bytesOf ({ 0xF0, 0x33, 0x58, 0x06, 0x05, 0x7F, 0x45, 0xF7 }));
@@ -150,9 +149,9 @@ TEST_F (MidiTransportTest, AnEchoOfTheLastFrameWrittenIsIgnored)
     device->sendToSystem (sysex ({ 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 0xF7 }));
     device->sendToSystem (sysex ({ 0xF0, 0x33, 0x00, 0x06, 0x00, 0x03, 0x03, 0x00, 0x01, 0x02, 0x01, 0x7A, 0xF7 }));
 
+    // Both delivered (none pending), so an echo taken would show beside the reply.
     ASSERT_TRUE (waitUntil ([&]
-                            { return ! received.get().empty(); }));
-    juce::Thread::sleep (20);
+                            { return ! received.get().empty() && device->getNumPendingMessages() == 0; }));
     ASSERT_EQ (received.get().size(), 1u);
     EXPECT_EQ (received.get()[0].size(), 13u);
 }
