@@ -18,6 +18,9 @@ public:
     void parentSizeChanged() override;
 
     QORMainController& getMainController() noexcept { return *mainController; }
+
+    /** Notes typed into the slot windows go to their patches. Message thread. */
+    void storeTypedNotes() { mainController->getMainComponent().storeTypedNotes(); }
     juce::MenuBarComponent& getMenuBar() noexcept { return *menuBar; }
 
 private:
