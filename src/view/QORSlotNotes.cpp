@@ -2,12 +2,12 @@
 
 namespace
 {
-/** The text with a line break after every `limit` characters of a run longer
-    than that; empty when no run is. A run is what the framework's editor lays
-    out as one piece: characters without white space, or white space without a
-    line break.
+/** The text with a line break after every `length` characters of each run
+    longer than that (empty when no run is), and the length of the longest run.
+    A run is what the framework's editor lays out as one piece: characters
+    without white space, or white space without a line break.
 */
-juce::String cutLongRuns (const juce::String& text, int limit)
+juce::String cutRuns (const juce::String& text, int length, int& longest)
 {
     const auto kindOf = [] (juce::juce_wchar c)
     {
@@ -19,24 +19,28 @@ juce::String cutLongRuns (const juce::String& text, int limit)
 
     juce::String shown;
     auto pieceStart = text.getCharPointer();
-    int run = 0, runKind = 0;
+    int run = 0, piece = 0, runKind = 0;
+    longest = 0;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto kind = kindOf (*p);
-        run = (kind != 0 && kind == runKind) ? run + 1 : 1;
+        const auto sameRun = kind != 0 && kind == runKind;
+        run = sameRun ? run + 1 : 1;
+        piece = sameRun ? piece + 1 : 1;
         runKind = kind;
+        longest = juce::jmax (longest, run);
 
-        if (kind == 0 || run <= limit)
+        if (kind == 0 || piece <= length)
             continue;
 
         if (shown.isEmpty())
-            shown.preallocateBytes (text.getNumBytesAsUTF8() + text.getNumBytesAsUTF8() / (size_t) limit + 16);
+            shown.preallocateBytes (text.getNumBytesAsUTF8() + text.getNumBytesAsUTF8() / (size_t) length + 16);
 
         shown.appendCharPointer (pieceStart, p);
         shown << '\n';
         pieceStart = p;
-        run = 1;
+        piece = 1;
     }
 
     if (shown.isNotEmpty())
@@ -53,8 +57,9 @@ QORNotesEditor::QORNotesEditor()
 
 void QORNotesEditor::showNotes (const juce::String& notes)
 {
-    const auto pieces = cutLongRuns (notes, longestRun);
-    inPieces = pieces.isNotEmpty();
+    int longest = 0;
+    const auto pieces = cutRuns (notes, pieceLength, longest);
+    inPieces = longest > longestRun;
     setReadOnly (inPieces);
     setText (inPieces ? pieces : notes, false);
 }

@@ -15,9 +15,10 @@
     The framework's editor breaks a word longer than a line into lines by laying
     out the rest of the word again for every line: time grows with the square
     of the word's length (seconds for a few thousand characters). Notes with a
-    run of characters longer than longestRun are shown with a line break after
-    every longestRun characters of such a run, read only, since what the editor
-    holds is then not the text itself; the text stays as it was.
+    run of characters longer than longestRun are shown read only, with a line
+    break after every pieceLength characters of a run (a piece fits a line of
+    the notes panel, so nothing is laid out twice): what the editor holds is
+    then not the text itself, and the text stays as it was.
 */
 class QORNotesEditor final : public juce::TextEditor
 {
@@ -32,6 +33,9 @@ public:
 
     /** The longest run of characters without white space (or of white space) shown as it is. */
     static constexpr int longestRun = 512;
+
+    /** How many characters of a run a line holds when the notes are shown in pieces. */
+    static constexpr int pieceLength = 40;
 
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;

@@ -347,7 +347,7 @@ TEST_F (SlotWindow, NotesWithAnOverlongRunAreShownInPiecesAndKeptAsTheyAre)
         EXPECT_EQ (shown.getText().removeCharacters ("\n"), c.notes.removeCharacters ("\n"));
 
         if (c.inPieces)
-            EXPECT_LE (longestRun (shown.getText()), limit);
+            EXPECT_LE (longestRun (shown.getText()), QORNotesEditor::pieceLength);
         else
             EXPECT_EQ (shown.getText(), c.notes);
 
