@@ -18,10 +18,10 @@ public:
     void parentSizeChanged() override;
 
     QORMainController& getMainController() noexcept { return *mainController; }
+    juce::MenuBarComponent& getMenuBar() noexcept { return *menuBar; }
 
     /** Notes typed into the slot windows go to their patches. Message thread. */
     void storeTypedNotes() { mainController->getMainComponent().storeTypedNotes(); }
-    juce::MenuBarComponent& getMenuBar() noexcept { return *menuBar; }
 
 private:
     LumivorPlugInAudioProcessor& processor;
