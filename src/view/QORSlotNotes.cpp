@@ -2,50 +2,91 @@
 
 namespace
 {
-/** The text with a line break after every `length` characters of each run
-    longer than that (empty when no run is), and the length of the longest run.
-    A run is what the framework's editor lays out as one piece: characters
-    without white space, or white space without a line break.
+using CharPointer = juce::String::CharPointerType;
+
+/** 0 for a line break; runs are made of the other two kinds. A run is what the
+    framework's editor lays out as one piece: characters without white space,
+    or white space without a line break.
 */
-juce::String cutRuns (const juce::String& text, int length, int& longest)
+int kindOf (juce::juce_wchar c)
 {
-    const auto kindOf = [] (juce::juce_wchar c)
-    {
-        if (c == '\r' || c == '\n')
-            return 0;
+    if (c == '\r' || c == '\n')
+        return 0;
 
-        return juce::CharacterFunctions::isWhitespace (c) ? 1 : 2;
-    };
+    return juce::CharacterFunctions::isWhitespace (c) ? 1 : 2;
+}
 
-    juce::String shown;
-    auto pieceStart = text.getCharPointer();
-    int run = 0, piece = 0, runKind = 0;
-    longest = 0;
+int longestRunIn (const juce::String& text)
+{
+    int longest = 0, run = 0, runKind = 0;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto kind = kindOf (*p);
-        const auto sameRun = kind != 0 && kind == runKind;
-        run = sameRun ? run + 1 : 1;
-        piece = sameRun ? piece + 1 : 1;
+        run = (kind != 0 && kind == runKind) ? run + 1 : 1;
         runKind = kind;
         longest = juce::jmax (longest, run);
+    }
+
+    return longest;
+}
+
+/** How many of the `count` characters from `start` fit in `width` (one at least). */
+int charsThatFit (const juce::Font& font, CharPointer start, int count, float width)
+{
+    for (;;)
+    {
+        auto end = start;
+        end += count;
+        const auto used = font.getStringWidthFloat (juce::String (start, end));
+
+        if (used <= width || count == 1)
+            return count;
+
+        count = juce::jlimit (1, count - 1, (int) ((float) count * width / used));
+    }
+}
+
+/** The text with every run longer than `length` characters cut by line breaks
+    into pieces of at most `length` characters that fit in `width`.
+*/
+juce::String cutRuns (const juce::String& text, int length, const juce::Font& font, float width)
+{
+    juce::String shown;
+    shown.preallocateBytes (text.getNumBytesAsUTF8() + text.getNumBytesAsUTF8() / (size_t) length + 16);
+    auto unwritten = text.getCharPointer(), pieceStart = unwritten;
+    int piece = 0, runKind = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto kind = kindOf (*p);
+
+        if (kind != 0 && kind == runKind)
+        {
+            ++piece;
+        }
+        else
+        {
+            pieceStart = p;
+            piece = 1;
+        }
+
+        runKind = kind;
 
         if (kind == 0 || piece <= length)
             continue;
 
-        if (shown.isEmpty())
-            shown.preallocateBytes (text.getNumBytesAsUTF8() + text.getNumBytesAsUTF8() / (size_t) length + 16);
-
-        shown.appendCharPointer (pieceStart, p);
+        // The piece holds `length` characters before this one: it ends where they stop fitting.
+        const auto fitting = charsThatFit (font, pieceStart, length, width);
+        auto cut = pieceStart;
+        cut += fitting;
+        shown.appendCharPointer (unwritten, cut);
         shown << '\n';
-        pieceStart = p;
-        piece = 1;
+        unwritten = pieceStart = cut;
+        piece = length - fitting + 1;
     }
 
-    if (shown.isNotEmpty())
-        shown.appendCharPointer (pieceStart);
-
+    shown.appendCharPointer (unwritten);
     return shown;
 }
 } // namespace
@@ -57,11 +98,18 @@ QORNotesEditor::QORNotesEditor()
 
 void QORNotesEditor::showNotes (const juce::String& notes)
 {
-    int longest = 0;
-    const auto pieces = cutRuns (notes, pieceLength, longest);
-    inPieces = longest > longestRun;
+    inPieces = longestRunIn (notes) > longestRun;
     setReadOnly (inPieces);
-    setText (inPieces ? pieces : notes, false);
+
+    if (! inPieces)
+    {
+        setText (notes, false);
+        return;
+    }
+
+    // The width the editor wraps at, a vertical scroll bar shown: long notes have one.
+    const auto width = getWidth() - getBorder().getLeftAndRight() - getLeftIndent() - getLookAndFeel().getDefaultScrollbarWidth() - 2;
+    setText (cutRuns (notes, pieceLength, getFont(), (float) juce::jmax (1, width)), false);
 }
 
 void QORNotesEditor::focusGained (FocusChangeType cause)

@@ -15,10 +15,10 @@
     The framework's editor breaks a word longer than a line into lines by laying
     out the rest of the word again for every line: time grows with the square
     of the word's length (seconds for a few thousand characters). Notes with a
-    run of characters longer than longestRun are shown read only, with a line
-    break after every pieceLength characters of a run (a piece fits a line of
-    the notes panel, so nothing is laid out twice): what the editor holds is
-    then not the text itself, and the text stays as it was.
+    run of characters longer than longestRun are shown read only, every run of
+    them cut by line breaks into pieces of at most pieceLength characters that
+    fit a line of the editor, so that nothing is laid out twice: what the
+    editor holds is then not the text itself, and the text stays as it was.
 */
 class QORNotesEditor final : public juce::TextEditor
 {
@@ -32,9 +32,9 @@ public:
     bool holdsNotesAsTheyAre() const noexcept { return ! inPieces; }
 
     /** The longest run of characters without white space (or of white space) shown as it is. */
-    static constexpr int longestRun = 512;
+    static constexpr int longestRun = 2048;
 
-    /** How many characters of a run a line holds when the notes are shown in pieces. */
+    /** The most characters of a run a line holds when the notes are shown in pieces. */
     static constexpr int pieceLength = 40;
 
     void focusGained (FocusChangeType) override;

@@ -324,6 +324,7 @@ TEST_F (SlotWindow, NotesWithAnOverlongRunAreShownInPiecesAndKeptAsTheyAre)
     const Case cases[] = {
         { "one long word", "before " + juce::String::repeatedString ("x", 4 * limit + 7) + " after", true },
         { "a long run of spaces", "a" + juce::String::repeatedString (" ", limit + 1) + "b", true },
+        { "a long word of accented letters", juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9\xe2\x82\xac"), limit), true },
         { "a word as long as allowed", juce::String::repeatedString ("y", limit), false },
         { "many ordinary words", words, false },
     };
@@ -347,7 +348,12 @@ TEST_F (SlotWindow, NotesWithAnOverlongRunAreShownInPiecesAndKeptAsTheyAre)
         EXPECT_EQ (shown.getText().removeCharacters ("\n"), c.notes.removeCharacters ("\n"));
 
         if (c.inPieces)
+        {
+            // Each piece fits its line: the editor breaks none of them again.
+            const auto lines = shown.getText().retainCharacters ("\n").length() + 1;
             EXPECT_LE (longestRun (shown.getText()), QORNotesEditor::pieceLength);
+            EXPECT_LT (shown.getTextHeight(), juce::roundToInt ((float) (lines + 3) * shown.getFont().getHeight()));
+        }
         else
             EXPECT_EQ (shown.getText(), c.notes);
 
