@@ -138,6 +138,9 @@ TEST_F (SlotWindow, ANewPatchInTheSlotReplacesEveryViewOfTheOldOne)
     EXPECT_EQ (window->getName(), "SLOT A  ::  Second");
     EXPECT_FALSE (window->settingsPanel->isVisible());
     EXPECT_FALSE (window->notesPanel->isPanelShowing());
+
+    // The notes are laid out when shown, not while the refresh holds the lock.
+    EXPECT_TRUE (window->notesEditor->isEmpty());
     window->buttonClicked (window->notesButton.get());
     EXPECT_EQ (window->notesEditor->getText(), "second notes");
     EXPECT_EQ (window->patchComponent->polyView->moduleComponents.size(), 2);
