@@ -5,7 +5,8 @@
 
 /*  The notes of a slot window laid out in their editor (as wide as the notes
     panel), for notes of growing length: one long word, and ordinary words in
-    lines. The time should grow in proportion to the length.
+    lines. The time should grow in proportion to the length, up to the last
+    size (eight times the one before) too.
 */
 namespace
 {
@@ -43,6 +44,6 @@ void BM_ShowNotes (benchmark::State& state)
 }
 BENCHMARK (BM_ShowNotes)
     ->ArgNames ({ "oneWord", "chars" })
-    ->ArgsProduct ({ { 1, 0 }, { 8 * 1024, 16 * 1024, 32 * 1024 } })
+    ->ArgsProduct ({ { 1, 0 }, { 8 * 1024, 16 * 1024, 32 * 1024, 256 * 1024 } })
     ->Unit (benchmark::kMillisecond);
 } // namespace

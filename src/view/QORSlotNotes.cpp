@@ -52,8 +52,11 @@ int charsThatFit (const juce::Font& font, CharPointer start, int count, float wi
 */
 juce::String cutRuns (const juce::String& text, int length, const juce::Font& font, float width)
 {
-    juce::String shown;
-    shown.preallocateBytes (text.getNumBytesAsUTF8() + text.getNumBytesAsUTF8() / (size_t) length + 16);
+    // Written as bytes: appending to a juce::String looks for its end each time.
+    const auto bytes = text.getNumBytesAsUTF8();
+    juce::MemoryOutputStream shown (bytes + bytes / (size_t) length + 16);
+    const auto write = [&shown] (CharPointer from, CharPointer to)
+    { shown.write (from.getAddress(), (size_t) (to.getAddress() - from.getAddress())); };
     auto unwritten = text.getCharPointer(), pieceStart = unwritten;
     int piece = 0, runKind = 0;
 
@@ -80,14 +83,14 @@ juce::String cutRuns (const juce::String& text, int length, const juce::Font& fo
         const auto fitting = charsThatFit (font, pieceStart, length, width);
         auto cut = pieceStart;
         cut += fitting;
-        shown.appendCharPointer (unwritten, cut);
-        shown << '\n';
+        write (unwritten, cut);
+        shown.writeByte ('\n');
         unwritten = pieceStart = cut;
         piece = length - fitting + 1;
     }
 
-    shown.appendCharPointer (unwritten);
-    return shown;
+    write (unwritten, unwritten.findTerminatingNull());
+    return shown.toUTF8();
 }
 } // namespace
 
