@@ -117,6 +117,13 @@ bool LumivorPlugInAudioProcessor::isBusesLayoutSupported (const BusesLayout& lay
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
 }
 
+void LumivorPlugInAudioProcessor::storeTypedNotes()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        if (auto* window = dynamic_cast<LumivorPlugInAudioProcessorEditor*> (getActiveEditor()))
+            window->storeTypedNotes();
+}
+
 juce::AudioProcessorEditor* LumivorPlugInAudioProcessor::createEditor()
 {
     return new LumivorPlugInAudioProcessorEditor (*this);

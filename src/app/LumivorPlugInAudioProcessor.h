@@ -119,6 +119,9 @@ private:
     // The restore counted `restore` is in the instrument (unless a newer one came).
     bool loaded (int restore);
     bool runsInPlugInHost() const noexcept { return wrapperType != wrapperType_Standalone; }
+    // Notes still being typed in the editor window go to their patches (on the
+    // message thread; elsewhere the window's own store at every change stands).
+    void storeTypedNotes();
     void reopenDevices (const juce::String& inputIdentifier, const juce::String& outputIdentifier);
     // On the host-value thread: one host value to the instrument.
     void sendHostValue (int parameterIndex, int value);

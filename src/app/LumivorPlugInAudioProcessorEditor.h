@@ -20,6 +20,9 @@ public:
     QORMainController& getMainController() noexcept { return *mainController; }
     juce::MenuBarComponent& getMenuBar() noexcept { return *menuBar; }
 
+    /** Notes typed into the slot windows go to their patches. Message thread. */
+    void storeTypedNotes() { mainController->getMainComponent().storeTypedNotes(); }
+
 private:
     LumivorPlugInAudioProcessor& processor;
     QOREditor* editorCore;

@@ -6,6 +6,7 @@
 
 void LumivorPlugInAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    storeTypedNotes();
     std::unique_ptr<juce::XmlElement> root;
 
     {

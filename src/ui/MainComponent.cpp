@@ -121,6 +121,13 @@ bool MainComponent::flushPendingEdits()
     return anyWaiting;
 }
 
+void MainComponent::storeTypedNotes()
+{
+    for (auto& w : slotWindows)
+        if (w != nullptr)
+            w->storeNotes();
+}
+
 juce::Component& MainComponent::getPanel (const juce::String& name) const
 {
     for (auto* p : std::initializer_list<juce::Component*> { patchInfo.get(), portamentoPanel.get(), morphPanel.get(), synthPanel.get(), synthBrowser.get(), synthSettings.get() })

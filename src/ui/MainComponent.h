@@ -92,6 +92,11 @@ public:
     */
     bool flushPendingEdits();
 
+    /** Notes typed into the slot windows go to their patches, the focus left
+        where it is: a save takes them along. Message thread.
+    */
+    void storeTypedNotes();
+
     // Set when a model is shown and the refresh has rebuilt for it; counts the rebuilds.
     int getNumRebuilds() const noexcept { return rebuilds; }
 

@@ -171,6 +171,10 @@ void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file
     if (! hasPatchExtension (file.getFileName()))
         file = file.getSiblingFile (file.getFileName() + ".pch");
 
+    // Notes still being typed are part of the patch saved.
+    if (mainComponent != nullptr)
+        mainComponent->storeTypedNotes();
+
     // Only the text is made under the lock; writing, syncing and reading the
     // file back happen outside it, so a slow disk never holds up the link.
     juce::String text;

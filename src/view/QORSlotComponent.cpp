@@ -157,6 +157,8 @@ QORSlotComponent::QORSlotComponent (QOREditor* e, QORSlot* s)
 
 QORSlotComponent::~QORSlotComponent()
 {
+    // A window closed with the focus still in its notes: what was typed stays.
+    storeNotes();
     dropViews();
     notesButton.reset();
     settingsButton.reset();
@@ -188,12 +190,10 @@ void QORSlotComponent::buildViews()
     notesEditor->addListener (this);
     patchComponent->addChildComponent (*notesPanel);
 
-    juce::String notes;
-    {
-        const juce::ScopedLock sl (editor->lock);
-        notes = shownPatch->notes;
-    }
-    notesEditor->setText (notes, false);
+    // The notes are laid out only once they are shown: the window is built
+    // under the editor core's lock (the refresh holds it), and long notes take
+    // the framework a while.
+    notesLoaded = false;
     refreshSettingsPanelLook();
 }
 
@@ -294,13 +294,41 @@ void QORSlotComponent::showReading (bool reading)
 
 void QORSlotComponent::storeNotes()
 {
-    if (notesEditor == nullptr || shownPatch == nullptr)
+    // Notes never shown are not in the editor, and notes shown in pieces are not
+    // the text: neither replaces the patch's notes.
+    if (notesEditor == nullptr || shownPatch == nullptr || ! notesLoaded || ! notesEditor->holdsNotesAsTheyAre())
+        return;
+
+    // Compared outside the lock: long notes never hold up the link.
+    const auto typed = notesEditor->getText();
+    juce::String stored;
+
+    {
+        const juce::ScopedLock sl (editor->lock);
+        stored = shownPatch->notes;
+    }
+
+    if (typed == stored)
         return;
 
     const juce::ScopedLock sl (editor->lock);
+    shownPatch->notes = typed;
+}
 
-    if (notesEditor->getText() != shownPatch->notes)
-        shownPatch->notes = notesEditor->getText();
+void QORSlotComponent::loadNotes()
+{
+    if (notesLoaded || notesEditor == nullptr || shownPatch == nullptr)
+        return;
+
+    juce::String notes;
+
+    {
+        const juce::ScopedLock sl (editor->lock);
+        notes = shownPatch->notes;
+    }
+
+    notesEditor->showNotes (notes);
+    notesLoaded = true;
 }
 
 //==============================================================================
@@ -341,8 +369,17 @@ void QORSlotComponent::buttonClicked (juce::Button* button)
     if (button == settingsButton.get() && settingsPanel != nullptr)
         settingsPanel->setVisible (! settingsPanel->isVisible());
     else if (button == notesButton.get() && notesPanel != nullptr)
-        notesPanel->showOrHide (! notesPanel->isPanelShowing());
+    {
+        const auto show = ! notesPanel->isPanelShowing();
+
+        if (show)
+            loadNotes();
+
+        notesPanel->showOrHide (show);
+    }
 }
+
+void QORSlotComponent::textEditorTextChanged (juce::TextEditor&) { storeNotes(); }
 
 void QORSlotComponent::textEditorFocusLost (juce::TextEditor&) { storeNotes(); }
 

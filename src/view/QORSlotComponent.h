@@ -44,8 +44,17 @@ public:
     /** "SLOT A" to "SLOT D" + "  ::  " + the name. */
     static juce::String makeTitle (int slotIndex, const juce::String& name);
 
-    /** What the notes editor holds goes to the shown patch when it differs. */
+    /** What the notes editor holds goes to the shown patch when it differs:
+        at every change, when the editor loses the focus, when the slot's patch
+        is replaced, when the window goes, and when a save asks for it.
+    */
     void storeNotes();
+
+    /** Puts the shown patch's notes into the notes editor, once, before the
+        notes are first shown. Never called with the editor core's lock held:
+        the framework lays the text out here.
+    */
+    void loadNotes();
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -54,6 +63,7 @@ public:
     void parentHierarchyChanged() override;
     void activeWindowStatusChanged() override;
     void closeButtonPressed() override;
+    void textEditorTextChanged (juce::TextEditor&) override;
     void textEditorFocusLost (juce::TextEditor&) override;
     void buttonClicked (juce::Button*) override;
 
@@ -71,7 +81,10 @@ public:
     std::unique_ptr<QORSlotPanel> settingsPanel;
     std::unique_ptr<QORNotesPanel> notesPanel;
     std::unique_ptr<juce::ShapeButton> notesButton;
-    std::unique_ptr<juce::TextEditor> notesEditor;
+    std::unique_ptr<QORNotesEditor> notesEditor;
+
+    /** True once the notes editor holds the shown patch's notes. */
+    bool notesLoaded = false;
 
     /** Stands over the patch while the slot's patch is being read from the
         instrument: until the read ends the window shows only what has come.

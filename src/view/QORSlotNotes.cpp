@@ -1,8 +1,118 @@
 #include "QORSlotNotes.h"
 
+namespace
+{
+using CharPointer = juce::String::CharPointerType;
+
+/** 0 for a line break; runs are made of the other two kinds. A run is what the
+    framework's editor lays out as one piece: characters without white space,
+    or white space without a line break.
+*/
+int kindOf (juce::juce_wchar c)
+{
+    if (c == '\r' || c == '\n')
+        return 0;
+
+    return juce::CharacterFunctions::isWhitespace (c) ? 1 : 2;
+}
+
+int longestRunIn (const juce::String& text)
+{
+    int longest = 0, run = 0, runKind = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto kind = kindOf (*p);
+        run = (kind != 0 && kind == runKind) ? run + 1 : 1;
+        runKind = kind;
+        longest = juce::jmax (longest, run);
+    }
+
+    return longest;
+}
+
+/** How many of the `count` characters from `start` fit in `width` (one at least). */
+int charsThatFit (const juce::Font& font, CharPointer start, int count, float width)
+{
+    for (;;)
+    {
+        auto end = start;
+        end += count;
+        const auto used = font.getStringWidthFloat (juce::String (start, end));
+
+        if (used <= width || count == 1)
+            return count;
+
+        count = juce::jlimit (1, count - 1, (int) ((float) count * width / used));
+    }
+}
+
+/** The text with every run longer than `length` characters cut by line breaks
+    into pieces of at most `length` characters that fit in `width`.
+*/
+juce::String cutRuns (const juce::String& text, int length, const juce::Font& font, float width)
+{
+    // Written as bytes: appending to a juce::String looks for its end each time.
+    const auto bytes = text.getNumBytesAsUTF8();
+    juce::MemoryOutputStream shown (bytes + bytes / (size_t) length + 16);
+    const auto write = [&shown] (CharPointer from, CharPointer to)
+    { shown.write (from.getAddress(), (size_t) (to.getAddress() - from.getAddress())); };
+    auto unwritten = text.getCharPointer(), pieceStart = unwritten;
+    int piece = 0, runKind = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto kind = kindOf (*p);
+
+        if (kind != 0 && kind == runKind)
+        {
+            ++piece;
+        }
+        else
+        {
+            pieceStart = p;
+            piece = 1;
+        }
+
+        runKind = kind;
+
+        if (kind == 0 || piece <= length)
+            continue;
+
+        // The piece holds `length` characters before this one: it ends where they stop fitting.
+        const auto fitting = charsThatFit (font, pieceStart, length, width);
+        auto cut = pieceStart;
+        cut += fitting;
+        write (unwritten, cut);
+        shown.writeByte ('\n');
+        unwritten = pieceStart = cut;
+        piece = length - fitting + 1;
+    }
+
+    write (unwritten, unwritten.findTerminatingNull());
+    return shown.toUTF8();
+}
+} // namespace
+
 QORNotesEditor::QORNotesEditor()
 {
     setCaretVisible (false);
+}
+
+void QORNotesEditor::showNotes (const juce::String& notes)
+{
+    inPieces = longestRunIn (notes) > longestRun;
+    setReadOnly (inPieces);
+
+    if (! inPieces)
+    {
+        setText (notes, false);
+        return;
+    }
+
+    // The width the editor wraps at, a vertical scroll bar shown: long notes have one.
+    const auto width = getWidth() - getBorder().getLeftAndRight() - getLeftIndent() - getLookAndFeel().getDefaultScrollbarWidth() - 2;
+    setText (cutRuns (notes, pieceLength, getFont(), (float) juce::jmax (1, width)), false);
 }
 
 void QORNotesEditor::focusGained (FocusChangeType cause)

@@ -10,14 +10,38 @@
     can concern it. Neither changes what is drawn. Message thread only.
 */
 
-/** A text editor whose caret exists only while the editor has the focus. */
+/** A text editor whose caret exists only while the editor has the focus.
+
+    The framework's editor breaks a word longer than a line into lines by laying
+    out the rest of the word again for every line: time grows with the square
+    of the word's length (seconds for a few thousand characters). Notes with a
+    run of characters longer than longestRun are shown read only, every run of
+    them cut by line breaks into pieces of at most pieceLength characters that
+    fit a line of the editor, so that nothing is laid out twice: what the
+    editor holds is then not the text itself, and the text stays as it was.
+*/
 class QORNotesEditor final : public juce::TextEditor
 {
 public:
     QORNotesEditor();
 
+    /** Shows these notes, as they are or (too long a run) in pieces. */
+    void showNotes (const juce::String& notes);
+
+    /** True when getText() is the notes themselves, to be kept as typed. */
+    bool holdsNotesAsTheyAre() const noexcept { return ! inPieces; }
+
+    /** The longest run of characters without white space (or of white space) shown as it is. */
+    static constexpr int longestRun = 2048;
+
+    /** The most characters of a run a line holds when the notes are shown in pieces. */
+    static constexpr int pieceLength = 40;
+
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
+
+private:
+    bool inPieces = false;
 };
 
 /** A side panel that watches the desktop's mouse drags only while shown. */

@@ -6,7 +6,9 @@
 
 #include "app/LumivorPlugInAudioProcessorEditor.h"
 
+#include "helpers/RealPatches.h"
 #include "helpers/XErrors.h"
+#include "model/QORPatchFile.h"
 
 namespace
 {
@@ -234,6 +236,84 @@ TEST_F (EditorWindow, AConfirmedMidiSetupOpensTheChosenDevicesAndReconnects)
     ASSERT_TRUE (editortest::waitUntil ([&controller]
                                         { return controller.isConnected(); }));
     EXPECT_TRUE (rig.core().ready.load());
+}
+
+/** The notes of slot 0..3 in a saved state, or an empty text. */
+juce::String savedNotes (LumivorPlugInAudioProcessor& processor, int slot)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    QORProcessorState::Restored restored;
+
+    if (QORProcessorState::readState (state.getData(), (int) state.getSize(), restored).failed())
+        return {};
+
+    return restored.texts[(size_t) slot * 2].fromFirstOccurrenceOf ("[Notes]", false, false).upToFirstOccurrenceOf ("[/Notes]", false, false).trim();
+}
+
+// Notes being typed, the focus still in their editor, are in the state saved
+// at that moment, before the editor has told anyone of the change, and in the
+// state saved after the window has gone.
+TEST_F (EditorWindow, NotesBeingTypedAreInEverySavedState)
+{
+    ASSERT_TRUE (rig.connect());
+
+    // Made the processor's active editor, as the plug-in's and the standalone's wrappers make it.
+    std::unique_ptr<LumivorPlugInAudioProcessorEditor> editor (
+        dynamic_cast<LumivorPlugInAudioProcessorEditor*> (rig.processor->createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    editor->getMainController().refresh();
+    auto* window = editor->getMainController().getMainComponent().getSlotWindow (1);
+    ASSERT_NE (window, nullptr);
+
+    window->buttonClicked (window->notesButton.get());
+    auto& notes = *window->notesEditor;
+    notes.setText ({}, false);
+    notes.insertTextAtCaret ("Typed into slot B");
+    EXPECT_EQ (savedNotes (*rig.processor, 1), "Typed into slot B");
+
+    notes.insertTextAtCaret (", then the window closed");
+    editor.reset();
+    EXPECT_EQ (savedNotes (*rig.processor, 1), "Typed into slot B, then the window closed");
+}
+
+// A patch whose notes are 4 MB long is loaded into a slot while its window is
+// open: the window follows it without holding up the link, the instrument's
+// acknowledgement is seen in time, and the notes stay in the patch.
+TEST_F (EditorWindow, APatchWithLongNotesIsUploadedWhileItsWindowFollows)
+{
+    ASSERT_TRUE (rig.connect());
+    auto editor = open();
+    auto& main = editor->getMainController().getMainComponent();
+    editor->getMainController().refresh();
+    ASSERT_NE (main.getSlotWindow (0), nullptr);
+
+    auto read = readPatchFile (realpatches::file ("nordmicromodular/4pete.pch"));
+    ASSERT_TRUE (read.wasOk()) << read.error;
+    const auto longNotes = juce::String::repeatedString ("Slow attack, long release; the second LFO drifts the cutoff.\n", 4 * 1024 * 1024 / 64);
+    read.patch->notes = longNotes;
+
+    // The slot holds patch id 0 until the instrument acknowledges the upload.
+    const auto acknowledged = [this]
+    {
+        const juce::ScopedLock sl (rig.core().lock);
+        return rig.core().synth->getSlot (0)->patchId != 0 && rig.core().protocol->getSender().getNumQueued() == 0;
+    };
+
+    ASSERT_TRUE (rig.core().loadPatch (0, read.patch).wasOk());
+    ASSERT_TRUE (apptest::pumpUntil ([&]
+                                     {
+                                         auto* window = main.getSlotWindow (0);
+                                         return window != nullptr && window->shownPatch == read.patch
+                                                && rig.sim.hasProcessedEverythingReceived() && acknowledged(); }));
+
+    EXPECT_EQ (rig.logLines.count ("not acknowledged"), 0) << rig.logLines.lines.joinIntoString ("\n");
+    EXPECT_EQ (rig.logLines.count ("gave up"), 0) << rig.logLines.lines.joinIntoString ("\n");
+    EXPECT_EQ (rig.core().getSlotPatch (0), read.patch);
+    EXPECT_FALSE (rig.core().isSlotBeingRead (0));
+
+    const juce::ScopedLock sl (rig.core().lock);
+    EXPECT_TRUE (read.patch->notes == longNotes);
 }
 
 TEST_F (EditorWindow, RendersAPicture)

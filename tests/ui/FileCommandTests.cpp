@@ -150,6 +150,24 @@ TEST_F (FileCommands, SaveWritesTheFinalNameAndRenamesThePatch)
     EXPECT_TRUE (controller->getLastFailure().isEmpty());
 }
 
+// Notes typed into the slot window, the focus still in their editor and the
+// change not yet told, are saved with the patch.
+TEST_F (FileCommands, SaveTakesTheNotesBeingTyped)
+{
+    ASSERT_TRUE (connectAndShow());
+    auto* window = main().getSlotWindow (1);
+    ASSERT_NE (window, nullptr);
+    window->buttonClicked (window->notesButton.get());
+    window->notesEditor->setText ({}, false);
+    window->notesEditor->insertTextAtCaret ("Typed, not yet told");
+
+    const auto file = temp.folder.getChildFile ("typed.pch");
+    controller->saveFile (1, editor->getSlotPatch (1), file);
+    const auto read = readPatchFile (file);
+    ASSERT_TRUE (read.wasOk()) << read.error;
+    EXPECT_EQ (read.patch->notes.trim(), "Typed, not yet told");
+}
+
 TEST_F (FileCommands, SaveAsksBeforeReplacingTheFileItWillWrite)
 {
     ASSERT_TRUE (connectAndShow());

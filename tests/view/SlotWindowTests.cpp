@@ -25,6 +25,25 @@ juce::CaretComponent* findCaret (juce::Component& c)
     return nullptr;
 }
 
+/** The most characters in a row without white space, or of white space within a line. */
+int longestRun (const juce::String& text)
+{
+    int longest = 0, run = 0;
+    auto previous = juce::juce_wchar ('\n');
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        const bool sameKind = c != '\n' && previous != '\n'
+                              && juce::CharacterFunctions::isWhitespace (c) == juce::CharacterFunctions::isWhitespace (previous);
+        run = sameKind ? run + 1 : (c == '\n' ? 0 : 1);
+        longest = juce::jmax (longest, run);
+        previous = c;
+    }
+
+    return longest;
+}
+
 int ignoreXError (void*, void*) { return 0; }
 
 // A bare virtual display has no window manager; some window properties the
@@ -62,6 +81,23 @@ protected:
         window.reset();
         QORSlotComponent::setSettingsPanelFactory ({});
         ModuleFaces::TearDown();
+    }
+
+    /** With QOR_VIEW_RENDER_DIR set, the window once its panels have slid in, as a PNG there. */
+    void savePicture (const juce::String& name)
+    {
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("QOR_VIEW_RENDER_DIR", {});
+
+        if (folder.isEmpty())
+            return;
+
+        EXPECT_TRUE (messagepump::pumpUntil ([this]
+                                             { return ! juce::Desktop::getInstance().getAnimator().isAnimating (window->notesPanel.get()); }));
+        const auto file = juce::File (folder).getChildFile (juce::File::createLegalFileName (name) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (window->createComponentSnapshot (window->getLocalBounds()), out));
     }
 
     std::unique_ptr<QORSlotComponent> window;
@@ -102,6 +138,10 @@ TEST_F (SlotWindow, ANewPatchInTheSlotReplacesEveryViewOfTheOldOne)
     EXPECT_EQ (window->getName(), "SLOT A  ::  Second");
     EXPECT_FALSE (window->settingsPanel->isVisible());
     EXPECT_FALSE (window->notesPanel->isPanelShowing());
+
+    // The notes are laid out when shown, not while the refresh holds the lock.
+    EXPECT_TRUE (window->notesEditor->isEmpty());
+    window->buttonClicked (window->notesButton.get());
     EXPECT_EQ (window->notesEditor->getText(), "second notes");
     EXPECT_EQ (window->patchComponent->polyView->moduleComponents.size(), 2);
     EXPECT_EQ (window->getContentComponent(), window->patchComponent.get());
@@ -154,6 +194,7 @@ TEST_F (SlotWindow, SaysSoWhileItsPatchIsBeingReadAndShowsItWhenRead)
 
 TEST_F (SlotWindow, NotesAreStoredWhenChangedAndNeverSent)
 {
+    window->buttonClicked (window->notesButton.get());
     EXPECT_EQ (window->notesEditor->getText(), "first notes");
     window->textEditorFocusLost (*window->notesEditor);
     EXPECT_EQ (patch->notes, "first notes");
@@ -237,6 +278,96 @@ TEST_F (SlotWindow, SizeStopsAtItsLimits)
     window->setBoundsConstrained ({ 0, 0, 4000, 4000 });
     EXPECT_EQ (window->getWidth(), 2048);
     EXPECT_EQ (window->getHeight(), 1200);
+}
+
+// What is typed into the notes reaches the patch at once, whether the focus
+// leaves the editor or not: a save, the host's or a file's, finds it there,
+// and so does the window's end. Notes never shown are never overwritten.
+TEST_F (SlotWindow, TypedNotesReachThePatchWithTheFocusStillInTheEditor)
+{
+    const auto notesOfPatch = [this]
+    {
+        const juce::ScopedLock sl (editor.lock);
+        return patch->notes;
+    };
+
+    window->buttonClicked (window->notesButton.get());
+    window->notesEditor->moveCaretToEnd();
+    window->notesEditor->insertTextAtCaret (", typed");
+    EXPECT_TRUE (messagepump::pumpUntil ([&]
+                                         { return notesOfPatch() == "first notes, typed"; }));
+
+    // Typed and the window gone before the change was told.
+    window->notesEditor->insertTextAtCaret (" and more");
+    window.reset();
+    EXPECT_EQ (notesOfPatch(), "first notes, typed and more");
+
+    // A window whose notes were never shown leaves them as they are.
+    window = std::make_unique<QORSlotComponent> (&editor, editor.synth->getSlot (0));
+    window->storeNotes();
+    window.reset();
+    EXPECT_EQ (notesOfPatch(), "first notes, typed and more");
+}
+
+// Notes with a run of characters too long for the editor to lay out in time
+// are shown in pieces, read only, and kept as they are; ordinary notes, long
+// as they may be, are shown and edited as they are.
+TEST_F (SlotWindow, NotesWithAnOverlongRunAreShownInPiecesAndKeptAsTheyAre)
+{
+    const auto limit = QORNotesEditor::longestRun;
+    const auto words = juce::String::repeatedString ("a few words\n", 2000);
+
+    struct Case
+    {
+        const char* what;
+        juce::String notes;
+        bool inPieces;
+    };
+
+    const Case cases[] = {
+        { "one long word", "before " + juce::String::repeatedString ("x", 4 * limit + 7) + " after", true },
+        { "a long run of spaces", "a" + juce::String::repeatedString (" ", limit + 1) + "b", true },
+        { "a long word of accented letters", juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9\xe2\x82\xac"), limit), true },
+        { "a word as long as allowed", juce::String::repeatedString ("y", limit), false },
+        { "many ordinary words", words, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        window.reset();
+        {
+            const juce::ScopedLock sl (editor.lock);
+            patch->notes = c.notes;
+        }
+        window = std::make_unique<QORSlotComponent> (&editor, editor.synth->getSlot (0));
+        window->setVisible (true);
+        window->buttonClicked (window->notesButton.get());
+
+        auto& shown = *window->notesEditor;
+        savePicture (juce::String ("slot-window-notes-") + c.what);
+        EXPECT_EQ (shown.isReadOnly(), c.inPieces);
+        EXPECT_EQ (shown.holdsNotesAsTheyAre(), ! c.inPieces);
+        EXPECT_EQ (shown.getText().removeCharacters ("\n"), c.notes.removeCharacters ("\n"));
+
+        if (c.inPieces)
+        {
+            // Each piece fits its line: the editor breaks none of them again.
+            const auto lines = shown.getText().retainCharacters ("\n").length() + 1;
+            EXPECT_LE (longestRun (shown.getText()), QORNotesEditor::pieceLength);
+            EXPECT_LT (shown.getTextHeight(), juce::roundToInt ((float) (lines + 3) * shown.getFont().getHeight()));
+        }
+        else
+            EXPECT_EQ (shown.getText(), c.notes);
+
+        shown.moveCaretToEnd();
+        shown.insertTextAtCaret ("!");
+        window->textEditorFocusLost (shown);
+        window.reset();
+
+        const juce::ScopedLock sl (editor.lock);
+        EXPECT_EQ (patch->notes, c.inPieces ? c.notes : c.notes + "!");
+    }
 }
 
 // Hidden notes cost nothing while the program is left alone: no caret blinks
