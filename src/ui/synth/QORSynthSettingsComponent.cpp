@@ -2,6 +2,9 @@
 
 namespace
 {
+/** Why edits of the global settings were refused when the instrument model was replaced. */
+const char* const readAnew = "the instrument was read anew since they were made";
+
 /** Cuts rows off the top of an area: what is taken is never more than what is left. */
 struct Rows
 {
@@ -110,7 +113,7 @@ QORSynthSettingsComponent::~QORSynthSettingsComponent()
 
     // An edit still waiting goes now, to the instrument it was made for.
     if (pendingSend.isRunning())
-        editor.sendSynthSettings (synth.get());
+        sendHeldBack();
 
     const juce::ScopedLock sl (editor.lock);
     synth->removeListener (this);
@@ -236,8 +239,12 @@ void QORSynthSettingsComponent::edit (const std::function<void (QORSynthSettings
 
     if (! editor.setSynthSettings (synth.get(), s, false, this))
     {
-        // Refused (the instrument model was replaced): show what the model holds.
+        // Refused (the instrument was read anew, or a value it cannot hold):
+        // the controls show what the model holds, and the musician is told.
         reload();
+        const auto problem = s.findProblem();
+        editor.reportProblem ("The global settings were not changed: "
+                              + (problem.isNotEmpty() ? problem : juce::String (readAnew)) + ".");
         return;
     }
 
@@ -314,8 +321,16 @@ bool QORSynthSettingsComponent::flushPendingSend()
 
     pendingSend.cancel();
     stopTimer();
-    editor.sendSynthSettings (synth.get());
+    sendHeldBack();
     return true;
+}
+
+void QORSynthSettingsComponent::sendHeldBack()
+{
+    // Refused when the instrument was read anew while the edit waited: what it
+    // holds now stands, and the musician learns that the change did not go.
+    if (! editor.sendSynthSettings (synth.get()))
+        editor.reportProblem ("The global settings changed were not sent: " + juce::String (readAnew) + ".");
 }
 
 void QORSynthSettingsComponent::sendIfDue()
@@ -323,7 +338,7 @@ void QORSynthSettingsComponent::sendIfDue()
     if (pendingSend.takeIfPassed())
     {
         stopTimer();
-        editor.sendSynthSettings (synth.get());
+        sendHeldBack();
     }
 }
 

@@ -72,6 +72,8 @@ private:
     /** Changes the model's settings through the editor core and restarts the delay. */
     void edit (const std::function<void (QORSynthSettings&)>& change);
     void sendIfDue();
+    /** Sends the edits held back; a refused send is told. */
+    void sendHeldBack();
 
     juce::Label* addLabel (juce::Component& parent, std::unique_ptr<juce::Label>& label, const juce::String& text);
     juce::ToggleButton* addToggle (juce::Component& parent, std::unique_ptr<juce::ToggleButton>& toggle, const juce::String& text);

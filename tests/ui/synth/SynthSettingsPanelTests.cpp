@@ -217,6 +217,33 @@ TEST_F (SynthSettingsPanel, ActiveToggleGoesAtOnceAndAWaitingEditGoesWithThePane
     EXPECT_EQ (sim.getSettings().midiClockBpm, 77);
 }
 
+TEST_F (SynthSettingsPanel, EditsRefusedOnceTheInstrumentWasReadAnewAreTold)
+{
+    edittest::ProblemListener problems;
+    editor.addListener (&problems);
+    const auto bpm = sim.getSettings().midiClockBpm;
+
+    // Held back for its second, then the instrument is read anew: the edit was
+    // made for a model that is gone, and is not sent.
+    panel->getRateSlider().setValue (bpm == 150 ? 151 : 150, juce::sendNotificationSync);
+    ASSERT_TRUE (panel->isSendPending());
+    connect();
+    letDelayRunOut();
+    EXPECT_FALSE (panel->isSendPending());
+    EXPECT_EQ (sim.getSettings().midiClockBpm, bpm);
+    EXPECT_TRUE (problems.all().contains ("The global settings changed were not sent: the instrument was read anew")) << problems.all();
+
+    // A further edit on that panel changes nothing, and says so.
+    const auto told = problems.get().size();
+    panel->getMaxSlider().setValue (91, juce::sendNotificationSync);
+    EXPECT_FALSE (panel->isSendPending());
+    ASSERT_EQ (problems.get().size(), told + 1) << problems.all();
+    EXPECT_TRUE (problems.get()[told].startsWith ("The global settings were not changed: the instrument was read anew"));
+    EXPECT_NE (modelSettings().maxVelocityScale, 91);
+
+    editor.removeListener (&problems);
+}
+
 TEST_F (SynthSettingsPanel, Drawn)
 {
     panel->update();
