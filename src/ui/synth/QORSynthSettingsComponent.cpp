@@ -343,6 +343,17 @@ void QORSynthSettingsComponent::sendIfDue()
 }
 
 //==============================================================================
+void QORSynthSettingsComponent::placePair (juce::GroupComponent& group, juce::Component& first, juce::Component& second)
+{
+    // The two choices share the group's height evenly (30 each at most): a
+    // toggle's text is drawn at a size that follows its height, and the second
+    // of a pair must not come out smaller than the first.
+    Rows inner { contentOf (group) };
+    const auto each = juce::jmin (30, inner.area.getHeight() / 2);
+    first.setBounds (inner.take (each));
+    second.setBounds (inner.take (each));
+}
+
 void QORSynthSettingsComponent::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
@@ -389,13 +400,8 @@ void QORSynthSettingsComponent::resized()
     knobModeGroup->setBounds (pairRow.removeFromLeft (w / 2));
     pedalGroup->setBounds (pairRow);
 
-    for (auto [group, first, second] : { std::tuple { knobModeGroup.get(), immediateToggle.get(), hookToggle.get() },
-                                         std::tuple { pedalGroup.get(), normalToggle.get(), invertedToggle.get() } })
-    {
-        Rows inner { contentOf (*group) };
-        first->setBounds (inner.take (30));
-        second->setBounds (inner.take (30));
-    }
+    placePair (*knobModeGroup, *immediateToggle, *hookToggle);
+    placePair (*pedalGroup, *normalToggle, *invertedToggle);
 
     auto secondRow = rows.take (100);
     velocityGroup->setBounds (secondRow.removeFromLeft (w / 2));
@@ -416,18 +422,10 @@ void QORSynthSettingsComponent::resized()
     }
 
     programChangeGroup->setBounds (rows.take (80));
-    {
-        Rows inner { contentOf (*programChangeGroup) };
-        receiveToggle->setBounds (inner.take (30));
-        sendToggle->setBounds (inner.take (30));
-    }
+    placePair (*programChangeGroup, *receiveToggle, *sendToggle);
 
     keyboardModeGroup->setBounds (rows.take (100));
-    {
-        Rows inner { contentOf (*keyboardModeGroup) };
-        activeSlotToggle->setBounds (inner.take (30));
-        selectedSlotsToggle->setBounds (inner.take (30));
-    }
+    placePair (*keyboardModeGroup, *activeSlotToggle, *selectedSlotsToggle);
 
     localToggle->setBounds (rows.take (20));
     ledsToggle->setBounds (rows.take (20));

@@ -75,6 +75,9 @@ private:
     /** Sends the edits held back; a refused send is told. */
     void sendHeldBack();
 
+    /** Lays out the two toggles of a choice inside their group. */
+    static void placePair (juce::GroupComponent& group, juce::Component& first, juce::Component& second);
+
     juce::Label* addLabel (juce::Component& parent, std::unique_ptr<juce::Label>& label, const juce::String& text);
     juce::ToggleButton* addToggle (juce::Component& parent, std::unique_ptr<juce::ToggleButton>& toggle, const juce::String& text);
     juce::Slider* addSlider (juce::Component& parent, std::unique_ptr<juce::Slider>& slider, int minimum, int maximum);

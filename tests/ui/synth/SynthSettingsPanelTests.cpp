@@ -1,6 +1,7 @@
 #include "SynthPanelTestFixture.h"
 
 #include "ui/synth/QORSynthSettingsComponent.h"
+#include "view/QORLookAndFeel.h"
 
 /*  The global-settings panel against the simulated instrument: edits reach the
     model at once and the instrument a second after the last one, in one
@@ -242,6 +243,38 @@ TEST_F (SynthSettingsPanel, EditsRefusedOnceTheInstrumentWasReadAnewAreTold)
     EXPECT_NE (modelSettings().maxVelocityScale, 91);
 
     editor.removeListener (&problems);
+}
+
+TEST_F (SynthSettingsPanel, BothChoicesOfAPairAreDrawnAlike)
+{
+    // A toggle's text follows its height (15 from 20 pixels up): the two
+    // halves of a choice get the same, and room for the full size. The panel
+    // as tall as its rows ask.
+    panel->setSize (640, 744);
+    const std::pair<const char*, const char*> pairs[] = {
+        { "Internal", "External" },
+        { "Immediate", "Hook" },
+        { "Normal", "Inverted" },
+        { "Receive", "Send" },
+        { "Active slot", "Selected slots" },
+    };
+
+    for (auto [first, second] : pairs)
+    {
+        SCOPED_TRACE (second);
+        const auto a = toggle (first).getBounds(), b = toggle (second).getBounds();
+        EXPECT_EQ (a.getHeight(), b.getHeight());
+        EXPECT_GE (b.getHeight(), 20);
+        EXPECT_EQ (a.getX(), b.getX());
+        EXPECT_LE (a.getBottom(), b.getY());
+        EXPECT_LE (b.getBottom(), toggle (second).getParentHeight() - 16);
+    }
+
+    // As the program's own look draws them.
+    QORLookAndFeel look;
+    panel->setLookAndFeel (&look);
+    EXPECT_TRUE (saveSnapshot (*panel, "synth-settings-choices").existsAsFile());
+    panel->setLookAndFeel (nullptr);
 }
 
 TEST_F (SynthSettingsPanel, Drawn)
