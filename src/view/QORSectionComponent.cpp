@@ -1,6 +1,7 @@
 #include "QORSectionComponent.h"
 
 #include "view/QORFonts.h"
+#include "view/QORMenus.h"
 #include "view/QORRefusedEdit.h"
 
 #include "view/QORConstantTables.h"
@@ -683,19 +684,19 @@ void QORSectionComponent::showMenu (juce::PopupMenu menu, MenuTarget target,
     ++menusOpen;
     juce::Component::SafePointer<QORSectionComponent> safe (this);
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                        [safe, target, apply] (int id)
-                        {
-                            if (auto* canvas = safe.getComponent())
-                            {
-                                --canvas->menusOpen;
+    QORMenus::showAsync (std::move (menu), juce::PopupMenu::Options().withMousePosition(),
+                         [safe, target, apply] (int id)
+                         {
+                             if (auto* canvas = safe.getComponent())
+                             {
+                                 --canvas->menusOpen;
 
-                                if (id != 0)
-                                    (canvas->*apply) (target, id);
+                                 if (id != 0)
+                                     (canvas->*apply) (target, id);
 
-                                canvas->repaint();
-                            }
-                        });
+                                 canvas->repaint();
+                             }
+                         });
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "QORSynthBrowser.h"
 
+#include "view/QORMenus.h"
+
 namespace
 {
 constexpr int menuStoreFirst = 10;
@@ -501,8 +503,8 @@ void QORSynthBrowser::showRowMenu (int row)
     // The choice acts on the bank and row the menu was opened on.
     const auto bank = selectedBank;
     juce::Component::SafePointer<QORSynthBrowser> safe (this);
-    buildRowMenu (row).showMenuAsync (juce::PopupMenu::Options(), [safe, bank, row] (int choice)
-                                      {
+    QORMenus::showAsync (buildRowMenu (row), juce::PopupMenu::Options(), [safe, bank, row] (int choice)
+                         {
                                           if (safe != nullptr)
                                               safe->menuChosen (choice, bank, row); });
 }
