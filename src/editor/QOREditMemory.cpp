@@ -23,6 +23,23 @@ bool QOREditOperations::storePatchInMemory (int slot, int bank, int position)
     if (findEditablePatch (slot, "storing a patch") == nullptr)
         return false;
 
+    return writeStore (slot, bank, position);
+}
+
+bool QOREditOperations::storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position)
+{
+    const juce::ScopedLock sl (editor.lock);
+
+    // The musician agreed to store this patch; one the slot got since (a load on
+    // the instrument's panel, a read-back) would overwrite the location unasked.
+    if (findPatchMadeFor (slot, patch, "storing a patch") == nullptr)
+        return false;
+
+    return writeStore (slot, bank, position);
+}
+
+bool QOREditOperations::writeStore (int slot, int bank, int position)
+{
     if (! isMemoryLocation (bank, position))
         return refuse ("storing a patch: there is no memory location at " + describe (bank, position));
 

@@ -296,6 +296,9 @@ public:
 
     /** Stores the slot's patch at a bank 0..8 and position 0..98 of the instrument's memory. */
     bool storePatchInMemory (int slot, int bank, int position);
+
+    /** Stores this patch, refused when the slot holds another one now. */
+    bool storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position);
     bool deletePatchFromMemory (int bank, int position);
 
     /** Asks the instrument to load a stored patch into a slot; its answer (a new

@@ -163,6 +163,12 @@ bool QOREditor::storePatchInMemory (int slot, int bank, int position)
     return edits->storePatchInMemory (slot, bank, position);
 }
 
+bool QOREditor::storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position)
+{
+    const NoteChange note { *this };
+    return edits->storePatchInMemory (slot, patch, bank, position);
+}
+
 bool QOREditor::deletePatchFromMemory (int bank, int position)
 {
     const NoteChange note { *this };

@@ -144,6 +144,65 @@ int QORLookAndFeel::getAlertWindowButtonHeight()
     return 30;
 }
 
+void QORLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                   juce::TextLayout& textLayout)
+{
+    // The framework's box, but its icon kept whole inside the column the window
+    // leaves left of the title and text: the framework's own reaches past the
+    // box's top and left edges and runs under the title.
+    constexpr int iconColumn = 80, textTop = 30, margin = 12;
+    constexpr float cornerSize = 4.0f;
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    int iconSpaceUsed = 0;
+
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto size = (float) juce::jmax (0, juce::jmin (iconColumn - 2 * margin, bounds.getHeight() - textTop - margin));
+        const juce::Rectangle<float> iconRect ((float) bounds.getX() + (float) iconColumn / 2.0f - size / 2.0f, (float) textTop, size, size);
+        const bool warning = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon;
+        const auto character = warning ? '!' : alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 'i'
+                                                                                                          : '?';
+        juce::Path icon;
+
+        if (warning)
+        {
+            icon.addTriangle (iconRect.getCentreX(), iconRect.getY(), iconRect.getRight(), iconRect.getBottom(), iconRect.getX(),
+                              iconRect.getBottom());
+            icon = icon.createPathWithRoundedCorners (5.0f);
+        }
+        else
+        {
+            icon.addEllipse (iconRect);
+        }
+
+        // The sign is cut out of the shape, a little below its middle in the triangle.
+        juce::GlyphArrangement sign;
+        sign.addFittedText ({ size * 0.6f, juce::Font::bold }, juce::String::charToString ((juce::juce_wchar) (juce::uint8) character),
+                            iconRect.getX(), iconRect.getY() + (warning ? size * 0.15f : 0.0f), iconRect.getWidth(), iconRect.getHeight() * (warning ? 0.85f : 1.0f),
+                            juce::Justification::centred, false);
+        sign.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+
+        g.setColour (warning ? juce::Colour (0x66ff2a00) : juce::Colour (0xff00b0b9).withAlpha (0.4f));
+        g.fillPath (icon);
+        iconSpaceUsed = iconColumn;
+    }
+
+    juce::ignoreUnused (textArea);
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, juce::Rectangle<int> (bounds.getX() + iconSpaceUsed, textTop, bounds.getWidth(),
+                                              bounds.getHeight() - getAlertWindowButtonHeight() - 20)
+                            .toFloat());
+}
+
 void QORLookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Point<float>& tip,
                                  const juce::Rectangle<float>& body)
 {

@@ -47,6 +47,7 @@ public:
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool isHighlighted, bool isDown) override;
     int getAlertBoxWindowFlags() override;
     int getAlertWindowButtonHeight() override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
     void drawBubble (juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
                      const juce::Rectangle<float>& body) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,

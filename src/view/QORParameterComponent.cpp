@@ -2,6 +2,7 @@
 
 #include "QORAssignmentMenu.h"
 #include "QORLookAndFeel.h"
+#include "QORMenus.h"
 #include "QORParameterDrawing.h"
 #include "QORParameterGesture.h"
 #include "QORValueFormatting.h"
@@ -458,7 +459,7 @@ void QORParameterComponent::showAssignmentMenu()
     if (menu.getNumItems() == 0)
         return;
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), makeMenuResultHandler());
+    QORMenus::showAsync (std::move (menu), juce::PopupMenu::Options().withMousePosition(), makeMenuResultHandler());
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "QORPatchComponent.h"
 
+#include "view/QORRefusedEdit.h"
+
 //==============================================================================
 QORPatchSlideBarComponent::QORPatchSlideBarComponent (Controller* c) : controller (c) {}
 
@@ -119,14 +121,27 @@ void QORPatchComponent::slideBarMoved (QORPatchSlideBarComponent*, int finished)
     if (finished != 1)
         return;
 
-    const juce::ScopedLock sl (editor->lock);
-    auto* current = editor->synth != nullptr ? editor->synth->getSlot (slotIndex) : nullptr;
+    {
+        const juce::ScopedLock sl (editor->lock);
+        auto* current = editor->synth != nullptr ? editor->synth->getSlot (slotIndex) : nullptr;
 
-    // A bar of a patch the slot no longer holds moves nothing that is sent.
-    if (current == nullptr || current->patch != patch)
-        return;
+        // A bar of a patch the slot no longer holds moves nothing that is sent.
+        if (current == nullptr || current->patch != patch)
+            return;
 
-    patch->separatorPosition = juce::jmax (QORPatchSlideBarComponent::minimumTop,
-                                           juce::jmin (QORPatchSlideBarComponent::maximumTop, barBounds.getY()));
-    editor->sendPatchSettings (slotIndex);
+        const auto before = patch->separatorPosition;
+        patch->separatorPosition = juce::jmax (QORPatchSlideBarComponent::minimumTop,
+                                               juce::jmin (QORPatchSlideBarComponent::maximumTop, barBounds.getY()));
+
+        if (editor->sendPatchSettings (slotIndex))
+            return;
+
+        // Refused (the link is down, the slot is being read): the patch keeps
+        // the separator the instrument has, and the bar goes back to it.
+        patch->separatorPosition = before;
+        slideBar->setTopLeftPosition (0, before);
+    }
+
+    resized();
+    QORRefusedEdit::tell (*editor, "The separator was not moved", slotIndex, patch.get());
 }

@@ -1,5 +1,8 @@
 #include "QORSectionComponent.h"
+
 #include "view/QORFonts.h"
+#include "view/QORMenus.h"
+#include "view/QORRefusedEdit.h"
 
 #include "view/QORConstantTables.h"
 
@@ -598,22 +601,33 @@ bool QORSectionComponent::applyModuleMenuChoice (const MenuTarget& target, int i
     if (id != deleteModuleId)
         return false;
 
-    const juce::ScopedLock sl (editor->lock);
-
-    if (findMenuModule (target) == nullptr)
-        return false;
-
-    // The face goes before its module; the rest is rebuilt by the next refresh.
-    for (auto* face : moduleComponents)
     {
-        if (face->getModuleSerial() == target.moduleSerial)
+        const juce::ScopedLock sl (editor->lock);
+
+        if (findMenuModule (target) == nullptr)
+            return false;
+
+        if (editor->deleteModule (slotIndex, currentPatchId(), location, target.moduleIndex))
         {
-            removeChildComponent (face);
-            break;
+            // Its face goes while the lock still keeps the refresh away; the
+            // rest is rebuilt by the next refresh.
+            for (auto* face : moduleComponents)
+            {
+                if (face->getModuleSerial() == target.moduleSerial)
+                {
+                    removeChildComponent (face);
+                    break;
+                }
+            }
+
+            return true;
         }
     }
 
-    return editor->deleteModule (slotIndex, currentPatchId(), location, target.moduleIndex);
+    // Refused (the link is down, the slot is being read): the model and the
+    // instrument keep the module, and so does the canvas.
+    QORRefusedEdit::tell (*editor, "The module was not deleted", slotIndex, target.patch.get());
+    return false;
 }
 
 bool QORSectionComponent::applyAddModuleMenuChoice (const MenuTarget& target, int id)
@@ -670,19 +684,19 @@ void QORSectionComponent::showMenu (juce::PopupMenu menu, MenuTarget target,
     ++menusOpen;
     juce::Component::SafePointer<QORSectionComponent> safe (this);
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                        [safe, target, apply] (int id)
-                        {
-                            if (auto* canvas = safe.getComponent())
-                            {
-                                --canvas->menusOpen;
+    QORMenus::showAsync (std::move (menu), juce::PopupMenu::Options().withMousePosition(),
+                         [safe, target, apply] (int id)
+                         {
+                             if (auto* canvas = safe.getComponent())
+                             {
+                                 --canvas->menusOpen;
 
-                                if (id != 0)
-                                    (canvas->*apply) (target, id);
+                                 if (id != 0)
+                                     (canvas->*apply) (target, id);
 
-                                canvas->repaint();
-                            }
-                        });
+                                 canvas->repaint();
+                             }
+                         });
 }
 
 //==============================================================================

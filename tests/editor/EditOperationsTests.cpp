@@ -201,6 +201,12 @@ TEST_F (EditOperations, RefusedEditsChangeNothingAndSendNothing)
           { return editor.setKeyboardAssignment (0, 0, 0, 3); } },
         { "store in bank 9", [&]
           { return editor.storePatchInMemory (0, 9, 0); } },
+        { "store a patch the slot does not hold", [&]
+          { return editor.storePatchInMemory (0, new QORPatch(), 3, 0); } },
+        { "store a null patch", [&]
+          { return editor.storePatchInMemory (0, nullptr, 3, 0); } },
+        { "store slot A's patch from slot B", [&]
+          { return editor.storePatchInMemory (1, editor.getSlotPatch (0), 3, 0); } },
         { "delete position 99", [&]
           { return editor.deletePatchFromMemory (0, 99); } },
         { "load from bank -1", [&]

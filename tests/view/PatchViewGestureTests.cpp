@@ -162,6 +162,12 @@ protected:
         return nullptr;
     }
 
+    int separatorOf (int slot)
+    {
+        const juce::ScopedLock sl (editor.lock);
+        return editor.synth->getSlot (slot)->patch->separatorPosition;
+    }
+
     std::unique_ptr<QORPatchComponent> view;
 };
 
@@ -378,6 +384,68 @@ for (auto& family : moduleFamilies)
     const juce::ScopedLock sl (editor.lock);
     EXPECT_EQ (view->patch->separatorPosition, juce::jmax (45, top - 100));
 }
+}
+
+TEST_P (PatchViewGestures, GesturesRefusedWhileTheInstrumentIsAwayLeaveTheViewAsThePatchIsAndAreTold)
+{
+    ProblemListener problems;
+    editor.addListener (&problems);
+    device->setPresent (false);
+    ASSERT_TRUE (waitUntil ([this]
+                            { return editor.isLinkDown(); }));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> gesture;
+        const char* told;
+    };
+
+    const Case cases[] = {
+        { "delete a module", [this]
+          {
+              auto* face = canvas().moduleComponents[0];
+              auto target = canvas().findModuleMenuTarget (grabPoint (*face));
+              ASSERT_TRUE (target.has_value());
+              EXPECT_FALSE (canvas().applyModuleMenuChoice (*target, QORSectionComponent::deleteModuleId));
+          },
+          "The module was not deleted in slot A" },
+        { "drag the separator", [this]
+          {
+              auto& bar = *view->slideBar;
+              bar.press ({ 10, 5 });
+              bar.dragTo ({ 10, 5 - 100 });
+              bar.release();
+          },
+          "The separator was not moved in slot A" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = modelPatch (0);
+        const auto faces = canvas().moduleComponents.size();
+        const auto barTop = view->slideBar->getY();
+        const auto separator = separatorOf (0);
+        const auto told = problems.get().size();
+
+        c.gesture();
+        view->polyView->update();
+        view->commonView->update();
+
+        EXPECT_EQ (difference (before, modelPatch (0)).toStdString(), "");
+        ASSERT_EQ (canvas().moduleComponents.size(), faces);
+
+        for (auto* face : canvas().moduleComponents)
+            EXPECT_TRUE (canvas().isParentOf (face));
+
+        EXPECT_EQ (view->slideBar->getY(), barTop);
+        EXPECT_EQ (separatorOf (0), separator);
+        ASSERT_EQ (problems.get().size(), told + 1) << problems.all();
+        EXPECT_TRUE (problems.get()[told].startsWith (c.told)) << problems.get()[told];
+    }
+
+    editor.removeListener (&problems);
 }
 
 INSTANTIATE_TEST_SUITE_P (RealPatches, PatchViewGestures,

@@ -1,6 +1,7 @@
 #include "QORPatchInfoComponent.h"
 
 #include "view/QORConstantTables.h"
+#include "view/QORRefusedEdit.h"
 
 namespace
 {
@@ -124,7 +125,10 @@ void QORPatchInfoComponent::update()
 
     const auto v = readValues (*editor, *shown.patch);
 
-    setTextIfDifferent (*nameLabel, v.name);
+    // A name being typed is the musician's until it is given or dropped: a
+    // refresh would throw it away.
+    if (! nameLabel->isBeingEdited())
+        setTextIfDifferent (*nameLabel, v.name);
 
     const auto sliderValue = (int) voicesSlider->getValue();
 
@@ -190,10 +194,32 @@ void QORPatchInfoComponent::buttonClicked (juce::Button* button)
     }
 }
 
+void QORPatchInfoComponent::editorShown (juce::Label* label, juce::TextEditor&)
+{
+    // The name is typed for the patch shown now, whatever is shown when it is given.
+    if (label == nameLabel.get())
+        renaming = shown;
+}
+
 void QORPatchInfoComponent::labelTextChanged (juce::Label* label)
 {
-    if (label == nameLabel.get() && shown.patch != nullptr)
-        editor->setPatchName (shown.slot, shown.patch, label->getText());
+    if (label != nameLabel.get())
+        return;
+
+    const auto target = renaming.patch != nullptr ? renaming : shown;
+    renaming = {};
+
+    if (target.patch == nullptr)
+        return;
+
+    const auto name = label->getText();
+
+    if (! editor->setPatchName (target.slot, target.patch, name))
+    {
+        QORRefusedEdit::tell (*editor, "The name \"" + name + "\" was not given to the patch", target.slot, target.patch.get());
+        // The label shows the name the patch has.
+        update();
+    }
 }
 
 //==============================================================================

@@ -58,6 +58,7 @@ private:
     void sliderValueChanged (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;
     void labelTextChanged (juce::Label* label) override;
+    void editorShown (juce::Label* label, juce::TextEditor&) override;
 
     QOREditor* editor;
     std::unique_ptr<juce::Label> patchLabel, nameLabel, voicesLabel, voicesRequestLabel;
@@ -67,6 +68,8 @@ private:
     std::unique_ptr<juce::TextButton> sButton;
 
     QORShownPatch shown;
+    // The slot and patch a name is being typed for.
+    QORShownPatch renaming;
     QORDelayedPatchSend delayedSend { editor, sendDelayMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORPatchInfoComponent)

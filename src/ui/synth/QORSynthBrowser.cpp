@@ -1,5 +1,7 @@
 #include "QORSynthBrowser.h"
 
+#include "view/QORMenus.h"
+
 namespace
 {
 constexpr int menuStoreFirst = 10;
@@ -271,6 +273,12 @@ juce::String QORSynthBrowser::slotPatchName (int slot) const
     return s != nullptr ? s->patch->name : juce::String();
 }
 
+juce::String QORSynthBrowser::nameOf (const QORPatch::Ptr& patch) const
+{
+    const juce::ScopedLock sl (editor.lock);
+    return patch != nullptr ? patch->name : juce::String();
+}
+
 void QORSynthBrowser::awaitAnswer (const juce::String& failure)
 {
     answersBefore = answerCounter.answers.load();
@@ -345,6 +353,9 @@ void QORSynthBrowser::startStore (int slot, int bank, int row)
     }
 
     const auto entry = entryAt (bank, row);
+    // The patch named in the question is the one stored, whatever the slot holds
+    // when the musician answers.
+    const auto patch = editor.getSlotPatch (slot);
     const auto withPatch = "the patch of slot " + slotLetter (slot) + " (\"" + slotPatchName (slot) + "\")";
     juce::String question;
 
@@ -355,20 +366,20 @@ void QORSynthBrowser::startStore (int slot, int bank, int row)
                    + withPatch + " there?";
     else
     {
-        store (slot, bank, row);
+        store (slot, patch, bank, row);
         return;
     }
 
     juce::Component::SafePointer<QORSynthBrowser> safe (this);
     ask (question,
-         [safe, slot, bank, row] (bool confirmed)
+         [safe, slot, patch, bank, row] (bool confirmed)
          {
              if (confirmed && safe != nullptr)
-                 safe->store (slot, bank, row);
+                 safe->store (slot, patch, bank, row);
          });
 }
 
-void QORSynthBrowser::store (int slot, int bank, int row)
+void QORSynthBrowser::store (int slot, const QORPatch::Ptr& patch, int bank, int row)
 {
     // Asked again: the link or the slot may have changed while the question was open.
     if (auto why = whyNotNow (slot); why.isNotEmpty())
@@ -377,9 +388,16 @@ void QORSynthBrowser::store (int slot, int bank, int row)
         return;
     }
 
+    if (editor.getSlotPatch (slot) != patch)
+    {
+        tell ("Slot " + slotLetter (slot) + " no longer holds \"" + nameOf (patch) + "\", the patch asked about: nothing was stored at "
+              + describe (bank, row) + ".");
+        return;
+    }
+
     const auto failure = "The patch of slot " + slotLetter (slot) + " could not be stored at " + describe (bank, row) + ".";
 
-    if (! editor.storePatchInMemory (slot, bank, row))
+    if (! editor.storePatchInMemory (slot, patch, bank, row))
     {
         tell (failure);
         return;
@@ -485,8 +503,8 @@ void QORSynthBrowser::showRowMenu (int row)
     // The choice acts on the bank and row the menu was opened on.
     const auto bank = selectedBank;
     juce::Component::SafePointer<QORSynthBrowser> safe (this);
-    buildRowMenu (row).showMenuAsync (juce::PopupMenu::Options(), [safe, bank, row] (int choice)
-                                      {
+    QORMenus::showAsync (buildRowMenu (row), juce::PopupMenu::Options(), [safe, bank, row] (int choice)
+                         {
                                           if (safe != nullptr)
                                               safe->menuChosen (choice, bank, row); });
 }

@@ -107,6 +107,7 @@ private:
     juce::String whyNotNow (int slot) const;
     juce::String describe (int bank, int row) const;
     juce::String slotPatchName (int slot) const;
+    juce::String nameOf (const QORPatch::Ptr& patch) const;
 
     /** The model's entry of a location, copied under the editor's lock. */
     QORPatchListEntry entryAt (int bank, int row) const;
@@ -115,7 +116,7 @@ private:
 
     void startStore (int slot, int bank, int row);
     void startDelete (int bank, int row);
-    void store (int slot, int bank, int row);
+    void store (int slot, const QORPatch::Ptr& patch, int bank, int row);
     void remove (int bank, int row);
     void awaitAnswer (const juce::String& failure);
 

@@ -2,6 +2,9 @@
 
 namespace
 {
+/** Why edits of the global settings were refused when the instrument model was replaced. */
+const char* const readAnew = "the instrument was read anew since they were made";
+
 /** Cuts rows off the top of an area: what is taken is never more than what is left. */
 struct Rows
 {
@@ -110,7 +113,7 @@ QORSynthSettingsComponent::~QORSynthSettingsComponent()
 
     // An edit still waiting goes now, to the instrument it was made for.
     if (pendingSend.isRunning())
-        editor.sendSynthSettings (synth.get());
+        sendHeldBack();
 
     const juce::ScopedLock sl (editor.lock);
     synth->removeListener (this);
@@ -236,8 +239,12 @@ void QORSynthSettingsComponent::edit (const std::function<void (QORSynthSettings
 
     if (! editor.setSynthSettings (synth.get(), s, false, this))
     {
-        // Refused (the instrument model was replaced): show what the model holds.
+        // Refused (the instrument was read anew, or a value it cannot hold):
+        // the controls show what the model holds, and the musician is told.
         reload();
+        const auto problem = s.findProblem();
+        editor.reportProblem ("The global settings were not changed: "
+                              + (problem.isNotEmpty() ? problem : juce::String (readAnew)) + ".");
         return;
     }
 
@@ -314,8 +321,16 @@ bool QORSynthSettingsComponent::flushPendingSend()
 
     pendingSend.cancel();
     stopTimer();
-    editor.sendSynthSettings (synth.get());
+    sendHeldBack();
     return true;
+}
+
+void QORSynthSettingsComponent::sendHeldBack()
+{
+    // Refused when the instrument was read anew while the edit waited: what it
+    // holds now stands, and the musician learns that the change did not go.
+    if (! editor.sendSynthSettings (synth.get()))
+        editor.reportProblem ("The global settings changed were not sent: " + juce::String (readAnew) + ".");
 }
 
 void QORSynthSettingsComponent::sendIfDue()
@@ -323,11 +338,22 @@ void QORSynthSettingsComponent::sendIfDue()
     if (pendingSend.takeIfPassed())
     {
         stopTimer();
-        editor.sendSynthSettings (synth.get());
+        sendHeldBack();
     }
 }
 
 //==============================================================================
+void QORSynthSettingsComponent::placePair (juce::GroupComponent& group, juce::Component& first, juce::Component& second)
+{
+    // The two choices share the group's height evenly (30 each at most): a
+    // toggle's text is drawn at a size that follows its height, and the second
+    // of a pair must not come out smaller than the first.
+    Rows inner { contentOf (group) };
+    const auto each = juce::jmin (30, inner.area.getHeight() / 2);
+    first.setBounds (inner.take (each));
+    second.setBounds (inner.take (each));
+}
+
 void QORSynthSettingsComponent::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
@@ -374,13 +400,8 @@ void QORSynthSettingsComponent::resized()
     knobModeGroup->setBounds (pairRow.removeFromLeft (w / 2));
     pedalGroup->setBounds (pairRow);
 
-    for (auto [group, first, second] : { std::tuple { knobModeGroup.get(), immediateToggle.get(), hookToggle.get() },
-                                         std::tuple { pedalGroup.get(), normalToggle.get(), invertedToggle.get() } })
-    {
-        Rows inner { contentOf (*group) };
-        first->setBounds (inner.take (30));
-        second->setBounds (inner.take (30));
-    }
+    placePair (*knobModeGroup, *immediateToggle, *hookToggle);
+    placePair (*pedalGroup, *normalToggle, *invertedToggle);
 
     auto secondRow = rows.take (100);
     velocityGroup->setBounds (secondRow.removeFromLeft (w / 2));
@@ -401,18 +422,10 @@ void QORSynthSettingsComponent::resized()
     }
 
     programChangeGroup->setBounds (rows.take (80));
-    {
-        Rows inner { contentOf (*programChangeGroup) };
-        receiveToggle->setBounds (inner.take (30));
-        sendToggle->setBounds (inner.take (30));
-    }
+    placePair (*programChangeGroup, *receiveToggle, *sendToggle);
 
     keyboardModeGroup->setBounds (rows.take (100));
-    {
-        Rows inner { contentOf (*keyboardModeGroup) };
-        activeSlotToggle->setBounds (inner.take (30));
-        selectedSlotsToggle->setBounds (inner.take (30));
-    }
+    placePair (*keyboardModeGroup, *activeSlotToggle, *selectedSlotsToggle);
 
     localToggle->setBounds (rows.take (20));
     ledsToggle->setBounds (rows.take (20));

@@ -72,6 +72,11 @@ private:
     /** Changes the model's settings through the editor core and restarts the delay. */
     void edit (const std::function<void (QORSynthSettings&)>& change);
     void sendIfDue();
+    /** Sends the edits held back; a refused send is told. */
+    void sendHeldBack();
+
+    /** Lays out the two toggles of a choice inside their group. */
+    static void placePair (juce::GroupComponent& group, juce::Component& first, juce::Component& second);
 
     juce::Label* addLabel (juce::Component& parent, std::unique_ptr<juce::Label>& label, const juce::String& text);
     juce::ToggleButton* addToggle (juce::Component& parent, std::unique_ptr<juce::ToggleButton>& toggle, const juce::String& text);

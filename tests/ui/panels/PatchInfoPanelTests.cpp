@@ -223,6 +223,69 @@ TEST_F (InfoPanel, TheNameIsSentAtOnceAndShownAsTheInstrumentHoldsIt)
     EXPECT_EQ (sim.getNumFramesReceived(), frames);
 }
 
+TEST_F (InfoPanel, ANameTypedWhileTheNameChangesUnderneathIsGivenOrTold)
+{
+    edittest::ProblemListener problems;
+    editor.addListener (&problems);
+
+    struct Case
+    {
+        const char* what;
+        juce::String typed;
+        std::function<bool()> whileTyping;
+        juce::String slotHolds, told;
+    };
+
+    const Case cases[] = {
+        { "renamed on the instrument's panel", "Typed Name", [this]
+          {
+              sim.renamePatchOnPanel (0, "From Panel");
+              return edittest::waitUntil ([this]
+                                          { return patchOf (0)->name == "From Panel"; });
+          },
+          "Typed Name",
+          {} },
+        { "another patch loaded into the slot", "Typed Again", [this]
+          {
+              QORPatch::Ptr other (new QORPatch());
+              other->name = "Other Patch";
+              return editor.loadPatch (0, other).wasOk() && waitForQueue();
+          },
+          "Other Patch", "The name \"Typed Again\" was not given to the patch in slot A: the slot holds another patch now." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto toldBefore = problems.get().size();
+        auto& name = panel->getNameLabel();
+        panel->update();
+        name.showEditor();
+        ASSERT_NE (name.getCurrentTextEditor(), nullptr);
+        name.getCurrentTextEditor()->setText (c.typed, false);
+
+        ASSERT_TRUE (c.whileTyping());
+        panel->update();
+        ASSERT_TRUE (name.isBeingEdited());
+        EXPECT_EQ (name.getCurrentTextEditor()->getText(), c.typed);
+
+        name.hideEditor (false); // Return
+        ASSERT_TRUE (waitForQueue());
+        EXPECT_EQ (patchOf (0)->name, c.slotHolds);
+        EXPECT_EQ (sim.getSlotPatch (0).name, c.slotHolds);
+        panel->update();
+        EXPECT_EQ (name.getText(), c.slotHolds);
+
+        const auto told = problems.get();
+        ASSERT_EQ (told.size(), toldBefore + (c.told.isEmpty() ? 0 : 1)) << told.joinIntoString ("\n");
+
+        if (c.told.isNotEmpty())
+            EXPECT_EQ (told[told.size() - 1], c.told);
+    }
+
+    editor.removeListener (&problems);
+}
+
 TEST_F (InfoPanel, LaysItsControlsOutInOneRow)
 {
     EXPECT_EQ (panel->getNameLabel().getBounds(), juce::Rectangle<int> (54, 4, 120, 24));

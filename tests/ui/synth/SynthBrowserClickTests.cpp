@@ -1,5 +1,6 @@
 #include "SynthPanelTestFixture.h"
 
+#include "helpers/DesktopPointer.h"
 #include "helpers/XErrors.h"
 #include "ui/synth/QORSynthBrowser.h"
 
@@ -12,43 +13,10 @@ using namespace synthtest;
 
 namespace
 {
-/** Runs xdotool with these arguments while the message loop keeps running. */
-bool xdotool (const juce::StringArray& arguments)
-{
-    juce::ChildProcess tool;
-    juce::StringArray command { "xdotool" };
-    command.addArray (arguments);
-
-    if (! tool.start (command, 0))
-        return false;
-
-    return pumpUntil ([&tool]
-                      { return ! tool.isRunning(); })
-           && tool.getExitCode() == 0;
-}
-
-bool clickAt (juce::Point<int> screen, int button = 1)
-{
-    return xdotool ({ "mousemove", juce::String (screen.x), juce::String (screen.y), "click", juce::String (button) });
-}
-
-bool moveTo (juce::Point<int> screen)
-{
-    return xdotool ({ "mousemove", juce::String (screen.x), juce::String (screen.y) });
-}
-
-/** The framework's popup menu windows now on the desktop, the newest last. */
-juce::Array<juce::Component*> menuWindows()
-{
-    juce::Array<juce::Component*> found;
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing() && juce::String (typeid (*c).name()).contains ("MenuWindow"))
-            found.add (c);
-
-    return found;
-}
+using desktoppointer::clickAt;
+using desktoppointer::itemCentre;
+using desktoppointer::menuWindows;
+using desktoppointer::moveTo;
 
 juce::AlertWindow* alertWindow()
 {
@@ -68,13 +36,6 @@ juce::Button* buttonOf (juce::Component& parent, const juce::String& text)
             return b;
 
     return nullptr;
-}
-
-/** The screen centre of the n-th item of a menu window (its children, in order). */
-juce::Point<int> itemCentre (juce::Component& menu, int n)
-{
-    auto* item = menu.getChildren()[n];
-    return item != nullptr ? item->getScreenBounds().getCentre() : juce::Point<int>();
 }
 
 class ClickedBrowser : public edittest::EditorWithInstrument

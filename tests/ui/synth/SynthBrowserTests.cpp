@@ -224,6 +224,69 @@ TEST_F (SynthBrowser, AStoreWhileItsSlotIsBeingReadIsRefusedAndSaysWhy)
     EXPECT_FALSE (sim.getMemoryEntry (0, 40).used);
 }
 
+TEST_F (SynthBrowser, AConfirmedStoreIsRefusedWhenTheSlotNoLongerHoldsThePatchAskedAbout)
+{
+    qorsim::Patch other;
+    other.name = "Other Lead";
+    sim.setMemoryPatch (3, 1, other);
+    ASSERT_TRUE (editor.setPatchName (1, "My Work"));
+    ASSERT_TRUE (waitForQueue());
+    browser->selectBank (2);
+    ASSERT_TRUE (shows (6, true, "Kept Bass"));
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> whileTheBoxStands;
+        const char* told;
+    };
+
+    const Case cases[] = {
+        { "a load on the instrument's panel", [this]
+          {
+              sim.loadPatchOnPanel (1, 3, 1);
+              return waitUntil ([this]
+                                { return ! editor.isSlotBeingRead (1) && editor.getSlotPatch (1)->name == "Other Lead"; })
+                     && waitForQueue();
+          },
+          "Slot B no longer holds \"My Work\", the patch asked about: nothing was stored at bank 3, location 7." },
+        { "a patch file opened into the slot", [this]
+          {
+              QORPatch::Ptr fromFile (new QORPatch());
+              fromFile->name = "From File";
+              const auto loaded = editor.loadPatch (1, fromFile);
+              EXPECT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
+              return loaded.wasOk() && waitForQueue();
+          },
+          "Slot B no longer holds \"Other Lead\", the patch asked about: nothing was stored at bank 3, location 7." },
+        { "the instrument vanishing", [this]
+          {
+              device->setPresent (false);
+              return waitUntil ([this]
+                                { return ! editor.connected.load(); });
+          },
+          "The instrument is not connected." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        dialogs.questions.clear();
+        dialogs.messages.clear();
+        browser->storeSlotAt (1, 6);
+        ASSERT_EQ (dialogs.questions.size(), 1);
+
+        const auto commands = memoryCommandsReceived (sim);
+        ASSERT_TRUE (c.whileTheBoxStands());
+        dialogs.answer (true);
+
+        ASSERT_EQ (dialogs.messages.size(), 1);
+        EXPECT_TRUE (dialogs.messages[0].contains (c.told)) << dialogs.messages[0];
+        EXPECT_EQ (memoryCommandsReceived (sim), commands);
+        EXPECT_EQ (sim.getMemoryEntry (2, 6).patch.name, "Kept Bass");
+    }
+}
+
 TEST_F (SynthBrowser, NothingGoesOutWhileTheLinkIsDown)
 {
     QOREditor unlinked { std::vector<std::shared_ptr<QORMidiDeviceSource>> {} };

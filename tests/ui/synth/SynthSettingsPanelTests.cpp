@@ -1,6 +1,7 @@
 #include "SynthPanelTestFixture.h"
 
 #include "ui/synth/QORSynthSettingsComponent.h"
+#include "view/QORLookAndFeel.h"
 
 /*  The global-settings panel against the simulated instrument: edits reach the
     model at once and the instrument a second after the last one, in one
@@ -215,6 +216,65 @@ TEST_F (SynthSettingsPanel, ActiveToggleGoesAtOnceAndAWaitingEditGoesWithThePane
     panel = nullptr; // before its second is over
     ASSERT_TRUE (waitForQueue());
     EXPECT_EQ (sim.getSettings().midiClockBpm, 77);
+}
+
+TEST_F (SynthSettingsPanel, EditsRefusedOnceTheInstrumentWasReadAnewAreTold)
+{
+    edittest::ProblemListener problems;
+    editor.addListener (&problems);
+    const auto bpm = sim.getSettings().midiClockBpm;
+
+    // Held back for its second, then the instrument is read anew: the edit was
+    // made for a model that is gone, and is not sent.
+    panel->getRateSlider().setValue (bpm == 150 ? 151 : 150, juce::sendNotificationSync);
+    ASSERT_TRUE (panel->isSendPending());
+    connect();
+    letDelayRunOut();
+    EXPECT_FALSE (panel->isSendPending());
+    EXPECT_EQ (sim.getSettings().midiClockBpm, bpm);
+    EXPECT_TRUE (problems.all().contains ("The global settings changed were not sent: the instrument was read anew")) << problems.all();
+
+    // A further edit on that panel changes nothing, and says so.
+    const auto told = problems.get().size();
+    panel->getMaxSlider().setValue (91, juce::sendNotificationSync);
+    EXPECT_FALSE (panel->isSendPending());
+    ASSERT_EQ (problems.get().size(), told + 1) << problems.all();
+    EXPECT_TRUE (problems.get()[told].startsWith ("The global settings were not changed: the instrument was read anew"));
+    EXPECT_NE (modelSettings().maxVelocityScale, 91);
+
+    editor.removeListener (&problems);
+}
+
+TEST_F (SynthSettingsPanel, BothChoicesOfAPairAreDrawnAlike)
+{
+    // A toggle's text follows its height (15 from 20 pixels up): the two
+    // halves of a choice get the same, and room for the full size. The panel
+    // as tall as its rows ask.
+    panel->setSize (640, 744);
+    const std::pair<const char*, const char*> pairs[] = {
+        { "Internal", "External" },
+        { "Immediate", "Hook" },
+        { "Normal", "Inverted" },
+        { "Receive", "Send" },
+        { "Active slot", "Selected slots" },
+    };
+
+    for (auto [first, second] : pairs)
+    {
+        SCOPED_TRACE (second);
+        const auto a = toggle (first).getBounds(), b = toggle (second).getBounds();
+        EXPECT_EQ (a.getHeight(), b.getHeight());
+        EXPECT_GE (b.getHeight(), 20);
+        EXPECT_EQ (a.getX(), b.getX());
+        EXPECT_LE (a.getBottom(), b.getY());
+        EXPECT_LE (b.getBottom(), toggle (second).getParentHeight() - 16);
+    }
+
+    // As the program's own look draws them.
+    QORLookAndFeel look;
+    panel->setLookAndFeel (&look);
+    EXPECT_TRUE (saveSnapshot (*panel, "synth-settings-choices").existsAsFile());
+    panel->setLookAndFeel (nullptr);
 }
 
 TEST_F (SynthSettingsPanel, Drawn)
