@@ -258,22 +258,77 @@ TEST (ProcessorRestore, AResetStopsTheWaitingWork)
     EXPECT_TRUE (rig.sim.getSlotPatch (0) == slotA);
 }
 
-TEST (ProcessorRestore, WhileConnectedTheDevicesAndSettingsStayAndTheSlotsLoad)
+TEST (ProcessorRestore, WhileConnectedTheDevicesStayAndTheSlotsAndSettingsLoad)
 {
     SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
     ASSERT_TRUE (rig.connect());
     const auto* protocolBefore = rig.core().protocol.get();
 
-    // The state names other devices and settings: none of that is used.
+    // The state names other devices: they are not opened.
     const auto configuration = sampleConfiguration();
     const auto block = makeState (textsFor ({ { 1, patchTwo } }), configuration.get(), true, "elsewhere:in", "elsewhere:out");
     restore (rig, block);
 
     EXPECT_EQ (rig.core().protocol.get(), protocolBefore);
     EXPECT_EQ (rig.core().midi->getOpenInputIndex(), 0);
-    EXPECT_EQ (rig.processor->getSavedSynthConfiguration(), nullptr);
     ASSERT_TRUE (pumpUntil ([&rig]
                             { return instrumentHolds (rig, 1, patchTwo, "Saved B"); }));
+    ASSERT_TRUE (pumpUntil ([&rig]
+                            { return ! rig.processor->isRestoreWorkPending(); }));
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (rig.sim.getSettings().name, "Studio Rack");
+}
+
+TEST (ProcessorRestore, WithTheLinkUpTheLoadedStatesSettingsAreAppliedOrKeptNeverAnOlderCopy)
+{
+    struct Case
+    {
+        const char* what;
+        bool withSettings;
+    };
+
+    for (const auto& c : { Case { "state with settings", true }, Case { "state without settings", false } })
+    {
+        SCOPED_TRACE (c.what);
+        SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+        ASSERT_TRUE (rig.connect());
+
+        // The host saves the session (with the instrument's settings as they
+        // were), then the musician changes the settings on the instrument.
+        juce::MemoryBlock older;
+        rig.processor->getStateInformation (older);
+
+        auto edited = rig.sim.getSettings();
+        edited.name = "Edited since";
+        edited.midiChannels = { { 9, 8, 7, 6 } };
+        edited.slotActive = { { true, true, false, true } };
+        rig.sim.changeSettingsOnPanel (edited);
+        ASSERT_TRUE (editortest::waitUntil ([&rig]
+                                            {
+                                                const juce::ScopedLock sl (rig.core().lock);
+                                                return rig.core().synth->name == "Edited since"; }));
+
+        const auto configuration = c.withSettings ? sampleConfiguration() : nullptr;
+        restore (rig, stateFor (rig, textsFor ({ { 0, patchOne } }), configuration.get()));
+        ASSERT_TRUE (pumpUntil ([&rig]
+                                { return instrumentHolds (rig, 0, patchOne, "Saved A") && ! rig.processor->isRestoreWorkPending(); }));
+        ASSERT_TRUE (rig.settle());
+
+        const auto settings = rig.sim.getSettings();
+
+        if (c.withSettings)
+        {
+            EXPECT_EQ (settings.name, "Studio Rack");
+            EXPECT_EQ (settings.midiChannels[2], 5);
+            EXPECT_EQ (settings.slotActive, (std::array<bool, 4> { { true, false, true, true } }));
+        }
+        else
+        {
+            EXPECT_EQ (settings.name, "Edited since");
+            EXPECT_EQ (settings.midiChannels, edited.midiChannels);
+            EXPECT_EQ (settings.slotActive, edited.slotActive);
+        }
+    }
 }
 
 TEST (ProcessorRestore, StandaloneWhileConnectedLoadsNothing)
