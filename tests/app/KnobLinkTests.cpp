@@ -315,6 +315,44 @@ TEST_F (KnobLink, NothingIsWrittenBeforeTheLinkIsReady)
     EXPECT_EQ (countDirectParameterFrames (rig.sim), 0);
 }
 
+TEST_F (KnobLink, AHostValueDuringASlotReadMovesTheHostBackToWhatTheInstrumentHolds)
+{
+    ASSERT_TRUE (rig.connect());
+
+    // A patch in memory with another value on the knob's parameter, loaded on
+    // the instrument's panel: slot B is read again, and one of its dumps comes
+    // late, so the host's value surely comes during the read.
+    const auto& k = patch.knobs[(size_t) knob];
+    const auto instrumentHas = otherValue();
+    const auto hostSets = instrumentHas == 0 ? 1 : 0;
+    auto inMemory = patch;
+
+    for (auto& m : inMemory.area (k.location)->modules)
+        if (m.index == k.module)
+            m.values[(size_t) k.parameter] = instrumentHas;
+
+    rig.sim.setMemoryPatch (0, 7, inMemory);
+    rig.sim.addFault ({ qorsim::Fault::Kind::delay, 0x4C, 0, 1, 150.0 });
+    rig.sim.loadPatchOnPanel (slotB, 0, 7);
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return rig.core().isSlotBeingRead (slotB); }));
+    rig.sim.clearTrace();
+
+    juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, knob);
+    p->setValueNotifyingHost ((float) hostSets / 127.0f);
+    waitForHostValues();
+    ASSERT_TRUE (rig.core().isSlotBeingRead (slotB)) << "the read ended before the host value was handled";
+
+    // Once read, the host shows what the instrument holds; nothing was written.
+    ASSERT_TRUE (apptest::pumpUntil ([this, p, instrumentHas]
+                                     { return ! rig.core().isSlotBeingRead (slotB)
+                                              && QORHostParameters::knobValueOf (p->getValue()) == instrumentHas; }));
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (modelValue(), instrumentHas);
+    EXPECT_EQ (instrumentValue(), instrumentHas);
+    EXPECT_EQ (countDirectParameterFrames (rig.sim), 0);
+}
+
 TEST_F (KnobLink, AKnobOutsideThePanelIsIgnored)
 {
     for (auto [slot, knobIndex] : { std::pair { -1, 0 }, { 4, 0 }, { 0, 18 }, { 0, -1 }, { 2, 22 } })

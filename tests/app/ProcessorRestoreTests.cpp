@@ -331,6 +331,57 @@ TEST (ProcessorRestore, WithTheLinkUpTheLoadedStatesSettingsAreAppliedOrKeptNeve
     }
 }
 
+TEST (ProcessorRestore, AHostSteppingThroughPresetsLeavesTheInstrumentOnlyTheLast)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (rig.connect());
+    const auto configuration = sampleConfiguration();
+    const auto presetFor = [&] (int i)
+    {
+        const auto* file = (i % 2) == 0 ? patchTwo : patchOne;
+        return stateFor (rig, textsFor ({ { 0, file }, { 1, file }, { 2, file }, { 3, file } }), configuration.get());
+    };
+
+    const auto allHold = [&rig] (const char* file)
+    {
+        for (int slot = 0; slot < 4; ++slot)
+            if (! instrumentHolds (rig, slot, file, juce::String ("Saved ") + (char) ('A' + slot)))
+                return false;
+
+        return ! rig.processor->isRestoreWorkPending();
+    };
+
+    // What one preset costs.
+    auto framesBefore = rig.sim.getNumFramesReceived();
+    restore (rig, presetFor (1));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return allHold (patchOne); }));
+    ASSERT_TRUE (rig.settle());
+    const auto onePreset = rig.sim.getNumFramesReceived() - framesBefore;
+
+    // A hundred, each taken up by the message thread before the next comes.
+    framesBefore = rig.sim.getNumFramesReceived();
+    constexpr int presets = 100;
+
+    for (int i = 0; i < presets; ++i)
+    {
+        restore (rig, presetFor (i));
+        ASSERT_TRUE (pumpUntil ([&rig]
+                                {
+                                    const juce::ScopedLock sl (rig.core().lock);
+                                    return rig.core().protocol->getSender().getNumQueued() > 0; }));
+    }
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return allHold (patchOne); },
+                            60000));
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (rig.sim.getSettings().name, "Studio Rack");
+
+    // The last preset, and at most what was already on its way of an older one.
+    EXPECT_LE (rig.sim.getNumFramesReceived() - framesBefore, 2 * onePreset);
+}
+
 TEST (ProcessorRestore, StandaloneWhileConnectedLoadsNothing)
 {
     SimulatedRig rig (juce::AudioProcessor::wrapperType_Standalone);
