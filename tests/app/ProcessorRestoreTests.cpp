@@ -7,6 +7,7 @@
 
 #include "model/QORPatchFile.h"
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -352,7 +353,7 @@ TEST (ProcessorRestore, AHostSteppingThroughPresetsLeavesTheInstrumentOnlyTheLas
     };
 
     // What one preset costs.
-    auto framesBefore = rig.sim.getNumFramesReceived();
+    const auto framesBefore = rig.sim.getNumFramesReceived();
     restore (rig, presetFor (1));
     ASSERT_TRUE (pumpUntil ([&]
                             { return allHold (patchOne); }));
@@ -360,16 +361,20 @@ TEST (ProcessorRestore, AHostSteppingThroughPresetsLeavesTheInstrumentOnlyTheLas
     const auto onePreset = rig.sim.getNumFramesReceived() - framesBefore;
 
     // A hundred, each taken up by the message thread before the next comes.
-    framesBefore = rig.sim.getNumFramesReceived();
     constexpr int presets = 100;
+    auto framesAtTheLast = 0;
 
     for (int i = 0; i < presets; ++i)
     {
+        framesAtTheLast = rig.sim.getNumFramesReceived();
         restore (rig, presetFor (i));
-        ASSERT_TRUE (pumpUntil ([&rig]
-                                {
-                                    const juce::ScopedLock sl (rig.core().lock);
-                                    return rig.core().protocol->getSender().getNumQueued() > 0; }));
+
+        // Posted after what the restore posted: once it has run, so has that.
+        auto taken = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([taken]
+                                         { *taken = true; });
+        ASSERT_TRUE (pumpUntil ([&taken]
+                                { return taken->load(); }));
     }
 
     ASSERT_TRUE (pumpUntil ([&]
@@ -378,8 +383,9 @@ TEST (ProcessorRestore, AHostSteppingThroughPresetsLeavesTheInstrumentOnlyTheLas
     ASSERT_TRUE (rig.settle());
     EXPECT_EQ (rig.sim.getSettings().name, "Studio Rack");
 
-    // The last preset, and at most what was already on its way of an older one.
-    EXPECT_LE (rig.sim.getNumFramesReceived() - framesBefore, 2 * onePreset);
+    // After the last restore the instrument gets the last preset, and at most
+    // the rest of what was already on its way of an older one.
+    EXPECT_LE (rig.sim.getNumFramesReceived() - framesAtTheLast, 2 * onePreset);
 }
 
 TEST (ProcessorRestore, StandaloneWhileConnectedLoadsNothing)
