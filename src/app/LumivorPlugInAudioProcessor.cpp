@@ -9,24 +9,9 @@
 namespace
 {
 constexpr int noKnobValue = -1;
-
-/** The host parameter this thread is passing from the instrument to the host
-    (processor and index), while it does so. The change that causes comes back
-    on the same thread and is only recorded; a host change made meanwhile on
-    another thread is still written to the instrument.
-*/
-struct PassingToHost
-{
-    const void* processor = nullptr;
-    int index = -1;
-};
-
-thread_local PassingToHost passingToHost;
-
-/** The host parameter whose value this thread is sending to the instrument: the
-    knob report that edit makes is the host's own value and does not go back.
-*/
-thread_local PassingToHost passingFromHost;
+// How often the message thread looks again at restore work and held host
+// values: about a pass of the sender's, so a step follows its upload closely.
+constexpr int followUpIntervalMs = 10;
 } // namespace
 
 juce::AudioProcessor::BusesProperties LumivorPlugInAudioProcessor::outputOnly()
@@ -63,6 +48,8 @@ LumivorPlugInAudioProcessor::~LumivorPlugInAudioProcessor()
         const juce::ScopedLock wl (messageWorkLock);
         goingAway = true;
     }
+
+    stopTimer();
 
     for (auto* p : knobParameters)
         if (p != nullptr)
@@ -137,9 +124,10 @@ void LumivorPlugInAudioProcessor::parameterValueChanged (int parameterIndex, flo
 
     const auto value = QORHostParameters::knobValueOf (newValue);
 
-    // A value this processor is passing from the instrument to the host: it is
-    // where it came from already.
-    if (passingToHost.processor == this && passingToHost.index == parameterIndex)
+    // A value this thread is passing from the instrument to the host: it is
+    // where it came from already. A thread id, not a thread_local: a plug-in's
+    // thread_locals are allocated on a thread's first use of them.
+    if (passingToHost[(size_t) parameterIndex].load (std::memory_order_acquire) == juce::Thread::getCurrentThreadId())
     {
         lastKnobValues[(size_t) parameterIndex] = value;
         return;
@@ -165,6 +153,17 @@ void LumivorPlugInAudioProcessor::sendHostValue (int parameterIndex, int value)
     if (s == nullptr || s->patch == nullptr)
         return;
 
+    // A slot that is being read again holds part of a patch that is about to
+    // be replaced, and before the link is ready nothing is written: the host
+    // would go on showing a value the instrument never took, so once the read
+    // is done it is moved back to what the instrument holds.
+    if (editor->connected.load() && (! editor->ready.load() || editor->isSlotBeingRead (slot)))
+    {
+        heldBack[i] = true;
+        triggerAsyncUpdate();
+        return;
+    }
+
     const auto& record = s->patch->knobMap[(size_t) knob];
 
     if (record.parameterNumber == -1)
@@ -173,14 +172,13 @@ void LumivorPlugInAudioProcessor::sendHostValue (int parameterIndex, int value)
     if (value == lastKnobValues[i].load())
         return;
 
-    // A slot that is being read again holds part of a patch that is about to
-    // be replaced: nothing is written to it.
-    if (! editor->connected.load() || record.moduleIndex < 0 || record.parameterNumber < 0 || ! editor->ready.load()
-        || editor->isSlotBeingRead (slot))
+    if (! editor->connected.load() || record.moduleIndex < 0 || record.parameterNumber < 0)
     {
         lastKnobValues[i] = value;
         return;
     }
+
+    heldBack[i] = false;
 
     auto* parameter = s->patch->findParameter (record.location, record.moduleIndex, record.parameterNumber);
 
@@ -196,11 +194,12 @@ void LumivorPlugInAudioProcessor::sendHostValue (int parameterIndex, int value)
 
     // Through the editor core: after what is queued for the slot (an upload in
     // progress goes first), with the model and the views told.
-    const auto previous = passingFromHost;
-    passingFromHost = { this, parameterIndex };
-    editor->setParameterValue (slot, s->patchId, record.location, record.moduleIndex, record.parameterNumber,
-                               parameterValue);
-    passingFromHost = previous;
+    {
+        const ScopedPassing passing (passingFromHost[i]);
+        editor->setParameterValue (slot, s->patchId, record.location, record.moduleIndex, record.parameterNumber,
+                                   parameterValue);
+    }
+
     lastKnobValues[i] = value;
 }
 
@@ -219,19 +218,79 @@ void LumivorPlugInAudioProcessor::knobValueChanged (int slot, int knob, int valu
 
     const auto i = (size_t) (slot * QORHostParameters::knobsPerSlot + knob);
 
-    if (passingFromHost.processor == this && passingFromHost.index == (int) i)
+    if (passingFromHost[i].load (std::memory_order_acquire) == juce::Thread::getCurrentThreadId())
         return;
 
     const auto normalised = (float) juce::jlimit (0, QORHostParameters::maximumValue, value)
                             / (float) QORHostParameters::maximumValue;
 
-    const auto previous = passingToHost;
-    passingToHost = { this, (int) i };
+    const ScopedPassing passing (passingToHost[i]);
     p->beginChangeGesture();
     static_cast<juce::AudioProcessorParameter*> (p)->setValue (normalised);
     p->sendValueChangedMessageToListeners (normalised);
     p->endChangeGesture();
-    passingToHost = previous;
+}
+
+LumivorPlugInAudioProcessor::ScopedPassing::ScopedPassing (std::atomic<juce::Thread::ThreadID>& m) : mark (m)
+{
+    // Another thread passing the same parameter keeps its mark: this thread's
+    // echo then goes to the host-value thread, which finds the model holding
+    // the value already and writes nothing.
+    juce::Thread::ThreadID none = nullptr;
+    owned = mark.compare_exchange_strong (none, juce::Thread::getCurrentThreadId(), std::memory_order_acq_rel);
+}
+
+LumivorPlugInAudioProcessor::ScopedPassing::~ScopedPassing()
+{
+    if (owned)
+        mark.store (nullptr, std::memory_order_release);
+}
+
+bool LumivorPlugInAudioProcessor::moveHeldBackValues()
+{
+    auto stillHeld = false;
+
+    for (int index = 0; index < QORHostParameters::numParameters; ++index)
+    {
+        const auto i = (size_t) index;
+
+        if (! heldBack[i].load())
+            continue;
+
+        const auto slot = index / QORHostParameters::knobsPerSlot;
+        const auto knob = index % QORHostParameters::knobsPerSlot;
+        auto instrumentValue = noKnobValue;
+
+        {
+            const juce::ScopedLock sl (editor->lock);
+
+            if (editor->connected.load() && (! editor->ready.load() || editor->isSlotBeingRead (slot)))
+            {
+                stillHeld = true;
+                continue;
+            }
+
+            auto* s = editor->synth->getSlot (slot);
+
+            // A link that is gone, a read that lost parts or a knob the new
+            // patch leaves free gives no value to show: the host keeps its own.
+            if (editor->connected.load() && s != nullptr && s->patch != nullptr && ! editor->isSlotIncomplete (slot))
+            {
+                const auto& record = s->patch->knobMap[(size_t) knob];
+
+                if (record.moduleIndex >= 0 && record.parameterNumber >= 0)
+                    if (auto* parameter = s->patch->findParameter (record.location, record.moduleIndex, record.parameterNumber))
+                        instrumentValue = parameter->value;
+            }
+        }
+
+        heldBack[i] = false;
+
+        if (instrumentValue != noKnobValue)
+            knobValueChanged (slot, knob, instrumentValue);
+    }
+
+    return stillHeld;
 }
 
 //==============================================================================
@@ -251,6 +310,7 @@ void LumivorPlugInAudioProcessor::connectionStateChanged (bool isConnected)
             return;
 
         pendingApply = editor->synth;
+        applyingRestore = -1;
     }
 
     // Loading patches reads files and queues many frames: never on the link's
@@ -284,81 +344,118 @@ void LumivorPlugInAudioProcessor::handleAsyncUpdate()
     if (devices != nullptr)
         reopenDevices (devices->first, devices->second);
 
-    QORSynth::Ptr target;
-
-    {
-        const juce::ScopedLock sl (editor->lock);
-        std::swap (target, pendingApply);
-    }
-
-    if (target != nullptr)
-        applySavedState (target);
+    followUp();
 }
 
-bool LumivorPlugInAudioProcessor::isLinkStill (const QORSynth::Ptr& synth, int restore) const
+void LumivorPlugInAudioProcessor::timerCallback()
 {
-    const juce::ScopedLock sl (editor->lock);
-    return editor->synth == synth && editor->connected.load() && editor->ready.load() && restore == restoreCount;
+    const juce::ScopedLock wl (messageWorkLock);
+
+    if (! goingAway)
+        followUp();
 }
 
-bool LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
+void LumivorPlugInAudioProcessor::followUp()
 {
-    QORProcessorState::SlotTexts texts;
-    std::unique_ptr<juce::XmlElement> configuration;
-    int restore = 0;
+    const auto restoring = continueRestore();
+    const auto holding = moveHeldBackValues();
 
+    if (restoring || holding)
     {
-        const juce::ScopedLock sl (editor->lock);
-        texts = savedPatches;
-        restore = restoreCount;
-
-        if (savedSynthConfiguration != nullptr)
-            configuration = std::make_unique<juce::XmlElement> (*savedSynthConfiguration);
+        if (! isTimerRunning())
+            startTimer (followUpIntervalMs);
     }
-
-    // Each step first checks that the link it was meant for is still up and
-    // that no newer restore came: a reset (a new model), a lost link or a newer
-    // restore ends the work.
-    const auto stillWanted = [this, &forSynth, restore]
-    { return isLinkStill (forSynth, restore); };
-
-    if (! stillWanted())
-        return false;
-
-    loadSavedSlot (0, texts);
-
-    const auto singleSlot = forSynth->model == 2;
-
-    if (! singleSlot)
+    else
     {
-        for (int slot = 1; slot < QORSynth::numSlots; ++slot)
+        stopTimer();
+    }
+}
+
+bool LumivorPlugInAudioProcessor::continueRestore()
+{
+    for (;;)
+    {
+        QORSynth::Ptr target;
+        int restore = 0, step = 0;
+
         {
-            if (! stillWanted())
+            const juce::ScopedLock sl (editor->lock);
+            target = pendingApply;
+
+            if (target == nullptr)
                 return false;
 
-            loadSavedSlot (slot, texts);
+            // A reset (a new model) or a lost link ends the work; the next
+            // ready link starts it again.
+            if (editor->synth != target || ! editor->connected.load() || ! editor->ready.load())
+            {
+                pendingApply = nullptr;
+                return false;
+            }
+
+            // One step at a time, each once the instrument has taken the last:
+            // a newer restore then starts afresh and what older ones would
+            // have sent is never queued.
+            if (waitingSlot >= 0 && editor->protocol->getSender().hasPendingFor (waitingSlot))
+                return true;
+
+            waitingSlot = -1;
+
+            if (applyingRestore != restoreCount)
+            {
+                applyingRestore = restoreCount;
+                applyStep = 0;
+            }
+
+            restore = restoreCount;
+            step = applyStep++;
+        }
+
+        const auto singleSlot = target->model == 2;
+
+        if (step < QORSynth::numSlots)
+        {
+            if ((step == 0 || ! singleSlot) && loadSavedSlot (step))
+            {
+                const juce::ScopedLock sl (editor->lock);
+                waitingSlot = step;
+            }
+
+            continue;
+        }
+
+        applySavedSettings (target, restore, singleSlot);
+
+        const juce::ScopedLock sl (editor->lock);
+
+        // A newer restore came meanwhile: it is loaded next, from its start.
+        if (restore == restoreCount)
+        {
+            restoredStateToLoad = false;
+            pendingApply = nullptr;
+            return false;
         }
     }
+}
 
-    if (configuration == nullptr)
-        return loaded (restore);
+void LumivorPlugInAudioProcessor::applySavedSettings (const QORSynth::Ptr& forSynth, int restore, bool singleSlot)
+{
+    std::unique_ptr<juce::XmlElement> configuration;
 
-    if (! stillWanted())
-        return false;
-
-    if (configuration->getTagName().equalsIgnoreCase ("SYNTH_CONFIGURATION"))
     {
         const juce::ScopedLock sl (editor->lock);
 
-        if (editor->synth != forSynth || restore != restoreCount)
-            return false;
+        if (editor->synth != forSynth || restore != restoreCount || savedSynthConfiguration == nullptr
+            || ! savedSynthConfiguration->getTagName().equalsIgnoreCase ("SYNTH_CONFIGURATION"))
+            return;
 
+        configuration = std::make_unique<juce::XmlElement> (*savedSynthConfiguration);
         QORProcessorState::applySynthConfiguration (*configuration, *forSynth, [this] (const juce::String& line)
                                                     { log (line); });
     }
 
     if (singleSlot)
-        return loaded (restore);
+        return;
 
     editor->sendSynthSettings();
 
@@ -369,23 +466,17 @@ bool LumivorPlugInAudioProcessor::applySavedState (QORSynth::Ptr forSynth)
     }
 
     editor->selectSlot (QORProcessorState::numberAttribute (*configuration, "MODULAR_SELECTEDSLOT", 0));
-    return loaded (restore);
 }
 
-bool LumivorPlugInAudioProcessor::loaded (int restore)
+bool LumivorPlugInAudioProcessor::loadSavedSlot (int slot)
 {
-    const juce::ScopedLock sl (editor->lock);
+    juce::String text, name;
 
-    if (restore == restoreCount)
-        restoredStateToLoad = false;
-
-    return true;
-}
-
-bool LumivorPlugInAudioProcessor::loadSavedSlot (int slot, const QORProcessorState::SlotTexts& texts)
-{
-    const auto& text = texts[(size_t) slot * 2];
-    const auto& name = texts[(size_t) slot * 2 + 1];
+    {
+        const juce::ScopedLock sl (editor->lock);
+        text = savedPatches[(size_t) slot * 2];
+        name = savedPatches[(size_t) slot * 2 + 1];
+    }
 
     if (text.isEmpty())
         return false;

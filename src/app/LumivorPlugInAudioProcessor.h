@@ -22,20 +22,26 @@
     on a thread of the processor's own while the link is ready, after what is
     queued for the slot; a knob turned on the instrument (or edited in the
     editor) moves the host parameter inside a gesture, and that change is not
-    sent back.
+    sent back. A host value that comes while its slot is being read (or before
+    the link is ready) is not written: once the read is done, the host
+    parameter is moved to what the instrument holds.
 
     In a plug-in host the restored slot patches and settings are sent to the
     instrument once, when the link is (or next becomes) ready; a link that is
     lost and comes back later keeps what was edited since. That work runs on
-    the message thread, never on the link's threads, and stops when the link
-    is reset or a newer restore comes while it runs. Under the standalone wrapper they are only kept and written back
-    into the next saved state while no instrument is connected.
+    the message thread, never on the link's threads, a slot at a time, each
+    once the instrument has taken the one before: it stops when the link is
+    reset, and a newer restore that comes while it runs starts afresh, so a
+    host stepping through its presets leaves the instrument only the last.
+    Under the standalone wrapper they are only kept and written back into the
+    next saved state while no instrument is connected.
 */
 class LumivorPlugInAudioProcessor final : public juce::AudioProcessor,
                                           public QOREditor::Listener,
                                           public juce::AudioProcessorParameter::Listener,
                                           public QOREditor::Delegate,
-                                          private juce::AsyncUpdater
+                                          private juce::AsyncUpdater,
+                                          private juce::Timer
 {
 public:
     //==============================================================================
@@ -112,12 +118,17 @@ private:
     static BusesProperties outputOnly();
     void createParameters();
     void handleAsyncUpdate() override;
-    // False when the link it was meant for went away before it was done.
-    bool applySavedState (QORSynth::Ptr forSynth);
-    bool loadSavedSlot (int slot, const QORProcessorState::SlotTexts& texts);
-    bool isLinkStill (const QORSynth::Ptr& synth, int restore) const;
-    // The restore counted `restore` is in the instrument (unless a newer one came).
-    bool loaded (int restore);
+    void timerCallback() override;
+    // On the message thread: the restore's next step and the held host values;
+    // the timer runs while either waits.
+    void followUp();
+    // True while the restore has steps left that wait for the instrument.
+    bool continueRestore();
+    void applySavedSettings (const QORSynth::Ptr& forSynth, int restore, bool singleSlot);
+    bool loadSavedSlot (int slot);
+    // Moves the host parameters held back during a slot read to the values the
+    // instrument holds; true while some still wait for a read to end.
+    bool moveHeldBackValues();
     bool runsInPlugInHost() const noexcept { return wrapperType != wrapperType_Standalone; }
     // Notes still being typed in the editor window go to their patches (on the
     // message thread; elsewhere the window's own store at every change stands).
@@ -132,6 +143,30 @@ private:
     // Change gestures in progress, as the framework reports them.
     std::array<std::atomic<bool>, QORHostParameters::numParameters> gestureActive {};
     std::array<std::atomic<int>, QORHostParameters::numParameters> lastKnobValues {};
+    // Host values that came while their slot was being read (or the link was
+    // not ready) and were not written: the host is moved back once it is read.
+    std::array<std::atomic<bool>, QORHostParameters::numParameters> heldBack {};
+
+    // Per host parameter, the thread passing its value from the instrument to
+    // the host, and the one sending the host's value to the instrument: the
+    // change each causes comes back on the same thread and is not passed on
+    // again. Read on the host's audio thread, so no thread_local (a plug-in's
+    // are allocated on a thread's first use).
+    std::array<std::atomic<juce::Thread::ThreadID>, QORHostParameters::numParameters> passingToHost {};
+    std::array<std::atomic<juce::Thread::ThreadID>, QORHostParameters::numParameters> passingFromHost {};
+
+    /** Marks a parameter as passed by this thread while it lives (unless another
+        thread has it marked already).
+    */
+    struct ScopedPassing
+    {
+        explicit ScopedPassing (std::atomic<juce::Thread::ThreadID>& mark);
+        ~ScopedPassing();
+
+        std::atomic<juce::Thread::ThreadID>& mark;
+        bool owned = false;
+    };
+
     // Host values on their way to the instrument; stopped before the editor core goes.
     std::unique_ptr<QORHostValueQueue> hostValues;
 
@@ -153,6 +188,13 @@ private:
     // Counts the restores taken, so that work for one a newer restore replaced
     // stops. Guarded by the editor core's lock.
     int restoreCount = 0;
+
+    // The restore whose steps are being sent (-1: none begun), its next step
+    // (the slots, then the settings) and the slot whose upload the last step
+    // queued (-1: none). Guarded by the editor core's lock.
+    int applyingRestore = -1;
+    int applyStep = 0;
+    int waitingSlot = -1;
 
     // The devices (input, output) a restore on another thread left for the
     // message thread to open. Guarded by the editor core's lock.

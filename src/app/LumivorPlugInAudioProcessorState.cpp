@@ -70,12 +70,14 @@ void LumivorPlugInAudioProcessor::setStateInformation (const void* data, int siz
         linkUp = editor->connected.load();
         linkReady = linkUp && editor->ready.load();
 
-        if (! linkUp)
-            savedSynthConfiguration = std::move (restored.synthConfiguration);
+        // The loaded state's own settings, or none: a copy saved earlier in the
+        // session would undo what was changed since. A state without settings
+        // leaves the instrument's as they are.
+        savedSynthConfiguration = std::move (restored.synthConfiguration);
     }
 
-    // With an instrument on the link the devices and settings stay as they are;
-    // the new slot texts go to the instrument (in a plug-in host) now, or once
+    // With an instrument on the link the devices stay as they are; the new slot
+    // texts and settings go to the instrument (in a plug-in host) now, or once
     // the link has finished reading.
     if (linkUp)
     {

@@ -1,5 +1,7 @@
 #include "QORMIDI.h"
 
+#include <utility>
+
 namespace
 {
 // Frames never exceed this: the longest the system writes is a 197-byte upload packet.
@@ -302,9 +304,11 @@ bool QORMIDI::sendSysEx (const int* bytes, int length)
 
     if (written)
         lastWritten = std::move (frame);
-    else
+    else if (! std::exchange (toldNoOutput, true))
         juce::Logger::writeToLog ("MIDI: no output is open; a frame of " + juce::String (length) + " bytes ("
-                                  + frameHead (bytes, length) + ") was not written");
+                                  + frameHead (bytes, length) + ") was not written, nor will any be until one is opened");
+
+    toldNoOutput = toldNoOutput && ! written;
 
     return written;
 }

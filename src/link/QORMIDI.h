@@ -221,6 +221,11 @@ private:
     // The last frame written, for the echo filter; guarded by outputLock.
     std::vector<juce::uint8> lastWritten;
 
+    // A frame was refused for want of an open output and that was logged: the
+    // handshake would repeat it every 2 s for as long as none is open. Cleared
+    // by the next frame written. Guarded by outputLock.
+    bool toldNoOutput = false;
+
     // Set once the message on the input has passed the bound, until a new one
     // begins: one message reopens the devices once.
     std::atomic<bool> overlongInput { false };

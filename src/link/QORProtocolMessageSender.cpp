@@ -365,9 +365,16 @@ void QORProtocolMessageSender::processPass()
         // not tried again at every pass.
         lastWrite = clock();
 
+        // A handshake refused while no instrument is linked is logged once, not
+        // at every attempt: an instance opened with no instrument would
+        // otherwise fill the log for as long as it is open.
+        const auto quiet = ! accepted && ! connected && std::exchange (toldHandshakeRefused, true);
+        toldHandshakeRefused = toldHandshakeRefused && ! accepted;
+
         if (! accepted)
         {
-            log ("the transport refused to write " + describeMessage (*written) + " (" + bytesOf (*written) + ")");
+            if (! quiet)
+                log ("the transport refused to write " + describeMessage (*written) + " (" + bytesOf (*written) + ")");
 
             // A value or a morph range left the queue when it was written: it
             // did not arrive, and the musician hears of it like of an edit given up.
@@ -381,7 +388,10 @@ void QORProtocolMessageSender::processPass()
             // after the time-out, and counts towards link loss as one.
             if (! sendQueue.empty() && sendQueue.front() == written && written->isSent())
             {
-                giveUpFront ("the transport refused to write it", reports);
+                if (quiet)
+                    popFront (reports);
+                else
+                    giveUpFront ("the transport refused to write it", reports);
 
                 if (connected && ++timeoutsInARow >= timing.timeoutsForLinkLoss)
                 {

@@ -348,5 +348,9 @@ private:
     juce::int64 sentStamp = 0; // the write count of the front message
     static constexpr size_t maxUnconfirmed = 512;
 
+    // A handshake refused while no instrument is linked has been logged;
+    // cleared by the next write the transport takes.
+    bool toldHandshakeRefused = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORProtocolMessageSender)
 };

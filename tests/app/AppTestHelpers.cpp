@@ -156,4 +156,21 @@ bool SimulatedRig::waitReady()
     return editortest::waitUntil ([this]
                                   { return core().ready.load(); });
 }
+
+bool SimulatedRig::settle()
+{
+    const auto queueEmpty = [this]
+    {
+        const juce::ScopedLock sl (core().lock);
+        return core().protocol->getSender().getNumQueued() == 0;
+    };
+
+    // A host value becomes a frame written at once or queued; a reply applied
+    // may queue more, so the queue is looked at again once all has arrived.
+    return editortest::waitUntil ([this, &queueEmpty]
+                                  { return ! processor->isHostValueWorkPending() && queueEmpty()
+                                           && sim.hasProcessedEverythingReceived()
+                                           && device->getNumPendingMessages() == 0 && queueEmpty()
+                                           && ! processor->isHostValueWorkPending(); });
+}
 } // namespace apptest

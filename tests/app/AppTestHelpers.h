@@ -66,6 +66,13 @@ struct SimulatedRig
     /** Waits until the link is ready (after a restore that reconnected). */
     bool waitReady();
 
+    /** Waits until everything handed to the link has been written and acted
+        on: no host value waits, the send queue is empty, the instrument has
+        handled every frame and its replies have arrived. What has not reached
+        the instrument by then was never sent.
+    */
+    bool settle();
+
     std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
     qorsim::SimulatedInstrument sim { device };
     editortest::LogLines logLines;

@@ -2,9 +2,17 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <dlfcn.h>
 #include <map>
+#include <pthread.h>
 #include <set>
+#include <thread>
+
+// The sanitizers' allocation hooks, present when the build has one (weak, so
+// that a build without them still links).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
+                                                          void (*) (const volatile void*)) __attribute__ ((weak));
 
 /*  The built plug-in, loaded the way a host loads it: through JUCE's own VST3
     and LV2 hosting, from the bundles the build made. This program is a host
@@ -294,6 +302,92 @@ TEST_P (HostingTest, StateMovesIntoASecondInstance)
     auto moved = findProcessorState (hostStateText (stateOf (*third)));
     ASSERT_NE (moved, nullptr);
     EXPECT_TRUE (moved->isEquivalentTo (restored.get(), false));
+}
+
+/** Counts the allocations one thread makes while it is watched. */
+struct AllocationsOnThread
+{
+    static inline std::atomic<pthread_t> watched {};
+    static inline std::atomic<bool> watching { false };
+    static inline std::atomic<int> count { 0 };
+
+    static void onMalloc (const volatile void*, size_t)
+    {
+        if (watching.load() && pthread_equal (pthread_self(), watched.load()))
+            ++count;
+    }
+
+    static void onFree (const volatile void*) {}
+
+    /** The allocations `work` makes on a thread of its own that has made none
+        of these calls before, and those of the same work done there again.
+    */
+    static std::pair<int, int> firstAndNext (const std::function<void (int)>& work)
+    {
+        std::pair<int, int> counts;
+        std::thread audio ([&]
+                           {
+                               watched = pthread_self();
+                               watching = true;
+                               count = 0;
+                               work (0);
+                               counts.first = count.exchange (0);
+                               work (1);
+                               counts.second = count.exchange (0);
+                               watching = false; });
+        audio.join();
+        return counts;
+    }
+};
+
+TEST_P (HostingTest, AKnobChangeOnAFreshAudioThreadAllocatesNoMoreThanTheNextOne)
+{
+    if (__sanitizer_install_malloc_and_free_hooks == nullptr)
+        GTEST_SKIP() << "counting allocations needs a build with a sanitizer's hooks";
+
+    // A plug-in's thread_locals are allocated on a thread's first use of one of
+    // them, and the framework's VST3 wrapper uses one of its own as it passes
+    // every parameter change on.
+    if (juce::String (GetParam().name) == "VST3")
+        GTEST_SKIP() << "the framework's VST3 wrapper allocates its own thread_local on this path";
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (44100.0, 64);
+    juce::AudioProcessorParameter* knob = nullptr;
+
+    for (auto* p : instance->getParameters())
+        if (p->getName (64) == "slotAknob1")
+            knob = p;
+
+    ASSERT_NE (knob, nullptr);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    // As a host's audio thread changes a knob: the value set, then the block
+    // that carries it to the plug-in.
+    const auto change = [&] (int round)
+    {
+        knob->setValue (round == 0 ? 0.25f : 0.75f);
+        instance->processBlock (buffer, midi);
+    };
+
+    // The first block on any thread, without a knob change, allocates what the
+    // host itself needs once per thread.
+    AllocationsOnThread::firstAndNext ([&] (int)
+                                       { instance->processBlock (buffer, midi); });
+
+    // Hooks cannot be taken out again: installed once, and counting only while watched.
+    static const auto installed = __sanitizer_install_malloc_and_free_hooks (AllocationsOnThread::onMalloc,
+                                                                             AllocationsOnThread::onFree);
+    ASSERT_NE (installed, 0);
+    const auto [blocksFirst, blocksNext] = AllocationsOnThread::firstAndNext ([&] (int)
+                                                                              { instance->processBlock (buffer, midi); });
+    const auto [first, next] = AllocationsOnThread::firstAndNext (change);
+
+    EXPECT_EQ (first - blocksFirst, next - blocksNext) << "first " << first << ", next " << next << "; blocks alone "
+                                                       << blocksFirst << ", " << blocksNext;
+    instance->releaseResources();
 }
 
 TEST_P (HostingTest, ShowsItsEditorInAHostWindow)

@@ -113,7 +113,7 @@ TEST_F (KnobLink, AHostChangeIsWrittenOnceAndItsRepeatIsNot)
 
     p->setValueNotifyingHost (hostValue);
     waitForHostValues();
-    juce::Thread::sleep (100);
+    ASSERT_TRUE (rig.settle());
     EXPECT_EQ (countDirectParameterFrames (rig.sim), 1);
 }
 
@@ -133,7 +133,7 @@ TEST_F (KnobLink, AnUnassignedKnobWritesNothingAndRemembersNothing)
     juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, freeKnob);
     const auto target = otherValue();
     p->setValueNotifyingHost ((float) target / 127.0f);
-    juce::Thread::sleep (100);
+    ASSERT_TRUE (rig.settle());
     EXPECT_EQ (countDirectParameterFrames (rig.sim), 0);
 
     // Once assigned, the same host value is written.
@@ -166,13 +166,13 @@ TEST_F (KnobLink, AKnobTurnedOnTheInstrumentMovesTheHostKnobInAGesture)
     EXPECT_EQ (modelValue(), value);
 
     // Nothing went back to the instrument.
-    juce::Thread::sleep (100);
+    ASSERT_TRUE (rig.settle());
     EXPECT_EQ (countDirectParameterFrames (rig.sim), 0);
     p->removeListener (&host);
 
     // The host setting the value it was just given writes nothing either.
     p->setValueNotifyingHost ((float) value / 127.0f);
-    juce::Thread::sleep (50);
+    ASSERT_TRUE (rig.settle());
     EXPECT_EQ (countDirectParameterFrames (rig.sim), 0);
 }
 
@@ -277,17 +277,80 @@ TEST_F (KnobLink, AnEditInTheEditorMovesTheHostKnob)
     // Only the editor's own write reached the instrument.
     ASSERT_TRUE (editortest::waitUntil ([this, value]
                                         { return instrumentValue() == value; }));
-    juce::Thread::sleep (50);
+    ASSERT_TRUE (rig.settle());
     EXPECT_EQ (countDirectParameterFrames (rig.sim), 1);
 }
 
 TEST_F (KnobLink, NothingIsWrittenBeforeTheLinkIsReady)
 {
-    // Not connected: the model's patches have no knobs yet, and no device is open.
+    // The first page of patch-memory names goes unanswered: the link is up and
+    // slot B read, with its knob, but the link is not ready until the page is
+    // asked for again two seconds later.
+    rig.sim.addFault ({ qorsim::Fault::Kind::drop, 0x14, 0, 1 });
+    auto& midi = *rig.core().midi;
+    ASSERT_TRUE (midi.openDevice (true, 0) && midi.openDevice (false, 0));
+    rig.core().resetConnection();
+
+    const auto& k = patch.knobs[(size_t) knob];
+    ASSERT_TRUE (editortest::waitUntil ([this, &k]
+                                        {
+                                            const juce::ScopedLock sl (rig.core().lock);
+                                            auto* s = rig.core().synth->getSlot (slotB);
+                                            return rig.core().connected.load() && ! rig.core().isSlotBeingRead (slotB)
+                                                   && s->patch->findParameter (k.location, k.module, k.parameter) != nullptr
+                                                   && s->patch->knobMap[(size_t) knob].parameterNumber == k.parameter; }));
+    ASSERT_FALSE (rig.core().ready.load());
+    const auto before = modelValue();
+    rig.sim.clearTrace();
+
     juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, knob);
-    p->setValueNotifyingHost (0.5f);
-    juce::Thread::sleep (50);
-    EXPECT_EQ (rig.sim.getNumFramesReceived(), 0);
+    p->setValueNotifyingHost ((float) otherValue() / 127.0f);
+    waitForHostValues();
+    ASSERT_FALSE (rig.core().ready.load()) << "the link became ready before the value was handled";
+
+    EXPECT_EQ (modelValue(), before);
+    EXPECT_EQ (countDirectParameterFrames (rig.sim), 0);
+    ASSERT_TRUE (rig.waitReady());
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (countDirectParameterFrames (rig.sim), 0);
+}
+
+TEST_F (KnobLink, AHostValueDuringASlotReadMovesTheHostBackToWhatTheInstrumentHolds)
+{
+    ASSERT_TRUE (rig.connect());
+
+    // A patch in memory with another value on the knob's parameter, loaded on
+    // the instrument's panel: slot B is read again, and one of its dumps comes
+    // late, so the host's value surely comes during the read.
+    const auto& k = patch.knobs[(size_t) knob];
+    const auto instrumentHas = otherValue();
+    const auto hostSets = instrumentHas == 0 ? 1 : 0;
+    auto inMemory = patch;
+
+    for (auto& m : inMemory.area (k.location)->modules)
+        if (m.index == k.module)
+            m.values[(size_t) k.parameter] = instrumentHas;
+
+    rig.sim.setMemoryPatch (0, 7, inMemory);
+    rig.sim.addFault ({ qorsim::Fault::Kind::delay, 0x4C, 0, 1, 150.0 });
+    rig.sim.loadPatchOnPanel (slotB, 0, 7);
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return rig.core().isSlotBeingRead (slotB); }));
+    rig.sim.clearTrace();
+
+    juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, knob);
+    p->setValueNotifyingHost ((float) hostSets / 127.0f);
+    waitForHostValues();
+    ASSERT_TRUE (rig.core().isSlotBeingRead (slotB)) << "the read ended before the host value was handled";
+
+    // Once read, the host shows what the instrument holds; nothing was written.
+    ASSERT_TRUE (apptest::pumpUntil ([this, p, instrumentHas]
+                                     { return ! rig.core().isSlotBeingRead (slotB)
+                                              && QORHostParameters::knobValueOf (p->getValue()) == instrumentHas; }));
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (modelValue(), instrumentHas);
+    EXPECT_EQ (instrumentValue(), instrumentHas);
+    EXPECT_EQ (countDirectParameterFrames (rig.sim), 0);
 }
 
 TEST_F (KnobLink, AKnobOutsideThePanelIsIgnored)

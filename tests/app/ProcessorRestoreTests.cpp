@@ -7,6 +7,7 @@
 
 #include "model/QORPatchFile.h"
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -258,22 +259,133 @@ TEST (ProcessorRestore, AResetStopsTheWaitingWork)
     EXPECT_TRUE (rig.sim.getSlotPatch (0) == slotA);
 }
 
-TEST (ProcessorRestore, WhileConnectedTheDevicesAndSettingsStayAndTheSlotsLoad)
+TEST (ProcessorRestore, WhileConnectedTheDevicesStayAndTheSlotsAndSettingsLoad)
 {
     SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
     ASSERT_TRUE (rig.connect());
     const auto* protocolBefore = rig.core().protocol.get();
 
-    // The state names other devices and settings: none of that is used.
+    // The state names other devices: they are not opened.
     const auto configuration = sampleConfiguration();
     const auto block = makeState (textsFor ({ { 1, patchTwo } }), configuration.get(), true, "elsewhere:in", "elsewhere:out");
     restore (rig, block);
 
     EXPECT_EQ (rig.core().protocol.get(), protocolBefore);
     EXPECT_EQ (rig.core().midi->getOpenInputIndex(), 0);
-    EXPECT_EQ (rig.processor->getSavedSynthConfiguration(), nullptr);
     ASSERT_TRUE (pumpUntil ([&rig]
                             { return instrumentHolds (rig, 1, patchTwo, "Saved B"); }));
+    ASSERT_TRUE (pumpUntil ([&rig]
+                            { return ! rig.processor->isRestoreWorkPending(); }));
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (rig.sim.getSettings().name, "Studio Rack");
+}
+
+TEST (ProcessorRestore, WithTheLinkUpTheLoadedStatesSettingsAreAppliedOrKeptNeverAnOlderCopy)
+{
+    struct Case
+    {
+        const char* what;
+        bool withSettings;
+    };
+
+    for (const auto& c : { Case { "state with settings", true }, Case { "state without settings", false } })
+    {
+        SCOPED_TRACE (c.what);
+        SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+        ASSERT_TRUE (rig.connect());
+
+        // The host saves the session (with the instrument's settings as they
+        // were), then the musician changes the settings on the instrument.
+        juce::MemoryBlock older;
+        rig.processor->getStateInformation (older);
+
+        auto edited = rig.sim.getSettings();
+        edited.name = "Edited since";
+        edited.midiChannels = { { 9, 8, 7, 6 } };
+        edited.slotActive = { { true, true, false, true } };
+        rig.sim.changeSettingsOnPanel (edited);
+        ASSERT_TRUE (editortest::waitUntil ([&rig]
+                                            {
+                                                const juce::ScopedLock sl (rig.core().lock);
+                                                return rig.core().synth->name == "Edited since"; }));
+
+        const auto configuration = c.withSettings ? sampleConfiguration() : nullptr;
+        restore (rig, stateFor (rig, textsFor ({ { 0, patchOne } }), configuration.get()));
+        ASSERT_TRUE (pumpUntil ([&rig]
+                                { return instrumentHolds (rig, 0, patchOne, "Saved A") && ! rig.processor->isRestoreWorkPending(); }));
+        ASSERT_TRUE (rig.settle());
+
+        const auto settings = rig.sim.getSettings();
+
+        if (c.withSettings)
+        {
+            EXPECT_EQ (settings.name, "Studio Rack");
+            EXPECT_EQ (settings.midiChannels[2], 5);
+            EXPECT_EQ (settings.slotActive, (std::array<bool, 4> { { true, false, true, true } }));
+        }
+        else
+        {
+            EXPECT_EQ (settings.name, "Edited since");
+            EXPECT_EQ (settings.midiChannels, edited.midiChannels);
+            EXPECT_EQ (settings.slotActive, edited.slotActive);
+        }
+    }
+}
+
+TEST (ProcessorRestore, AHostSteppingThroughPresetsLeavesTheInstrumentOnlyTheLast)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (rig.connect());
+    const auto configuration = sampleConfiguration();
+    const auto presetFor = [&] (int i)
+    {
+        const auto* file = (i % 2) == 0 ? patchTwo : patchOne;
+        return stateFor (rig, textsFor ({ { 0, file }, { 1, file }, { 2, file }, { 3, file } }), configuration.get());
+    };
+
+    const auto allHold = [&rig] (const char* file)
+    {
+        for (int slot = 0; slot < 4; ++slot)
+            if (! instrumentHolds (rig, slot, file, juce::String ("Saved ") + (char) ('A' + slot)))
+                return false;
+
+        return ! rig.processor->isRestoreWorkPending();
+    };
+
+    // What one preset costs.
+    const auto framesBefore = rig.sim.getNumFramesReceived();
+    restore (rig, presetFor (1));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return allHold (patchOne); }));
+    ASSERT_TRUE (rig.settle());
+    const auto onePreset = rig.sim.getNumFramesReceived() - framesBefore;
+
+    // A hundred, each taken up by the message thread before the next comes.
+    constexpr int presets = 100;
+    auto framesAtTheLast = 0;
+
+    for (int i = 0; i < presets; ++i)
+    {
+        framesAtTheLast = rig.sim.getNumFramesReceived();
+        restore (rig, presetFor (i));
+
+        // Posted after what the restore posted: once it has run, so has that.
+        auto taken = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([taken]
+                                         { *taken = true; });
+        ASSERT_TRUE (pumpUntil ([&taken]
+                                { return taken->load(); }));
+    }
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return allHold (patchOne); },
+                            60000));
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (rig.sim.getSettings().name, "Studio Rack");
+
+    // After the last restore the instrument gets the last preset, and at most
+    // the rest of what was already on its way of an older one.
+    EXPECT_LE (rig.sim.getNumFramesReceived() - framesAtTheLast, 2 * onePreset);
 }
 
 TEST (ProcessorRestore, StandaloneWhileConnectedLoadsNothing)

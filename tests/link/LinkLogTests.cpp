@@ -62,3 +62,84 @@ TEST (LinkLog, TheLimiterCountsWhatItLeavesOutAndSaysSoInTheNextWindow)
     EXPECT_EQ (lines[4], "the next window");
 }
 } // namespace
+
+#include "link/QORProtocolMessageSender.h"
+#include "link/QORVirtualMidiDevice.h"
+
+namespace
+{
+/** Takes what is written to juce::Logger while it lives. */
+struct CapturedLogger final : juce::Logger
+{
+    CapturedLogger() { juce::Logger::setCurrentLogger (this); }
+    ~CapturedLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+
+    juce::StringArray lines;
+};
+
+TEST (LinkLog, AHandshakeWithNoOutputOpenIsLoggedOnceNotAtEveryAttempt)
+{
+    // An instance opened with no instrument: no output open, the handshake
+    // tried every 2 s.
+    CapturedLogger logger;
+    auto device = std::make_shared<QORVirtualMidiDevice>();
+    QORMIDI midi { { device } };
+    QORProtocolMessageSender sender { midi };
+    juce::StringArray senderLines;
+    juce::int64 now = 0;
+    sender.setClock ([&now]
+                     { return now; });
+    sender.setLog ([&senderLines] (const juce::String& line)
+                   { senderLines.add (line); });
+
+    const auto runUntil = [&] (juce::int64 t)
+    {
+        for (; now <= t; now += 10)
+            sender.processPass();
+    };
+
+    // The first attempt says what happened.
+    runUntil (2100);
+    const auto firstSender = senderLines;
+    const auto firstMidi = logger.lines;
+    ASSERT_GT (firstSender.size(), 0);
+    ASSERT_EQ (firstMidi.size(), 1);
+
+    // Ten more attempts say nothing new.
+    runUntil (2100 + 10 * 2010);
+    EXPECT_EQ (senderLines, firstSender);
+    EXPECT_EQ (logger.lines, firstMidi);
+
+    // With an output open the handshake is written again; closed once more,
+    // the change is told once more.
+    struct Wire final : QORVirtualMidiDevice::Endpoint
+    {
+        void messageFromSystem (const juce::MidiMessage&) override { ++frames; }
+        std::atomic<int> frames { 0 };
+    } wire;
+
+    device->setEndpoint (&wire);
+    ASSERT_TRUE (midi.openDevice (false, 0));
+    runUntil (now + 2010);
+    EXPECT_EQ (wire.frames.load(), 1);
+    midi.closeDevice (false, 0);
+
+    for (int attempt = 0; attempt < 5; ++attempt)
+        runUntil (now + 2010);
+
+    const auto refusals = [] (const juce::StringArray& lines)
+    {
+        int n = 0;
+
+        for (auto& line : lines)
+            n += line.contains ("refused") ? 1 : 0;
+
+        return n;
+    };
+
+    EXPECT_EQ (refusals (senderLines), 2 * refusals (firstSender));
+    EXPECT_EQ (logger.lines.size(), 2);
+    device->setEndpoint (nullptr);
+}
+} // namespace

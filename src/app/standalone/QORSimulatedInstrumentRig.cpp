@@ -41,21 +41,21 @@ void QORSimulatedInstrumentRig::reportAgainstFile() const
 {
     // For a script that drives the program from outside: LUMIVOR_SIM_COMPARE=B:/path/file.pch
     // says at the end whether the instrument's slot holds what that file holds.
-    const auto spec = juce::SystemStats::getEnvironmentVariable ("LUMIVOR_SIM_COMPARE", {});
-    const auto slot = (int) spec[0] - 'A';
+    const auto comparison = juce::SystemStats::getEnvironmentVariable ("LUMIVOR_SIM_COMPARE", {});
+    const auto slot = (int) comparison[0] - 'A';
 
-    if (spec.length() < 3 || spec[1] != ':' || ! juce::isPositiveAndBelow (slot, 4))
+    if (comparison.length() < 3 || comparison[1] != ':' || ! juce::isPositiveAndBelow (slot, 4))
         return;
 
     qorsim::Patch fromFile;
     juce::String error;
-    const auto file = juce::File (spec.substring (2));
+    const auto file = juce::File (comparison.substring (2));
     const auto violations = instrument->getViolations();
 
     if (! qorsim::loadPatchFile (file, fromFile, error))
         std::cout << "Simulated instrument: " << error << std::endl;
     else
-        std::cout << "Simulated instrument: slot " << juce::String::charToString (spec[0]) << (instrument->getSlotPatch (slot) == fromFile ? " equals " : " differs from ")
+        std::cout << "Simulated instrument: slot " << juce::String::charToString (comparison[0]) << (instrument->getSlotPatch (slot) == fromFile ? " equals " : " differs from ")
                   << file.getFullPathName() << std::endl;
 
     std::cout << "Simulated instrument: " << violations.size() << " frames at fault" << std::endl;
