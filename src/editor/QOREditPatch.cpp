@@ -41,6 +41,14 @@ juce::Result QOREditOperations::loadPatch (int slot, QORPatch::Ptr patch)
         return juce::Result::fail ("There is no patch to load.");
     }
 
+    // Checked before the slot is touched: the instrument would refuse the
+    // upload, or hold another patch than the window shows.
+    if (const auto unsendable = QORPatchEncoder::findWhatCannotBeSent (*patch); unsendable.isNotEmpty())
+    {
+        refuse ("loading \"" + patch->name + "\" into slot " + juce::String (slot) + ": " + unsendable);
+        return juce::Result::fail ("The instrument cannot hold this patch: " + unsendable + ".");
+    }
+
     const juce::ScopedLock sl (editor.lock);
 
     if (findEditablePatch (slot, "loading a patch") == nullptr)

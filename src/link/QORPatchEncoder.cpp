@@ -189,8 +189,62 @@ void QORPatchEncoder::writeModuleNameSection (int location)
 }
 
 //==============================================================================
+juce::String QORPatchEncoder::findWhatCannotBeSent (const QORPatch& patch)
+{
+    auto fits = [] (int value, int bits)
+    { return juce::isPositiveAndBelow (value, 1 << bits); };
+
+    const struct
+    {
+        const char* what;
+        int value, bits;
+    } header[] = {
+        { "keyboard range low", patch.keyboardRangeMin, 7 },
+        { "keyboard range high", patch.keyboardRangeMax, 7 },
+        { "velocity range low", patch.velocityRangeMin, 7 },
+        { "velocity range high", patch.velocityRangeMax, 7 },
+        { "bend range", patch.bendRange, 5 },
+        { "portamento time", patch.portamentoTime, 7 },
+        { "voices less one", patch.requestedVoices - 1, 5 },
+        { "separator position", patch.separatorPosition, 12 },
+        { "octave shift", patch.octaveShift, 3 },
+    };
+
+    for (auto& h : header)
+        if (! fits (h.value, h.bits))
+            return "its " + juce::String (h.what) + " is " + juce::String (h.value) + ", beyond the "
+                   + juce::String (h.bits) + " bits the instrument holds";
+
+    for (auto location : { QORSectionLocation::poly, QORSectionLocation::common })
+    {
+        const auto& section = *patch.getSection (location);
+        const juce::String area = location == QORSectionLocation::poly ? "poly" : "common";
+
+        if (! fits (section.modules.size(), 7))
+            return "the " + area + " area holds " + juce::String (section.modules.size())
+                   + " modules; the instrument holds at most 127 in an area";
+
+        for (const auto* m : section.modules)
+            if (! fits (m->type, 7) || ! fits (m->index, 7) || ! fits (m->column, 7) || ! fits (m->row, 7))
+                return area + " module " + juce::String (m->index) + " (type " + juce::String (m->type) + ") at column "
+                       + juce::String (m->column) + ", row " + juce::String (m->row) + " lies beyond 0..127";
+    }
+
+    for (const auto& n : patch.currentNotes)
+        if (! fits (n.note, 7) || ! fits (n.attackVelocity, 7) || ! fits (n.releaseVelocity, 7))
+            return "a note held for the voices (" + juce::String (n.note) + ") lies beyond 0..127";
+
+    if (! fits (patch.midiControllerMap.assigned.size(), 7))
+        return juce::String (patch.midiControllerMap.assigned.size()) + " MIDI controllers are assigned; the instrument holds at most 127";
+
+    return {};
+}
+
 std::vector<QORSysExFrame> QORPatchEncoder::encodePatch()
 {
+    if (findWhatCannotBeSent (patch).isNotEmpty())
+        return {};
+
     auto& s = stream;
     constexpr int poly = QORSectionLocation::poly, common = QORSectionLocation::common;
 

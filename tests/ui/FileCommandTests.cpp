@@ -68,6 +68,9 @@ TEST_F (FileCommands, AFileThatIsNoPatchIsRefusedWithTheSlotAndInstrumentUnchang
               }
           } },
         { "missing.pch", [] (const juce::File&) {} },
+        // No writer will come: reading it would wait for ever.
+        { "waiting.pch", [] (const juce::File& f)
+          { ::mkfifo (f.getFullPathName().toRawUTF8(), 0600); } },
     };
 
     for (const auto& c : cases)
@@ -85,6 +88,9 @@ TEST_F (FileCommands, AFileThatIsNoPatchIsRefusedWithTheSlotAndInstrumentUnchang
         uitest::pumpFor (100);
         EXPECT_EQ (sim.getPatchId (1), idBefore) << c.name; // nothing uploaded
         EXPECT_TRUE (slotMatches (1)) << c.name;
+
+        if (auto* box = juce::Component::getCurrentlyModalComponent(); box != nullptr && file.getFileName() == "waiting.pch")
+            uitest::savePicture (*box, "open-refused-fifo");
 
         while (juce::Component::getCurrentlyModalComponent() != nullptr)
             uitest::closeDialog (0);
