@@ -6,6 +6,7 @@
 #include "link/QORPatchModificationEncoder.h"
 #include "link/QORRequestMessages.h"
 #include "model/QORPatchFile.h"
+#include "model/QORTextDecoding.h"
 
 juce::Result QOREditOperations::loadPatchFile (int slot, const juce::String& path)
 {
@@ -23,12 +24,13 @@ juce::Result QOREditOperations::loadPatchFile (int slot, const juce::String& pat
 
     if (! read.wasOk())
     {
-        refuse ("loading " + path + ": " + read.error);
+        refuse ("loading " + fileSystemNameText (path) + ": " + read.error);
         return juce::Result::fail (read.error);
     }
 
+    // The name's bytes may not be UTF-8; the log holds text.
     for (auto& warning : read.warnings)
-        editor.log (file.getFileName() + ": " + warning);
+        editor.log (fileSystemNameText (file.getFileName()) + ": " + warning);
 
     return loadPatch (slot, read.patch);
 }

@@ -1,6 +1,11 @@
 #include "EditTestFixture.h"
 
 #include "link/QORPatchEncoder.h"
+#include "model/QORTextDecoding.h"
+
+#include <cstring>
+
+#include <unistd.h>
 
 /*  Files that hold more than the instrument can: too many modules for an area,
     modules placed beyond the columns and rows it knows, header values outside
@@ -124,6 +129,33 @@ TEST_F (LoadWithinInstrument, WhatTheInstrumentCannotHoldIsRefusedOrBroughtIntoR
     }
 
     EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
+}
+
+TEST_F (LoadWithinInstrument, AFileNameThatIsNotUtf8NamesThePatchAndTheLogInText)
+{
+    constexpr int slot = 3;
+    const auto path = folder.getFullPathName().toStdString() + "/caf\xe9.pch";
+    const auto text = patchText (usualHeader, "[ModuleDump]\n1\n1 43 130 0\n[/ModuleDump]\n").toStdString();
+    ASSERT_TRUE (juce::File (folder.getChildFile ("plain.pch")).replaceWithText (text));
+    ASSERT_EQ (::rename (folder.getChildFile ("plain.pch").getFullPathName().toRawUTF8(), path.c_str()), 0);
+
+    // The path as the framework lists the folder: the name's bytes as they are.
+    const auto listed = folder.findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (listed.size(), 1);
+    const auto logBefore = getLog().size();
+    ASSERT_TRUE (editor.loadPatchFile (slot, listed[0].getFullPathName()).wasOk());
+    ASSERT_TRUE (waitForQueue());
+
+    const auto name = juce::String::fromUTF8 ("caf\xef\xbf\xbd");
+    EXPECT_EQ (modelPatch (slot).name, name);
+    EXPECT_EQ (modelPatch (slot).poly.modules, sim.getSlotPatch (slot).poly.modules);
+
+    auto log = getLog();
+    log.removeRange (0, logBefore);
+    EXPECT_TRUE (logTells (log, name + ".pch", "module 1 at column 130")) << log.joinIntoString ("\n");
+
+    for (auto& line : log)
+        EXPECT_TRUE (isStrictUtf8 (line.toRawUTF8(), std::strlen (line.toRawUTF8()))) << line;
 }
 
 TEST_F (LoadWithinInstrument, APatchBuiltBeyondTheInstrumentIsNeitherLoadedNorEncoded)
