@@ -194,26 +194,27 @@ juce::String QORPatchEncoder::findWhatCannotBeSent (const QORPatch& patch)
     auto fits = [] (int value, int bits)
     { return juce::isPositiveAndBelow (value, 1 << bits); };
 
+    // What each header field's bits carry; the voices travel less one.
     const struct
     {
         const char* what;
-        int value, bits;
+        int value, minimum, maximum;
     } header[] = {
-        { "keyboard range low", patch.keyboardRangeMin, 7 },
-        { "keyboard range high", patch.keyboardRangeMax, 7 },
-        { "velocity range low", patch.velocityRangeMin, 7 },
-        { "velocity range high", patch.velocityRangeMax, 7 },
-        { "bend range", patch.bendRange, 5 },
-        { "portamento time", patch.portamentoTime, 7 },
-        { "voices less one", patch.requestedVoices - 1, 5 },
-        { "separator position", patch.separatorPosition, 12 },
-        { "octave shift", patch.octaveShift, 3 },
+        { "keyboard range low", patch.keyboardRangeMin, 0, 127 },
+        { "keyboard range high", patch.keyboardRangeMax, 0, 127 },
+        { "velocity range low", patch.velocityRangeMin, 0, 127 },
+        { "velocity range high", patch.velocityRangeMax, 0, 127 },
+        { "bend range", patch.bendRange, 0, 31 },
+        { "portamento time", patch.portamentoTime, 0, 127 },
+        { "voices", patch.requestedVoices, 1, 32 },
+        { "separator position", patch.separatorPosition, 0, 4095 },
+        { "octave shift", patch.octaveShift, 0, 7 },
     };
 
     for (auto& h : header)
-        if (! fits (h.value, h.bits))
-            return "its " + juce::String (h.what) + " is " + juce::String (h.value) + ", beyond the "
-                   + juce::String (h.bits) + " bits the instrument holds";
+        if (h.value < h.minimum || h.value > h.maximum)
+            return "its " + juce::String (h.what) + " is " + juce::String (h.value) + ", beyond the " + juce::String (h.minimum)
+                   + ".." + juce::String (h.maximum) + " the upload carries";
 
     for (auto location : { QORSectionLocation::poly, QORSectionLocation::common })
     {

@@ -184,7 +184,7 @@ TEST_F (LoadWithinInstrument, APatchBuiltBeyondTheInstrumentIsNeitherLoadedNorEn
           "common module 1 (type 43) at column 130, row 0 lies beyond 0..127" },
         { "a bend range of 40", [] (QORPatch& p)
           { p.bendRange = 40; },
-          "its bend range is 40, beyond the 5 bits" },
+          "its bend range is 40, beyond the 0..31 the upload carries" },
         { "a held note of 200", [] (QORPatch& p)
           { p.currentNotes.set (0, { 200, 0, 0 }); },
           "a note held for the voices (200)" },
