@@ -68,6 +68,16 @@ TEST_F (FileCommands, AFileThatIsNoPatchIsRefusedWithTheSlotAndInstrumentUnchang
               }
           } },
         { "missing.pch", [] (const juce::File&) {} },
+        { "crowded.pch", [] (const juce::File& f)
+          {
+              // One module more in the poly area than the instrument holds.
+              juce::String text = "[Header]\nVersion=Nord Modular patch 3.0\n0 127 0 127 12 0 0 1 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1\n[/Header]\n[ModuleDump]\n1\n";
+
+              for (int i = 0; i < 128; ++i)
+                  text << i << " 43 " << i % 12 << " " << (i / 12) * 3 << "\n";
+
+              f.replaceWithText (text + "[/ModuleDump]\n");
+          } },
         // No writer will come: reading it would wait for ever.
         { "waiting.pch", [] (const juce::File& f)
           { ::mkfifo (f.getFullPathName().toRawUTF8(), 0600); } },
@@ -89,8 +99,8 @@ TEST_F (FileCommands, AFileThatIsNoPatchIsRefusedWithTheSlotAndInstrumentUnchang
         EXPECT_EQ (sim.getPatchId (1), idBefore) << c.name; // nothing uploaded
         EXPECT_TRUE (slotMatches (1)) << c.name;
 
-        if (auto* box = juce::Component::getCurrentlyModalComponent(); box != nullptr && file.getFileName() == "waiting.pch")
-            uitest::savePicture (*box, "open-refused-fifo");
+        if (auto* box = juce::Component::getCurrentlyModalComponent(); box != nullptr)
+            uitest::savePicture (*box, "open-refused-" + file.getFileNameWithoutExtension());
 
         while (juce::Component::getCurrentlyModalComponent() != nullptr)
             uitest::closeDialog (0);
