@@ -304,3 +304,31 @@ TEST_F (FileCommands, ASlotReadIncompletelyIsNeverSavedAsThePatch)
     EXPECT_TRUE (controller->getLastFailure().contains ("could not be read completely")) << controller->getLastFailure();
 }
 } // namespace
+
+TEST_F (FileCommands, AFileWhoseNameIsNotUtf8OpensUnderTheNameWithItsUnreadableByteReplaced)
+{
+    ASSERT_TRUE (connectAndShow());
+    editor->selectSlot (2);
+
+    const auto path = temp.folder.getFullPathName().toStdString() + "/caf\xe9 pete.pch";
+    ASSERT_TRUE (realpatches::folder().getChildFile ("nordmicromodular/4pete.pch").copyFileTo (temp.folder.getChildFile ("plain.pch")));
+    ASSERT_EQ (::rename (temp.folder.getChildFile ("plain.pch").getFullPathName().toRawUTF8(), path.c_str()), 0);
+
+    // As the file tab lists the folder: the name's bytes as the file system holds them.
+    const auto listed = temp.folder.findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (listed.size(), 1);
+    const auto idBefore = sim.getPatchId (2);
+    EXPECT_TRUE (main().loadIntoSelectedSlot (listed[0]).wasOk());
+
+    const auto patch = editor->getSlotPatch (2);
+    const auto name = juce::String::fromUTF8 ("caf\xef\xbf\xbd pete");
+    EXPECT_EQ (patch->name, name);
+
+    // The name as the window shows it once the upload has been acknowledged.
+    ASSERT_TRUE (uitest::pumpUntil ([this, patch, idBefore]
+                                    { return sim.getPatchId (2) != idBefore && main().getPatchInfo().getShown().patch == patch
+                                             && main().getSlotWindow (2)->shownPatch == patch; },
+                                    15000));
+    EXPECT_EQ (main().getPatchInfo().getNameLabel().getText(), name);
+    uitest::savePicture (*controller, "opened-name-not-utf8");
+}
