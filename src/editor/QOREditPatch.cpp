@@ -6,6 +6,7 @@
 #include "link/QORPatchModificationEncoder.h"
 #include "link/QORRequestMessages.h"
 #include "model/QORPatchFile.h"
+#include "model/QORTextDecoding.h"
 
 juce::Result QOREditOperations::loadPatchFile (int slot, const juce::String& path)
 {
@@ -23,12 +24,13 @@ juce::Result QOREditOperations::loadPatchFile (int slot, const juce::String& pat
 
     if (! read.wasOk())
     {
-        refuse ("loading " + path + ": " + read.error);
+        refuse ("loading " + fileSystemNameText (path) + ": " + read.error);
         return juce::Result::fail (read.error);
     }
 
+    // The name's bytes may not be UTF-8; the log holds text.
     for (auto& warning : read.warnings)
-        editor.log (file.getFileName() + ": " + warning);
+        editor.log (fileSystemNameText (file.getFileName()) + ": " + warning);
 
     return loadPatch (slot, read.patch);
 }
@@ -39,6 +41,14 @@ juce::Result QOREditOperations::loadPatch (int slot, QORPatch::Ptr patch)
     {
         refuse ("loading a patch into slot " + juce::String (slot) + ": there is none");
         return juce::Result::fail ("There is no patch to load.");
+    }
+
+    // Checked before the slot is touched: the instrument would refuse the
+    // upload, or hold another patch than the window shows.
+    if (const auto unsendable = QORPatchEncoder::findWhatCannotBeSent (*patch); unsendable.isNotEmpty())
+    {
+        refuse ("loading \"" + patch->name + "\" into slot " + juce::String (slot) + ": " + unsendable);
+        return juce::Result::fail ("The instrument cannot hold this patch: " + unsendable + ".");
     }
 
     const juce::ScopedLock sl (editor.lock);

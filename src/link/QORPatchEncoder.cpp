@@ -189,8 +189,63 @@ void QORPatchEncoder::writeModuleNameSection (int location)
 }
 
 //==============================================================================
+juce::String QORPatchEncoder::findWhatCannotBeSent (const QORPatch& patch)
+{
+    auto fits = [] (int value, int bits)
+    { return juce::isPositiveAndBelow (value, 1 << bits); };
+
+    // What each header field's bits carry; the voices travel less one.
+    const struct
+    {
+        const char* what;
+        int value, minimum, maximum;
+    } header[] = {
+        { "keyboard range low", patch.keyboardRangeMin, 0, 127 },
+        { "keyboard range high", patch.keyboardRangeMax, 0, 127 },
+        { "velocity range low", patch.velocityRangeMin, 0, 127 },
+        { "velocity range high", patch.velocityRangeMax, 0, 127 },
+        { "bend range", patch.bendRange, 0, 31 },
+        { "portamento time", patch.portamentoTime, 0, 127 },
+        { "voices", patch.requestedVoices, 1, 32 },
+        { "separator position", patch.separatorPosition, 0, 4095 },
+        { "octave shift", patch.octaveShift, 0, 7 },
+    };
+
+    for (auto& h : header)
+        if (h.value < h.minimum || h.value > h.maximum)
+            return "its " + juce::String (h.what) + " is " + juce::String (h.value) + ", beyond the " + juce::String (h.minimum)
+                   + ".." + juce::String (h.maximum) + " the upload carries";
+
+    for (auto location : { QORSectionLocation::poly, QORSectionLocation::common })
+    {
+        const auto& section = *patch.getSection (location);
+        const juce::String area = location == QORSectionLocation::poly ? "poly" : "common";
+
+        if (! fits (section.modules.size(), 7))
+            return "the " + area + " area holds " + juce::String (section.modules.size())
+                   + " modules; the instrument holds at most 127 in an area";
+
+        for (const auto* m : section.modules)
+            if (! fits (m->type, 7) || ! fits (m->index, 7) || ! fits (m->column, 7) || ! fits (m->row, 7))
+                return area + " module " + juce::String (m->index) + " (type " + juce::String (m->type) + ") at column "
+                       + juce::String (m->column) + ", row " + juce::String (m->row) + " lies beyond 0..127";
+    }
+
+    for (const auto& n : patch.currentNotes)
+        if (! fits (n.note, 7) || ! fits (n.attackVelocity, 7) || ! fits (n.releaseVelocity, 7))
+            return "a note held for the voices (" + juce::String (n.note) + ") lies beyond 0..127";
+
+    if (! fits (patch.midiControllerMap.assigned.size(), 7))
+        return juce::String (patch.midiControllerMap.assigned.size()) + " MIDI controllers are assigned; the instrument holds at most 127";
+
+    return {};
+}
+
 std::vector<QORSysExFrame> QORPatchEncoder::encodePatch()
 {
+    if (findWhatCannotBeSent (patch).isNotEmpty())
+        return {};
+
     auto& s = stream;
     constexpr int poly = QORSectionLocation::poly, common = QORSectionLocation::common;
 

@@ -29,8 +29,17 @@ public:
     explicit QORPatchEncoder (const QORPatch& patchToEncode) noexcept : patch (patchToEncode) {}
 
     //==============================================================================
-    /** Writes the whole patch and cuts it into upload packets, in sending order. */
+    /** Writes the whole patch and cuts it into upload packets, in sending order;
+        none for a patch the instrument cannot hold (see findWhatCannotBeSent).
+    */
     std::vector<QORSysExFrame> encodePatch();
+
+    /** What of the patch a field of the upload cannot carry (a count or a value
+        beyond its bits), or an empty string when all of it can. Sent, such a
+        field would wrap to its low bits, the instrument would refuse the upload
+        or hold another patch than the model, and no one would be told.
+    */
+    static juce::String findWhatCannotBeSent (const QORPatch& patch);
 
     /** One packet that renames the patch (section 39); its message must carry the slot's patch id. */
     static std::vector<QORSysExFrame> encodePatchName (const juce::String& name);

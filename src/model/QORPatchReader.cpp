@@ -3,7 +3,13 @@
 #include "QORTextDecoding.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -11,6 +17,50 @@ constexpr std::string_view versionLine = "Version=Nord Modular patch 3.0";
 
 // A patch file is a few kilobytes; anything far larger is not one.
 constexpr juce::int64 maxFileSize = 4 * 1024 * 1024;
+
+/** Closes a file descriptor when the read ends, whichever way. */
+struct OpenFile
+{
+    int fd;
+    ~OpenFile() { ::close (fd); }
+};
+
+/** Reads what an open file holds, but no more than one byte past the bound:
+    room for one byte more than the file said it holds shows one that grows
+    while it is read. False (errno set) when a read fails.
+*/
+bool readAtMost (int fd, size_t expectedSize, std::vector<char>& bytes)
+{
+    bytes.resize (expectedSize + 1);
+    size_t size = 0;
+
+    for (;;)
+    {
+        if (size == bytes.size())
+        {
+            if (size > (size_t) maxFileSize)
+                break;
+
+            bytes.resize (juce::jmin (size * 2, (size_t) maxFileSize + 1));
+        }
+
+        const auto n = ::read (fd, bytes.data() + size, bytes.size() - size);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n < 0)
+            return false;
+
+        if (n == 0)
+            break;
+
+        size += (size_t) n;
+    }
+
+    bytes.resize (size);
+    return true;
+}
 
 bool isSeparator (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -88,6 +138,9 @@ public:
             offer();
 
         restoreCableColours();
+
+        if (error.isEmpty())
+            checkModuleCounts();
 
         if (error.isEmpty() && ! sawHeader)
             fail (1, "not a Nord Modular patch 3.0 file: it has no [Header] section");
@@ -171,6 +224,9 @@ private:
 
     static constexpr int customValueBits = 8;
 
+    // What the upload's 7-bit fields carry: a count of 128 would be sent as 0.
+    static constexpr int maxModulesInArea = 127, maxPosition = 127;
+
     /** Moves to the next line of the section; false (and the file refused) when
         the file ends first.
     */
@@ -193,7 +249,7 @@ private:
 
         // clang-format off
         if (l == "[Header]")                  readHeader();
-        else if (l == "[ModuleDump]")         readArea (l, "[/ModuleDump]", &Reader::readModuleLine, true);
+        else if (l == "[ModuleDump]")         readModules();
         else if (l == "[CurrentNoteDump]")    readCurrentNotes();
         else if (l == "[CableDump]")          readArea (l, "[/CableDump]", &Reader::readCableLine, true);
         else if (l == "[ParameterDump]")      readArea (l, "[/ParameterDump]", &Reader::readParameterLine, false);
@@ -233,12 +289,17 @@ private:
             return;
         }
 
-        patch->keyboardRangeMin = f[0];
-        patch->keyboardRangeMax = f[1];
-        patch->velocityRangeMin = f[2];
-        patch->velocityRangeMax = f[3];
-        patch->bendRange = f[4];
-        patch->portamentoTime = f[5];
+        for (auto& n : headerNumbers)
+        {
+            const auto value = f[n.field];
+
+            if (value < n.minimum || value > n.maximum)
+                warn (juce::String (n.what) + " " + juce::String (value) + " held to " + juce::String (n.minimum) + ".."
+                      + juce::String (n.maximum));
+
+            patch->*n.member = juce::jlimit (n.minimum, n.maximum, value);
+        }
+
         patch->portamentoAuto = f[6] != 0;
 
         if (f[7] < 1 || f[7] > 32)
@@ -246,7 +307,6 @@ private:
 
         patch->setVoices (f[7]);
         patch->separatorPosition = juce::jlimit (45, 800, f[8]);
-        patch->octaveShift = f[9];
         patch->voiceRetriggerPoly = f[10] != 0;
         patch->voiceRetriggerCommon = f[11] != 0;
         patch->pedalMode = f[12] != 0;
@@ -257,6 +317,28 @@ private:
         patch->name = patchName;
         sawHeader = true;
     }
+
+    /** A header number and the values the instrument holds for it: a value
+        outside them would be sent as its low bits and spill into the next field.
+        Bend and octave hold less than their bits allow (0..24 semitones, five octaves).
+    */
+    struct HeaderNumber
+    {
+        const char* what;
+        size_t field;
+        int QORPatch::*member;
+        int minimum, maximum;
+    };
+
+    static constexpr HeaderNumber headerNumbers[] = {
+        { "keyboard range low", 0, &QORPatch::keyboardRangeMin, 0, 127 },
+        { "keyboard range high", 1, &QORPatch::keyboardRangeMax, 0, 127 },
+        { "velocity range low", 2, &QORPatch::velocityRangeMin, 0, 127 },
+        { "velocity range high", 3, &QORPatch::velocityRangeMax, 0, 127 },
+        { "bend range", 4, &QORPatch::bendRange, 0, 24 },
+        { "portamento time", 5, &QORPatch::portamentoTime, 0, 127 },
+        { "octave shift", 9, &QORPatch::octaveShift, 0, 4 },
+    };
 
     using LineReader = void (Reader::*) (const std::vector<int>&, int location);
 
@@ -289,6 +371,16 @@ private:
                 (this->*readItem) (fields, location);
             }
         }
+    }
+
+    void readModules()
+    {
+        // Where the area's section opens, named when the file holds too many modules for it.
+        if (current + 1 < (int) lines.size())
+            if (const auto location = parseField (lines[(size_t) current + 1]); location == 0 || location == 1)
+                moduleDumpLine[(size_t) location] = current;
+
+        readArea ("[ModuleDump]", "[/ModuleDump]", &Reader::readModuleLine, true);
     }
 
     void readLines (std::string_view tag, std::string_view closing, LineReader readItem)
@@ -331,7 +423,30 @@ private:
         if (! moduleDefinitions.isDefined (type))
             warn ("module type " + juce::String (type) + " is unknown; its module has no parameters or connectors");
 
-        patch->addModule (location, type, f[2], f[3], index);
+        // A position travels in 7 bits; beyond them the instrument would place the
+        // module elsewhere than the window shows it.
+        const int column = juce::jlimit (0, maxPosition, f[2]), row = juce::jlimit (0, maxPosition, f[3]);
+
+        if (column != f[2] || row != f[3])
+            warn ("module " + juce::String (index) + " at column " + juce::String (f[2]) + ", row " + juce::String (f[3])
+                  + " is moved to column " + juce::String (column) + ", row " + juce::String (row)
+                  + ", within the 0.." + juce::String (maxPosition) + " the instrument holds");
+
+        patch->addModule (location, type, column, row, index);
+    }
+
+    /** Refuses the file when an area holds more modules than the instrument takes in one. */
+    void checkModuleCounts()
+    {
+        for (auto location : { QORSectionLocation::poly, QORSectionLocation::common })
+        {
+            const auto count = patch->getSection (location)->modules.size();
+
+            if (count > maxModulesInArea)
+                fail (moduleDumpLine[(size_t) location] + 1,
+                      "the " + describeArea (location) + " area holds " + juce::String (count) + " modules; the instrument holds at most "
+                          + juce::String (maxModulesInArea) + " in an area");
+        }
     }
 
     void readCableLine (const std::vector<int>& f, int location)
@@ -485,7 +600,8 @@ private:
             const auto f = splitFields (line());
 
             for (int i = 0; i < patch->currentNoteCount && (size_t) (3 * i + 2) < f.size(); ++i)
-                patch->currentNotes.set (i, { f[(size_t) (3 * i)], f[(size_t) (3 * i + 1)], f[(size_t) (3 * i + 2)] });
+                patch->currentNotes.set (i, { clamp (f[(size_t) (3 * i)], 0, 127), clamp (f[(size_t) (3 * i + 1)], 0, 127),
+                                              clamp (f[(size_t) (3 * i + 2)], 0, 127) });
         }
     }
 
@@ -608,6 +724,7 @@ private:
     QORPatchReadResult result;
     QORPatch* patch = nullptr;
     int current = 0, openedAt = 0;
+    std::array<int, 2> moduleDumpLine {}; // by location
     bool sawHeader = false;
     int clampedValues = 0;
     juce::String error;
@@ -627,7 +744,7 @@ juce::Array<int> splitPatchLine (const juce::String& line)
 
 juce::String patchNameFromPath (const juce::String& path)
 {
-    auto name = path.fromLastOccurrenceOf ("/", false, false);
+    auto name = fileSystemNameText (path).fromLastOccurrenceOf ("/", false, false);
     return name.endsWith (".pch") ? name.dropLastCharacters (4) : name;
 }
 
@@ -643,42 +760,56 @@ QORPatchReadResult readPatchBytes (const void* data, size_t size, const juce::St
 
 QORPatchReadResult readPatchFile (const juce::File& file)
 {
+    // The framework keeps the file system's bytes of the name: they open the
+    // file, and only their checked text is shown.
+    const auto fullPath = file.getFullPathName();
+    const auto* rawPath = fullPath.toRawUTF8();
+    const auto path = fileSystemNameText (fullPath);
     QORPatchReadResult refused;
-    const auto path = file.getFullPathName();
-    const auto tooLarge = path + ": too large for a patch file (more than " + juce::String (maxFileSize) + " bytes)";
 
-    if (path.isEmpty() || ! file.exists())
+    auto refuse = [&] (const juce::String& why)
     {
-        refused.error = (path.isEmpty() ? juce::String ("(no file)") : path) + ": no such file";
+        refused.error = (path.isEmpty() ? juce::String ("(no file)") : path) + ": " + why;
         return refused;
-    }
+    };
 
-    if (file.isDirectory())
+    if (path.isEmpty())
+        return refuse ("no such file");
+
+    // Opened without waiting, so that a FIFO with no writer does not hold the
+    // program for ever; what it is is asked of the opened file itself.
+    const int fd = ::open (rawPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return refuse (errno == ENOENT || errno == ENOTDIR ? juce::String ("no such file")
+                                                           : "cannot be read (" + juce::String (std::strerror (errno)) + ")");
+
+    const OpenFile opened { fd };
+    struct stat info
     {
-        refused.error = path + ": is a folder, not a patch file";
-        return refused;
-    }
+    };
 
-    if (file.getSize() > maxFileSize)
-    {
-        refused.error = tooLarge;
-        return refused;
-    }
+    if (::fstat (fd, &info) != 0)
+        return refuse ("cannot be read (" + juce::String (std::strerror (errno)) + ")");
 
-    // Read with a bound: a device or a file still growing does not say its size.
-    juce::FileInputStream in (file);
-    juce::MemoryBlock bytes;
+    if (S_ISDIR (info.st_mode))
+        return refuse ("is a folder, not a patch file");
 
-    if (in.openedOk())
-        in.readIntoMemoryBlock (bytes, maxFileSize + 1);
+    if (! S_ISREG (info.st_mode))
+        return refuse ("is not a plain file (a pipe, device or socket), not a patch file");
 
-    if (! in.openedOk() || in.getStatus().failed())
-        refused.error = path + ": cannot be read (" + in.getStatus().getErrorMessage() + ")";
-    else if ((juce::int64) bytes.getSize() > maxFileSize)
-        refused.error = tooLarge;
+    const auto tooLarge = "too large for a patch file (more than " + juce::String (maxFileSize) + " bytes)";
 
-    if (refused.error.isNotEmpty())
-        return refused;
+    if (info.st_size > maxFileSize)
+        return refuse (tooLarge);
 
-    return readPatchBytes (bytes.getData(), bytes.getSize(), patchNameFromPath (path), path);
+    std::vector<char> bytes;
+
+    if (! readAtMost (fd, (size_t) info.st_size, bytes))
+        return refuse ("cannot be read (" + juce::String (std::strerror (errno)) + ")");
+
+    if (bytes.size() > (size_t) maxFileSize)
+        return refuse (tooLarge);
+
+    return readPatchBytes (bytes.data(), bytes.size(), patchNameFromPath (path), path);
 }

@@ -1,5 +1,7 @@
 #include "QORTextDecoding.h"
 
+#include <cstring>
+
 namespace
 {
 /** The number of bytes of the strict UTF-8 sequence starting at i, or 0 when
@@ -123,4 +125,34 @@ juce::String checkedUtf8Text (std::string_view utf8)
     const auto text = externalTextAsUtf8 (utf8.data(), utf8.size());
     // A NUL in the piece becomes the end of the text, as it would in any juce::String.
     return juce::String (juce::CharPointer_UTF8 (text.c_str()));
+}
+
+juce::String fileSystemNameText (const char* data, size_t size)
+{
+    const auto* b = reinterpret_cast<const unsigned char*> (data);
+    std::string utf8;
+    utf8.reserve (size + 8);
+
+    for (size_t i = 0; i < size && b[i] != 0;)
+    {
+        if (const auto n = sequenceLength (b, i, size); n > 0)
+        {
+            utf8.append (data + i, n);
+            i += n;
+        }
+        else
+        {
+            utf8 += "\xef\xbf\xbd"; // U+FFFD
+            ++i;
+        }
+    }
+
+    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+}
+
+juce::String fileSystemNameText (const juce::String& name)
+{
+    // The stored bytes up to their NUL: the framework's own byte count decodes them first.
+    const auto* raw = name.toRawUTF8();
+    return fileSystemNameText (raw, std::strlen (raw));
 }

@@ -41,3 +41,17 @@ juce::String latin1Text (const juce::uint8* codes, size_t count);
     all is read as Latin-1 rather than past its end.
 */
 juce::String checkedUtf8Text (std::string_view utf8);
+
+/** A name the file system gave (a file name, a path) as text: its bytes as
+    they stand when they are strict UTF-8, else every byte that starts no valid
+    sequence shown as U+FFFD. A name's bytes may be in any encoding, and unlike
+    a file's text it is too short to tell which; the replacement shows the
+    musician where a character could not be read. It ends at a NUL.
+*/
+juce::String fileSystemNameText (const char* data, size_t size);
+
+/** The same for a name the framework holds: it keeps a name read from the file
+    system as the bytes it was given, UTF-8 or not, and its own text functions
+    then read such bytes wrongly.
+*/
+juce::String fileSystemNameText (const juce::String& name);

@@ -26,6 +26,19 @@ juce::String lines (std::initializer_list<const char*> l)
 
     return s;
 }
+
+/** A module section of an area with count modules of type 7 from index first on. */
+juce::String moduleLines (int location, int first, int count)
+{
+    juce::String s;
+    s << "[ModuleDump]\n"
+      << location << "\n";
+
+    for (int i = first; i < first + count; ++i)
+        s << i << " 7 " << (i % 16) << " " << (i / 16) << "\n";
+
+    return s << "[/ModuleDump]\n";
+}
 } // namespace
 
 //==============================================================================
@@ -206,7 +219,29 @@ TEST_F (PatchFile, ReaderEdgeCases)
               EXPECT_EQ (p.findParameter (0, 4, 2)->value, 3);
           } },
         { "numbers beyond int range", header ("0 127 0 127 99999999999999999999 0 0 1 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1"),
-          [] (QORPatch& p) { EXPECT_EQ (p.bendRange, std::numeric_limits<int>::max()); } },
+          [] (QORPatch& p) { EXPECT_EQ (p.bendRange, 24); } },
+        { "header values held to what the instrument holds", header ("-5 200 128 -1 25 300 0 1 600 5 1 1 1 1 1 1 1 1 1 1 1 1 1"),
+          [] (QORPatch& p)
+          {
+              EXPECT_EQ (std::vector<int> ({ p.keyboardRangeMin, p.keyboardRangeMax, p.velocityRangeMin, p.velocityRangeMax,
+                                             p.bendRange, p.portamentoTime, p.octaveShift }),
+                         std::vector<int> ({ 0, 127, 127, 0, 24, 127, 4 }));
+          } },
+        { "positions held to 0..127", header() + lines ({ "[ModuleDump]", "1", "4 7 130 200", "5 7 -1 3", "[/ModuleDump]" }),
+          [] (QORPatch& p)
+          {
+              EXPECT_EQ (std::make_pair (p.findModule (1, 4)->column, p.findModule (1, 4)->row), std::make_pair (127, 127));
+              EXPECT_EQ (std::make_pair (p.findModule (1, 5)->column, p.findModule (1, 5)->row), std::make_pair (0, 3));
+          } },
+        { "127 modules in an area, indices 1..127", header() + moduleLines (1, 1, 127),
+          [] (QORPatch& p) { EXPECT_EQ (p.polySection.modules.size(), 127); } },
+        { "current notes held to 0..127", header() + lines ({ "[CurrentNoteDump]", "200 -3 64 60 128 1 ", "[/CurrentNoteDump]" }),
+          [] (QORPatch& p)
+          {
+              ASSERT_GE (p.currentNotes.size(), 2);
+              EXPECT_EQ (p.currentNotes[0], (QORCurrentNote { 127, 0, 64 }));
+              EXPECT_EQ (p.currentNotes[1], (QORCurrentNote { 60, 127, 1 }));
+          } },
     };
     // clang-format on
 
@@ -250,6 +285,15 @@ TEST_F (PatchFile, BadInputIsRefusedOrSkippedWithAReason)
         { "a controller out of range", header() + lines ({ "[CtrlMapDump]", "1 4 0 200", "[/CtrlMapDump]" }), false, "controller 200" },
         { "a morph assignment to nothing", header() + lines ({ "[MorphMapDump]", "0 0 0 0", "1 9 0 0 5", "[/MorphMapDump]" }), false, "morph" },
         { "voices far out of range", header ("0 127 0 127 12 0 0 100000000 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1"), false, "voices" },
+        { "128 poly modules, indices 0..127", header() + moduleLines (1, 0, 128), true, "line 5: the poly area holds 128 modules; the instrument holds at most 127" },
+        { "128 common modules after the poly ones", header() + moduleLines (1, 1, 3) + moduleLines (0, 0, 128), true, "line 11: the common area holds 128 modules" },
+        { "a module beyond column and row 127", header() + lines ({ "[ModuleDump]", "1", "4 7 130 200", "[/ModuleDump]" }), false,
+          "line 7: module 4 at column 130, row 200 is moved to column 127, row 127, within the 0..127 the instrument holds" },
+        { "a module at column -1", header() + lines ({ "[ModuleDump]", "1", "4 7 -1 3", "[/ModuleDump]" }), false, "moved to column 0, row 3" },
+        { "a bend range the instrument does not know", header ("0 127 0 127 25 0 0 1 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1"), false, "line 3: bend range 25 held to 0..24" },
+        { "a keyboard range beyond 127", header ("0 200 0 127 12 0 0 1 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1"), false, "keyboard range high 200 held to 0..127" },
+        { "an octave shift beyond five octaves", header ("0 127 0 127 12 0 0 1 600 5 1 1 1 1 1 1 1 1 1 1 1 1 1"), false, "octave shift 5 held to 0..4" },
+        { "a negative portamento time", header ("0 127 0 127 12 -1 0 1 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1"), false, "portamento time -1 held to 0..127" },
     };
 
     for (auto& c : cases)

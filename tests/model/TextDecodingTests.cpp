@@ -182,7 +182,7 @@ TEST_F (PatchFileText, FilesThatAreNoPatchFilesAreRefusedByName)
     EXPECT_EQ (r.error, tooLarge.getFullPathName() + ": too large for a patch file (more than 4194304 bytes)");
     tooLarge.deleteFile();
 
-    // A device says no size; only what the limit allows is read from it.
+    // A device says no size and may never end: it is not read at all.
     const auto device = readPatchFile (juce::File ("/dev/zero"));
-    EXPECT_EQ (device.error, "/dev/zero: too large for a patch file (more than 4194304 bytes)");
+    EXPECT_EQ (device.error, "/dev/zero: is not a plain file (a pipe, device or socket), not a patch file");
 }

@@ -68,6 +68,19 @@ TEST_F (FileCommands, AFileThatIsNoPatchIsRefusedWithTheSlotAndInstrumentUnchang
               }
           } },
         { "missing.pch", [] (const juce::File&) {} },
+        { "crowded.pch", [] (const juce::File& f)
+          {
+              // One module more in the poly area than the instrument holds.
+              juce::String text = "[Header]\nVersion=Nord Modular patch 3.0\n0 127 0 127 12 0 0 1 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1\n[/Header]\n[ModuleDump]\n1\n";
+
+              for (int i = 0; i < 128; ++i)
+                  text << i << " 43 " << i % 12 << " " << (i / 12) * 3 << "\n";
+
+              f.replaceWithText (text + "[/ModuleDump]\n");
+          } },
+        // No writer will come: reading it would wait for ever.
+        { "waiting.pch", [] (const juce::File& f)
+          { ::mkfifo (f.getFullPathName().toRawUTF8(), 0600); } },
     };
 
     for (const auto& c : cases)
@@ -85,6 +98,9 @@ TEST_F (FileCommands, AFileThatIsNoPatchIsRefusedWithTheSlotAndInstrumentUnchang
         uitest::pumpFor (100);
         EXPECT_EQ (sim.getPatchId (1), idBefore) << c.name; // nothing uploaded
         EXPECT_TRUE (slotMatches (1)) << c.name;
+
+        if (auto* box = juce::Component::getCurrentlyModalComponent(); box != nullptr)
+            uitest::savePicture (*box, "open-refused-" + file.getFileNameWithoutExtension());
 
         while (juce::Component::getCurrentlyModalComponent() != nullptr)
             uitest::closeDialog (0);
@@ -306,3 +322,31 @@ TEST_F (FileCommands, ASlotReadIncompletelyIsNeverSavedAsThePatch)
     EXPECT_TRUE (controller->getLastFailure().contains ("could not be read completely")) << controller->getLastFailure();
 }
 } // namespace
+
+TEST_F (FileCommands, AFileWhoseNameIsNotUtf8OpensUnderTheNameWithItsUnreadableByteReplaced)
+{
+    ASSERT_TRUE (connectAndShow());
+    editor->selectSlot (2);
+
+    const auto path = temp.folder.getFullPathName().toStdString() + "/caf\xe9 pete.pch";
+    ASSERT_TRUE (realpatches::folder().getChildFile ("nordmicromodular/4pete.pch").copyFileTo (temp.folder.getChildFile ("plain.pch")));
+    ASSERT_EQ (::rename (temp.folder.getChildFile ("plain.pch").getFullPathName().toRawUTF8(), path.c_str()), 0);
+
+    // As the file tab lists the folder: the name's bytes as the file system holds them.
+    const auto listed = temp.folder.findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (listed.size(), 1);
+    const auto idBefore = sim.getPatchId (2);
+    EXPECT_TRUE (main().loadIntoSelectedSlot (listed[0]).wasOk());
+
+    const auto patch = editor->getSlotPatch (2);
+    const auto name = juce::String::fromUTF8 ("caf\xef\xbf\xbd pete");
+    EXPECT_EQ (patch->name, name);
+
+    // The name as the window shows it once the upload has been acknowledged.
+    ASSERT_TRUE (uitest::pumpUntil ([this, patch, idBefore]
+                                    { return sim.getPatchId (2) != idBefore && main().getPatchInfo().getShown().patch == patch
+                                             && main().getSlotWindow (2)->shownPatch == patch; },
+                                    15000));
+    EXPECT_EQ (main().getPatchInfo().getNameLabel().getText(), name);
+    uitest::savePicture (*controller, "opened-name-not-utf8");
+}

@@ -2,7 +2,10 @@
 
 #include "view/QORValueFormatting.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -10,6 +13,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -123,5 +129,22 @@ int runFormatCommand (const juce::StringArray& args, std::ostream& out, std::ost
         return 1;
     }
 
-    return formatLines (std::cin, out, err);
+    const auto status = formatLines (std::cin, out, err);
+
+    // The stream reads a failed read (a folder given as input, a device error)
+    // as the end of the lines; only the C stream underneath tells them apart.
+    if (std::ferror (stdin) != 0)
+    {
+        const int error = errno;
+        struct stat input
+        {
+        };
+        const bool folder = ::fstat (STDIN_FILENO, &input) == 0 && S_ISDIR (input.st_mode);
+
+        const std::string why = folder ? "it is a folder" : (error != 0 ? std::strerror (error) : "a read failed");
+        err << "patchtool: standard input could not be read (" << why << ")\n";
+        return 1;
+    }
+
+    return status;
 }

@@ -3,7 +3,10 @@
 #include "FormatCommand.h"
 #include "RoundtripCommand.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 
 /*  patchtool: command-line views of the system for reviewing it from outside.
@@ -27,6 +30,34 @@ const CommandEntry commands[] = {
     { "roundtrip", "roundtrip IN.pch OUT.pch  read IN and write it to OUT", runRoundtripCommand },
     { "format", "format < LINES         print the text of each line FORMAT VALUE [LINKED]", runFormatCommand },
 };
+
+/** The command's status, or 1 when what it printed did not all reach standard
+    output (a full disk, a closed pipe): whoever reads the output must not take
+    a part of it for the whole.
+*/
+int withOutputChecked (int status)
+{
+    errno = 0;
+    std::cout.flush();
+    int error = errno;
+    const bool flushed = std::fflush (stdout) == 0;
+
+    if (error == 0)
+        error = errno;
+
+    const bool failed = ! std::cout.good() || ! flushed || std::ferror (stdout) != 0;
+
+    if (! failed)
+        return status;
+
+    std::cerr << "patchtool: writing to standard output failed";
+
+    if (error != 0)
+        std::cerr << " (" << std::strerror (error) << ")";
+
+    std::cerr << "; what was printed is incomplete\n";
+    return status != 0 ? status : 1;
+}
 
 int printUsage (std::ostream& err)
 {
@@ -56,7 +87,7 @@ int main (int argc, char* argv[])
 
     for (auto& c : commands)
         if (name == c.name)
-            return c.run (args, std::cout, std::cerr);
+            return withOutputChecked (c.run (args, std::cout, std::cerr));
 
     std::cerr << "patchtool: unknown command \"" << name << "\"\n";
     return printUsage (std::cerr);
