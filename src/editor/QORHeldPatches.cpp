@@ -1,5 +1,7 @@
 #include "QORHeldPatches.h"
 
+#include "link/QORPatchEncoder.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -121,7 +123,8 @@ bool QORHeldPatches::isReadingIntoOwnPatch (int slot) const noexcept
 
 bool QORHeldPatches::isSamePatch (const QORPatch& held, int heldPatchId, const QORPatch& read, int readPatchId)
 {
-    if (held.name != read.name)
+    // The instrument keeps only the start of a long name.
+    if (QORPatchEncoder::heldName (held.name, false) != read.name)
         return false;
 
     if (heldPatchId != 0)

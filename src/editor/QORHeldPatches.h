@@ -66,8 +66,9 @@ public:
     bool isReadingIntoOwnPatch (int slot) const noexcept;
 
     /** Whether the patch a read brought is the one the slot held: the same
-        name and, as the instrument tells patches apart, the same patch id; an
-        upload never acknowledged (id 0) by the same modules in the same places.
+        name (as far as the instrument keeps it) and, as the instrument tells
+        patches apart, the same patch id; an upload never acknowledged (id 0)
+        by the same modules under the same indices.
     */
     static bool isSamePatch (const QORPatch& held, int heldPatchId, const QORPatch& read, int readPatchId);
 

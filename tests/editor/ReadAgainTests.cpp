@@ -1,5 +1,8 @@
 #include "EditTestFixture.h"
 
+#include "link/QORPatchEncoder.h"
+#include "model/QORPatchFile.h"
+
 /*  A slot read again keeps the patch the editor held, shown and saved as it
     stands, until the read arrives whole; a read that brings back the same
     patch keeps the notes the musician wrote, which the instrument does not
@@ -114,6 +117,51 @@ TEST_F (ReadAgain, NotesStayWithThePatchTheSlotHeldAndNeverGoToAnother)
         EXPECT_EQ (notesOf (0), c.notesKept ? juce::String ("notes of ") + c.what : juce::String());
         EXPECT_EQ (notesOf (2), "the third slot's notes");
         EXPECT_FALSE (editor.isSlotHeld (0));
+    }
+}
+
+TEST_F (ReadAgain, AnUploadWhoseAcknowledgementIsLostOrLateIsReadBackWithItsNotes)
+{
+    using Kind = qorsim::Fault::Kind;
+    const auto file = realPatchFiles()[0];
+
+    struct Case
+    {
+        const char* what;
+        Kind kind;
+        double delayMs;
+    };
+
+    for (const auto& c : { Case { "lost", Kind::drop, 0.0 }, Case { "late", Kind::delay, 1000.0 } })
+    {
+        SCOPED_TRACE (c.what);
+        auto read = readPatchFile (file);
+        ASSERT_TRUE (read.wasOk()) << read.error;
+        read.patch->notes = juce::String ("notes of the upload, ") + c.what;
+        const auto packets = (int) QORPatchEncoder (*read.patch).encodePatch().size();
+
+        // The last packet's acknowledgement never comes in time: the upload is
+        // given up and the slot read back.
+        qorsim::Fault fault;
+        fault.kind = c.kind;
+        fault.requestKind = 55;
+        fault.skip = packets - 1;
+        fault.delayMs = c.delayMs;
+        sim.addFault (fault);
+
+        const auto linesBefore = getLog().size();
+        ASSERT_TRUE (editor.loadPatch (3, read.patch).wasOk());
+        ASSERT_TRUE (waitUntil ([this]
+                                { return sim.getNumPendingFaults() == 0; }));
+        ASSERT_TRUE (waitForQueue (20000));
+        ASSERT_TRUE (waitUntil ([this]
+                                { return ! editor.isSlotBeingRead (3); }));
+        const auto log = getLog();
+        ASSERT_TRUE (juce::StringArray (log.begin() + linesBefore, log.size() - linesBefore).joinIntoString ("\n").contains ("the slot is read back"));
+
+        expectSlotInstrumentEqual (3);
+        EXPECT_NE (editor.getSlotPatch (3), read.patch);
+        EXPECT_EQ (notesOf (3), juce::String ("notes of the upload, ") + c.what);
     }
 }
 
