@@ -275,6 +275,10 @@ TEST_F (FileCommands, ASlotReadAgainSavesThePatchItHeldWithItsNotesAndSaysItMayD
         editor->synth->getSlot (1)->patch->notes = "play it slow";
     }
 
+    editor->selectSlot (1);
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return sim.getSettings().selectedSlot == 1; }));
+
     // The instrument stops answering after an edit: the slot is read back, and
     // the read never comes.
     sim.setResponding (false);
@@ -282,6 +286,9 @@ TEST_F (FileCommands, ASlotReadAgainSavesThePatchItHeldWithItsNotesAndSaysItMayD
     ASSERT_TRUE (uitest::pumpUntil ([this]
                                     { return editor->isSlotBeingRead (1) || ! editor->connected.load(); },
                                     30000));
+
+    uitest::pumpFor (100);
+    uitest::savePicture (*controller, "file-commands-slot-held");
 
     const auto held = temp.folder.getChildFile ("held.pch");
     controller->saveFile (1, editor->getSlotPatch (1), held);
