@@ -146,7 +146,8 @@ public:
 
     /** True when the last read of slot 0..3 ended without some of its parts:
         the model's patch is then not the instrument's whole patch (it must not
-        be saved as the patch) until a read of the slot arrives whole. Takes `lock`.
+        be saved as the patch) until a read of the slot arrives whole. A slot
+        that kept the patch it held is not marked (see isSlotHeld). Takes `lock`.
     */
     bool isSlotIncomplete (int slot) const;
 
