@@ -25,9 +25,10 @@ void LumivorPlugInAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
 
             for (int slot = 0; slot < QORSynth::numSlots; ++slot)
             {
-                // A slot being read again, or whose read lost parts, holds part of
-                // a patch: keep its last whole text.
-                if (editor->isSlotBeingRead (slot) || editor->isSlotIncomplete (slot))
+                // A slot being read in place, or whose read lost parts, holds part
+                // of a patch: keep its last whole text. One read again still holds
+                // the musician's patch, which is what is saved.
+                if ((editor->isSlotBeingRead (slot) && ! editor->isSlotHeld (slot)) || editor->isSlotIncomplete (slot))
                 {
                     texts[(size_t) slot * 2] = savedPatches[(size_t) slot * 2];
                     texts[(size_t) slot * 2 + 1] = savedPatches[(size_t) slot * 2 + 1];

@@ -1,5 +1,6 @@
 #include "QOREditOperations.h"
 #include "QOREditor.h"
+#include "QORHeldPatches.h"
 
 #include "link/QOREditMessages.h"
 #include "link/QORPatchEncoder.h"
@@ -60,6 +61,7 @@ juce::Result QOREditOperations::loadPatch (int slot, QORPatch::Ptr patch)
 
     // The slot holds id 0 until the instrument acknowledges the upload with the new id.
     editor.synth->replaceSlotPatch (slot, patch, 0);
+    editor.heldPatches->patchLoaded (slot);
 
     std::vector<QORSendMessage::Ptr> messages;
 

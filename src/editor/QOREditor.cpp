@@ -3,6 +3,7 @@
 #include "QOREditOperations.h"
 #include "QORReplyApplier.h"
 #include "QORReportApplier.h"
+#include "QORHeldPatches.h"
 #include "QORUnheardWrites.h"
 
 #include "link/QOREditMessages.h"
@@ -23,6 +24,7 @@ QOREditor::QOREditor (std::vector<std::shared_ptr<QORMidiDeviceSource>> deviceSo
     reports = std::make_unique<QORReportApplier> (*this);
     edits = std::make_unique<QOREditOperations> (*this);
     unheard = std::make_unique<QORUnheardWrites>();
+    heldPatches = std::make_unique<QORHeldPatches>();
     protocol = std::make_unique<QORProtocol> (*midi, timing);
     protocol->addListener (this);
 }
@@ -134,7 +136,8 @@ void QOREditor::resetConnection()
         ready = false;
         linkWasUp = false;
         linkStarted = true;
-        slotsBeingRead.fill (false);
+
+        stopReads();
         slotsIncomplete.fill (false);
 
         // Values written last may not have been heard: the new link sets them
@@ -142,7 +145,12 @@ void QOREditor::resetConnection()
         unheard->keep (protocol->getSender().takeUnconfirmedWrites(), *synth);
 
         retired = std::move (protocol);
-        synth = new QORSynth();
+
+        // The musician's patches stay shown, and can be saved, until the new
+        // link has read each slot whole.
+        QORSynth::Ptr fresh (new QORSynth());
+        heldPatches->carryWholePatches (*synth, *fresh);
+        synth = fresh;
         replies->reset();
         noteModelChanged();
 
@@ -236,6 +244,34 @@ bool QOREditor::isSlotBeingRead (int slot) const
     return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slotsBeingRead[(size_t) slot];
 }
 
+bool QOREditor::isSlotHeld (int slot) const
+{
+    const juce::ScopedLock sl (lock);
+    return heldPatches->isHeld (slot);
+}
+
+QORPatch* QOREditor::getPatchBeingRead (int slot) const
+{
+    auto* s = synth->getSlot (slot);
+    return s != nullptr ? heldPatches->getPatchRead (*s) : nullptr;
+}
+
+void QOREditor::stopReads()
+{
+    for (int i = 0; i < QORSynth::numSlots; ++i)
+        if (slotsBeingRead[(size_t) i])
+            heldPatches->readStopped (i);
+
+    slotsBeingRead.fill (false);
+}
+
+void QOREditor::beginReadsAgain()
+{
+    for (int i = 0; i < QORSynth::numSlots; ++i)
+        if (slotsBeingRead[(size_t) i])
+            heldPatches->beginReadAgain (*synth->getSlot (i));
+}
+
 void QOREditor::notifyKnobValueChanged (int slot, int knob, int value)
 {
     if (! juce::isPositiveAndBelow (knob, QORKnobAssignment::panelKnobs))
@@ -305,20 +341,24 @@ void QOREditor::connectionStateChanged (bool isConnected)
         {
             // The same front connected before: the link was lost and has come back.
             // The instrument is read again into a fresh model, as on a reconnect,
-            // so nothing read before is added a second time.
+            // so nothing read before is added a second time; the slots keep
+            // showing the patches they held until each is read whole.
             if (linkWasUp)
             {
-                synth = new QORSynth();
+                QORSynth::Ptr fresh (new QORSynth());
+                heldPatches->carryWholePatches (*synth, *fresh);
+                synth = fresh;
                 replies->reset();
                 slotsIncomplete.fill (false);
             }
 
             linkWasUp = true;
             slotsBeingRead.fill (true);
+            beginReadsAgain();
         }
         else
         {
-            slotsBeingRead.fill (false);
+            stopReads();
 
             // Taken while the model still holds the patches they were written to.
             unheard->keep (protocol->getSender().takeUnconfirmedWrites(), *synth);
@@ -344,19 +384,28 @@ void QOREditor::slotReadIncomplete (int slot, const juce::String& what)
     if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
         return;
 
-    bool readAgain;
+    bool readAgain, held;
 
     {
         const juce::ScopedLock sl (lock);
         readAgain = protocol->getSender().isReadingSlot (slot);
 
-        // What came of the read is not the instrument's patch: it stays marked
-        // until a read of the slot arrives whole, and the next read starts on
-        // an empty patch rather than on top of this one.
-        slotsIncomplete[(size_t) slot] = true;
-
+        // The next read starts on an empty patch rather than on top of what
+        // came of this one. A slot that holds the musician's patch keeps it.
         if (readAgain)
-            synth->newPatchInSlot (slot, synth->getSlot (slot)->patchId);
+        {
+            if (! heldPatches->beginReadAgain (*synth->getSlot (slot)))
+                synth->newPatchInSlot (slot, synth->getSlot (slot)->patchId);
+        }
+        else
+        {
+            heldPatches->readStopped (slot);
+        }
+
+        // What came of the read in place is not the instrument's patch: it
+        // stays marked until a read of the slot arrives whole.
+        held = heldPatches->isHeld (slot);
+        slotsIncomplete[(size_t) slot] = ! held;
 
         // While it is read again its edits are refused; a slot not read again
         // takes edits, so that no slot is left without them.
@@ -368,7 +417,9 @@ void QOREditor::slotReadIncomplete (int slot, const juce::String& what)
 
     const auto name = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
     reportProblem ("The patch in slot " + name + " could not be read completely from the instrument"
-                   + (readAgain ? juce::String ("; it is being read again.") : juce::String ("; it may lack parts until it is loaded again.")));
+                   + (readAgain ? juce::String ("; it is being read again.")
+                      : held    ? juce::String ("; the slot keeps the patch the editor held, which may differ from the instrument's.")
+                                : juce::String ("; it may lack parts until it is loaded again.")));
 }
 
 void QOREditor::uploadAbandoned (int slot, const juce::String& what)
@@ -392,10 +443,14 @@ void QOREditor::slotReadBack (int slot)
         return;
 
     {
-        // The read starts on an empty patch, and edits wait for it.
+        // The slot keeps showing the patch it held while the read fills one of
+        // its own (an empty one in place when it held only part of a patch),
+        // and edits wait for it.
         const juce::ScopedLock sl (lock);
         slotsBeingRead[(size_t) slot] = true;
-        synth->newPatchInSlot (slot, synth->getSlot (slot)->patchId);
+
+        if (! heldPatches->beginReadAgain (*synth->getSlot (slot)))
+            synth->newPatchInSlot (slot, synth->getSlot (slot)->patchId);
     }
 
     noteModelChanged();
@@ -430,7 +485,8 @@ void QOREditor::protocolReady()
         // The sender reports ready only once its queue has run empty: no slot
         // read is under way, also none whose last reply never came.
         const juce::ScopedLock sl (lock);
-        slotsBeingRead.fill (false);
+
+        stopReads();
     }
 
     // Before the link counts as ready, so that whoever waits for it finds the

@@ -13,6 +13,7 @@
 class QOREditOperations;
 class QORReplyApplier;
 class QORReportApplier;
+class QORHeldPatches;
 class QORUnheardWrites;
 
 /*  The editor core: it owns the link with the instrument (the MIDI transport,
@@ -128,9 +129,25 @@ public:
     */
     bool isSlotBeingRead (int slot) const;
 
+    /** True while slot 0..3 shows the patch the editor held when a read of it
+        began (the link back after a loss, a new link, a read back after an
+        unconfirmed edit or upload) and no read has arrived whole since: the
+        patch stays shown and may be saved, but may differ from what the
+        instrument holds. The read fills a patch of its own, which replaces the
+        held one once it has arrived whole. Takes `lock`.
+    */
+    bool isSlotHeld (int slot) const;
+
+    /** The patch replies and reports for slot 0..3 land in: while the slot is
+        read again, the patch the read fills; else the slot's patch; null for
+        other slots. `lock` must be held.
+    */
+    QORPatch* getPatchBeingRead (int slot) const;
+
     /** True when the last read of slot 0..3 ended without some of its parts:
         the model's patch is then not the instrument's whole patch (it must not
-        be saved as the patch) until a read of the slot arrives whole. Takes `lock`.
+        be saved as the patch) until a read of the slot arrives whole. A slot
+        that kept the patch it held is not marked (see isSlotHeld). Takes `lock`.
     */
     bool isSlotIncomplete (int slot) const;
 
@@ -177,7 +194,8 @@ public:
     */
     void uploadAbandoned (int slot, const juce::String& what) override;
     /** An edit of the slot was given up (named through editsDropped): the
-        slot is read back into an empty patch, and takes edits again once read. */
+        slot is read back, keeping the patch it held until the read arrives
+        whole, and takes edits again once read. */
     void slotReadBack (int slot) override;
     void editsDropped (const juce::String& what) override;
 
@@ -376,6 +394,7 @@ private:
     //==============================================================================
     friend class QORReplyApplier;
     friend class QORReportApplier;
+    friend class QOREditOperations;
 
     void createModelAndProtocol();
     void callListeners (bool isConnected);
@@ -402,6 +421,15 @@ private:
 
     // Per slot, guarded by `lock`: see isSlotBeingRead.
     std::array<bool, QORSynth::numSlots> slotsBeingRead {};
+
+    // Per slot, guarded by `lock`: see isSlotHeld.
+    std::unique_ptr<QORHeldPatches> heldPatches;
+
+    /** Each slot being read again keeps its patch and reads into one of its own. */
+    void beginReadsAgain();
+
+    /** Ends every read under way: a held patch stays, what a read filled goes. */
+    void stopReads();
 
     // Per slot, guarded by `lock`: see isSlotIncomplete.
     std::array<bool, QORSynth::numSlots> slotsIncomplete {};

@@ -1,6 +1,7 @@
 #include "QORReplyApplier.h"
 
 #include "QOREditor.h"
+#include "QORHeldPatches.h"
 
 #include "link/QORDumpMessages.h"
 #include "link/QORInstrumentMessages.h"
@@ -102,7 +103,7 @@ QORPatch* QORReplyApplier::patchFor (const QORReceiveMessage& message, bool appl
         read.applied.set (key);
     }
 
-    return slot->patch.get();
+    return editor.getPatchBeingRead (slotIndex);
 }
 
 //==============================================================================
@@ -117,8 +118,15 @@ void QORReplyApplier::applyIdentity (const QORReceiveMessage& message)
 
     // The one-slot instrument reads slot A only.
     if (m.model == 2)
+    {
         for (size_t i = 1; i < editor.slotsBeingRead.size(); ++i)
+        {
+            if (editor.slotsBeingRead[i])
+                editor.heldPatches->readStopped ((int) i);
+
             editor.slotsBeingRead[i] = false;
+        }
+    }
 }
 
 void QORReplyApplier::applySettingsFields (QORSynth& synth, const QORSynthSettingsFields& f)
@@ -271,6 +279,7 @@ void QORReplyApplier::applyParseFinished (const QORReceiveMessage& message)
             editor.slotsBeingRead[(size_t) slot->index] = false;
             editor.slotsIncomplete[(size_t) slot->index] = false;
             read.notesApplied = false;
+            editor.heldPatches->readWhole (*editor.synth, slot->index);
         }
     }
 
@@ -290,6 +299,8 @@ void QORReplyApplier::applyNewPatchInSlot (const QORReceiveMessage& message)
     reads[(size_t) slot] = {};
     reads[(size_t) slot].awaitingAck = true;
 
+    // Another patch: nothing the slot held is kept, and the read fills the new one in place.
+    editor.heldPatches->patchReplaced (slot);
     synth.newPatchInSlot (slot, message.getPatchId());
 
     // The instrument selects the slot it loads into; a selection the musician

@@ -21,7 +21,9 @@ struct QORSynthSettingsFields;
     its new read; and each section dump that adds to the patch (modules,
     cables, the maps) is applied once per read, so a duplicated reply adds
     nothing twice. Every drop is logged. Nothing that does not fit the model
-    (a slot, module or parameter that is not there) is half-applied.
+    (a slot, module or parameter that is not there) is half-applied. A slot
+    read again while it keeps the patch it held gets its replies in the patch
+    the read fills, which replaces the held one once the read ends whole.
 
     Runs on the MIDI input thread with QORMIDI::lock and the editor's model lock
     held; model listeners are called with both held.

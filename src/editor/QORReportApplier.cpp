@@ -105,7 +105,7 @@ QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& mes
 
         case QORMessageType::patchTitleChange:
             if (auto* slot = slotFor (message, false))
-                slot->patch->name = as<QORPatchTitleChangeMessage> (message).name;
+                editor.getPatchBeingRead (slot->index)->name = as<QORPatchTitleChangeMessage> (message).name;
             break;
 
         default:
@@ -123,7 +123,7 @@ void QORReportApplier::applyKnobAssignment (const QORReceiveMessage& message)
         return;
 
     const auto& m = as<QORKnobAssignmentMessage> (message);
-    auto& patch = *slot->patch;
+    auto& patch = *editor.getPatchBeingRead (slot->index);
     const auto location = m.getLocation();
 
     switch (m.kind)
@@ -202,7 +202,8 @@ QORReportApplier::KnobCall QORReportApplier::applyKnobChange (const QORReceiveMe
         return {};
 
     const auto& m = as<QORKnobChangeMessage> (message);
-    auto* parameter = slot->patch->findParameter (m.getLocation(), m.module, m.parameter);
+    auto& patch = *editor.getPatchBeingRead (slot->index);
+    auto* parameter = patch.findParameter (m.getLocation(), m.module, m.parameter);
 
     if (parameter == nullptr)
     {
@@ -219,7 +220,7 @@ QORReportApplier::KnobCall QORReportApplier::applyKnobChange (const QORReceiveMe
     // The morph knobs' values are kept twice in a patch, in the morph module and
     // in the morph map, and the file and an upload carry the map's.
     if (m.getLocation() == QORSectionLocation::morph && juce::isPositiveAndBelow (m.parameter, 4))
-        slot->patch->morphMap.morphValue[(size_t) m.parameter] = value;
+        patch.morphMap.morphValue[(size_t) m.parameter] = value;
 
     // The host follows whether or not the value changed; the pedal, aftertouch
     // and on/off records (18..22) are no front-panel knobs.
@@ -237,7 +238,7 @@ void QORReportApplier::applyMorphRange (const QORReceiveMessage& message)
         return;
 
     const auto& m = as<QORMorphRangeChangeMessage> (message);
-    auto& patch = *slot->patch;
+    auto& patch = *editor.getPatchBeingRead (slot->index);
     auto* assignment = patch.morphMap.findAssignment (m.getLocation(), m.module, m.parameter);
 
     if (assignment == nullptr)

@@ -12,7 +12,9 @@ class QORReceiveMessage;
 
     Every report is dropped while a slot is being read again after it got a new
     patch (the editor is not synchronised). A knob turn or a light report is
-    applied only to the patch whose id it carries. A report naming a slot,
+    applied only to the patch whose id it carries. While a slot is read again
+    and still shows the patch it held, a change to the patch lands in the
+    patch the read fills, which will replace the held one. A report naming a slot,
     module or parameter that is not there changes nothing and is logged.
 
     Runs on the MIDI input thread with QORMIDI::lock and the editor's model

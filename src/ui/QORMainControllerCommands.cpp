@@ -144,8 +144,9 @@ bool QORMainController::refuseUnreadSlot (int slot)
 {
     const auto slotName = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
 
-    // A slot being read holds only part of its patch.
-    if (editor->isSlotBeingRead (slot))
+    // A slot being read in place holds only part of its patch; one read again
+    // still holds the patch the editor had, which is saved as it stands.
+    if (editor->isSlotBeingRead (slot) && ! editor->isSlotHeld (slot))
     {
         showFailure ("Save", "The patch of slot " + slotName + " is being read from the instrument; save it once it has been read.");
         return true;
@@ -194,6 +195,17 @@ void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file
 
     lastFolderRef() = file.getParentDirectory();
     const auto name = file.getFileName().dropLastCharacters (4);
+
+    // The patch the editor held while its slot is read again: the file has it
+    // as it stands, and the musician is told that the instrument may hold
+    // another. It keeps its name, which the read compares with the instrument's.
+    if (editor->getSlotPatch (slot) == patch && editor->isSlotHeld (slot))
+    {
+        const auto slotName = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+        showFailure ("Save", "The patch of slot " + slotName + " was saved as the editor holds it; it has not been read whole "
+                                                               "from the instrument since, and may differ from the patch the instrument holds.");
+        return;
+    }
 
     // Renamed (and the name sent) while the slot still holds the patch saved.
     if (editor->getSlotPatch (slot) == patch)

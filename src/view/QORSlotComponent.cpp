@@ -142,7 +142,7 @@ QORSlotComponent::QORSlotComponent (QOREditor* e, QORSlot* s)
     readingNotice->setColour (juce::Label::outlineColourId, juce::Colour (0xff808080));
     readingNotice->setInterceptsMouseClicks (false, false);
     Component::addChildComponent (*readingNotice);
-    showReading (editor->isSlotBeingRead (slotIndex));
+    showReading (editor->isSlotBeingRead (slotIndex), editor->isSlotHeld (slotIndex));
 
     setResizable (true, true);
     setOpaque (true);
@@ -239,7 +239,7 @@ void QORSlotComponent::update()
         return;
 
     juce::String name;
-    bool reading = false;
+    bool reading = false, held = false;
     {
         const juce::ScopedLock sl (editor->lock);
         auto* current = editor->synth != nullptr ? editor->synth->getSlot (slotIndex) : nullptr;
@@ -265,9 +265,10 @@ void QORSlotComponent::update()
 
         name = shownPatch->name;
         reading = editor->isSlotBeingRead (slotIndex);
+        held = reading && editor->isSlotHeld (slotIndex);
     }
 
-    showReading (reading);
+    showReading (reading, held);
 
     patchComponent->polyView->update();
     patchComponent->commonView->update();
@@ -282,8 +283,18 @@ void QORSlotComponent::update()
         settingsPanel->update();
 }
 
-void QORSlotComponent::showReading (bool reading)
+void QORSlotComponent::showReading (bool reading, bool held)
 {
+    if (held != readingOverHeldPatch)
+    {
+        readingOverHeldPatch = held;
+        readingNotice->setText (held ? "Reading the patch from the instrument...\n"
+                                       "Shown as the editor held it; the instrument's may differ."
+                                     : "Reading the patch from the instrument...",
+                                juce::dontSendNotification);
+        placeReadingNotice();
+    }
+
     if (reading != readingNotice->isVisible())
         readingNotice->setVisible (reading);
 
@@ -360,8 +371,18 @@ void QORSlotComponent::resized()
     if (settingsPanel != nullptr)
         settingsPanel->setTopLeftPosition ((getWidth() - settingsPanel->getWidth()) / 2, title.getBottom() + 2);
 
-    if (readingNotice != nullptr)
-        readingNotice->setBounds (juce::Rectangle<int> (360, 36).withCentre ({ getWidth() / 2, title.getBottom() + 60 }));
+    placeReadingNotice();
+}
+
+void QORSlotComponent::placeReadingNotice()
+{
+    if (readingNotice == nullptr)
+        return;
+
+    if (readingOverHeldPatch)
+        readingNotice->setBounds (juce::Rectangle<int> (420, 48).withCentre ({ getWidth() / 2, getHeight() - 60 }));
+    else
+        readingNotice->setBounds (juce::Rectangle<int> (360, 36).withCentre ({ getWidth() / 2, getTitleBarArea().getBottom() + 60 }));
 }
 
 void QORSlotComponent::buttonClicked (juce::Button* button)

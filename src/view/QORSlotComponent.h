@@ -87,14 +87,17 @@ public:
     bool notesLoaded = false;
 
     /** Stands over the patch while the slot's patch is being read from the
-        instrument: until the read ends the window shows only what has come.
+        instrument: a new patch shows only what has come until the read ends;
+        a patch read again stays shown as the editor held it, with the notice
+        at the foot of the window, out of the way of its modules.
     */
     std::unique_ptr<juce::Label> readingNotice;
 
 private:
     void buildViews();
     void refreshSettingsPanelLook();
-    void showReading (bool reading);
+    void showReading (bool reading, bool held);
+    void placeReadingNotice();
     void dropViews();
 
     // The model the window was built for: its slot is found in it by index, and
@@ -102,6 +105,9 @@ private:
     // replaces it.
     QORSynth::Ptr shownSynth;
     const int slotIndex;
+
+    // The notice stands over the patch the slot held before its read.
+    bool readingOverHeldPatch = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORSlotComponent)
 };

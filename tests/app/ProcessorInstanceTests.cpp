@@ -3,7 +3,10 @@
 */
 #include "AppTestHelpers.h"
 
+#include "link/QORPatchEncoder.h"
 #include "model/QORPatchFile.h"
+
+#include "helpers/RealPatches.h"
 
 namespace
 {
@@ -81,6 +84,46 @@ TEST (ProcessorWhileReading, ASlotBeingReadAgainKeepsItsLastSavedText)
                                         30000));
     EXPECT_EQ (savedAttribute (*rig.processor, "slotBPatchName"), "4pete");
     EXPECT_NE (savedAttribute (*rig.processor, "slotBPatch"), first);
+}
+
+TEST (ProcessorWhileReading, ASlotReadBackKeepsAndSavesThePatchItHeld)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_Standalone);
+    ASSERT_TRUE (rig.connect());
+    const auto first = savedAttribute (*rig.processor, "slotBPatch");
+
+    // A patch uploaded to slot B whose last acknowledgement is lost: the slot
+    // is read back, slowly, while the link stays ready.
+    auto read = readPatchFile (realpatches::file ("nordmicromodular/4pete.pch"));
+    ASSERT_TRUE (read.wasOk()) << read.error;
+    read.patch->notes = "written for the session";
+    const auto packets = (int) QORPatchEncoder (*read.patch).encodePatch().size();
+
+    qorsim::Fault fault;
+    fault.requestKind = 55;
+    fault.skip = packets - 1;
+    rig.sim.addFault (fault);
+    rig.sim.setReplyLatency (40.0);
+    ASSERT_TRUE (rig.core().loadPatch (1, read.patch).wasOk());
+    ASSERT_TRUE (editortest::waitUntil ([&rig]
+                                        { return rig.sim.getNumPendingFaults() == 0 && rig.core().isSlotBeingRead (1); }));
+
+    // The session's patch, not the one saved before, is what a save keeps meanwhile.
+    juce::String held;
+    {
+        const juce::ScopedLock sl (rig.core().lock);
+        held = writePatchText (*read.patch);
+    }
+
+    const auto saved = savedAttribute (*rig.processor, "slotBPatch");
+    ASSERT_TRUE (rig.core().isSlotBeingRead (1)) << "the read ended before the save";
+    EXPECT_NE (held, first);
+    EXPECT_EQ (saved, held);
+
+    ASSERT_TRUE (editortest::waitUntil ([&rig]
+                                        { return ! rig.core().isSlotBeingRead (1); },
+                                        30000));
+    EXPECT_TRUE (savedAttribute (*rig.processor, "slotBPatch").contains ("written for the session"));
 }
 
 TEST (ProcessorWhileReading, ASlotReadIncompletelyKeepsItsLastSavedText)

@@ -62,6 +62,24 @@ void EditorWithInstrument::connect()
         << "the link did not become ready";
 }
 
+void EditorWithInstrument::waitForLoss()
+{
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.connected.load(); },
+                            30000))
+        << "the loss was not detected";
+}
+
+void EditorWithInstrument::bringBack()
+{
+    sim.setResponding (true);
+    ASSERT_TRUE (waitUntil ([this]
+                            { return editor.ready.load(); },
+                            30000))
+        << "the link did not come back";
+    ASSERT_TRUE (waitForQueue());
+}
+
 void EditorWithInstrument::putPatchFilesInSlots (const std::function<juce::File (int slot)>& fileOfSlot)
 {
     for (int s = 0; s < 4; ++s)

@@ -67,6 +67,12 @@ protected:
     /** Opens the pair, reconnects and waits until the link is ready. */
     void connect();
 
+    /** Waits until the editor core knows the instrument stopped answering. */
+    void waitForLoss();
+
+    /** The instrument answers again: waits until the link is ready and its queue settled. */
+    void bringBack();
+
     /** Gives the simulated instrument's four slots the patch files named, before a connect. */
     void putPatchFilesInSlots (const std::function<juce::File (int slot)>& fileOfSlot);
 

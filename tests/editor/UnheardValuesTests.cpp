@@ -66,19 +66,7 @@ protected:
         if (alsoWrite != nullptr)
             ASSERT_TRUE (alsoWrite());
 
-        ASSERT_TRUE (waitUntil ([this]
-                                { return ! editor.connected.load(); },
-                                30000))
-            << "the loss was not detected";
-    }
-
-    void bringBack()
-    {
-        sim.setResponding (true);
-        ASSERT_TRUE (waitUntil ([this]
-                                { return editor.ready.load(); },
-                                30000));
-        ASSERT_TRUE (waitForQueue());
+        waitForLoss();
     }
 
     ProblemListener problems;

@@ -299,6 +299,59 @@ TEST_F (FileCommands, WhileASlotIsReadAgainOpenAndSaveRefuseAndSaySo)
 
 namespace
 {
+TEST_F (FileCommands, ASlotReadAgainSavesThePatchItHeldWithItsNotesAndSaysItMayDiffer)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto modulesBefore = inModel ([] (const QORSynth& s)
+                                        { return s.getSlot (1)->patch->polySection.modules.size(); });
+    {
+        const juce::ScopedLock sl (editor->lock);
+        editor->synth->getSlot (1)->patch->notes = "play it slow";
+    }
+
+    editor->selectSlot (1);
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return sim.getSettings().selectedSlot == 1; }));
+
+    // The instrument stops answering after an edit: the slot is read back, and
+    // the read never comes.
+    sim.setResponding (false);
+    ASSERT_GE (editor->addModule (1, 0, QORSectionLocation::poly, 7, 0, 30), 0);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return editor->isSlotBeingRead (1) || ! editor->connected.load(); },
+                                    30000));
+
+    uitest::pumpFor (100);
+    uitest::savePicture (*controller, "file-commands-slot-held");
+
+    const auto held = temp.folder.getChildFile ("held.pch");
+    controller->saveFile (1, editor->getSlotPatch (1), held);
+    EXPECT_TRUE (controller->getLastFailure().contains ("may differ")) << controller->getLastFailure();
+
+    auto saved = readPatchFile (held);
+    ASSERT_TRUE (saved.wasOk()) << saved.error;
+    EXPECT_EQ (saved.patch->polySection.modules.size(), modulesBefore + 1);
+    EXPECT_EQ (saved.patch->notes.trimEnd(), "play it slow");
+
+    while (uitest::closeDialog (0))
+        ;
+
+    // Back and read whole: the notes stay with the patch, and the next save has them.
+    sim.setResponding (true);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return editor->ready.load() && ! editor->isSlotBeingRead (1) && slotMatches (1); },
+                                    30000));
+
+    while (uitest::closeDialog (0))
+        ;
+
+    const auto after = temp.folder.getChildFile ("after.pch");
+    controller->saveFile (1, editor->getSlotPatch (1), after);
+    saved = readPatchFile (after);
+    ASSERT_TRUE (saved.wasOk()) << saved.error;
+    EXPECT_EQ (saved.patch->notes.trimEnd(), "play it slow");
+}
+
 TEST_F (FileCommands, ASlotReadIncompletelyIsNeverSavedAsThePatch)
 {
     ASSERT_TRUE (connectAndShow());

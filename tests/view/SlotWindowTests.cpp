@@ -83,6 +83,31 @@ protected:
         ModuleFaces::TearDown();
     }
 
+    /** A patch of three oscillators side by side, each rowStep rows below the one before. */
+    static QORPatch::Ptr threeOscillators (const juce::String& name, int rowStep)
+    {
+        QORPatch::Ptr p (new QORPatch());
+        p->name = name;
+
+        for (int index = 1; index <= 3; ++index)
+            p->addModule (1, 7, index - 1, rowStep * index, index);
+
+        return p;
+    }
+
+    /** Hands a frame of the instrument to the editor core as the link would. */
+    bool deliver (const qorsim::frames::Frame& frame)
+    {
+        std::vector<juce::uint8> bytes (frame.begin(), frame.end());
+        auto parsed = parser.parse (bytes.data(), (int) bytes.size());
+
+        if (! parsed.hasMessage())
+            return false;
+
+        editor.messageReceived (parsed.message.get());
+        return true;
+    }
+
     /** With QOR_VIEW_RENDER_DIR set, the window once its panels have slid in, as a PNG there. */
     void savePicture (const juce::String& name)
     {
@@ -101,6 +126,7 @@ protected:
     }
 
     std::unique_ptr<QORSlotComponent> window;
+    QORFrameParser parser;
 };
 
 TEST_F (SlotWindow, TitleNamesTheSlotAndFollowsThePatchName)
@@ -152,22 +178,12 @@ TEST_F (SlotWindow, SaysSoWhileItsPatchIsBeingReadAndShowsItWhenRead)
     // The instrument's panel loads a patch of three modules into slot A: the
     // window shows the notice from the report of the new patch until the
     // acknowledgement that ends the read, and then the patch.
-    QORPatch loaded;
-    loaded.name = "Loaded";
-
-    for (int index = 1; index <= 3; ++index)
-        loaded.addModule (1, 7, index - 1, 0, index);
-
-    const auto frames = qorsim::frames::slotRead (0, 9, qorsim::patchFromModel (loaded));
-    QORFrameParser parser;
+    const auto frames = qorsim::frames::slotRead (0, 9, qorsim::patchFromModel (*threeOscillators ("Loaded", 0)));
     EXPECT_FALSE (window->readingNotice->isVisible());
 
     for (size_t i = 0; i < frames.size(); ++i)
     {
-        std::vector<juce::uint8> bytes (frames[i].begin(), frames[i].end());
-        auto parsed = parser.parse (bytes.data(), (int) bytes.size());
-        ASSERT_TRUE (parsed.hasMessage()) << "frame " << i;
-        editor.messageReceived (parsed.message.get());
+        ASSERT_TRUE (deliver (frames[i])) << "frame " << i;
         window->update();
 
         // The acknowledgement after the notes ends the read.
@@ -175,21 +191,58 @@ TEST_F (SlotWindow, SaysSoWhileItsPatchIsBeingReadAndShowsItWhenRead)
         EXPECT_EQ (window->readingNotice->isShowing(), ! ended) << "after frame " << i;
 
         // A picture once the modules are in and their cables not yet.
-        const auto folder = juce::SystemStats::getEnvironmentVariable ("QOR_VIEW_RENDER_DIR", {});
-
-        if (i == 4 && folder.isNotEmpty())
-        {
-            const auto file = juce::File (folder).getChildFile ("slot-window-reading.png");
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (window->createComponentSnapshot (window->getLocalBounds()), out));
-        }
+        if (i == 4)
+            savePicture ("slot-window-reading");
     }
 
     EXPECT_EQ (window->getName(), "SLOT A  ::  Loaded");
     EXPECT_EQ (window->patchComponent->polyView->moduleComponents.size(), 3);
     EXPECT_EQ (window->readingNotice->getText(), "Reading the patch from the instrument...");
+}
+
+TEST_F (SlotWindow, ReadAgainItKeepsShowingTheHeldPatchUntilTheReadArrivesWhole)
+{
+    // The musician's patch of three modules, with notes, is read back from the
+    // instrument (an edit it never confirmed): the window shows it with the
+    // notice until the read has arrived whole, and then the instrument's.
+    auto held = threeOscillators ("Held", 2);
+    held->notes = "held notes";
+
+    ASSERT_TRUE (editor.loadPatch (0, held).wasOk());
+    window->update();
+    editor.slotReadBack (0);
+
+    // The instrument never heard where the modules were moved to.
+    const auto frames = qorsim::frames::slotRead (0, 9, qorsim::patchFromModel (*threeOscillators ("Held", 0)));
+
+    // From the acknowledgement on: a read back comes without a report of a new patch.
+    for (size_t i = 1; i < frames.size(); ++i)
+    {
+        window->update();
+
+        // The acknowledgement after the notes, the last frame but one, ends the read.
+        if (i + 1 < frames.size())
+        {
+            EXPECT_TRUE (window->readingNotice->isShowing()) << "before frame " << i;
+            EXPECT_TRUE (window->readingNotice->getText().contains ("may differ"));
+            EXPECT_EQ (window->shownPatch, held) << "before frame " << i;
+            EXPECT_EQ (window->getName(), "SLOT A  ::  Held");
+            EXPECT_EQ (window->patchComponent->polyView->moduleComponents.size(), 3);
+        }
+
+        // A picture once the read's modules are in and their cables not yet.
+        if (i == 4)
+            savePicture ("slot-window-reading-held");
+
+        ASSERT_TRUE (deliver (frames[i])) << "frame " << i;
+    }
+
+    window->update();
+    EXPECT_FALSE (window->readingNotice->isShowing());
+    EXPECT_NE (window->shownPatch, held);
+    EXPECT_EQ (window->patchComponent->polyView->moduleComponents.size(), 3);
+    EXPECT_EQ (window->shownPatch->findModule (1, 3)->row, 0);
+    EXPECT_EQ (window->notesEditor->getText(), "held notes");
 }
 
 TEST_F (SlotWindow, NotesAreStoredWhenChangedAndNeverSent)

@@ -1,0 +1,135 @@
+#include "QORHeldPatches.h"
+
+#include "link/QORPatchEncoder.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+// The modules of an area by index and type, in index order: a file and the
+// instrument's dump may list them in different orders.
+std::vector<std::pair<int, int>> moduleLayout (const QORPatch& patch, int location)
+{
+    std::vector<std::pair<int, int>> layout;
+
+    if (auto* section = patch.getSection (location))
+        for (auto* m : section->modules)
+            layout.emplace_back (m->index, m->type);
+
+    std::sort (layout.begin(), layout.end());
+    return layout;
+}
+} // namespace
+
+QORHeldPatches::Slot* QORHeldPatches::find (std::array<Slot, QORSynth::numSlots>& all, int slot) noexcept
+{
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) ? &all[(size_t) slot] : nullptr;
+}
+
+void QORHeldPatches::patchLoaded (int slot)
+{
+    if (auto* s = find (slots, slot))
+        *s = { nullptr, 0, true, false };
+}
+
+void QORHeldPatches::patchReplaced (int slot)
+{
+    if (auto* s = find (slots, slot))
+        *s = {};
+}
+
+bool QORHeldPatches::beginReadAgain (const QORSlot& slot)
+{
+    auto* s = find (slots, slot.index);
+
+    if (s == nullptr || ! s->whole)
+        return false;
+
+    // Read again before an earlier read arrived: the slot still shows the
+    // patch first held, and that is what the read is compared with.
+    if (! s->held)
+        s->heldPatchId = slot.patchId;
+
+    s->held = true;
+    s->read = new QORPatch();
+    return true;
+}
+
+QORPatch* QORHeldPatches::getPatchRead (const QORSlot& slot) const noexcept
+{
+    const auto& s = slots[(size_t) slot.index];
+    return s.read != nullptr ? s.read.get() : slot.patch.get();
+}
+
+void QORHeldPatches::readWhole (QORSynth& synth, int slot)
+{
+    auto* s = find (slots, slot);
+    auto* target = synth.getSlot (slot);
+
+    if (s == nullptr || target == nullptr)
+        return;
+
+    if (auto read = std::move (s->read))
+    {
+        const auto& held = *target->patch;
+
+        if (isSamePatch (held, s->heldPatchId, *read, target->patchId))
+            read->notes = held.notes;
+
+        // Counted by the settings and voice reports, which no slot read repeats.
+        read->currentVoices = held.currentVoices;
+        synth.replaceSlotPatch (slot, read, target->patchId);
+    }
+
+    *s = { nullptr, 0, true, false };
+}
+
+void QORHeldPatches::readStopped (int slot)
+{
+    if (auto* s = find (slots, slot))
+    {
+        // A patch filled in place and left half-way is no whole patch to hold.
+        if (s->read == nullptr && ! s->held)
+            s->whole = false;
+
+        s->read = nullptr;
+    }
+}
+
+void QORHeldPatches::carryWholePatches (const QORSynth& from, QORSynth& to) const
+{
+    for (int i = 0; i < QORSynth::numSlots; ++i)
+    {
+        if (! slots[(size_t) i].whole)
+            continue;
+
+        auto* old = from.getSlot (i);
+        auto* fresh = to.getSlot (i);
+        fresh->patch = old->patch;
+        fresh->patchId = old->patchId;
+    }
+}
+
+bool QORHeldPatches::isHeld (int slot) const noexcept
+{
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slots[(size_t) slot].held;
+}
+
+bool QORHeldPatches::isReadingIntoOwnPatch (int slot) const noexcept
+{
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slots[(size_t) slot].read != nullptr;
+}
+
+bool QORHeldPatches::isSamePatch (const QORPatch& held, int heldPatchId, const QORPatch& read, int readPatchId)
+{
+    // The instrument keeps only the start of a long name.
+    if (QORPatchEncoder::heldName (held.name, false) != read.name)
+        return false;
+
+    if (heldPatchId != 0)
+        return heldPatchId == readPatchId;
+
+    return moduleLayout (held, QORSectionLocation::poly) == moduleLayout (read, QORSectionLocation::poly)
+           && moduleLayout (held, QORSectionLocation::common) == moduleLayout (read, QORSectionLocation::common);
+}
