@@ -224,7 +224,9 @@ void QORMainController::getCommandInfo (juce::CommandID commandID, juce::Applica
 
 bool QORMainController::dialogIsRunning() const
 {
-    return dialog != nullptr || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    // A box waiting for a menu that has just closed counts as standing: the
+    // command chosen in that menu would otherwise come before it.
+    return dialog != nullptr || ! waitingBoxes.empty() || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
 }
 
 bool QORMainController::perform (const InvocationInfo& info)

@@ -181,3 +181,32 @@ TEST_F (BoxesInTurn, AQuestionAskedWhileAnotherStandsClosesThatOneFirst)
     EXPECT_EQ (QORMainController::getLastFolder(), temp.folder);
 }
 } // namespace
+
+namespace
+{
+TEST_F (BoxesInTurn, ABoxWaitsForAMenuAndTheCommandChosenInItStartsNothing)
+{
+    ASSERT_TRUE (connectAndShow());
+
+    // A menu stands (modal, as the menu bar's are) when a problem is reported.
+    juce::Component menu;
+    menu.setBounds (10, 10, 100, 100);
+    menu.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    menu.setVisible (true);
+    menu.enterModalState (false);
+    controller->problemReported ("Reported while a menu stood.");
+    ASSERT_TRUE (postedWorkDone());
+    EXPECT_EQ (uitest::boxesShown(), 0);
+
+    // The menu closes as its command is chosen: the box waiting comes first, alone.
+    menu.exitModalState (0);
+    controller->getCommandManager().invokeDirectly (QORMainController::newPatchCommand, false);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return boxOnTop() == "Problem"; }));
+    EXPECT_TRUE (controller->getShownProblems().contains ("Reported while a menu stood."));
+    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+    ASSERT_TRUE (postedWorkDone());
+    EXPECT_EQ (uitest::boxesShown(), 0);
+    menu.removeFromDesktop();
+}
+} // namespace
