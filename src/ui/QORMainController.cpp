@@ -310,6 +310,19 @@ void QORMainController::enqueueBox (Box box)
     showNextBox();
 }
 
+bool QORMainController::modalInFront() const
+{
+    // A host may hold the editor window itself in a modal state: that one never
+    // goes while the window stands, and a box over it is in front of it.
+    auto& modals = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* c = modals.getModalComponent (i); c != nullptr && c != this && ! c->isParentOf (this))
+            return true;
+
+    return false;
+}
+
 void QORMainController::showNextBox()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -326,7 +339,7 @@ void QORMainController::showNextBox()
     // A chooser or a menu stands in front: the box would stand beside it, and
     // a click on the one in front would only bring the other forward. It
     // waits for it to go; nothing tells of that, so it looks again.
-    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    if (modalInFront())
     {
         if (! isTimerRunning())
             startTimer (100);

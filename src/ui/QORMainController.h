@@ -174,6 +174,7 @@ private:
     /** Puts a box in line and shows the next one if its turn has come. */
     void enqueueBox (Box box);
     void showNextBox();
+    bool modalInFront() const;
     void showBox (Box box);
     void boxClosed (int result);
     bool isStandingOrWaiting (BoxKind kind) const;
