@@ -29,19 +29,35 @@ struct BoxesInTurn : ControllerFixture
                                   { return *done; });
     }
 
-    /** The instrument falls silent until the link is marked lost and the loss handed to this window. */
-    bool loseTheLink()
+    /** The instrument falls silent (or its MIDI device vanishes) until the link
+        is marked lost and the loss handed to this window.
+    */
+    bool loseTheLink (bool deviceVanishes = false)
     {
-        sim.setResponding (false);
+        if (deviceVanishes)
+            device->setPresent (false);
+        else
+            sim.setResponding (false);
+
         return uitest::pumpUntil ([this]
                                   { return ! controller->isConnected(); },
                                   30000)
                && postedWorkDone();
     }
 
+    /** The instrument answers again; a device that vanished is set up again, as the box asks. */
     bool bringTheLinkBack()
     {
         sim.setResponding (true);
+
+        if (! device->isPresent())
+        {
+            device->setPresent (true);
+            editor->midi->refreshDevices();
+            controller->applyMidiSetup (editor->midi->getInputDevices()[0]->info.identifier,
+                                        editor->midi->getOutputDevices()[0]->info.identifier);
+        }
+
         return uitest::pumpUntil ([this]
                                   { return controller->isConnected() && editor->ready.load() && main().getShownSynth() == editor->getSynth().get(); },
                                   30000);
@@ -63,17 +79,18 @@ TEST_F (BoxesInTurn, ALinkLostWhileADialogStandsIsToldOnceItCloses)
     {
         const char* name;
         const char* title;
+        bool deviceVanishes;
         std::function<void()> open;
     } dialogs[] = {
-        { "New's slot chooser", "New Patch", [this]
+        { "New's slot chooser", "New Patch", false, [this]
           { controller->getCommandManager().invokeDirectly (QORMainController::newPatchCommand, false); } },
-        { "Open's slot chooser", "New Patch", [this, patchFile]
+        { "Open's slot chooser", "New Patch", true, [this, patchFile]
           { controller->askSlotAndOpen (patchFile); } },
-        { "Save's question", "Save", [this, existing]
+        { "Save's question", "Save", false, [this, existing]
           { controller->askAndSave (1, editor->getSlotPatch (1), existing); } },
-        { "the MIDI setup", "Midi", [this]
+        { "the MIDI setup", "Midi", true, [this]
           { controller->getCommandManager().invokeDirectly (QORMainController::midiSetupCommand, false); } },
-        { "a Problem box", "Problem", [this]
+        { "a Problem box", "Problem", false, [this]
           { controller->problemReported ("A problem told before the link went."); } },
     };
 
@@ -85,7 +102,7 @@ TEST_F (BoxesInTurn, ALinkLostWhileADialogStandsIsToldOnceItCloses)
         ASSERT_TRUE (uitest::pumpUntil ([this, &d]
                                         { return boxOnTop() == d.title; }));
 
-        ASSERT_TRUE (loseTheLink());
+        ASSERT_TRUE (loseTheLink (d.deviceVanishes));
         EXPECT_EQ (boxOnTop(), d.title);
         EXPECT_EQ (uitest::boxesShown(), 1);
 
