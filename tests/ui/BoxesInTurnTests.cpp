@@ -63,6 +63,33 @@ struct BoxesInTurn : ControllerFixture
                                   30000);
     }
 
+    /** Closes the Problem boxes standing, one click each, as the musician would. */
+    void closeProblemBoxes()
+    {
+        while (boxOnTop() == "Problem")
+            ASSERT_TRUE (uitest::clickBoxButton ("OK")) << controller->getShownProblems();
+    }
+
+    /** Opens a dialog as the musician would: a Problem box the link's return
+        brought (values it could not send again) is closed first, and the
+        dialog asked for again when that box had refused it.
+    */
+    bool openPastProblems (const std::function<void()>& open, const juce::String& title)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            closeProblemBoxes();
+            open();
+
+            if (uitest::pumpUntil ([this, &title]
+                                   { return boxOnTop() == title || boxOnTop() == "Problem"; })
+                && boxOnTop() == title)
+                return true;
+        }
+
+        return false;
+    }
+
     bool pressKey (int key) { return controller->getCommandManager().getKeyMappings()->keyPressed (juce::KeyPress (key, juce::ModifierKeys::commandModifier, 0), controller.get()); }
 
     uitest::TempFolder temp;
@@ -98,16 +125,16 @@ TEST_F (BoxesInTurn, ALinkLostWhileADialogStandsIsToldOnceItCloses)
     {
         SCOPED_TRACE (d.name);
         const auto patchBefore = editor->getSlotPatch (1);
-        d.open();
-        ASSERT_TRUE (uitest::pumpUntil ([this, &d]
-                                        { return boxOnTop() == d.title; }));
+        ASSERT_TRUE (openPastProblems (d.open, d.title));
 
         ASSERT_TRUE (loseTheLink (d.deviceVanishes));
         EXPECT_EQ (boxOnTop(), d.title);
         EXPECT_EQ (uitest::boxesShown(), 1);
 
         // Cancelled (a Problem box has OK alone): the loss is told now, in a box of its own.
+        // A Problem box that came before the loss was found stands before it.
         ASSERT_TRUE (uitest::clickBoxButton (juce::String (d.title) == "Problem" ? "OK" : "Cancel"));
+        closeProblemBoxes();
         EXPECT_EQ (boxOnTop(), "Communication Lost");
         EXPECT_EQ (uitest::boxesShown(), 1);
 
@@ -118,7 +145,11 @@ TEST_F (BoxesInTurn, ALinkLostWhileADialogStandsIsToldOnceItCloses)
         EXPECT_EQ (editor->getSlotPatch (1), patchBefore);
 
         ASSERT_TRUE (uitest::clickBoxButton ("OK"));
-        EXPECT_EQ (uitest::boxesShown(), 0);
+
+        // What the link's end left unsent may follow, in boxes of its own; the loss is told once.
+        closeProblemBoxes();
+
+        EXPECT_EQ (uitest::boxesShown(), 0) << boxOnTop();
         ASSERT_TRUE (bringTheLinkBack());
     }
 }
