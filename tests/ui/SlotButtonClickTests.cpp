@@ -157,6 +157,7 @@ TEST_F (SlotButtonClicks, AClickAfterAnyBoxPutsEverythingOnTheSlotClicked)
 
         ASSERT_TRUE (clickSlotButtonTakingTheFocusBack (1));
         EXPECT_EQ (offSlot (1), "");
+        uitest::savePicture (*controller, "slot-b-clicked-after-a-box");
 
         for (int slot : { 3, 0 })
         {
