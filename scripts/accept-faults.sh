@@ -99,10 +99,18 @@ close_problem_boxes() {
 # commands that need the instrument are disabled meanwhile (the File menu's
 # items are drawn grey).
 expect_link_lost_shown() {
-    wait_for_window '^Communication Lost$' 30 > /dev/null || fail "$1: the lost link was not shown"
+    # Boxes stand one at a time: a Problem box that came before the loss was
+    # found is closed first, and the loss is told after it.
+    local waited
+    for waited in $(seq 0 300); do
+        window_shown '^Communication Lost$' && break
+        [ "$waited" -eq 300 ] && fail "$1: the lost link was not shown"
+        window_shown '^Problem$' && close_problem_boxes 1 "$1-problem"
+        sleep 0.1
+    done
     shot "$1-link-lost"
     close_box '^Communication Lost$' || fail "the Communication Lost box did not close"
-    # A box that came before the loss was found stands behind it.
+    # One that came after it follows it.
     close_problem_boxes 1 "$1-problem"
     menu $file_menu
     sleep 0.4

@@ -108,7 +108,9 @@ private:
 
     void rebuildSynthPanel (QORSynth::Ptr synth);
     void makePatchPanels();
-    void bringSelectedSlotToFront();
+    void bringSelectedSlotToFront() { bringSlotWindowToFront (lastSelectedSlot); }
+    void bringSlotWindowToFront (int slot);
+    void keepFocusWithSelectedSlot();
     void mirrorSlotButtons();
     int slotCount() const noexcept { return shownSynth != nullptr && shownModel == 2 ? 1 : 4; }
 
@@ -124,10 +126,14 @@ private:
     void slotPatchChanged (QORSlot*) override { triggerAsyncUpdate(); }
 
     // QORSlotButtons::Listener: the synth panel holding the buttons sends the clicks.
+    // The slot's window comes forward at the click, shown again if it was closed.
     void slotSelected (QORSlotButtons*, int slot) override
     {
-        if (synthPanel != nullptr)
-            synthPanel->slotSelected (slot);
+        if (synthPanel == nullptr)
+            return;
+
+        synthPanel->slotSelected (slot);
+        bringSlotWindowToFront (slot);
     }
 
     void slotActiveChanged (QORSlotButtons*, int slot, bool isActive) override

@@ -44,6 +44,8 @@ void MainComponent::refresh()
         bringSelectedSlotToFront();
     }
 
+    keepFocusWithSelectedSlot();
+
     if (knobFloater->isVisible() && knobFloater->getContent().isVisible())
         knobFloater->getContent().update();
 
@@ -69,7 +71,9 @@ void MainComponent::mirrorSlotButtons()
         }
     }
 
-    if (shownSynth->selectedSlot != shownSelectedSlot)
+    // Also when the model went elsewhere and back between two passes while a
+    // click moved the buttons' own selection.
+    if (shownSynth->selectedSlot != shownSelectedSlot || slotButtons->getSelectedSlot() != shownSelectedSlot)
     {
         shownSelectedSlot = shownSynth->selectedSlot;
         slotButtons->selectSlot (shownSelectedSlot);
@@ -192,12 +196,12 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
     resized();
 }
 
-void MainComponent::bringSelectedSlotToFront()
+void MainComponent::bringSlotWindowToFront (int slot)
 {
     if (shownSynth == nullptr)
         return;
 
-    const auto index = shownModel == 2 ? 0 : lastSelectedSlot;
+    const auto index = shownModel == 2 ? 0 : slot;
 
     if (juce::isPositiveAndBelow (index, 4))
         if (auto* w = slotWindows[(size_t) index].get())
@@ -205,6 +209,28 @@ void MainComponent::bringSelectedSlotToFront()
             w->setVisible (true);
             w->toFront (true);
         }
+}
+
+void MainComponent::keepFocusWithSelectedSlot()
+{
+    // The display hands the keyboard focus back, at the first click after a
+    // box took it, to the window that held it then, which may no longer be
+    // the selected slot's: the focus goes on to the window of the selected
+    // slot, where the musician's edits go.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    auto* holder = focused != nullptr ? focused->findParentComponentOfClass<QORSlotComponent>() : nullptr;
+
+    if (holder == nullptr && focused != nullptr)
+        holder = dynamic_cast<QORSlotComponent*> (focused);
+
+    if (holder == nullptr || holder->getParentComponent() != slotArea.get())
+        return;
+
+    const auto index = shownModel == 2 ? 0 : lastSelectedSlot;
+    auto* selected = juce::isPositiveAndBelow (index, 4) ? slotWindows[(size_t) index].get() : nullptr;
+
+    if (selected != nullptr && selected != holder && selected->isShowing())
+        selected->toFront (true);
 }
 
 void MainComponent::tileSlotWindows()

@@ -1,5 +1,7 @@
 #include "QORMainController.h"
 
+#include <algorithm>
+
 namespace
 {
 struct CommandRow
@@ -71,6 +73,10 @@ void QORMainController::sendHeldBackEdits()
 
 QORMainController::~QORMainController()
 {
+    // Boxes still waiting are not shown; the callback of the one standing finds it gone.
+    stopTimer();
+    waitingBoxes.clear();
+    ++boxesShown;
     dialog.reset();
     fileChooser.reset();
 
@@ -154,50 +160,15 @@ void QORMainController::showPendingProblems()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // While a box stands the messages wait: closing it shows the next.
-    if (problemBoxStanding)
+    // The box takes, when its turn comes, every message gathered by then; what
+    // comes while it stands waits for it to close.
+    if (isStandingOrWaiting (BoxKind::problems))
         return;
 
-    juce::StringArray messages;
-
-    {
-        const juce::ScopedLock sl (problemLock);
-        messages.swapWith (pendingProblems);
-        problemsPosted = false;
-    }
-
-    if (messages.isEmpty())
-        return;
-
-    // A long burst keeps the box on the screen: the rest is counted.
-    constexpr int maxLinesShown = 8;
-    const auto more = messages.size() - maxLinesShown;
-
-    if (more > 0)
-    {
-        messages.removeRange (maxLinesShown, more);
-        messages.add ("(and " + juce::String (more) + " more)");
-    }
-
-    shownProblems = messages.joinIntoString ("\n");
-    problemBoxStanding = true;
-    ++problemBoxesOpened;
-
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::WarningIcon)
-                       .withTitle ("Problem")
-                       .withMessage (shownProblems)
-                       .withButton ("OK")
-                       .withAssociatedComponent (this);
-
-    juce::AlertWindow::showAsync (options, [safeThis = juce::Component::SafePointer<QORMainController> (this)] (int)
-                                  {
-                                      if (safeThis == nullptr)
-                                          return;
-
-                                      safeThis->shownProblems.clear();
-                                      safeThis->problemBoxStanding = false;
-                                      safeThis->showPendingProblems(); });
+    Box box;
+    box.kind = BoxKind::problems;
+    box.title = "Problem";
+    enqueueBox (std::move (box));
 }
 
 //==============================================================================
@@ -253,7 +224,9 @@ void QORMainController::getCommandInfo (juce::CommandID commandID, juce::Applica
 
 bool QORMainController::dialogIsRunning() const
 {
-    return dialog != nullptr || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    // A box waiting for a menu that has just closed counts as standing: the
+    // command chosen in that menu would otherwise come before it.
+    return dialog != nullptr || ! waitingBoxes.empty() || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
 }
 
 bool QORMainController::perform (const InvocationInfo& info)
@@ -281,49 +254,213 @@ bool QORMainController::perform (const InvocationInfo& info)
 void QORMainController::runDialog (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
                                    juce::Component* custom, std::function<void()> onOk, std::function<void()> onClose)
 {
-    dialog = std::make_unique<juce::AlertWindow> (title, message, icon, mainComponent.get());
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // One question at a time: one asked before is closed as cancelled, its
+    // window gone before its own callbacks run, so that they cannot touch this one.
+    for (auto it = waitingBoxes.begin(); it != waitingBoxes.end();)
+    {
+        if (it->kind != BoxKind::question)
+        {
+            ++it;
+            continue;
+        }
+
+        const auto dropped = std::move (*it);
+        it = waitingBoxes.erase (it);
+
+        if (dropped.onClose)
+            dropped.onClose();
+    }
+
+    if (dialog != nullptr && standing.kind == BoxKind::question)
+    {
+        const auto dropped = std::move (standing);
+        standing = {};
+        ++boxesShown;
+        dialog.reset();
+
+        if (dropped.onClose)
+            dropped.onClose();
+    }
+
+    Box box;
+    box.kind = BoxKind::question;
+    box.title = title;
+    box.message = message;
+    box.icon = icon;
+    box.custom = custom;
+    box.onOk = std::move (onOk);
+    box.onClose = std::move (onClose);
+    enqueueBox (std::move (box));
+}
+
+bool QORMainController::isStandingOrWaiting (BoxKind kind) const
+{
+    if (dialog != nullptr && standing.kind == kind)
+        return true;
+
+    return std::any_of (waitingBoxes.begin(), waitingBoxes.end(), [kind] (const Box& b)
+                        { return b.kind == kind; });
+}
+
+void QORMainController::enqueueBox (Box box)
+{
+    waitingBoxes.push_back (std::move (box));
+    showNextBox();
+}
+
+bool QORMainController::modalInFront() const
+{
+    // A host may hold the editor window itself in a modal state: that one never
+    // goes while the window stands, and a box over it is in front of it.
+    auto& modals = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* c = modals.getModalComponent (i); c != nullptr && c != this && ! c->isParentOf (this))
+            return true;
+
+    return false;
+}
+
+void QORMainController::showNextBox()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (waitingBoxes.empty())
+    {
+        stopTimer();
+        return;
+    }
+
+    if (dialog != nullptr)
+        return;
+
+    // A chooser or a menu stands in front: the box would stand beside it, and
+    // a click on the one in front would only bring the other forward. It
+    // waits for it to go; nothing tells of that, so it looks again.
+    if (modalInFront())
+    {
+        if (! isTimerRunning())
+            startTimer (100);
+
+        return;
+    }
+
+    stopTimer();
+    auto box = std::move (waitingBoxes.front());
+    waitingBoxes.pop_front();
+
+    if (box.kind == BoxKind::problems)
+    {
+        juce::StringArray messages;
+
+        {
+            const juce::ScopedLock sl (problemLock);
+            messages.swapWith (pendingProblems);
+            problemsPosted = false;
+        }
+
+        if (messages.isEmpty())
+        {
+            showNextBox();
+            return;
+        }
+
+        // A long burst keeps the box on the screen: the rest is counted.
+        constexpr int maxLinesShown = 8;
+        const auto more = messages.size() - maxLinesShown;
+
+        if (more > 0)
+        {
+            messages.removeRange (maxLinesShown, more);
+            messages.add ("(and " + juce::String (more) + " more)");
+        }
+
+        shownProblems = messages.joinIntoString ("\n");
+        box.message = shownProblems;
+        ++problemBoxesOpened;
+    }
+
+    showBox (std::move (box));
+}
+
+void QORMainController::showBox (Box box)
+{
+    const auto asks = box.kind == BoxKind::question || box.kind == BoxKind::connectionLost;
+    dialog = std::make_unique<juce::AlertWindow> (box.title, box.message, box.icon,
+                                                  box.kind == BoxKind::question ? static_cast<juce::Component*> (mainComponent.get()) : this);
     dialog->setLookAndFeel (&lookAndFeel);
 
-    if (custom != nullptr)
-        dialog->addCustomComponent (custom);
+    if (box.custom != nullptr)
+        dialog->addCustomComponent (box.custom);
 
-    dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    const auto done = [safeThis = juce::Component::SafePointer<QORMainController> (this), onOk, onClose] (int result)
+    if (asks)
     {
-        if (safeThis == nullptr)
-            return;
+        dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    }
+    else
+    {
+        dialog->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
+    }
 
-        // The window goes first; the custom component survives it.
-        safeThis->dialog.reset();
+    standing = std::move (box);
+    const auto shown = ++boxesShown;
 
-        if (result == 1 && onOk)
-            onOk();
-
-        if (onClose)
-            onClose();
+    const auto done = [safeThis = juce::Component::SafePointer<QORMainController> (this), shown] (int result)
+    {
+        // A box closed before (replaced, or gone with its window) does nothing here.
+        if (safeThis != nullptr && safeThis->boxesShown == shown && safeThis->dialog != nullptr)
+            safeThis->boxClosed (result);
     };
 
     dialog->enterModalState (true, juce::ModalCallbackFunction::create (done), false);
 }
 
+void QORMainController::boxClosed (int result)
+{
+    const auto box = std::move (standing);
+    standing = {};
+
+    // The window goes first; the custom component survives it.
+    dialog.reset();
+
+    if (box.kind == BoxKind::problems)
+        shownProblems.clear();
+
+    if (result == 1 && box.onOk)
+        box.onOk();
+
+    if (box.onClose)
+        box.onClose();
+
+    if (box.kind == BoxKind::problems)
+        showPendingProblems();
+
+    showNextBox();
+}
+
 void QORMainController::showConnectionLost()
 {
-    if (dialog != nullptr)
+    // Told once, however often the link goes while the box stands or waits.
+    if (isStandingOrWaiting (BoxKind::connectionLost))
         return;
 
-    runDialog ("Communication Lost", "please reset midi preferences and press OK", juce::MessageBoxIconType::WarningIcon, nullptr, {});
+    Box box;
+    box.kind = BoxKind::connectionLost;
+    box.title = "Communication Lost";
+    box.message = "please reset midi preferences and press OK";
+    enqueueBox (std::move (box));
 }
 
 void QORMainController::showFailure (const juce::String& title, const juce::String& message)
 {
     lastFailure = title + ": " + message;
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::WarningIcon)
-                       .withTitle (title)
-                       .withMessage (message)
-                       .withButton ("OK")
-                       .withAssociatedComponent (this);
-    juce::AlertWindow::showAsync (options, nullptr);
+
+    Box box;
+    box.kind = BoxKind::notice;
+    box.title = title;
+    box.message = message;
+    enqueueBox (std::move (box));
 }

@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <deque>
 
 /*  The top-level component of the editor window: the model of its menu bar
     ("File", "Setup", "Tools", "Windows"), the target of the six commands, the
@@ -19,14 +20,18 @@
     Every command but the MIDI setup is enabled only while the instrument is
     connected. Dialogs and choosers run asynchronously; each acts, when it
     completes, on what its command captured when it started. A lost link is
-    shown as a "Communication Lost" box. The look and feel is set on this
+    shown as a "Communication Lost" box. Every box of this window (dialogs,
+    problems, failures, the lost link) stands alone: one that comes while
+    another box, a chooser or a menu stands waits its turn, so that each is
+    in front and answers the first click. The look and feel is set on this
     component and on its dialogs only, never process-wide, so two editor
     windows in one process neither share nor outlive one.
 */
 class QORMainController final : public juce::Component,
                                 public juce::ApplicationCommandTarget,
                                 public juce::MenuBarModel,
-                                public QOREditor::Listener
+                                public QOREditor::Listener,
+                                private juce::Timer
 {
 public:
     enum CommandID
@@ -72,7 +77,7 @@ public:
     QORNewDialogComponent& getNewDialog() const noexcept { return *newDialog; }
     QORMidiComponent* getMidiComponent() const noexcept { return midiComponent.get(); }
 
-    /** The dialog running now (null when none). */
+    /** The box standing now (null when none). */
     juce::AlertWindow* getDialog() const noexcept { return dialog.get(); }
 
     /** The chooser of the last Open or Save. */
@@ -102,7 +107,7 @@ public:
     void openFile (int slot, const juce::File& file);
     void saveFile (int slot, QORPatch::Ptr patch, juce::File file);
 
-    /** Tells the user of a failure (an asynchronous box over this window). */
+    /** Tells the user of a failure (an asynchronous box over this window, in its turn). */
     void showFailure (const juce::String& title, const juce::String& message);
 
     /** The last failure told to the user (empty when none was). */
@@ -142,9 +147,38 @@ private:
     /** True, with the musician told why, when the slot holds only part of its patch. */
     bool refuseUnreadSlot (int slot);
 
-    /** Shows a modal box with OK and Cancel; onOk runs when OK closes it. */
+    /** Shows a modal box with OK and Cancel; onOk runs when OK closes it, onClose
+        whenever it goes. A question standing or waiting is closed first, as
+        cancelled; other boxes are shown before it.
+    */
     void runDialog (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
                     juce::Component* custom, std::function<void()> onOk, std::function<void()> onClose = {});
+
+    enum class BoxKind
+    {
+        question,
+        notice,
+        problems,
+        connectionLost
+    };
+
+    struct Box
+    {
+        BoxKind kind = BoxKind::notice;
+        juce::String title, message;
+        juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon;
+        juce::Component* custom = nullptr;
+        std::function<void()> onOk, onClose;
+    };
+
+    /** Puts a box in line and shows the next one if its turn has come. */
+    void enqueueBox (Box box);
+    void showNextBox();
+    bool modalInFront() const;
+    void showBox (Box box);
+    void boxClosed (int result);
+    bool isStandingOrWaiting (BoxKind kind) const;
+    void timerCallback() override { showNextBox(); }
 
     bool dialogIsRunning() const;
     void replaceMainComponent();
@@ -157,7 +191,13 @@ private:
     std::unique_ptr<QORMidiComponent> midiComponent;
     std::unique_ptr<QORNewDialogComponent> newDialog;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    // Message thread only: the box standing, what it does when it closes, and
+    // those waiting their turn. The count tells a closed box's late callback
+    // from that of the box standing now.
     std::unique_ptr<juce::AlertWindow> dialog;
+    Box standing;
+    std::deque<Box> waitingBoxes;
+    juce::uint32 boxesShown = 0;
     int pendingCommand = noDialog;
     juce::String lastFailure;
     std::atomic<bool> connected { false };
@@ -169,7 +209,6 @@ private:
 
     // Message thread only.
     juce::String shownProblems;
-    bool problemBoxStanding = false;
     int problemBoxesOpened = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORMainController)

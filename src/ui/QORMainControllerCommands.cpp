@@ -3,6 +3,8 @@
 #include "model/QORFileSaving.h"
 #include "model/QORPatchFile.h"
 
+#include <algorithm>
+
 /*  The command actions. Each one takes the slot (and the patch) it acts on when
     the command starts, or when its slot chooser is confirmed: a dialog or
     chooser that completes later acts on those, never on whatever is selected
@@ -240,6 +242,12 @@ void QORMainController::applyMidiSetup (const juce::String& inputIdentifier, con
     // hold back reach the instrument they were made for first.
     connected = false;
     sendHeldBackEdits();
+
+    // A loss of the old link still waiting to be told would ask the musician
+    // for what was just done; the new link tells of its own.
+    waitingBoxes.erase (std::remove_if (waitingBoxes.begin(), waitingBoxes.end(), [] (const Box& b)
+                                        { return b.kind == BoxKind::connectionLost; }),
+                        waitingBoxes.end());
     removeChildComponent (mainComponent.get());
     mainComponent.reset();
 

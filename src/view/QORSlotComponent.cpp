@@ -404,11 +404,28 @@ void QORSlotComponent::textEditorTextChanged (juce::TextEditor&) { storeNotes();
 
 void QORSlotComponent::textEditorFocusLost (juce::TextEditor&) { storeNotes(); }
 
+namespace
+{
+bool isHeldByThePointer (const juce::Component& window)
+{
+    // The display hands the main window its keyboard focus back at the first
+    // click after a box took it, to the window that had it then: that window
+    // turns active again while the click goes to another (a slot button, a
+    // window behind). Only a press on this window is the musician choosing it.
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (source.isDragging())
+            if (auto* under = source.getComponentUnderMouse(); under == &window || window.isParentOf (under))
+                return true;
+
+    return false;
+}
+} // namespace
+
 void QORSlotComponent::activeWindowStatusChanged()
 {
     juce::DocumentWindow::activeWindowStatusChanged();
 
-    if (! isActiveWindow() || ! selectOnActivate)
+    if (! isActiveWindow() || ! selectOnActivate || ! isHeldByThePointer (*this))
         return;
 
     bool selected = true;

@@ -12,18 +12,7 @@ using uitest::ControllerFixture;
 
 struct ProblemReports : ControllerFixture
 {
-    /** The message boxes standing on the desktop now. */
-    static int alertWindowsShown()
-    {
-        int n = 0;
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); w != nullptr && w->isVisible())
-                ++n;
-
-        return n;
-    }
+    static int alertWindowsShown() { return uitest::boxesShown(); }
 };
 
 TEST_F (ProblemReports, AnIncompleteReadIsToldInOneBoxAtATime)

@@ -47,6 +47,63 @@ bool closeDialog (int result)
     return true;
 }
 
+void clickOnScreen (juce::Component& inWindow, juce::Point<int> screen)
+{
+    auto* peer = inWindow.getPeer();
+
+    if (peer == nullptr)
+        return;
+
+    const auto at = peer->globalToLocal (screen.toFloat());
+    const auto send = [peer, at] (juce::ModifierKeys buttons)
+    {
+        juce::ModifierKeys::currentModifiers = buttons;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+
+    send ({});
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::leftButtonModifier;
+    peer->toFront (true);
+    send (juce::ModifierKeys::leftButtonModifier);
+    send ({});
+}
+
+int boxesShown()
+{
+    int n = 0;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); w != nullptr && w->isVisible())
+            ++n;
+
+    return n;
+}
+
+bool clickBoxButton (const juce::String& text)
+{
+    juce::Component::SafePointer<juce::Component> box (juce::Component::getCurrentlyModalComponent());
+
+    if (dynamic_cast<juce::AlertWindow*> (box.getComponent()) == nullptr)
+        return false;
+
+    juce::Button* button = nullptr;
+
+    for (auto* c : box->getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (c); b != nullptr && b->getButtonText() == text)
+            button = b;
+
+    if (button == nullptr)
+        return false;
+
+    clickOnScreen (*box, button->getScreenBounds().getCentre());
+    // Gone, and the window's callbacks run, once the box has left the desktop.
+    return pumpUntil ([&box]
+                      { return box == nullptr || ! box->isShowing(); },
+                      2000);
+}
+
 ControllerFixture::ControllerFixture()
 {
     EXPECT_TRUE (xErrorsIgnored);

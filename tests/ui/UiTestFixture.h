@@ -30,6 +30,21 @@ struct TempFolder
 /** Closes the modal dialog on top with a result, as its buttons do. */
 bool closeDialog (int result);
 
+/** A click of the left button at a point of the screen, delivered to the window
+    of the component as the display delivers its button presses: the window is
+    brought forward with the keyboard focus asked for, then the press and the
+    release follow.
+*/
+void clickOnScreen (juce::Component& inWindow, juce::Point<int> screen);
+
+/** The message boxes standing on the desktop now. */
+int boxesShown();
+
+/** Clicks the button of this text on the box on top, once; true when the box
+    has gone after that one click.
+*/
+bool clickBoxButton (const juce::String& text);
+
 /** A main controller for the linked editor core, 1400 x 1300, on screen. */
 class ControllerFixture : public editortest::LinkedEditor
 {

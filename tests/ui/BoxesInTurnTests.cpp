@@ -1,0 +1,260 @@
+/*  The boxes of the main window stand one at a time: a lost link that comes
+    while a dialog stands is told once that dialog has closed, boxes that come
+    together are shown in turn, each closed by one click, and a question asked
+    while another stands closes that one properly first.
+*/
+#include "UiTestFixture.h"
+
+#include "helpers/RealPatches.h"
+
+namespace
+{
+using uitest::ControllerFixture;
+
+struct BoxesInTurn : ControllerFixture
+{
+    juce::String boxOnTop()
+    {
+        auto* w = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        return w != nullptr ? w->getName() : juce::String();
+    }
+
+    /** Everything the message thread had been handed before now has run. */
+    static bool postedWorkDone()
+    {
+        auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done]
+                                         { *done = true; });
+        return uitest::pumpUntil ([done]
+                                  { return *done; });
+    }
+
+    /** The instrument falls silent (or its MIDI device vanishes) until the link
+        is marked lost and the loss handed to this window.
+    */
+    bool loseTheLink (bool deviceVanishes = false)
+    {
+        if (deviceVanishes)
+            device->setPresent (false);
+        else
+            sim.setResponding (false);
+
+        return uitest::pumpUntil ([this]
+                                  { return ! controller->isConnected(); },
+                                  30000)
+               && postedWorkDone();
+    }
+
+    /** The instrument answers again; a device that vanished is set up again, as the box asks. */
+    bool bringTheLinkBack()
+    {
+        sim.setResponding (true);
+
+        if (! device->isPresent())
+        {
+            device->setPresent (true);
+            editor->midi->refreshDevices();
+            controller->applyMidiSetup (editor->midi->getInputDevices()[0]->info.identifier,
+                                        editor->midi->getOutputDevices()[0]->info.identifier);
+        }
+
+        return uitest::pumpUntil ([this]
+                                  { return controller->isConnected() && editor->ready.load() && main().getShownSynth() == editor->getSynth().get(); },
+                                  30000);
+    }
+
+    /** Closes the Problem boxes standing, one click each, as the musician would. */
+    void closeProblemBoxes()
+    {
+        while (boxOnTop() == "Problem")
+            ASSERT_TRUE (uitest::clickBoxButton ("OK")) << controller->getShownProblems();
+    }
+
+    /** Opens a dialog as the musician would: a Problem box the link's return
+        brought (values it could not send again) is closed first, and the
+        dialog asked for again when that box had refused it.
+    */
+    bool openPastProblems (const std::function<void()>& open, const juce::String& title)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            closeProblemBoxes();
+            open();
+
+            if (uitest::pumpUntil ([this, &title]
+                                   { return boxOnTop() == title || boxOnTop() == "Problem"; })
+                && boxOnTop() == title)
+                return true;
+        }
+
+        return false;
+    }
+
+    bool pressKey (int key) { return controller->getCommandManager().getKeyMappings()->keyPressed (juce::KeyPress (key, juce::ModifierKeys::commandModifier, 0), controller.get()); }
+
+    uitest::TempFolder temp;
+};
+
+TEST_F (BoxesInTurn, ALinkLostWhileADialogStandsIsToldOnceItCloses)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto patchFile = realpatches::folder().getChildFile ("nordmicromodular/4pete.pch");
+    const auto existing = temp.folder.getChildFile ("existing.pch");
+    ASSERT_TRUE (existing.replaceWithText ("an old file"));
+
+    const struct
+    {
+        const char* name;
+        const char* title;
+        bool deviceVanishes;
+        std::function<void()> open;
+    } dialogs[] = {
+        { "New's slot chooser", "New Patch", false, [this]
+          { controller->getCommandManager().invokeDirectly (QORMainController::newPatchCommand, false); } },
+        { "Open's slot chooser", "New Patch", true, [this, patchFile]
+          { controller->askSlotAndOpen (patchFile); } },
+        { "Save's question", "Save", false, [this, existing]
+          { controller->askAndSave (1, editor->getSlotPatch (1), existing); } },
+        { "the MIDI setup", "Midi", true, [this]
+          { controller->getCommandManager().invokeDirectly (QORMainController::midiSetupCommand, false); } },
+        { "a Problem box", "Problem", false, [this]
+          { controller->problemReported ("A problem told before the link went."); } },
+    };
+
+    for (const auto& d : dialogs)
+    {
+        SCOPED_TRACE (d.name);
+        const auto patchBefore = editor->getSlotPatch (1);
+        ASSERT_TRUE (openPastProblems (d.open, d.title));
+
+        ASSERT_TRUE (loseTheLink (d.deviceVanishes));
+        EXPECT_EQ (boxOnTop(), d.title);
+        EXPECT_EQ (uitest::boxesShown(), 1);
+
+        // Cancelled (a Problem box has OK alone): the loss is told now, in a box of its own.
+        // A Problem box that came before the loss was found stands before it.
+        ASSERT_TRUE (uitest::clickBoxButton (juce::String (d.title) == "Problem" ? "OK" : "Cancel"));
+        closeProblemBoxes();
+        EXPECT_EQ (boxOnTop(), "Communication Lost");
+        EXPECT_EQ (uitest::boxesShown(), 1);
+
+        // Edits made after it are refused, and the musician has been told why.
+        const auto patchId = inModel ([] (const QORSynth& s)
+                                      { return s.getSlot (1)->patchId; });
+        EXPECT_LT (editor->addModule (1, patchId, QORSectionLocation::poly, 7, 9, 40), 0);
+        EXPECT_EQ (editor->getSlotPatch (1), patchBefore);
+
+        ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+
+        // What the link's end left unsent may follow, in boxes of its own; the loss is told once.
+        closeProblemBoxes();
+
+        EXPECT_EQ (uitest::boxesShown(), 0) << boxOnTop();
+        ASSERT_TRUE (bringTheLinkBack());
+    }
+}
+
+TEST_F (BoxesInTurn, BoxesThatComeTogetherAreShownInTurnEachClosedByOneClick)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto selectedBefore = inModel ([] (const QORSynth& s)
+                                         { return s.selectedSlot; });
+
+    controller->problemReported ("A value could not be sent to the instrument.");
+    ASSERT_TRUE (loseTheLink());
+    ASSERT_TRUE (postedWorkDone());
+
+    // Quick keys and clicks meanwhile start nothing and select nothing.
+    const auto tryEverything = [this]
+    {
+        pressKey ('n');
+        pressKey ('o');
+        auto* buttons = main().getSlotButtons();
+        uitest::clickOnScreen (*controller, buttons->localPointToGlobal (buttons->getButtonArea (3).getCentre()));
+        return postedWorkDone();
+    };
+
+    juce::StringArray seen;
+
+    for (int turn = 1; uitest::boxesShown() > 0 && turn <= 3; ++turn)
+    {
+        ASSERT_TRUE (tryEverything());
+        EXPECT_EQ (uitest::boxesShown(), 1) << "turn " << turn;
+        seen.add (boxOnTop());
+        uitest::savePicture (*juce::Component::getCurrentlyModalComponent(), "boxes-in-turn-" + juce::String (turn));
+        EXPECT_TRUE (uitest::clickBoxButton ("OK")) << seen[turn - 1] << " needed more than one click";
+        ASSERT_TRUE (postedWorkDone());
+    }
+
+    EXPECT_EQ (seen.joinIntoString ("|"), "Problem|Communication Lost");
+    EXPECT_EQ (uitest::boxesShown(), 0);
+    EXPECT_EQ (inModel ([] (const QORSynth& s)
+                        { return s.selectedSlot; }),
+               selectedBefore);
+    EXPECT_EQ (controller->getDialog(), nullptr);
+}
+
+TEST_F (BoxesInTurn, AQuestionAskedWhileAnotherStandsClosesThatOneFirst)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto first = realpatches::folder().getChildFile ("nordmicromodular/4pete.pch");
+    const auto second = temp.folder.getChildFile ("second.pch");
+    ASSERT_TRUE (first.copyFileTo (second));
+    const auto slotThreeBefore = editor->getSlotPatch (2);
+
+    // The MIDI setup stands; its content goes with it, its devices untouched.
+    controller->getCommandManager().invokeDirectly (QORMainController::midiSetupCommand, false);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return boxOnTop() == "Midi"; }));
+    ASSERT_NE (controller->getMidiComponent(), nullptr);
+    const auto* mainBefore = &main();
+
+    controller->askSlotAndOpen (first);
+    ASSERT_TRUE (postedWorkDone());
+    EXPECT_EQ (controller->getMidiComponent(), nullptr);
+    EXPECT_EQ (&main(), mainBefore) << "the MIDI setup was applied";
+    EXPECT_TRUE (controller->isConnected());
+
+    // A second slot chooser replaces the first, which opens nothing.
+    controller->askSlotAndOpen (second);
+    ASSERT_TRUE (postedWorkDone());
+    EXPECT_EQ (uitest::boxesShown(), 1);
+    EXPECT_EQ (boxOnTop(), "New Patch");
+    ASSERT_NE (controller->getDialog(), nullptr);
+
+    controller->getNewDialog().slotButtons[2]->triggerClick();
+    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+    EXPECT_EQ (uitest::boxesShown(), 0);
+    EXPECT_NE (editor->getSlotPatch (2), slotThreeBefore);
+    EXPECT_EQ (QORMainController::getLastFolder(), temp.folder);
+}
+} // namespace
+
+namespace
+{
+TEST_F (BoxesInTurn, ABoxWaitsForAMenuAndTheCommandChosenInItStartsNothing)
+{
+    ASSERT_TRUE (connectAndShow());
+
+    // A menu stands (modal, as the menu bar's are) when a problem is reported.
+    juce::Component menu;
+    menu.setBounds (10, 10, 100, 100);
+    menu.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    menu.setVisible (true);
+    menu.enterModalState (false);
+    controller->problemReported ("Reported while a menu stood.");
+    ASSERT_TRUE (postedWorkDone());
+    EXPECT_EQ (uitest::boxesShown(), 0);
+
+    // The menu closes as its command is chosen: the box waiting comes first, alone.
+    menu.exitModalState (0);
+    controller->getCommandManager().invokeDirectly (QORMainController::newPatchCommand, false);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return boxOnTop() == "Problem"; }));
+    EXPECT_TRUE (controller->getShownProblems().contains ("Reported while a menu stood."));
+    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+    ASSERT_TRUE (postedWorkDone());
+    EXPECT_EQ (uitest::boxesShown(), 0);
+    menu.removeFromDesktop();
+}
+} // namespace
