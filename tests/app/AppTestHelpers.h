@@ -41,6 +41,15 @@ juce::String realPatchText (const char* relativePath);
 */
 QORProcessorState::SlotTexts textsFor (std::initializer_list<std::pair<int, const char*>> slotsAndFiles);
 
+/** count copies of a piece, "#" in it numbered from 0. */
+std::string repeated (const std::string& piece, int count);
+
+/** The slot texts of the program's largest state: each of the four slots holds
+    the largest patch file the reader accepts (notes of the filler repeated, as
+    file bytes) as the processor saves it, named after the slot.
+*/
+QORProcessorState::SlotTexts largestSlotTexts (const std::string& filler);
+
 /** A synth configuration as a saved state holds it: a name, a tuning, a clock,
     a MIDI channel, the slots' active flags and the selected slot.
 */
