@@ -1,5 +1,7 @@
 #include "app/LumivorPlugInAudioProcessor.h"
 
+#include "helpers/RepeatedText.h"
+
 #include <benchmark/benchmark.h>
 
 /*  Restoring a saved state whose slot A text holds notes of many short lines
@@ -31,16 +33,7 @@ juce::MemoryBlock stateWithNotes (int kilobytes)
     return block;
 }
 
-/** count copies of a piece, "#" in it numbered from 0. */
-std::string repeated (const std::string& piece, int count)
-{
-    std::string text;
-
-    for (int i = 0; i < count; ++i)
-        text += juce::String (piece).replace ("#", juce::String (i)).toStdString();
-
-    return text;
-}
+using repeatedtext::repeated;
 
 std::string hostileShape (int shape, int count)
 {

@@ -84,16 +84,6 @@ std::unique_ptr<juce::XmlElement> sampleConfiguration()
     return c;
 }
 
-std::string repeated (const std::string& piece, int count)
-{
-    std::string text;
-
-    for (int i = 0; i < count; ++i)
-        text += juce::String (piece).replace ("#", juce::String (i)).toStdString();
-
-    return text;
-}
-
 QORProcessorState::SlotTexts largestSlotTexts (const std::string& filler)
 {
     // A patch as the program writes it, with "\r\n" line ends as in its files,

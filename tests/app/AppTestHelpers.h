@@ -3,6 +3,7 @@
 #include "app/LumivorPlugInAudioProcessor.h"
 
 #include "editor/EditorTestHelpers.h"
+#include "helpers/RepeatedText.h"
 
 /*  Helpers of the processor's tests: a processor linked to the simulated
     instrument on a virtual MIDI pair, built as a plug-in host or the
@@ -41,8 +42,7 @@ juce::String realPatchText (const char* relativePath);
 */
 QORProcessorState::SlotTexts textsFor (std::initializer_list<std::pair<int, const char*>> slotsAndFiles);
 
-/** count copies of a piece, "#" in it numbered from 0. */
-std::string repeated (const std::string& piece, int count);
+using repeatedtext::repeated;
 
 /** The slot texts of the program's largest state: each of the four slots holds
     the largest patch file the reader accepts (notes of the filler repeated, as

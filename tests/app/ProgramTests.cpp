@@ -201,10 +201,30 @@ TEST_F (ProgramTest, KeepsWorkingWhenItsSettingsFileCannotBeWritten)
 
 TEST_F (ProgramTest, KeepsWorkingWhenNoFileMayGrow)
 {
-    // Writing past the file-size limit must fail as a write, not end the program.
+    // Writing past the file-size limit must fail as a write, not end the
+    // program, and the musician is told the settings were not saved.
     const auto output = runUntilReady (home, 0);
     EXPECT_TRUE (output.contains ("Link ready after")) << output;
+    EXPECT_TRUE (output.contains ("Settings: ") && output.contains ("could not be written")) << output;
     EXPECT_EQ (home.settingsFile().getSize(), 0);
+}
+
+TEST_F (ProgramTest, ASettingsFolderThatMayNotBeWrittenIsTold)
+{
+    runUntilReady (home);
+    const auto folder = home.settingsFile().getParentDirectory();
+    juce::MemoryBlock before;
+    home.settingsFile().loadFileAsData (before);
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+
+    const auto output = runUntilReady (home);
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    EXPECT_TRUE (output.contains ("restored state reopened the simulated instrument")) << output;
+    EXPECT_TRUE (output.contains ("Settings: ") && output.contains ("may not be written")) << output;
+
+    juce::MemoryBlock after;
+    home.settingsFile().loadFileAsData (after);
+    EXPECT_EQ (after, before);
 }
 } // namespace
 

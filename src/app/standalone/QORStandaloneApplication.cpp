@@ -71,6 +71,8 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
     if (opened.problem.isNotEmpty())
         std::cerr << "Settings: " << opened.problem << std::endl;
 
+    settingsProblemTold = opened.problem.isNotEmpty();
+
     // The wrapper creates the processor and restores the saved state, which
     // may already reopen the saved devices and reconnect.
     mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
@@ -116,10 +118,7 @@ void QORStandaloneApplication::shutdown()
         saveState();
 
     mainWindow = nullptr;
-
-    if (settings != nullptr)
-        settings->saveIfNeeded();
-
+    saveSettings();
     settings = nullptr;
 
     // The processor (and its ports on the pair) went with the window.
@@ -160,9 +159,19 @@ QOREditor* QORStandaloneApplication::getEditorCore() const
 void QORStandaloneApplication::saveState()
 {
     mainWindow->pluginHolder->savePluginState();
+    saveSettings();
+}
 
-    if (settings != nullptr)
-        settings->saveIfNeeded();
+void QORStandaloneApplication::saveSettings()
+{
+    if (settings == nullptr || settings->saveIfNeeded() || settingsProblemTold)
+        return;
+
+    // Said once, on the way out: the box of a problem found at the start is
+    // the musician's warning while there is time to act on it.
+    settingsProblemTold = true;
+    std::cerr << "Settings: " << settings->getFile().getFullPathName()
+              << " could not be written; the settings changed in this session are not saved" << std::endl;
 }
 
 void QORStandaloneApplication::linkBecameReady()
