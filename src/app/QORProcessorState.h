@@ -82,10 +82,12 @@ struct Restored
     juce::String inputIdentifier, outputIdentifier;
 };
 
-/** Reads a saved block. An empty, short or truncated block, one whose length
-    field announces less text than it holds, another program's block, a text
-    that fails QORXmlTextCheck and anything that is not an "NMPatch" state fail
-    with the reason; the text never reaches the XML parser unchecked.
+/** Reads a saved block, in time growing with its size alone. An empty, short
+    or truncated block, one whose length field announces less text than it
+    holds, another program's block, a text larger than textLimits, one that
+    fails QORXmlTextCheck (counts included) and anything that is not an
+    "NMPatch" state fail with the reason; the text never reaches the
+    framework's XML parser.
 */
 juce::Result readState (const void* data, int sizeInBytes, Restored& result);
 
