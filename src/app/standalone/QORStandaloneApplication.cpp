@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -14,6 +15,22 @@ extern "C" void requestTermination (int)
 {
     terminationRequested = true;
 }
+
+/** The wrapper's window, whose close button asks the program to quit as the
+    system does (the wrapper's own quits at once), so that what the quit has
+    to tell the musician is told before the program ends.
+*/
+class QuitAskingWindow final : public juce::StandaloneFilterWindow
+{
+public:
+    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+
+    void closeButtonPressed() override
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    }
+};
 
 void installSignalHandlers()
 {
@@ -75,7 +92,7 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
 
     // The wrapper creates the processor and restores the saved state, which
     // may already reopen the saved devices and reconnect.
-    mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+    mainWindow = std::make_unique<QuitAskingWindow> (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
         settings.get(),
@@ -137,11 +154,21 @@ void QORStandaloneApplication::systemRequestedQuit()
                                      {
                                          if (auto* app = juce::JUCEApplicationBase::getInstance())
                                              app->systemRequestedQuit(); });
+        return;
     }
-    else
+
+    // A quit the musician asked for waits until the box saying the settings
+    // were not saved is closed; a script's or a signal's does not wait.
+    if (std::exchange (unsavedSettingsToShow, false) && ! quitWhenReady && ! terminationSignalled)
     {
-        quit();
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings", unsavedSettings,
+                                                {}, nullptr,
+                                                juce::ModalCallbackFunction::create ([] (int)
+                                                                                     { juce::JUCEApplicationBase::quit(); }));
+        return;
     }
+
+    quit();
 }
 
 QOREditor* QORStandaloneApplication::getEditorCore() const
@@ -167,11 +194,13 @@ void QORStandaloneApplication::saveSettings()
     if (settings == nullptr || settings->saveIfNeeded() || settingsProblemTold)
         return;
 
-    // Said once, on the way out: the box of a problem found at the start is
-    // the musician's warning while there is time to act on it.
+    // Said once, on the way out (in a box too when the quit can still wait for
+    // it, see systemRequestedQuit).
     settingsProblemTold = true;
-    std::cerr << "Settings: " << settings->getFile().getFullPathName()
-              << " could not be written; the settings changed in this session are not saved" << std::endl;
+    unsavedSettingsToShow = true;
+    unsavedSettings = settings->getFile().getFullPathName()
+                      + " could not be written; the settings changed in this session are not saved";
+    std::cerr << "Settings: " << unsavedSettings << std::endl;
 }
 
 void QORStandaloneApplication::linkBecameReady()
@@ -222,7 +251,10 @@ void QORStandaloneApplication::timerCallback()
         startTimer (250);
 
     if (terminationRequested.exchange (false))
+    {
+        terminationSignalled = true;
         systemRequestedQuit();
+    }
 }
 
 //==============================================================================
