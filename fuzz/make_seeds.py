@@ -108,6 +108,10 @@ state_texts = {
     b'<MIDI_CONFIGURATION><MIDI_INPUT MidiInputIdentifier="in"/><MIDI_OUTPUT/></MIDI_CONFIGURATION></NMPatch>\n',
     "processing-instruction": b"<NMPatch><?x?>y</NMPatch>",
     "comment-and-text": b"<!-- c --><nmpatch slotCPatchName='x'><!-- d -->text<a/></nmpatch>",
+    # Counts around what a state may hold, for mutations to grow past them.
+    "many-siblings": b"<NMPatch>" + b"<a/>x" * 250 + b"</NMPatch>",
+    "many-texts": b"<NMPatch>" + b"x<!---->" * 250 + b"</NMPatch>",
+    "many-attributes": b"<NMPatch" + b"".join(b' a%d=""' % i for i in range(1000)) + b"/>",
 }
 
 for name, data in state_texts.items():

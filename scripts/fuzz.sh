@@ -42,8 +42,13 @@ fuzz() {
     local target=$1
     local seeds=()
     [ "$target" = PatchFileFuzzer ] && seeds=("$realpatches")
+    # A saved state's slow shapes (siblings, texts or attributes by the ten
+    # thousand) are hundreds of kilobytes: its inputs may grow that large, and
+    # one that takes seconds is reported.
+    local options=()
+    [ "$target" = StateFuzzer ] && options=(-max_len=400000 -timeout=20)
     local status=0
-    "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+    "$build/fuzz/$target" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$build/artifacts/$target/" "$corpus/$target" "${seeds[@]}" \
         >"$build/logs/$target.log" 2>&1 || status=$?
     echo "$status" >"$build/logs/$target.status"

@@ -182,6 +182,11 @@ juce::Result readState (const void* data, int sizeInBytes, Restored& result)
                                        + juce::String ((juce::int64) announced) + " of "
                                        + juce::String ((juce::int64) available) + " bytes)");
 
+    if (announced > textLimits.maxBytes)
+        return juce::Result::fail ("the saved state is too large (" + juce::String ((juce::int64) announced)
+                                   + " bytes of text, more than the " + juce::String ((juce::int64) textLimits.maxBytes)
+                                   + " read)");
+
     auto checked = juce::Result::ok();
     auto xml = QORXmlTextCheck::parseDocument (text, (size_t) announced, textLimits, checked);
 

@@ -3,6 +3,7 @@
 #include "QORXmlTextCheck.h"
 
 #include "link/QORMIDI.h"
+#include "model/QORPatchFile.h"
 #include "model/QORSynth.h"
 
 #include <juce_core/juce_core.h>
@@ -32,10 +33,22 @@ namespace QORProcessorState
 {
 constexpr int numSlotTexts = 8;
 
-/** The largest state text read, and how deep its elements may nest: four slot
-    patches with long notes fit many times over, and a state nests three deep.
+/** The most bytes the framework writes for one character of a patch text: a
+    quote is "&quot;", a Latin-1 character read from a file "&#233;".
 */
-constexpr QORXmlTextCheck::Limits textLimits { 64 * 1024 * 1024, 16 };
+constexpr size_t maxEscapedBytesPerCharacter = 6;
+
+/** The largest state text read and what it may hold. The program's own state
+    always fits: four slots, each the largest patch file read written with the
+    longest escape for every character (and some room for what the writer adds
+    to a patch read), their names and the settings. A state has five elements,
+    some forty attributes and no text, and nests three deep; counts far beyond
+    those are refused before anything is built.
+*/
+constexpr QORXmlTextCheck::Limits textLimits { (size_t) QORSynth::numSlots * maxEscapedBytesPerCharacter
+                                                       * (size_t) (maxPatchFileBytes + 64 * 1024)
+                                                   + 1024 * 1024,
+                                               16, 256, 1024, 256 };
 using SlotTexts = std::array<juce::String, numSlotTexts>;
 
 /** "slotAPatch", "slotAPatchName", "slotBPatch", ... "slotDPatchName". */
@@ -69,10 +82,12 @@ struct Restored
     juce::String inputIdentifier, outputIdentifier;
 };
 
-/** Reads a saved block. An empty, short or truncated block, one whose length
-    field announces less text than it holds, another program's block, a text
-    that fails QORXmlTextCheck and anything that is not an "NMPatch" state fail
-    with the reason; the text never reaches the XML parser unchecked.
+/** Reads a saved block, in time growing with its size alone. An empty, short
+    or truncated block, one whose length field announces less text than it
+    holds, another program's block, a text larger than textLimits, one that
+    fails QORXmlTextCheck (counts included) and anything that is not an
+    "NMPatch" state fail with the reason; the text never reaches the
+    framework's XML parser.
 */
 juce::Result readState (const void* data, int sizeInBytes, Restored& result);
 

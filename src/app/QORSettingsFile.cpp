@@ -2,14 +2,22 @@
 
 #include "QORProcessorState.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace QORSettingsFile
 {
 namespace
 {
-// The wrapper's settings nest a few levels deep (its audio setup inside a value).
-constexpr QORXmlTextCheck::Limits fileLimits { (size_t) maxBytes, 32 };
+// The wrapper's settings nest a few levels deep (its audio setup inside a
+// value) and are a handful of values, the audio setup a few elements more. The
+// framework reads the file after the check, looking up every value among those
+// before it and copying an attribute value read so far at every entity in it:
+// the counts keep that work small, whatever the file holds.
+constexpr QORXmlTextCheck::Limits fileLimits { (size_t) maxBytes, 32, 2048, 4096, 2048, 16 * 1024 * 1024 };
 
 const juce::String keptAsItIs { "the program runs with default settings and leaves the file as it is" };
 
@@ -30,6 +38,83 @@ Opened withoutFile (const juce::File& file, juce::PropertiesFile::Options option
              file.getFullPathName() + " " + problem + "; " + keptAsItIs };
 }
 
+/** Why the file cannot be read (empty when its bytes were read). Only a regular
+    file is opened to read, and without waiting: opening a FIFO waits for a
+    writer, for ever and before any window, and a device may never end.
+*/
+juce::String readRegularFile (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return "cannot be read (" + juce::String (std::strerror (errno)) + ")";
+
+    struct stat st
+    {
+    };
+
+    auto problem = ::fstat (fd, &st) != 0 ? "cannot be read (" + juce::String (std::strerror (errno)) + ")"
+                   : ! S_ISREG (st.st_mode)
+                       ? juce::String ("is not a regular file")
+                       : (st.st_size > maxBytes ? "is too large (" + juce::String ((juce::int64) st.st_size) + " bytes)"
+                                                : juce::String());
+
+    if (problem.isEmpty())
+    {
+        bytes.setSize ((size_t) st.st_size + 1);
+        size_t got = 0;
+
+        // Reads to the end, however the file changed since its size was taken.
+        for (;;)
+        {
+            if (got == bytes.getSize())
+            {
+                if ((juce::int64) got > maxBytes)
+                    break;
+
+                bytes.setSize (juce::jmin ((size_t) maxBytes + 1, got * 2 + 4096));
+            }
+
+            const auto n = ::read (fd, static_cast<char*> (bytes.getData()) + got, bytes.getSize() - got);
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            if (n < 0)
+            {
+                problem = "cannot be read (" + juce::String (std::strerror (errno)) + ")";
+                break;
+            }
+
+            if (n == 0)
+                break;
+
+            got += (size_t) n;
+        }
+
+        bytes.setSize (got);
+
+        if (problem.isEmpty() && (juce::int64) got > maxBytes)
+            problem = "is too large";
+    }
+
+    ::close (fd);
+    return problem;
+}
+
+/** Why the settings of this session could not be saved in the file (empty when they can). */
+juce::String saveProblem (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+
+    // The framework writes a new file beside the old one and puts it in place.
+    if (folder.isDirectory() && ! (permits (folder, S_IWUSR | S_IWGRP | S_IWOTH) && folder.hasWriteAccess()))
+        return folder.getFullPathName() + " may not be written; the settings of this session are not saved in "
+               + file.getFileName();
+
+    return {};
+}
+
 /** Why the processor state the wrapper keeps in the file would not be restored (empty when it would). */
 juce::String stateProblem (const juce::String& encoded)
 {
@@ -48,9 +133,12 @@ juce::String stateProblem (const juce::String& encoded)
     if (bytes == 0)
         return {};
 
-    if (bytes > (juce::int64) QORProcessorState::textLimits.maxBytes + 64
-        || bytes > (juce::int64) (encoded.length() - dot - 1) * 6 / 8 + 1)
+    if (bytes > (juce::int64) (encoded.length() - dot - 1) * 6 / 8 + 1)
         return "its saved processor state announces " + count + " bytes it does not hold";
+
+    if (bytes > maxStateBytes)
+        return "its saved processor state is too large (" + count + " bytes, more than the "
+               + juce::String (maxStateBytes) + " read)";
 
     juce::MemoryBlock block;
     block.fromBase64Encoding (encoded);
@@ -80,8 +168,12 @@ juce::String valuesProblem (const juce::StringPairArray& values)
 
 Opened open (const juce::File& file, const juce::PropertiesFile::Options& options)
 {
+    const auto unsaved = saveProblem (file);
+    auto used = options;
+    used.doNotSave = options.doNotSave || unsaved.isNotEmpty();
+
     if (! file.exists())
-        return { std::make_unique<juce::PropertiesFile> (file, options), {} };
+        return { std::make_unique<juce::PropertiesFile> (file, used), unsaved };
 
     if (file.isDirectory())
         return withoutFile (file, options, "is a folder, not a settings file");
@@ -91,29 +183,14 @@ Opened open (const juce::File& file, const juce::PropertiesFile::Options& option
     if (! permits (file, S_IRUSR | S_IRGRP | S_IROTH))
         return withoutFile (file, options, "may not be read");
 
-    if (file.getSize() > maxBytes)
-        return withoutFile (file, options, "is too large (" + juce::String (file.getSize()) + " bytes)");
-
     juce::MemoryBlock bytes;
 
-    {
-        juce::FileInputStream in (file);
-
-        if (! in.openedOk())
-            return withoutFile (file, options, "cannot be read (" + in.getStatus().getErrorMessage() + ")");
-
-        in.readIntoMemoryBlock (bytes, maxBytes + 1);
-
-        if (in.getStatus().failed())
-            return withoutFile (file, options, "cannot be read (" + in.getStatus().getErrorMessage() + ")");
-    }
-
-    if ((juce::int64) bytes.getSize() > maxBytes)
-        return withoutFile (file, options, "is too large");
+    if (const auto problem = readRegularFile (file, bytes); problem.isNotEmpty())
+        return withoutFile (file, options, problem);
 
     // An empty file holds nothing to keep.
     if (bytes.isEmpty())
-        return { std::make_unique<juce::PropertiesFile> (file, options), {} };
+        return { std::make_unique<juce::PropertiesFile> (file, used), unsaved };
 
     if (auto r = QORXmlTextCheck::checkDocument (static_cast<const char*> (bytes.getData()), bytes.getSize(), fileLimits);
         r.failed())
@@ -121,8 +198,7 @@ Opened open (const juce::File& file, const juce::PropertiesFile::Options& option
 
     // Permissions again as the user set them.
     const auto writable = permits (file, S_IWUSR | S_IWGRP | S_IWOTH) && file.hasWriteAccess();
-    auto used = options;
-    used.doNotSave = options.doNotSave || ! writable;
+    used.doNotSave = used.doNotSave || ! writable;
 
     // Read once; nothing is written while it is looked at (reading changes nothing that needs saving).
     auto settings = std::make_unique<juce::PropertiesFile> (file, used);
@@ -134,7 +210,7 @@ Opened open (const juce::File& file, const juce::PropertiesFile::Options& option
         return withoutFile (file, options, "is damaged (" + problem + ")");
 
     if (writable)
-        return { std::move (settings), {} };
+        return { std::move (settings), unsaved };
 
     return { std::move (settings),
              file.getFullPathName() + " may not be written; the settings of this session are not saved in it" };

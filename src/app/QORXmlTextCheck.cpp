@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace QORXmlTextCheck
@@ -110,44 +111,72 @@ private:
     const Limits limits;
     const bool build;
     std::vector<std::string_view> open;
-    // While building: the elements open, innermost last, and the characters of
-    // the attribute value or text being read (decoded once, in one buffer: the
-    // framework's parser copies the whole value again for every entity).
-    std::vector<juce::XmlElement*> made;
+    size_t elements = 0, attributeCount = 0, texts = 0;
+    // Whether the text since the last markup holds more than white space.
+    bool textHasContent = false;
+
+    // While building: the elements open, innermost last, each with the
+    // children read so far (added to it only when it ends, in one pass from
+    // the last: the framework adds a child after walking all before it), and
+    // the characters of the attribute value or text being read (decoded once,
+    // in one buffer: the framework's parser copies the whole value again for
+    // every entity).
+    struct Open
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
+
+    std::vector<Open> made;
     std::string gathered;
 
-    void startElement (std::string_view tag)
+    juce::Result startElement (std::string_view tag)
     {
-        const juce::String name (tag.data(), tag.size());
+        if (++elements > limits.maxElements)
+            return fail ("more than " + juce::String ((juce::int64) limits.maxElements) + " elements");
 
-        if (made.empty())
-        {
-            root = std::make_unique<juce::XmlElement> (name);
-            made.push_back (root.get());
-        }
-        else
-        {
-            made.push_back (made.back()->createNewChildElement (name));
-        }
+        if (build)
+            made.push_back ({ std::make_unique<juce::XmlElement> (juce::String (tag.data(), tag.size())), {} });
+
+        return juce::Result::ok();
     }
 
     void endElement()
     {
         open.pop_back();
 
-        if (build)
-            made.pop_back();
+        if (! build)
+            return;
+
+        auto done = std::move (made.back());
+        made.pop_back();
+
+        for (auto child = done.children.rbegin(); child != done.children.rend(); ++child)
+            done.element->prependChildElement (child->release());
+
+        if (made.empty())
+            root = std::move (done.element);
+        else
+            made.back().children.push_back (std::move (done.element));
     }
 
     /** The text gathered since the last element, as the parser keeps it (none when it is all white space). */
-    void addText()
+    juce::Result addText()
     {
-        if (build && ! made.empty()
-            && std::any_of (gathered.begin(), gathered.end(), [] (char c)
-                            { return ! isSpace (c); }))
-            made.back()->addTextElement (juce::String::fromUTF8 (gathered.data(), (int) gathered.size()));
+        const auto hasContent = std::exchange (textHasContent, false);
+
+        if (hasContent && ! open.empty())
+        {
+            if (++texts > limits.maxTexts)
+                return fail ("more than " + juce::String ((juce::int64) limits.maxTexts) + " texts");
+
+            if (build)
+                made.back().children.emplace_back (
+                    juce::XmlElement::createTextElement (juce::String::fromUTF8 (gathered.data(), (int) gathered.size())));
+        }
 
         gathered.clear();
+        return juce::Result::ok();
     }
 
     juce::Result fail (const juce::String& why) const
@@ -247,8 +276,8 @@ private:
             if ((int) open.size() > limits.maxDepth)
                 return fail ("elements are nested more than " + juce::String (limits.maxDepth) + " deep");
 
-            if (build)
-                startElement (open.back());
+            if (auto r = startElement (open.back()); r.failed())
+                return r;
 
             if (auto r = attributes(); r.failed())
                 return r;
@@ -268,14 +297,19 @@ private:
 
                 if (*p == '&')
                 {
+                    const auto before = gathered.size();
+
                     if (! entity())
                         return fail ("an unknown entity or invalid character reference");
 
+                    textHasContent = textHasContent || ! std::all_of (gathered.begin() + (std::ptrdiff_t) before, gathered.end(), isSpace);
                     continue;
                 }
 
                 if (*p != '<')
                 {
+                    textHasContent = textHasContent || ! isSpace (*p);
+
                     if (build)
                         gathered += *p;
 
@@ -283,7 +317,8 @@ private:
                     continue;
                 }
 
-                addText();
+                if (auto r = addText(); r.failed())
+                    return r;
 
                 if (startsWith ("<!--"))
                 {
@@ -348,6 +383,9 @@ private:
             if (! isNameChar (*p))
                 return fail ("an unexpected character in a start tag");
 
+            if (++attributeCount > limits.maxAttributes)
+                return fail ("more than " + juce::String ((juce::int64) limits.maxAttributes) + " attributes");
+
             const auto attribute = name();
             skipSpace();
 
@@ -361,6 +399,8 @@ private:
                 return fail ("an attribute value without quotes");
 
             const auto quote = *p++;
+            const auto* const valueStart = p;
+            size_t entityWork = 0;
             gathered.clear();
 
             while (p < end && *p != quote)
@@ -370,6 +410,11 @@ private:
 
                 if (*p == '&')
                 {
+                    entityWork += (size_t) (p - valueStart);
+
+                    if (entityWork > limits.maxEntityWork)
+                        return fail ("an attribute value holds more entities than its reader takes in good time");
+
                     if (! entity())
                         return fail ("an unknown entity or invalid character reference");
                 }
@@ -388,8 +433,8 @@ private:
             ++p;
 
             if (build)
-                made.back()->setAttribute (juce::String (attribute.data(), attribute.size()),
-                                           juce::String::fromUTF8 (gathered.data(), (int) gathered.size()));
+                made.back().element->setAttribute (juce::String (attribute.data(), attribute.size()),
+                                                   juce::String::fromUTF8 (gathered.data(), (int) gathered.size()));
 
             gathered.clear();
         }

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <limits>
 
 /*  A check of a text before the framework's XML parser sees it.
 
@@ -20,7 +21,11 @@
     there either.
 
     The parser also takes time growing with the square of the number of
-    entities in a value; parseDocument reads such texts itself.
+    entities in an attribute value, and building elements one by one through
+    the framework walks every sibling (and every attribute) before the one
+    added; parseDocument reads texts itself without that walk, and the limits
+    refuse counts of elements, attributes, texts and entities far beyond what
+    a reader of the text ever holds before anything is built.
 */
 namespace QORXmlTextCheck
 {
@@ -28,6 +33,15 @@ struct Limits
 {
     size_t maxBytes = 0;
     int maxDepth = 0;
+    /** In the whole document: elements, attributes, and texts that are not all white space. */
+    size_t maxElements = std::numeric_limits<size_t>::max();
+    size_t maxAttributes = std::numeric_limits<size_t>::max();
+    size_t maxTexts = std::numeric_limits<size_t>::max();
+    /** In one attribute value, the bytes before each entity added up: what the
+        framework's parser copies when it reads the value (it copies the value
+        read so far at every entity). Only texts that parser reads need it.
+    */
+    size_t maxEntityWork = std::numeric_limits<size_t>::max();
 };
 
 /** Ok when size bytes at data are strict UTF-8 (no overlong form, surrogate

@@ -25,6 +25,11 @@ struct QORPatchReadResult
     bool wasOk() const noexcept { return patch != nullptr; }
 };
 
+/** The largest patch file read: a patch file is a few kilobytes; anything far
+    larger is not one.
+*/
+constexpr juce::int64 maxPatchFileBytes = 4 * 1024 * 1024;
+
 /** Reads ".pch" text. The patch is named patchName (the reader of a file names
     it after the file); sourceName is used in the reasons it gives.
 */

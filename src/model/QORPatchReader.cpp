@@ -15,8 +15,7 @@ namespace
 {
 constexpr std::string_view versionLine = "Version=Nord Modular patch 3.0";
 
-// A patch file is a few kilobytes; anything far larger is not one.
-constexpr juce::int64 maxFileSize = 4 * 1024 * 1024;
+constexpr juce::int64 maxFileSize = maxPatchFileBytes;
 
 /** Closes a file descriptor when the read ends, whichever way. */
 struct OpenFile

@@ -84,6 +84,38 @@ std::unique_ptr<juce::XmlElement> sampleConfiguration()
     return c;
 }
 
+QORProcessorState::SlotTexts largestSlotTexts (const std::string& filler)
+{
+    // A patch as the program writes it, with "\r\n" line ends as in its files,
+    // whose notes are filled up to the reader's limit.
+    QORPatch patch;
+    patch.notes = "@";
+    const auto written = writePatchText (patch).replace ("\n", "\r\n").toStdString();
+    const auto at = written.find ("\r\n@\r\n") + 2;
+    const auto head = written.substr (0, at), tail = written.substr (at + 1);
+    std::string bytes = head;
+
+    while (bytes.size() + filler.size() + tail.size() <= (size_t) maxPatchFileBytes)
+        bytes += filler;
+
+    bytes += std::string ((size_t) maxPatchFileBytes - bytes.size() - tail.size(), 'x') + tail;
+
+    const juce::TemporaryFile file (".pch");
+    EXPECT_TRUE (file.getFile().replaceWithData (bytes.data(), bytes.size()));
+    const auto read = readPatchFile (file.getFile());
+    EXPECT_TRUE (read.wasOk()) << read.error;
+    QORProcessorState::SlotTexts texts;
+    const auto text = read.wasOk() ? writePatchText (*read.patch) : juce::String();
+
+    for (int slot = 0; slot < QORSynth::numSlots && read.wasOk(); ++slot)
+    {
+        texts[(size_t) slot * 2] = text;
+        texts[(size_t) slot * 2 + 1] = "Largest " + juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+    }
+
+    return texts;
+}
+
 juce::MemoryBlock makeState (const QORProcessorState::SlotTexts& texts, const juce::XmlElement* synthConfiguration,
                              bool withMidi, const juce::String& inputId, const juce::String& outputId)
 {

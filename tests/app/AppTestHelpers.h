@@ -3,6 +3,7 @@
 #include "app/LumivorPlugInAudioProcessor.h"
 
 #include "editor/EditorTestHelpers.h"
+#include "helpers/RepeatedText.h"
 
 /*  Helpers of the processor's tests: a processor linked to the simulated
     instrument on a virtual MIDI pair, built as a plug-in host or the
@@ -40,6 +41,14 @@ juce::String realPatchText (const char* relativePath);
     name "Saved A".."Saved D"; the other slots are empty.
 */
 QORProcessorState::SlotTexts textsFor (std::initializer_list<std::pair<int, const char*>> slotsAndFiles);
+
+using repeatedtext::repeated;
+
+/** The slot texts of the program's largest state: each of the four slots holds
+    the largest patch file the reader accepts (notes of the filler repeated, as
+    file bytes) as the processor saves it, named after the slot.
+*/
+QORProcessorState::SlotTexts largestSlotTexts (const std::string& filler);
 
 /** A synth configuration as a saved state holds it: a name, a tuning, a clock,
     a MIDI channel, the slots' active flags and the selected slot.

@@ -496,4 +496,37 @@ TEST (ProcessorRestore, BlocksThatAreNoStateChangeNothing)
     restore (rig, padded);
     EXPECT_EQ (rig.processor->getSavedPatches(), textsFor ({ { 1, patchTwo } }));
 }
+
+TEST (ProcessorRestore, ShapesNoStateHasAreRefusedAtOnceWithTheReason)
+{
+    // Texts that pass every other check, whose elements the framework builds
+    // walking all siblings or attributes before each one it adds.
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { "50000 empty siblings", "<NMPatch>" + apptest::repeated ("<a/>x", 50000) + "</NMPatch>", "more than 256 elements" },
+        { "100000 texts", "<NMPatch>" + apptest::repeated ("x<!---->", 100000) + "</NMPatch>", "more than 256 texts" },
+        { "100000 attributes", "<NMPatch" + apptest::repeated (" a#=\"\"", 100000) + "/>", "more than 1024 attributes" },
+        { "siblings in the settings", "<NMPatch><SYNTH_CONFIGURATION>" + apptest::repeated ("<b/>", 300) + "</SYNTH_CONFIGURATION></NMPatch>",
+          "more than 256 elements" },
+    };
+
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    const auto texts = textsFor ({ { 0, patchOne } });
+    restore (rig, makeState (texts, nullptr, false, {}, {}));
+
+    for (const auto& c : cases)
+    {
+        const auto refusedBefore = rig.logLines.count (c.reason);
+        restore (rig, wrap (c.text));
+
+        EXPECT_EQ (rig.logLines.count (c.reason), refusedBefore + 1) << c.what << ": " << rig.logLines.lines.joinIntoString ("\n");
+        EXPECT_EQ (rig.processor->getSavedPatches(), texts) << c.what;
+    }
+}
 } // namespace

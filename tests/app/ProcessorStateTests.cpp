@@ -251,3 +251,25 @@ TEST (ProcessorState, TheStateBlockIsTheFrameworksOwnWrapping)
         EXPECT_TRUE (QORProcessorState::readState (ours.getData(), (int) ours.getSize(), restored).wasOk());
     }
 }
+
+namespace
+{
+TEST (ProcessorState, TheProgramsLargestStateRestores)
+{
+    // Four slots of the largest patch file the reader accepts, its notes
+    // written with the framework's longest escapes: quotes ("&quot;") and
+    // Latin-1 characters of a file that is not UTF-8 ("&#233;").
+    for (const auto* filler : { "\"", "\xe9" })
+    {
+        SCOPED_TRACE (juce::String (juce::CharPointer_UTF8 (filler)).toStdString());
+        const auto texts = apptest::largestSlotTexts (filler);
+        const auto block = makeState (texts, sampleConfiguration().get(), true, "in", "out");
+        QORProcessorState::Restored restored;
+        const auto read = QORProcessorState::readState (block.getData(), (int) block.getSize(), restored);
+
+        ASSERT_TRUE (read.wasOk()) << read.getErrorMessage();
+        EXPECT_TRUE (restored.texts == texts);
+        EXPECT_EQ (restored.outputIdentifier, "out");
+    }
+}
+} // namespace

@@ -201,10 +201,30 @@ TEST_F (ProgramTest, KeepsWorkingWhenItsSettingsFileCannotBeWritten)
 
 TEST_F (ProgramTest, KeepsWorkingWhenNoFileMayGrow)
 {
-    // Writing past the file-size limit must fail as a write, not end the program.
+    // Writing past the file-size limit must fail as a write, not end the
+    // program, and the musician is told the settings were not saved.
     const auto output = runUntilReady (home, 0);
     EXPECT_TRUE (output.contains ("Link ready after")) << output;
+    EXPECT_TRUE (output.contains ("Settings: ") && output.contains ("could not be written")) << output;
     EXPECT_EQ (home.settingsFile().getSize(), 0);
+}
+
+TEST_F (ProgramTest, ASettingsFolderThatMayNotBeWrittenIsTold)
+{
+    runUntilReady (home);
+    const auto folder = home.settingsFile().getParentDirectory();
+    juce::MemoryBlock before;
+    home.settingsFile().loadFileAsData (before);
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+
+    const auto output = runUntilReady (home);
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    EXPECT_TRUE (output.contains ("restored state reopened the simulated instrument")) << output;
+    EXPECT_TRUE (output.contains ("Settings: ") && output.contains ("may not be written")) << output;
+
+    juce::MemoryBlock after;
+    home.settingsFile().loadFileAsData (after);
+    EXPECT_EQ (after, before);
 }
 } // namespace
 
@@ -284,6 +304,35 @@ bool waitUntil (const std::function<bool()>& condition, juce::uint32 timeoutMs)
     return condition();
 }
 
+/** Where a window is on the display. */
+struct Bounds
+{
+    int x = 0, y = 0, width = 0, height = 0;
+
+    bool isEmpty() const noexcept { return width <= 0 || height <= 0; }
+};
+
+/** Where the first visible window of this name is (empty when there is none). */
+Bounds windowBounds (const juce::String& name)
+{
+    const auto window = juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", name }).trim())[0];
+    Bounds bounds;
+
+    if (window.isEmpty())
+        return bounds;
+
+    for (const auto& line : juce::StringArray::fromLines (xdotool ({ "getwindowgeometry", "--shell", window })))
+    {
+        const auto value = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+
+        for (auto [key, field] : { std::pair { "X=", &bounds.x }, { "Y=", &bounds.y }, { "WIDTH=", &bounds.width }, { "HEIGHT=", &bounds.height } })
+            if (line.startsWith (key))
+                *field = value;
+    }
+
+    return bounds;
+}
+
 /** Clicks until the number of visible windows becomes what it should (a menu opened or closed). */
 bool clickUntilWindows (const juce::StringArray& move, const std::function<bool (int)>& counted)
 {
@@ -307,20 +356,9 @@ TEST_F (ProgramTest, ResetToDefaultStateThenQuitEndsCleanly)
     ProgramRun run ({ { "--simulated-instrument" }, home.folder });
     ASSERT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
 
-    const auto window = juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "Lumivor" }).trim())[0];
-    ASSERT_TRUE (window.isNotEmpty());
-    int left = -1, top = -1;
-
-    for (const auto& line : juce::StringArray::fromLines (xdotool ({ "getwindowgeometry", "--shell", window })))
-    {
-        if (line.startsWith ("X="))
-            left = line.substring (2).getIntValue();
-        else if (line.startsWith ("Y="))
-            top = line.substring (2).getIntValue();
-    }
-
-    ASSERT_GE (left, 0);
-    ASSERT_GE (top, 0);
+    const auto window = windowBounds ("Lumivor");
+    ASSERT_FALSE (window.isEmpty());
+    const auto left = window.x, top = window.y;
 
     // The wrapper's "Options" button at the left of its title bar opens a menu
     // at the pointer; "Reset to default state" is its last item. The window and
@@ -341,5 +379,40 @@ TEST_F (ProgramTest, ResetToDefaultStateThenQuitEndsCleanly)
     ASSERT_NE (state, nullptr);
     EXPECT_TRUE (state->getStringAttribute ("slotAPatch").isEmpty());
     EXPECT_TRUE (state->getStringAttribute ("slotAPatchName").isEmpty());
+}
+
+TEST_F (ProgramTest, SettingsThatCannotBeSavedAreToldInABoxBeforeTheProgramEnds)
+{
+    // No file may grow: nothing at the start can tell, and the state saved on
+    // closing is lost.
+    ProgramRun run ({ { "--simulated-instrument" }, home.folder, 0 });
+    ASSERT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
+
+    // The close button at the right of the window's title bar.
+    const auto window = windowBounds ("Lumivor");
+    ASSERT_FALSE (window.isEmpty());
+    const auto before = visibleWindows();
+    const auto boxShown = clickUntilWindows ({ "mousemove", juce::String (window.x + window.width - 12), juce::String (window.y + 12) },
+                                             [before] (int n)
+                                             { return n > before; });
+    const auto box = windowBounds ("^Settings$");
+    juce::ChildProcess picture;
+    picture.start (juce::StringArray { "import", "-window", "root",
+                                       juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                           .getChildFile ("lumivor-settings-not-saved.png")
+                                           .getFullPathName() });
+    picture.waitForProcessToFinish (10000);
+
+    EXPECT_TRUE (boxShown) << run.getOutput();
+    EXPECT_FALSE (box.isEmpty());
+    EXPECT_TRUE (run.getOutput().contains ("could not be written")) << run.getOutput();
+
+    // Its "OK" button, at the bottom of the box, lets the program end.
+    if (! box.isEmpty())
+        clickUntilWindows ({ "mousemove", juce::String (box.x + box.width / 2), juce::String (box.y + box.height - 40) },
+                           [before] (int n)
+                           { return n < before + 1; });
+
+    EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
 }
 } // namespace

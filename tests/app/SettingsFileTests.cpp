@@ -1,12 +1,16 @@
-/*  The standalone program's settings file under bad input: a folder, a file
-    that may not be read or written, and damaged files of every kind are left
+/*  The standalone program's settings file under bad input: a folder, a FIFO
+    or device, a file or folder that may not be read or written, damaged files
+    of every kind and shapes far beyond what the program writes are left
     exactly as they are and said to be so; good files are read and saved.
 */
 #include "AppTestHelpers.h"
 
 #include "app/QORSettingsFile.h"
 
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -173,6 +177,120 @@ TEST (SettingsFile, ADamagedFileIsNeitherParsedNorReplaced)
         const auto problem = runSession (f.file);
         EXPECT_TRUE (problem.contains ("is damaged")) << what << ": " << problem;
         EXPECT_EQ (bytesOf (f.file), before) << what;
+    }
+}
+
+TEST (SettingsFile, ShapesFarBeyondWhatTheProgramWritesAreRefusedUnchanged)
+{
+    // Each one the framework's settings file reads (and saves again) in time
+    // growing with the square of its size.
+    const std::vector<std::pair<const char*, std::string>> cases {
+        { "80000 values", apptest::repeated ("  <VALUE name=\"v#\" val=\"1\"/>\n", 80000) },
+        { "a value of 200000 entities", "  <VALUE name=\"v\" val=\"" + apptest::repeated ("&amp;", 200000) + "\"/>\n" },
+        { "entities after a long value",
+          "  <VALUE name=\"v\" val=\"" + std::string (1 << 20, 'x') + apptest::repeated ("&amp;", 100) + "\"/>\n" },
+        { "a value of XML whose attribute holds 200000 entities",
+          "  <VALUE name=\"audioSetup\" val=\"&lt;a b=&quot;" + apptest::repeated ("&amp;amp;", 200000) + "&quot;/&gt;\"/>\n" },
+        { "a value of XML of 100000 attributes",
+          "  <VALUE name=\"audioSetup\"><a" + apptest::repeated (" a#=\"\"", 100000) + "/></VALUE>\n" },
+    };
+
+    for (const auto& [what, values] : cases)
+    {
+        Folder f;
+        ASSERT_TRUE (f.file.replaceWithText (settingsText (values)));
+        const auto before = bytesOf (f.file);
+        const auto problem = runSession (f.file);
+        EXPECT_TRUE (problem.contains ("is damaged")) << what << ": " << problem;
+        EXPECT_EQ (bytesOf (f.file), before) << what;
+    }
+}
+
+TEST (SettingsFile, TheProgramsLargestStateIsKept)
+{
+    Folder f;
+    const auto state = apptest::makeState (apptest::largestSlotTexts ("\""), nullptr, true, "in", "out");
+    ASSERT_TRUE (f.file.replaceWithText (settingsText (stateValue (state))));
+
+    EXPECT_EQ (runSession (f.file), "");
+
+    // Saved by the session with its own value, and the state as it was.
+    const auto saved = f.file.loadFileAsString();
+    EXPECT_TRUE (saved.contains ("windowX"));
+    EXPECT_TRUE (saved.contains (stateValue (state).trim()));
+}
+
+TEST (SettingsFile, AFifoOrDeviceIsRefusedWithoutWaiting)
+{
+    struct Case
+    {
+        const char* what;
+        bool linked;
+        const char* target;
+    };
+
+    for (const auto& c : { Case { "a FIFO", false, nullptr }, Case { "a link to a FIFO", true, nullptr },
+                           Case { "a link to a device", true, "/dev/zero" } })
+    {
+        Folder f;
+        const auto fifo = f.folder.getChildFile ("fifo");
+        ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+        const auto target = c.target != nullptr ? juce::String (c.target) : fifo.getFullPathName();
+
+        if (c.linked)
+            ASSERT_EQ (::symlink (target.toRawUTF8(), f.file.getFullPathName().toRawUTF8()), 0);
+        else
+            ASSERT_EQ (::rename (fifo.getFullPathName().toRawUTF8(), f.file.getFullPathName().toRawUTF8()), 0);
+
+        const auto opening = c.linked && c.target == nullptr ? fifo : f.file;
+        auto session = std::async (std::launch::async, [&f]
+                                   { return runSession (f.file); });
+
+        // Bounded only so that a reader waiting on the FIFO fails the test
+        // instead of hanging it: opening it to write lets each open go on.
+        if (session.wait_for (std::chrono::minutes (1)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << c.what << ": opening the settings waits for a writer";
+
+            while (session.wait_for (std::chrono::milliseconds (100)) != std::future_status::ready)
+                if (const auto fd = ::open (opening.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    ::close (fd);
+        }
+
+        const auto problem = session.get();
+        EXPECT_TRUE (problem.contains ("is not a regular file")) << c.what << ": " << problem;
+
+        struct stat st
+        {
+        };
+        ASSERT_EQ (::lstat (f.file.getFullPathName().toRawUTF8(), &st), 0);
+        EXPECT_EQ (S_ISLNK (st.st_mode), c.linked) << c.what;
+        EXPECT_TRUE (c.linked || S_ISFIFO (st.st_mode)) << c.what;
+    }
+}
+
+TEST (SettingsFile, AFolderThatMayNotBeWrittenIsTold)
+{
+    for (const auto exists : { true, false })
+    {
+        Folder f;
+
+        if (exists)
+            ASSERT_TRUE (f.file.replaceWithText (settingsText ("  <VALUE name=\"kept\" val=\"yes\"/>\n")));
+
+        const auto before = exists ? bytesOf (f.file) : juce::MemoryBlock();
+        ASSERT_EQ (::chmod (f.folder.getFullPathName().toRawUTF8(), 0555), 0);
+
+        juce::String seen;
+        const auto problem = runSession (f.file, &seen);
+        ::chmod (f.folder.getFullPathName().toRawUTF8(), 0755);
+
+        EXPECT_TRUE (problem.contains ("may not be written") && problem.contains ("not saved")) << exists << ": " << problem;
+        EXPECT_EQ (seen, exists ? "yes" : "");
+        ASSERT_EQ (f.file.existsAsFile(), exists);
+
+        if (exists)
+            EXPECT_EQ (bytesOf (f.file), before);
     }
 }
 } // namespace

@@ -126,4 +126,25 @@ TEST (XmlTextCheck, ATextOverTheSizeLimitIsRefusedUnread)
     ASSERT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().contains ("too large")) << result.getErrorMessage();
 }
+
+TEST (XmlTextCheck, ManySiblingsAndTextsAreReadInTheirOrder)
+{
+    // Elements are built without the framework's walk over the siblings
+    // before each one: the children and texts still come in the text's order.
+    std::string text = "<r>";
+
+    for (int i = 0; i < 3000; ++i)
+        text += "<a i=\"" + std::to_string (i) + "\"><b/>t" + std::to_string (i) + "<c/></a>x" + std::to_string (i);
+
+    text += "end</r>";
+    const QORXmlTextCheck::Limits unlimited { text.size(), 4 };
+    auto result = juce::Result::ok();
+    const auto own = QORXmlTextCheck::parseDocument (text.data(), text.size(), unlimited, result);
+    const auto framework = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+
+    ASSERT_NE (own, nullptr) << result.getErrorMessage();
+    ASSERT_NE (framework, nullptr);
+    EXPECT_EQ (own->getNumChildElements(), 6000);
+    EXPECT_TRUE (own->isEquivalentTo (framework.get(), false));
+}
 } // namespace

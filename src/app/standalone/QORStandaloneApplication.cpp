@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -14,6 +15,22 @@ extern "C" void requestTermination (int)
 {
     terminationRequested = true;
 }
+
+/** The wrapper's window, whose close button asks the program to quit as the
+    system does (the wrapper's own quits at once), so that what the quit has
+    to tell the musician is told before the program ends.
+*/
+class QuitAskingWindow final : public juce::StandaloneFilterWindow
+{
+public:
+    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+
+    void closeButtonPressed() override
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    }
+};
 
 void installSignalHandlers()
 {
@@ -71,9 +88,11 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
     if (opened.problem.isNotEmpty())
         std::cerr << "Settings: " << opened.problem << std::endl;
 
+    settingsProblemTold = opened.problem.isNotEmpty();
+
     // The wrapper creates the processor and restores the saved state, which
     // may already reopen the saved devices and reconnect.
-    mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+    mainWindow = std::make_unique<QuitAskingWindow> (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
         settings.get(),
@@ -116,10 +135,7 @@ void QORStandaloneApplication::shutdown()
         saveState();
 
     mainWindow = nullptr;
-
-    if (settings != nullptr)
-        settings->saveIfNeeded();
-
+    saveSettings();
     settings = nullptr;
 
     // The processor (and its ports on the pair) went with the window.
@@ -138,11 +154,21 @@ void QORStandaloneApplication::systemRequestedQuit()
                                      {
                                          if (auto* app = juce::JUCEApplicationBase::getInstance())
                                              app->systemRequestedQuit(); });
+        return;
     }
-    else
+
+    // A quit the musician asked for waits until the box saying the settings
+    // were not saved is closed; a script's or a signal's does not wait.
+    if (std::exchange (unsavedSettingsToShow, false) && ! quitWhenReady && ! terminationSignalled)
     {
-        quit();
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings", unsavedSettings,
+                                                {}, nullptr,
+                                                juce::ModalCallbackFunction::create ([] (int)
+                                                                                     { juce::JUCEApplicationBase::quit(); }));
+        return;
     }
+
+    quit();
 }
 
 QOREditor* QORStandaloneApplication::getEditorCore() const
@@ -160,9 +186,21 @@ QOREditor* QORStandaloneApplication::getEditorCore() const
 void QORStandaloneApplication::saveState()
 {
     mainWindow->pluginHolder->savePluginState();
+    saveSettings();
+}
 
-    if (settings != nullptr)
-        settings->saveIfNeeded();
+void QORStandaloneApplication::saveSettings()
+{
+    if (settings == nullptr || settings->saveIfNeeded() || settingsProblemTold)
+        return;
+
+    // Said once, on the way out (in a box too when the quit can still wait for
+    // it, see systemRequestedQuit).
+    settingsProblemTold = true;
+    unsavedSettingsToShow = true;
+    unsavedSettings = settings->getFile().getFullPathName()
+                      + " could not be written; the settings changed in this session are not saved";
+    std::cerr << "Settings: " << unsavedSettings << std::endl;
 }
 
 void QORStandaloneApplication::linkBecameReady()
@@ -213,7 +251,10 @@ void QORStandaloneApplication::timerCallback()
         startTimer (250);
 
     if (terminationRequested.exchange (false))
+    {
+        terminationSignalled = true;
         systemRequestedQuit();
+    }
 }
 
 //==============================================================================

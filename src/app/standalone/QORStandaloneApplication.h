@@ -30,7 +30,10 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     button does, so the state and the window position are saved. The settings
     file is looked at before the wrapper reads it (QORSettingsFile): one that
     is damaged, unreadable or may not be written is left as it is, the program
-    says so on standard error and in a message box, and carries on.
+    says so on standard error and in a message box, and carries on. Settings
+    that could not be saved on the way out are told on standard error, and in
+    a box the quit waits for when the musician asked for it (the window's
+    close button or the system; not a signal or --quit-when-ready).
 */
 class QORStandaloneApplication final : public juce::JUCEApplication,
                                        private juce::Timer
@@ -55,6 +58,7 @@ private:
     void timerCallback() override;
     void linkBecameReady();
     void saveState();
+    void saveSettings();
     juce::String describeSlots() const;
 
     juce::PropertiesFile::Options settingsOptions;
@@ -63,6 +67,10 @@ private:
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     bool quitWhenReady = false;
     bool readyReported = false;
+    bool settingsProblemTold = false;
+    bool terminationSignalled = false;
+    bool unsavedSettingsToShow = false;
+    juce::String unsavedSettings;
     double startTime = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORStandaloneApplication)
