@@ -242,6 +242,9 @@ TEST_F (SlotWindow, ReadAgainItKeepsShowingTheHeldPatchUntilTheReadArrivesWhole)
     EXPECT_NE (window->shownPatch, held);
     EXPECT_EQ (window->patchComponent->polyView->moduleComponents.size(), 3);
     EXPECT_EQ (window->shownPatch->findModule (1, 3)->row, 0);
+    EXPECT_EQ (window->shownPatch->notes, "held notes");
+    // Notes are laid out when their panel is shown.
+    window->buttonClicked (window->notesButton.get());
     EXPECT_EQ (window->notesEditor->getText(), "held notes");
 }
 
