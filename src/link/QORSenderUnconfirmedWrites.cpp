@@ -2,6 +2,8 @@
 
 #include "QORRequestMessages.h"
 
+#include <algorithm>
+
 /*  The frames written with no reply of their own (values and morph ranges from
     the queue, and every frame written past it) and what becomes of them when
     no reply confirms them: written again at a time-out, kept for the editor
@@ -101,6 +103,7 @@ bool QORProtocolMessageSender::writeAtOnce (const QORSendMessage::Ptr& message)
         // Counted before it leaves: a reply to a frame the thread writes
         // meanwhile confirms this one only if that frame was counted later.
         noteUnconfirmed (message, ++writeCount);
+        noteMemoryWrite (message);
     }
 
     if (midi.sendSysEx (frame.data(), (int) frame.size()))
@@ -108,6 +111,10 @@ bool QORProtocolMessageSender::writeAtOnce (const QORSendMessage::Ptr& message)
 
     const juce::ScopedLock sl (queueLock);
     forgetUnconfirmed (message);
+
+    if (auto it = std::find (memoryAnswersDue.begin(), memoryAnswersDue.end(), message); it != memoryAnswersDue.end())
+        memoryAnswersDue.erase (it);
+
     return false;
 }
 
