@@ -280,7 +280,16 @@ TEST_F (AnswerFaults, EditsGivenUpAreNamedByWhatTheMusicianDid)
                                 5000))
             << problems.all();
 
-        sim.setResponding (true);
+        // Back only once the link knows it was lost, so that the reads of
+        // its reconnect are over before the next case.
+        if (c.away)
+        {
+            ASSERT_TRUE (waitUntil ([this]
+                                    { return ! editor.connected.load(); },
+                                    10000));
+            sim.setResponding (true);
+        }
+
         ASSERT_TRUE (waitUntil ([this]
                                 { return editor.ready.load() && editor.connected.load(); },
                                 30000));
