@@ -135,6 +135,17 @@ juce::String describeEdit (const QORSendMessage& message)
         case QORMessageType::parseIsFinishRequest:
         case QORMessageType::selectedParameterRequest: return "sending a patch to slot " + slot;
         case QORMessageType::noteDumpRequest: return "asking for the current notes of slot " + slot;
+        case QORMessageType::changeSynthSettings: return "changing the global settings";
+        case QORMessageType::saveInSynth:
+        case QORMessageType::deletePatchFromMemory:
+        {
+            // The memory's own frames name a place, counted from 1 as the browser shows it.
+            const auto& memory = static_cast<const QORPatchMemoryMessage&> (message);
+            const auto place = "in memory at bank " + juce::String (memory.getBank() + 1) + ", position "
+                               + juce::String (memory.getPosition() + 1);
+            return message.getType() == QORMessageType::saveInSynth ? "storing the patch of slot " + slot + " " + place
+                                                                    : "deleting the patch " + place;
+        }
         case QORMessageType::selectSlot:
         {
             if (dynamic_cast<const QORActivateSlotMessage*> (&message) == nullptr)

@@ -17,17 +17,6 @@ bool isReplyLessEdit (const QORSendMessage& m)
 {
     return m.getType() == QORMessageType::setParameterValue || m.getType() == QORMessageType::sendMorphRangeChange;
 }
-
-// A frame written past the queue, in words: the memory's own frames name a place, not a slot.
-juce::String describeWrittenAtOnce (const QORSendMessage& m)
-{
-    if (const auto* memory = dynamic_cast<const QORPatchMemoryMessage*> (&m))
-        return juce::String (m.getType() == QORMessageType::saveInSynth ? "storing a patch" : "deleting a patch")
-               + " in memory at bank " + juce::String (memory->getBank() + 1) + ", position " + juce::String (memory->getPosition() + 1);
-
-    return describeMessage (m);
-}
-
 } // namespace
 
 void QORProtocolMessageSender::resendUnconfirmed()
@@ -56,7 +45,7 @@ void QORProtocolMessageSender::resendUnconfirmed()
         }
         else
         {
-            droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeWrittenAtOnce (*m);
+            droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeEdit (*m);
         }
     }
 

@@ -258,6 +258,18 @@ TEST_F (AnswerFaults, EditsGivenUpAreNamedByWhatTheMusicianDid)
         { "notes asked for", [this]
           { editor.requestCurrentNotes (0, editor.getSlotPatch (0)); },
           true, "asking for the current notes of slot A" },
+        { "global settings changed", [this]
+          {
+              const auto synth = editor.getSynth();
+              QORSynthSettings settings;
+              {
+                  const juce::ScopedLock sl (editor.lock);
+                  settings = QORSynthSettings::from (*synth);
+              }
+              settings.midiClockBpm = 90;
+              editor.setSynthSettings (synth.get(), settings, true);
+          },
+          true, "changing the global settings." },
         { "the end of an upload unanswered", [this]
           {
               addFault (Kind::drop, endOfUploadRequest);
