@@ -461,6 +461,19 @@ void QOREditor::editsDropped (const juce::String& what)
     reportProblem ("The instrument did not confirm these edits, which may be lost: " + what + ".");
 }
 
+void QOREditor::editsSuperseded (const juce::String& what)
+{
+    reportProblem ("These edits were made for the patch a slot held before another was loaded into it, and were not sent, "
+                   "so that they do not change the new one: "
+                   + what + ".");
+}
+
+void QOREditor::settingsUnread (const juce::String& why)
+{
+    reportProblem ("The instrument's global settings could not be read (" + why
+                   + "); they are not shown, and cannot be changed, until the link is set up again.");
+}
+
 bool QOREditor::isLinkDown() const
 {
     const juce::ScopedLock sl (lock);

@@ -198,6 +198,8 @@ public:
         whole, and takes edits again once read. */
     void slotReadBack (int slot) override;
     void editsDropped (const juce::String& what) override;
+    void editsSuperseded (const juce::String& what) override;
+    void settingsUnread (const juce::String& why) override;
 
     //==== Edit operations (declared and forwarded by the edit unit)
     // Each changes the model of one slot under `lock` and sends or queues what

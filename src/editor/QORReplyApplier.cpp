@@ -7,6 +7,8 @@
 #include "link/QORInstrumentMessages.h"
 #include "link/QORPatchReportMessages.h"
 
+#include <algorithm>
+
 namespace
 {
 template <typename Message>
@@ -187,10 +189,47 @@ void QORReplyApplier::selectSlot (QORSynth& synth, int slot)
     synth.getSlot (slot)->selected = true;
 }
 
+namespace
+{
+void freeUnlistedPlaces (QORSynth& synth, const QORPatchListMessage& page)
+{
+    // A page lists every stored patch of the places it covers: from where it
+    // was asked to start up to the place it names next (or the end of the
+    // memory). A place asked for again after a delete is free when unlisted.
+    constexpr auto positions = QORPatchListBank::numEntries;
+
+    if (page.askedFrom < 0)
+        return;
+
+    auto end = positions * QORSynth::numBanks;
+
+    if (page.moreCode == QORPatchListMessage::moreFollow)
+        end = page.nextBank * positions + page.nextPosition;
+    else if (page.endsListEarly)
+        end = page.entries.empty() ? page.askedFrom : page.entries.back().bank * positions + page.entries.back().position + 1;
+
+    for (auto place = page.askedFrom; place < end; ++place)
+    {
+        auto* entry = synth.getPatchListEntry (place / positions, place % positions);
+        const auto listed = std::any_of (page.entries.begin(), page.entries.end(), [place] (const QORPatchListMessageEntry& e)
+                                         { return e.bank * positions + e.position == place; });
+
+        if (entry != nullptr && entry->used && ! listed)
+        {
+            *entry = {};
+            entry->number = place % positions + 1;
+            synth.notifyPatchListChanged();
+        }
+    }
+}
+} // namespace
+
 void QORReplyApplier::applyPatchListPage (const QORReceiveMessage& message)
 {
     const auto& m = as<QORPatchListMessage> (message);
     auto& synth = *editor.synth;
+
+    freeUnlistedPlaces (synth, m);
 
     for (auto& e : m.entries)
     {

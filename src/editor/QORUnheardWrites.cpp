@@ -18,11 +18,6 @@ juce::String areaName (int location)
     return location == QORSectionLocation::poly ? "poly" : location == QORSectionLocation::common ? "common"
                                                                                                   : "morph";
 }
-
-juce::String memoryPlace (const QORPatchMemoryMessage& m)
-{
-    return "bank " + juce::String (m.getBank() + 1) + ", position " + juce::String (m.getPosition() + 1);
-}
 } // namespace
 
 QORUnheardWrites::Write QORUnheardWrites::describe (const QORSendMessage& frame, const QORSynth& synth)
@@ -36,13 +31,7 @@ QORUnheardWrites::Write QORUnheardWrites::describe (const QORSendMessage& frame,
 
     if (value == nullptr && range == nullptr)
     {
-        if (const auto* store = dynamic_cast<const QORSendSaveInSynthMessage*> (&frame))
-            w.description = "storing the patch of slot " + slotName (w.slot) + " in memory at " + memoryPlace (*store);
-        else if (const auto* erase = dynamic_cast<const QORSendDeletePatchFromMemoryMessage*> (&frame))
-            w.description = "deleting the patch in memory at " + memoryPlace (*erase);
-        else
-            w.description = describeMessage (frame);
-
+        w.description = describeEdit (frame);
         return w;
     }
 

@@ -276,6 +276,11 @@ QORParseResult QORFrameParser::parseByteCoded (const QORFrameView& frame, int co
         {
             case subDeleteResponse:
             {
+                // A damaged answer could name another place as freed.
+                if (! takesChecksumOf (frame))
+                    return refusedReply (QORParseResult::reject ("delete response with a wrong checksum"),
+                                         QORMessageType::patchDeleteResponse, currentSlot);
+
                 if (! reaches (frame, 7))
                     return refusedReply (tooShort ("the delete response"), QORMessageType::patchDeleteResponse, currentSlot);
 

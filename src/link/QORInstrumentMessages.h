@@ -113,6 +113,13 @@ public:
         with it (moreCode is then listComplete), yet not every location was listed.
     */
     bool endsListEarly = false;
+
+    /** Where the page request it answers asked it to start (bank * 99 +
+        position), set by the link when it matched the page with that request;
+        -1 for a page that answers a store. Every place from there that the
+        page covers and does not list is free.
+    */
+    int askedFrom = -1;
 };
 
 /** The answer to deleting a patch from memory. */

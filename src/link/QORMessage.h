@@ -226,6 +226,12 @@ public:
     /** Makes a message whose reply never came go out once more. */
     void markUnsent() noexcept { sent = false; }
 
+    /** True for a request the link made to read a slot's patch: what the
+        musician did not ask for, even once a later read of the slot replaced it.
+    */
+    bool readsSlot() const noexcept { return slotRead; }
+    void markReadsSlot() noexcept { slotRead = true; }
+
     /** False for the two frames that carry no checksum. */
     bool hasChecksum() const noexcept { return checksummed; }
 
@@ -264,6 +270,7 @@ protected:
 private:
     bool checksummed = true;
     bool sent = false;
+    bool slotRead = false;
     bool awaitsReply = false;
     int replyType = QORMessageType::none;
 };

@@ -94,6 +94,18 @@ void QORProtocol::editsDropped (const juce::String& what)
                     { l.editsDropped (what); });
 }
 
+void QORProtocol::editsSuperseded (const juce::String& what)
+{
+    listeners.call ([&what] (Listener& l)
+                    { l.editsSuperseded (what); });
+}
+
+void QORProtocol::settingsUnread (const juce::String& why)
+{
+    listeners.call ([&why] (Listener& l)
+                    { l.settingsUnread (why); });
+}
+
 void QORProtocol::connectionStateChanged (bool isConnected)
 {
     connected = isConnected;

@@ -84,6 +84,16 @@ public:
             Sender thread, no lock held.
         */
         virtual void editsDropped (const juce::String& what) { juce::ignoreUnused (what); }
+
+        /** Edits made for a slot's old patch were not sent: another was loaded
+            into it first. Same threads as slotReadIncomplete.
+        */
+        virtual void editsSuperseded (const juce::String& what) { juce::ignoreUnused (what); }
+
+        /** The global settings could not be read, even when asked again. Same
+            threads as slotReadIncomplete.
+        */
+        virtual void settingsUnread (const juce::String& why) { juce::ignoreUnused (why); }
     };
 
     //==============================================================================
@@ -154,6 +164,8 @@ private:
     void uploadAbandoned (int slot, const juce::String& what) override;
     void slotReadBack (int slot) override;
     void editsDropped (const juce::String& what) override;
+    void editsSuperseded (const juce::String& what) override;
+    void settingsUnread (const juce::String& why) override;
 
     QORMIDI& midi;
     std::atomic<bool> connected { false };

@@ -342,6 +342,8 @@ void QORProtocolMessageSender::processPass()
             if (! toWrite->isAwaitingReply())
                 noteUnconfirmed (toWrite, sentStamp);
 
+            noteMemoryWrite (toWrite);
+
             frame.assign (toWrite->getBytes(), toWrite->getBytes() + toWrite->getLength());
             written = toWrite;
 
@@ -381,7 +383,7 @@ void QORProtocolMessageSender::processPass()
             if (! written->isAwaitingReply())
             {
                 forgetUnconfirmed (written);
-                droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeMessage (*written);
+                droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeEdit (*written);
             }
 
             // Not sent: its reply cannot come, so it is given up now rather than
@@ -409,9 +411,7 @@ void QORProtocolMessageSender::processPass()
         listeners.call ([] (Listener& l)
                         { l.connectionStateChanged (false); });
 
-    if (const auto edits = takeDroppedEdits(); edits.isNotEmpty())
-        listeners.call ([&edits] (Listener& l)
-                        { l.editsDropped (edits); });
+    tellMusician();
 
     if (becameReady)
         listeners.call ([] (Listener& l)
@@ -436,6 +436,24 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
         return;
     }
 
+    // Without the settings the model holds none (no clock rate, no velocity
+    // range), and the settings panel could send nothing but them back: they
+    // are asked for again once, as a page is, and the musician hears if even
+    // that fails.
+    if (front->getType() == QORMessageType::synthSettingsRequest)
+    {
+        if (settingsRetries < maxPageRetries)
+        {
+            ++settingsRetries;
+            front->markUnsent();
+            log ("gave up waiting for the global settings (" + why + "); asked again");
+            return;
+        }
+
+        settingsRetries = 0;
+        settingsNotRead = why;
+    }
+
     // The first request of a slot read gives the slot's patch id, which every
     // request after it carries: it is asked for again once before the read
     // is given up, as a page is.
@@ -450,6 +468,13 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
     }
 
     log ("gave up " + describeMessage (*front) + " (" + why + "); dropped");
+
+    const auto place = std::find (placeRequests.begin(), placeRequests.end(), front);
+    const auto placeAskedAgain = place != placeRequests.end();
+
+    if (placeAskedAgain)
+        placeRequests.erase (place);
+
     slotReads.noteMissing (*front, why);
 
     // An edit whose acknowledgement never came may not have arrived: the
@@ -459,7 +484,7 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
     const auto isEdit = ! isUploadPacket && ! isLinkRequest (*front);
 
     if (isEdit)
-        droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeMessage (*front);
+        droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeEdit (*front);
 
     // Without the answer to a read's first request the slot's patch id is not
     // known (a load whose report was lost changed it): the rest of the read
@@ -473,6 +498,12 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
 
     popFront (reports);
 
+    // A load whose report was lost has most likely put another patch into the
+    // slot: the edits queued behind it were made for the old one and would
+    // change the new one, under the old patch id.
+    if (isEdit && front->getType() == QORMessageType::loadPatch)
+        dropUnsentForSlot (front->getSlot(), true);
+
     // It may or may not have reached the instrument: the slot is read back,
     // so that the model holds what the instrument holds. A load from memory
     // names the slot it loads into.
@@ -485,7 +516,7 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
         reports.push_back ({ slot, why, false, true });
     }
 
-    if (isPage)
+    if (isPage && ! placeAskedAgain)
     {
         log ("the rest of the patch names could not be read");
         patchListComplete = true;
@@ -550,6 +581,9 @@ void QORProtocolMessageSender::loseLink()
     connected = false;
     patchListComplete = false;
     pageRetries = 0;
+    settingsRetries = 0;
+    memoryAnswersDue.clear();
+    placeRequests.clear();
     patchRequestRetries = 0;
     patchListReadUpTo = 0;
     readyNotified = false;
@@ -659,7 +693,7 @@ bool QORProtocolMessageSender::isLinkRequest (const QORSendMessage& m) const
     // The link's own requests, which it makes again: not what the musician did.
     const auto type = m.getType();
     return type == QORMessageType::iAmRequest || type == QORMessageType::synthSettingsRequest
-           || type == QORMessageType::patchListRequest || slotReads.isPartOfRead (m);
+           || type == QORMessageType::patchListRequest || m.readsSlot() || slotReads.isPartOfRead (m);
 }
 
 juce::String QORProtocolMessageSender::describeEdits() const
@@ -670,7 +704,7 @@ juce::String QORProtocolMessageSender::describeEdits() const
         if (! isLinkRequest (*m))
             edits.push_back (m);
 
-    return describeMessages (edits);
+    return ::describeEdits (edits);
 }
 
 juce::String QORProtocolMessageSender::describeUndeliveredEdits() const
@@ -683,6 +717,29 @@ juce::String QORProtocolMessageSender::takeDroppedEdits()
 {
     const juce::ScopedLock sl (queueLock);
     return std::exchange (droppedEdits, {});
+}
+
+void QORProtocolMessageSender::tellMusician()
+{
+    juce::String superseded, settings;
+
+    {
+        const juce::ScopedLock sl (queueLock);
+        superseded = std::exchange (supersededEdits, {});
+        settings = std::exchange (settingsNotRead, {});
+    }
+
+    if (const auto edits = takeDroppedEdits(); edits.isNotEmpty())
+        listeners.call ([&edits] (Listener& l)
+                        { l.editsDropped (edits); });
+
+    if (superseded.isNotEmpty())
+        listeners.call ([&superseded] (Listener& l)
+                        { l.editsSuperseded (superseded); });
+
+    if (settings.isNotEmpty())
+        listeners.call ([&settings] (Listener& l)
+                        { l.settingsUnread (settings); });
 }
 
 bool QORProtocolMessageSender::hasSelectionQueued() const
@@ -785,11 +842,28 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                         break;
                     }
 
+                    const auto place = std::find (placeRequests.begin(), placeRequests.end(), sendQueue.front());
+
                     if (frontType == QORMessageType::patchListRequest)
+                        notePageStart (*message);
+
+                    if (place != placeRequests.end())
+                    {
+                        // A place asked for again: its page shows what the place holds, and pages nothing on.
+                        placeRequests.erase (place);
+                        pageRetries = 0;
+                    }
+                    else if (frontType == QORMessageType::patchListRequest)
+                    {
                         handlePage (*message);
+                    }
 
                     released = frontType == QORMessageType::patchListRequest || frontType == QORMessageType::saveInSynth;
                 }
+
+                // A page that no page request awaited answers the oldest store.
+                if (! released || sendQueue.front()->getType() == QORMessageType::saveInSynth)
+                    takeMemoryAnswerDue (type);
                 break;
 
             case QORMessageType::newPatchInSlot:
@@ -813,6 +887,9 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
             default:
                 released = frontAwaits (type, message->getSlot(), carriesArea (type) ? message->getLocation() : -1);
 
+                if (type == QORMessageType::patchDeleteResponse)
+                    takeMemoryAnswerDue (type);
+
                 if (released)
                     checkReadPatchId (*message);
 
@@ -821,6 +898,9 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
 
         if (released)
         {
+            if (type == QORMessageType::synthSetting)
+                settingsRetries = 0;
+
             // The instrument heard the front message, and every frame written before it.
             while (! unconfirmed.empty() && unconfirmed.front().stamp < sentStamp)
                 unconfirmed.pop_front();
@@ -837,6 +917,7 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
     }
 
     report (reports);
+    tellMusician();
 
     if (connectModel >= 0)
         connect (connectModel);
@@ -857,14 +938,22 @@ void QORProtocolMessageSender::handleRefusedReply (int replyType, int slot, cons
         lastReply = lastTraffic = clock();
 
         // The instrument did answer: the refusal ends the wait but is no time-out.
-        if (! frontAwaits (replyType, slot))
-            return;
+        const auto awaited = frontAwaits (replyType, slot);
+        const auto answersMemoryWrite = replyType == QORMessageType::patchDeleteResponse
+                                        || (replyType == QORMessageType::patchList
+                                            && ! (awaited && sendQueue.front()->getType() == QORMessageType::patchListRequest));
 
-        lastAnswer = lastReply;
+        if (! (answersMemoryWrite && askPlaceAgain (replyType, reason, reports)))
+        {
+            if (! awaited)
+                return;
 
-        giveUpFront ("its reply was refused: " + reason, reports);
+            lastAnswer = lastReply;
+            giveUpFront ("its reply was refused: " + reason, reports);
+        }
     }
 
     report (reports);
+    tellMusician();
     notify();
 }

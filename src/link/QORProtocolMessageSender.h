@@ -38,7 +38,12 @@
     then are kept for the editor (takeUnconfirmedWrites), and the rest of an
     upload the instrument had begun to take is sent first when it answers. A
     reply the receiver refused gives its request up at once, without waiting
-    for the time-out. A write the transport refuses
+    for the time-out. The settings of the connect, like a page of names, are
+    asked for again once before they are given up (the listeners then hear
+    settingsUnread). A load from memory given up takes with it the edits
+    queued behind it for the slot's old patch (editsSuperseded), as its report
+    would have. A store or delete in memory whose answer is refused has its
+    place asked for again with a page request. A write the transport refuses
     is not counted as sent: the message is given up as for a time-out, and
     counts towards link loss like one.
 
@@ -121,6 +126,17 @@ public:
             no lock held.
         */
         virtual void editsDropped (const juce::String& what) { juce::ignoreUnused (what); }
+
+        /** Edits made for the patch a slot held were not sent, as another
+            patch was loaded into it first (its report came, or a load's was
+            lost); what names them. Same threads as editsDropped.
+        */
+        virtual void editsSuperseded (const juce::String& what) { juce::ignoreUnused (what); }
+
+        /** The global settings could not be read, even when asked again (why
+            says what became of the answers). Same threads as editsDropped.
+        */
+        virtual void settingsUnread (const juce::String& why) { juce::ignoreUnused (why); }
     };
 
     using Timing = QORProtocolTiming;
@@ -265,7 +281,10 @@ private:
     // These run with queueLock held.
     void requestPatch (int slot, int patchId);
     void appendPageRequest (int bank, int position);
-    void dropUnsentForSlot (int slot);
+    /** Drops the slot's unsent frames (its read too, unless keepReads); the
+        edits among them are noted for the musician.
+    */
+    void dropUnsentForSlot (int slot, bool keepReads = false);
     bool frontAwaits (int replyType, int slot, int location = -1) const;
     void popFront (Reports& reports);
     void abandonRead (const QORSendMessage& request, Reports& reports);
@@ -280,6 +299,9 @@ private:
     void resendUnconfirmed();
     void keepUnheardWrites();
     void handlePage (const QORReceiveMessage& message);
+    void noteMemoryWrite (const QORSendMessage::Ptr& message);
+    QORSendMessage::Ptr takeMemoryAnswerDue (int replyType);
+    bool askPlaceAgain (int replyType, const juce::String& reason, Reports& reports);
     void noteUnconfirmed (const QORSendMessage::Ptr& message, juce::int64 stamp);
     void forgetUnconfirmed (const QORSendMessage::Ptr& message);
 
@@ -288,9 +310,14 @@ private:
     */
     bool answersFrontPageRequest (const QORReceiveMessage& page) const;
 
+    /** Gives a page the place the page request at the front asked it to start at. */
+    void notePageStart (QORReceiveMessage& page) const;
+
     // These run with no lock held.
     void connect (int model);
     void report (const Reports& reports);
+    /** Tells the listeners of edits given up or not sent and of settings not read. */
+    void tellMusician();
     void log (const juce::String& line) const;
 
     QORMIDI& midi;
@@ -315,6 +342,9 @@ private:
     int patchListReadUpTo = 0;     // see getPatchListReadUpTo
     std::array<int, 4> rereads {}; // reads of a slot again in a row
     juce::String droppedEdits;     // edits dropped with the queue, not yet told
+    juce::String supersededEdits;  // edits for a slot's old patch, not sent, not yet told
+    juce::String settingsNotRead;  // why the settings could not be read, not yet told
+    int settingsRetries = 0;
     static constexpr int maxRereads = 2;
     static constexpr int maxPageRetries = 1; // a second time-out in a row; a third would lose the link
     juce::int64 startTime = -1;
@@ -341,6 +371,13 @@ private:
     int openUpload = -1;
     std::vector<QORSendMessage::Ptr> uploadToFinish;
     bool finishingUpload = false;
+
+    // Stores and deletes written whose answer (a page of names, a delete
+    // response) has not come yet, oldest first, and the page requests that
+    // ask again for the place of one whose answer was refused: their answer
+    // pages nothing on.
+    std::deque<QORSendMessage::Ptr> memoryAnswersDue;
+    std::vector<QORSendMessage::Ptr> placeRequests;
 
     std::deque<Unconfirmed> unconfirmed;
     std::vector<QORSendMessage::Ptr> lostWrites; // unconfirmed when the link was lost

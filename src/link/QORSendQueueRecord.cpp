@@ -1,5 +1,6 @@
 #include "QORSendQueueRecord.h"
 #include "QOREditMessages.h"
+#include "QORRequestMessages.h"
 
 namespace
 {
@@ -121,7 +122,54 @@ juce::String describeMessage (const QORSendMessage& message)
     return kindOf (message) + " for slot " + slotName (message.getSlot());
 }
 
-juce::String describeMessages (const std::vector<QORSendMessage::Ptr>& messages, bool includeHandshakes)
+juce::String describeEdit (const QORSendMessage& message)
+{
+    const auto slot = slotName (message.getSlot());
+
+    if (message.readsSlot())
+        return "reading slot " + slot + "'s patch";
+
+    switch (message.getType())
+    {
+        // They close the upload of a patch the musician loaded into the slot.
+        case QORMessageType::parseIsFinishRequest:
+        case QORMessageType::selectedParameterRequest: return "sending a patch to slot " + slot;
+        case QORMessageType::noteDumpRequest: return "asking for the current notes of slot " + slot;
+        case QORMessageType::changeSynthSettings: return "changing the global settings";
+        case QORMessageType::saveInSynth:
+        case QORMessageType::deletePatchFromMemory:
+        {
+            // The memory's own frames name a place, counted from 1 as the browser shows it.
+            const auto& memory = static_cast<const QORPatchMemoryMessage&> (message);
+            const auto place = "in memory at bank " + juce::String (memory.getBank() + 1) + ", position "
+                               + juce::String (memory.getPosition() + 1);
+            return message.getType() == QORMessageType::saveInSynth ? "storing the patch of slot " + slot + " " + place
+                                                                    : "deleting the patch " + place;
+        }
+        case QORMessageType::selectSlot:
+        {
+            if (dynamic_cast<const QORActivateSlotMessage*> (&message) == nullptr)
+                return "selecting slot " + slot;
+
+            // An activation carries the mask of the slots active (bit 3 is slot A).
+            juce::StringArray active;
+
+            for (int i = 0; i < 4; ++i)
+                if ((message.getSlot() & (8 >> i)) != 0)
+                    active.add (slotName (i));
+
+            return active.isEmpty() ? juce::String ("making every slot inactive")
+                                    : "setting the active " + juce::String (active.size() == 1 ? "slot to " : "slots to ")
+                                          + active.joinIntoString (", ");
+        }
+        default: return describeMessage (message);
+    }
+}
+
+namespace
+{
+juce::String describeGrouped (const std::vector<QORSendMessage::Ptr>& messages, bool includeHandshakes,
+                              juce::String (*describe) (const QORSendMessage&))
 {
     juce::StringArray groups;
     std::vector<int> counts;
@@ -131,7 +179,7 @@ juce::String describeMessages (const std::vector<QORSendMessage::Ptr>& messages,
         if (m == nullptr || (! includeHandshakes && m->getType() == QORMessageType::iAmRequest))
             continue;
 
-        const auto text = describeMessage (*m);
+        const auto text = describe (*m);
         const auto index = groups.indexOf (text);
 
         if (index >= 0)
@@ -150,6 +198,17 @@ juce::String describeMessages (const std::vector<QORSendMessage::Ptr>& messages,
             groups.set (i, juce::String (counts[(size_t) i]) + " x " + groups[i]);
 
     return groups.joinIntoString (", ");
+}
+} // namespace
+
+juce::String describeMessages (const std::vector<QORSendMessage::Ptr>& messages, bool includeHandshakes)
+{
+    return describeGrouped (messages, includeHandshakes, describeMessage);
+}
+
+juce::String describeEdits (const std::vector<QORSendMessage::Ptr>& messages)
+{
+    return describeGrouped (messages, false, describeEdit);
 }
 
 //==============================================================================

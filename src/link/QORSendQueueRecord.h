@@ -33,6 +33,15 @@ juce::String describeMessage (const QORSendMessage& message);
 */
 juce::String describeMessages (const std::vector<QORSendMessage::Ptr>& messages, bool includeHandshakes = false);
 
+/** One queued message as the musician knows it, by what they did ("selecting
+    slot B", "asking for the current notes of slot A"); a request of a slot
+    read is named as that read ("reading slot A's patch").
+*/
+juce::String describeEdit (const QORSendMessage& message);
+
+/** Edits grouped as describeMessages groups them, each named by describeEdit. */
+juce::String describeEdits (const std::vector<QORSendMessage::Ptr>& messages);
+
 //==============================================================================
 class QORSlotReads final
 {

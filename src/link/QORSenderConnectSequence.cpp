@@ -69,6 +69,66 @@ bool QORProtocolMessageSender::answersFrontPageRequest (const QORReceiveMessage&
                          { return e.bank * positions + e.position < asked; });
 }
 
+void QORProtocolMessageSender::noteMemoryWrite (const QORSendMessage::Ptr& message)
+{
+    if (message->getType() != QORMessageType::saveInSynth && message->getType() != QORMessageType::deletePatchFromMemory)
+        return;
+
+    // Bounded, for an instrument that answers none.
+    if (memoryAnswersDue.size() >= maxUnconfirmed)
+        memoryAnswersDue.pop_front();
+
+    memoryAnswersDue.push_back (message);
+}
+
+QORSendMessage::Ptr QORProtocolMessageSender::takeMemoryAnswerDue (int replyType)
+{
+    // The instrument answers its memory frames in the order they came.
+    const auto type = replyType == QORMessageType::patchList ? QORMessageType::saveInSynth : QORMessageType::deletePatchFromMemory;
+    const auto due = std::find_if (memoryAnswersDue.begin(), memoryAnswersDue.end(), [type] (const QORSendMessage::Ptr& m)
+                                   { return m->getType() == type; });
+
+    if (due == memoryAnswersDue.end())
+        return nullptr;
+
+    auto message = *due;
+    memoryAnswersDue.erase (due);
+    return message;
+}
+
+bool QORProtocolMessageSender::askPlaceAgain (int replyType, const juce::String& reason, Reports& reports)
+{
+    // The instrument answered the oldest store (or delete): it took it, but
+    // the answer that names the place was damaged. Without it the browser
+    // would show the place as before, free or with the old patch, and a store
+    // might go over a patch it does not show.
+    const auto written = takeMemoryAnswerDue (replyType);
+
+    if (written == nullptr)
+        return false;
+
+    forgetUnconfirmed (written);
+
+    if (! sendQueue.empty() && sendQueue.front() == written)
+    {
+        lastAnswer = lastReply;
+        popFront (reports);
+    }
+
+    const auto& memory = static_cast<const QORPatchMemoryMessage&> (*written);
+    appendPageRequest (memory.getBank(), memory.getPosition());
+    placeRequests.push_back (sendQueue.back());
+    log ("the answer to " + describeMessage (*written) + " at bank " + juce::String (memory.getBank()) + " position "
+         + juce::String (memory.getPosition()) + " was refused (" + reason + "); the place is asked for again");
+    return true;
+}
+
+void QORProtocolMessageSender::notePageStart (QORReceiveMessage& message) const
+{
+    const auto& request = static_cast<const QORPatchListRequestMessage&> (*sendQueue.front());
+    static_cast<QORPatchListMessage&> (message).askedFrom = request.getBank() * positions + request.getPosition();
+}
+
 void QORProtocolMessageSender::connect (int model)
 {
     listeners.call ([] (Listener& l)
@@ -99,7 +159,7 @@ void QORProtocolMessageSender::appendPageRequest (int bank, int position)
     sendQueue.push_back (owner);
 }
 
-void QORProtocolMessageSender::dropUnsentForSlot (int slot)
+void QORProtocolMessageSender::dropUnsentForSlot (int slot, bool keepReads)
 {
     // An upload whose first packet is out is finished, not cut apart: the
     // instrument would otherwise be left inside an unfinished transfer.
@@ -109,15 +169,23 @@ void QORProtocolMessageSender::dropUnsentForSlot (int slot)
         while (keepFrom != sendQueue.end() && (*keepFrom)->getType() == QORMessageType::patch && (*keepFrom)->getSlot() == slot)
             ++keepFrom;
 
-    auto isStale = [slot] (const QORSendMessage::Ptr& m)
-    { return ! m->isSent() && ! concernsNoSlot (m->getType()) && m->getSlot() == slot; };
+    auto isStale = [this, slot, keepReads] (const QORSendMessage::Ptr& m)
+    { return ! m->isSent() && ! concernsNoSlot (m->getType()) && m->getSlot() == slot && ! (keepReads && isLinkRequest (*m)); };
 
-    std::vector<QORSendMessage::Ptr> dropped;
+    std::vector<QORSendMessage::Ptr> dropped, edits;
     std::copy_if (keepFrom, sendQueue.end(), std::back_inserter (dropped), isStale);
     sendQueue.erase (std::remove_if (keepFrom, sendQueue.end(), isStale), sendQueue.end());
 
     if (const auto lost = describeMessages (dropped); lost.isNotEmpty())
         log ("dropped when slot " + juce::String (slot) + " got a new patch: " + lost);
+
+    // The musician made them for the patch the slot held: they hear that
+    // those edits never reached the new one.
+    std::copy_if (dropped.begin(), dropped.end(), std::back_inserter (edits), [this] (const QORSendMessage::Ptr& m)
+                  { return ! isLinkRequest (*m); });
+
+    if (const auto named = ::describeEdits (edits); named.isNotEmpty())
+        supersededEdits << (supersededEdits.isEmpty() ? "" : ", ") << named;
 }
 
 void QORProtocolMessageSender::requestPatch (int slot, int patchId)
@@ -158,6 +226,9 @@ void QORProtocolMessageSender::requestPatch (int slot, int patchId)
     add (new QORNoteDumpRequestMessage(), none, true);
     add (new QORParseIsFinishRequestMessage(), none, true);
     add (new QORSelectedParameterRequestMessage(), none, true);
+
+    for (auto& request : read)
+        request->markReadsSlot();
 
     sendQueue.insert (sendQueue.end(), read.begin(), read.end());
     slotReads.begin (slot, read);

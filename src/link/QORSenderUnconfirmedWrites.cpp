@@ -2,6 +2,8 @@
 
 #include "QORRequestMessages.h"
 
+#include <algorithm>
+
 /*  The frames written with no reply of their own (values and morph ranges from
     the queue, and every frame written past it) and what becomes of them when
     no reply confirms them: written again at a time-out, kept for the editor
@@ -15,17 +17,6 @@ bool isReplyLessEdit (const QORSendMessage& m)
 {
     return m.getType() == QORMessageType::setParameterValue || m.getType() == QORMessageType::sendMorphRangeChange;
 }
-
-// A frame written past the queue, in words: the memory's own frames name a place, not a slot.
-juce::String describeWrittenAtOnce (const QORSendMessage& m)
-{
-    if (const auto* memory = dynamic_cast<const QORPatchMemoryMessage*> (&m))
-        return juce::String (m.getType() == QORMessageType::saveInSynth ? "storing a patch" : "deleting a patch")
-               + " in memory at bank " + juce::String (memory->getBank() + 1) + ", position " + juce::String (memory->getPosition() + 1);
-
-    return describeMessage (m);
-}
-
 } // namespace
 
 void QORProtocolMessageSender::resendUnconfirmed()
@@ -54,7 +45,7 @@ void QORProtocolMessageSender::resendUnconfirmed()
         }
         else
         {
-            droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeWrittenAtOnce (*m);
+            droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeEdit (*m);
         }
     }
 
@@ -101,6 +92,7 @@ bool QORProtocolMessageSender::writeAtOnce (const QORSendMessage::Ptr& message)
         // Counted before it leaves: a reply to a frame the thread writes
         // meanwhile confirms this one only if that frame was counted later.
         noteUnconfirmed (message, ++writeCount);
+        noteMemoryWrite (message);
     }
 
     if (midi.sendSysEx (frame.data(), (int) frame.size()))
@@ -108,6 +100,10 @@ bool QORProtocolMessageSender::writeAtOnce (const QORSendMessage::Ptr& message)
 
     const juce::ScopedLock sl (queueLock);
     forgetUnconfirmed (message);
+
+    if (auto it = std::find (memoryAnswersDue.begin(), memoryAnswersDue.end(), message); it != memoryAnswersDue.end())
+        memoryAnswersDue.erase (it);
+
     return false;
 }
 

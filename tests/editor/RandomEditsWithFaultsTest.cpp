@@ -584,6 +584,21 @@ TEST_P (RandomEditsWithFaults, ModelEqualsInstrumentAndEveryEditArrivesOrIsTold)
                 << trail;
     }
 
+    // The global settings are the instrument's, unless the musician heard
+    // that they, or a change of them, did not come through.
+    if (! problems.all().contains ("global settings"))
+    {
+        const auto held = sim.getSettings();
+        QORSynthSettings model;
+        {
+            const juce::ScopedLock sl (editor.lock);
+            model = QORSynthSettings::from (*editor.synth);
+        }
+
+        EXPECT_EQ (model.midiClockBpm, held.midiClockBpm) << trail;
+        EXPECT_EQ (model.name, held.name) << trail;
+    }
+
     // No slot is left uneditable.
     for (int slot = 0; slot < 4; ++slot)
     {
@@ -596,7 +611,7 @@ TEST_P (RandomEditsWithFaults, ModelEqualsInstrumentAndEveryEditArrivesOrIsTold)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Seeds, RandomEditsWithFaults, ::testing::Values (1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u),
+INSTANTIATE_TEST_SUITE_P (Seeds, RandomEditsWithFaults, ::testing::Range (1u, 21u),
                           [] (const ::testing::TestParamInfo<unsigned>& seed)
                           { return "seed" + std::to_string (seed.param); });
 } // namespace

@@ -484,12 +484,34 @@ TEST (PatchListPage, RefusesPagesThatRunOutOrLeaveTheMemory)
         EXPECT_FALSE (r.hasMessage());
         EXPECT_TRUE (r.rejection.isNotEmpty());
     }
+}
 
-    // A damaged page, whose checksum does not hold, is refused whole.
-    auto damaged = makeFrame (0x58, 0x41, { 0x13, 0, 0, 0, 0, 1, 7, 'a', 0, 4 });
-    damaged[damaged.size() - 2] ^= 0x15;
-    auto r = parseFrame (damaged);
-    EXPECT_FALSE (r.hasMessage());
-    EXPECT_TRUE (r.rejection.contains ("checksum")) << r.rejection;
+TEST (PatchListPage, ADamagedPageOrDeleteAnswerIsRefusedWholeAsTheAnswerItWouldHaveBeen)
+{
+    // Either names a place of the memory: damaged, it could name another one
+    // as free or as holding the patch. The refusal says which answer it was,
+    // so that the place is asked for again.
+    struct Case
+    {
+        const char* name;
+        std::vector<int> payload;
+        int replyType;
+    };
+
+    const Case cases[] = {
+        { "page", { 0x13, 0, 0, 0, 0, 1, 7, 'a', 0, 4 }, QORMessageType::patchList },
+        { "delete answer", { 0x15, 2, 40, 0, 5, 2, 13 }, QORMessageType::patchDeleteResponse },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto damaged = makeFrame (0x58, 0x41, c.payload);
+        damaged[damaged.size() - 2] ^= 0x15;
+        auto r = parseFrame (damaged);
+        EXPECT_FALSE (r.hasMessage());
+        EXPECT_TRUE (r.rejection.contains ("checksum")) << r.rejection;
+        EXPECT_EQ (r.refusedReplyType, c.replyType);
+    }
 }
 } // namespace

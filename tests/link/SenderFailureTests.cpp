@@ -95,9 +95,18 @@ TEST_F (SenderPassTest, ARefusedReplyGivesItsRequestUpAtOnce)
     sender.handleRefusedReply (QORMessageType::moduleDump, 0, "section 74 runs past the end of the frame");
     EXPECT_EQ (sender.getNumQueued(), queued);
 
+    // The settings are asked for again once, as a page of names is: without
+    // them the model would hold none until the next connect.
+    sender.handleRefusedReply (QORMessageType::synthSetting, 0, "frame too short");
+    EXPECT_EQ (sender.getNumQueued(), queued);
+    runUntil (now + 30);
+    ASSERT_EQ (wire.take().size(), 1u);
+    EXPECT_TRUE (events.unreadSettings.isEmpty());
+
     sender.handleRefusedReply (QORMessageType::synthSetting, 0, "frame too short");
     EXPECT_EQ (sender.getNumQueued(), queued - 1);
     EXPECT_TRUE (joined (logLines).contains ("its reply was refused: frame too short")) << joined (logLines);
+    EXPECT_TRUE (events.unreadSettings.contains ("frame too short")) << events.unreadSettings;
 }
 
 TEST_F (SenderPassTest, APageThatPointsBackEndsTheList)

@@ -50,10 +50,12 @@ struct Events final : QORProtocolMessageSender::Listener
     void connectionStateChanged (bool isConnected) override { states.push_back (isConnected); }
     void protocolReady() override { ++ready; }
     void slotReadIncomplete (int slot, const juce::String& what) override { incomplete.push_back ({ slot, what }); }
+    void settingsUnread (const juce::String& why) override { unreadSettings = why; }
 
     std::vector<bool> states;
     int ready = 0;
     std::vector<std::pair<int, juce::String>> incomplete;
+    juce::String unreadSettings;
 };
 
 class SenderPassTest : public ::testing::Test

@@ -137,7 +137,7 @@ TEST_F (SenderPassTest, ThreeTimeOutsInARowLoseTheLinkAndTheHandshakeResumes)
     EXPECT_TRUE (wire.take().empty());
     runUntil (now + 40);
     EXPECT_EQ (wire.take().size(), 1u);
-    EXPECT_EQ (sender.getNumQueued(), 4 * 18 + 1);
+    EXPECT_EQ (sender.getNumQueued(), 1 + 4 * 18 + 1); // the settings, asked for again
 
     runUntil (now + 4100);
     EXPECT_EQ (events.states, (std::vector<bool> { true, false }));
@@ -160,10 +160,10 @@ TEST_F (SenderPassTest, AnsweredRequestsResetTheTimeOutCount)
 {
     connect();
     runUntil (now + 30);   // the settings request goes out
-    runUntil (now + 2100); // and times out; the patch request goes out
+    runUntil (now + 2100); // and times out; it goes out again
 
-    QORPatchAckMessage ack;
-    reply (ack); // answered: the count starts again
+    QORSynthSettingMessage settings;
+    reply (settings); // answered: the count starts again
     runUntil (now + 30);
     runUntil (now + 2100);
     runUntil (now + 2100);

@@ -50,6 +50,43 @@ TEST_F (ProblemReports, AnIncompleteReadIsToldInOneBoxAtATime)
     EXPECT_EQ (alertWindowsShown(), 0);
 }
 
+TEST_F (ProblemReports, EditsMadeForAPatchALoadReplacedAreNamedInTheBox)
+{
+    sim.setSlotPatch (2, editortest::largestRealPatch());
+    ASSERT_TRUE (connectAndShow());
+
+    const auto [id, module] = inModel ([] (const QORSynth& synth)
+                                       {
+                                           const auto& slot = *synth.getSlot (2);
+                                           return std::pair { slot.patchId, slot.patch->getSection (1)->modules[0]->index }; });
+
+    // The report of the load is lost; a move of the old patch's module waits behind it.
+    qorsim::Fault fault;
+    fault.requestKind = 0x0A;
+    sim.addFault (fault);
+    ASSERT_TRUE (editor->loadPatchFromMemory (2, 0, 4));
+    ASSERT_TRUE (editor->moveModule (2, id, 1, module, 2, 9));
+
+    // The boxes before the one that names the move are closed as the musician would.
+    for (int box = 0; box < 4 && ! controller->getShownProblems().contains ("were not sent"); ++box)
+    {
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return controller->getShownProblems().isNotEmpty(); },
+                                        20000));
+
+        if (! controller->getShownProblems().contains ("were not sent"))
+        {
+            ASSERT_TRUE (uitest::closeDialog (1));
+            uitest::pumpFor (50);
+        }
+    }
+
+    EXPECT_TRUE (controller->getShownProblems().contains ("a module move for slot C")) << controller->getShownProblems();
+    auto* box = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (box, nullptr);
+    uitest::savePicture (*box, "problem-box-edits-not-sent");
+}
+
 TEST_F (ProblemReports, ABurstFromAnyThreadIsOneBoxAndNoneOutlivesTheWindow)
 {
     // Reports from a thread other than the message thread, many at once. The
