@@ -373,9 +373,11 @@ TEST_P (HostingTest, AKnobChangeOnAFreshAudioThreadAllocatesNoMoreThanTheNextOne
     };
 
     // The first block on any thread, without a knob change, allocates what the
-    // host itself needs once per thread.
+    // host itself needs once per thread; the first knob change of the process
+    // sets up what the host needs once for good (its own statics).
     AllocationsOnThread::firstAndNext ([&] (int)
                                        { instance->processBlock (buffer, midi); });
+    AllocationsOnThread::firstAndNext (change);
 
     // Hooks cannot be taken out again: installed once, and counting only while watched.
     static const auto installed = __sanitizer_install_malloc_and_free_hooks (AllocationsOnThread::onMalloc,
