@@ -120,6 +120,16 @@ juce::String QORSimulatorControl::check() const
             continue;
         }
 
+        // A slot read again still shows the patch the editor held, which may
+        // equal the instrument's by chance: only a link that is ready, with the
+        // slot's read arrived whole, says that the editor knows what the
+        // instrument holds.
+        if (! core->ready.load() || core->isSlotBeingRead (slot) || core->isSlotHeld (slot))
+        {
+            lines.add ("slot " + slotLetter (slot) + " is being read from the instrument");
+            continue;
+        }
+
         qorsim::Patch model;
         {
             const juce::ScopedLock sl (core->lock);

@@ -16,8 +16,9 @@
     block of lines per command, then the line "done".
 
     Commands (slots are A to D):
-      check                   per slot "slot A equals the model" or
-                              "slot A differs from the model: <first difference>"
+      check                   per slot "slot A equals the model",
+                              "slot A differs from the model: <first difference>" or
+                              "slot A is being read from the instrument"
       compare-file A PATH     "slot A equals PATH" or "slot A differs from PATH"
       compare-slots A B       "slot A equals slot B" or "slot A differs from slot B: ..."
       memory BANK POSITION    the stored patch's name, or "empty" (1-based)
