@@ -45,7 +45,7 @@ QORPatch* QOREditOperations::findPatchMadeFor (int slot, const QORPatch::Ptr& pa
 
     // The slot holds another patch now: the edit belongs to one that is gone
     // from the instrument, and would overwrite what replaced it.
-    if (patch == nullptr || current != patch.get())
+    if (! editor.slotHolds (slot, patch.get()))
     {
         refuse (juce::String (edit) + ": slot " + juce::String (slot) + " holds another patch now");
         return nullptr;

@@ -238,6 +238,13 @@ QORPatch::Ptr QOREditor::getSlotPatch (int slot) const
     return nullptr;
 }
 
+bool QOREditor::slotHolds (int slot, const QORPatch* patch) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto* s = patch != nullptr && synth != nullptr ? synth->getSlot (slot) : nullptr;
+    return s != nullptr && s->patch.get() == patch;
+}
+
 bool QOREditor::isSlotBeingRead (int slot) const
 {
     const juce::ScopedLock sl (lock);

@@ -121,6 +121,14 @@ public:
     /** The current patch of slot 0..3 (null for other slots), copied under `lock`. Any thread. */
     QORPatch::Ptr getSlotPatch (int slot) const;
 
+    /** True when slot 0..3 of the current model still holds this very patch:
+        the one test of whether something made for a patch (a view, a held-back
+        edit, a menu or box opened on it) may still act on it. A patch is
+        replaced, never rebuilt, so the object itself says it. Takes `lock`.
+        Any thread.
+    */
+    bool slotHolds (int slot, const QORPatch* patch) const;
+
     /** True while slot 0..3 is being read again after it got a new patch on the
         instrument (from the new-patch-in-slot report to its parse-finished
         acknowledgement), or during the initial read of a connection. Edits for

@@ -168,7 +168,7 @@ bool QORMainController::refuseUnreadSlot (int slot)
 void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file)
 {
     // The slot may have been read again, and failed, while the chooser stood.
-    if (editor->getSlotPatch (slot) == patch && refuseUnreadSlot (slot))
+    if (editor->slotHolds (slot, patch.get()) && refuseUnreadSlot (slot))
         return;
 
     if (! hasPatchExtension (file.getFileName()))
@@ -201,7 +201,7 @@ void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file
     // The patch the editor held while its slot is read again: the file has it
     // as it stands, and the musician is told that the instrument may hold
     // another. It keeps its name, which the read compares with the instrument's.
-    if (editor->getSlotPatch (slot) == patch && editor->isSlotHeld (slot))
+    if (editor->slotHolds (slot, patch.get()) && editor->isSlotHeld (slot))
     {
         const auto slotName = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
         showFailure ("Save", "The patch of slot " + slotName + " was saved as the editor holds it; it has not been read whole "
@@ -210,7 +210,7 @@ void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file
     }
 
     // Renamed (and the name sent) while the slot still holds the patch saved.
-    if (editor->getSlotPatch (slot) == patch)
+    if (editor->slotHolds (slot, patch.get()))
     {
         editor->setPatchName (slot, name);
         return;

@@ -81,8 +81,7 @@ bool QORModuleFaceBinding::isEditable() const noexcept
     if (editor == nullptr || patch == nullptr || findModule() == nullptr)
         return false;
 
-    auto* slot = editor->synth != nullptr ? editor->synth->getSlot (slotIndex) : nullptr;
-    return slot != nullptr && slot->patch == patch;
+    return editor->slotHolds (slotIndex, patch.get());
 }
 
 int QORModuleFaceBinding::getPatchId() const noexcept

@@ -445,7 +445,7 @@ std::function<void (int)> QORParameterComponent::makeMenuResultHandler()
             return;
 
         // The choice belongs to the patch the menu was opened on.
-        if (safeThis->editor->getSlotPatch (target.slot) != patchAtOpening)
+        if (! safeThis->editor->slotHolds (target.slot, patchAtOpening.get()))
             return;
 
         safeThis->applyMenuChoice (target, id);

@@ -123,10 +123,9 @@ void QORPatchComponent::slideBarMoved (QORPatchSlideBarComponent*, int finished)
 
     {
         const juce::ScopedLock sl (editor->lock);
-        auto* current = editor->synth != nullptr ? editor->synth->getSlot (slotIndex) : nullptr;
 
         // A bar of a patch the slot no longer holds moves nothing that is sent.
-        if (current == nullptr || current->patch != patch)
+        if (! editor->slotHolds (slotIndex, patch.get()))
             return;
 
         const auto before = patch->separatorPosition;

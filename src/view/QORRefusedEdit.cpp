@@ -10,7 +10,7 @@ juce::String whyRefused (QOREditor& editor, int slot, const QORPatch* madeFor)
     if (editor.isSlotBeingRead (slot))
         return "the slot is being read from the instrument";
 
-    if (madeFor != nullptr && editor.getSlotPatch (slot).get() != madeFor)
+    if (madeFor != nullptr && ! editor.slotHolds (slot, madeFor))
         return "the slot holds another patch now";
 
     return "the instrument did not take it";

@@ -71,14 +71,7 @@ QORSectionComponent::~QORSectionComponent()
 }
 
 //==============================================================================
-bool QORSectionComponent::isShown (const QORPatch::Ptr& patch) const
-{
-    if (patch == nullptr || editor->synth == nullptr)
-        return false;
-
-    auto* current = editor->synth->getSlot (slotIndex);
-    return current != nullptr && current->patch == patch;
-}
+bool QORSectionComponent::isShown (const QORPatch::Ptr& patch) const { return editor->slotHolds (slotIndex, patch.get()); }
 
 QORSection* QORSectionComponent::getShownSection() const { return shownPatch != nullptr ? shownPatch->getSection (location) : nullptr; }
 

@@ -45,7 +45,7 @@ void QORDelayedPatchSend::flush()
     // Held back for a patch the slot no longer holds, or refused by a link that
     // is down: either way the musician's change did not arrive, and is told.
     const auto slotName = juce::String::charToString ((juce::juce_wchar) ('A' + slotIndex));
-    const auto why = editor->getSlotPatch (slotIndex) != sentPatch
+    const auto why = ! editor->slotHolds (slotIndex, sentPatch.get())
                          ? juce::String ("the slot holds another patch now")
                          : juce::String ("the instrument did not take them");
     editor->reportProblem ("The patch settings changed in slot " + slotName + " were not sent: " + why + ".");

@@ -93,7 +93,7 @@ void QORKnobMapComponent::knobMoved (QORKnob* knob)
 
         // The knob was bound for a patch that has since been replaced: the
         // next poll binds it anew, and the turn goes nowhere.
-        if (editor.synth != synth || synth->getSlot (slot) == nullptr || synth->getSlot (slot)->patch != patch)
+        if (editor.synth != synth || ! editor.slotHolds (slot, patch.get()))
             return;
 
         patchId = synth->getSlot (slot)->patchId;

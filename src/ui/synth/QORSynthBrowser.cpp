@@ -388,7 +388,7 @@ void QORSynthBrowser::store (int slot, const QORPatch::Ptr& patch, int bank, int
         return;
     }
 
-    if (editor.getSlotPatch (slot) != patch)
+    if (! editor.slotHolds (slot, patch.get()))
     {
         tell ("Slot " + slotLetter (slot) + " no longer holds \"" + nameOf (patch) + "\", the patch asked about: nothing was stored at "
               + describe (bank, row) + ".");
