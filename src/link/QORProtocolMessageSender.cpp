@@ -238,9 +238,8 @@ int QORProtocolMessageSender::getMillisecondsToNextPass() const
     // can make it due sooner (a message queued, a reply, a refusal) wakes the
     // thread. Each time is one past its interval, as the pass tests "more than".
     // Replies nothing waited for hold a write back only up to an allowance.
-    const auto sinceWriteOrReply = juce::jmax (lastWrite, lastReply);
-    const auto paced = juce::jmin (sinceWriteOrReply, juce::jmax (lastWrite, lastAnswer) + strayReplyAllowance)
-                       + timing.pacing + 1;
+    const auto sinceWriteOrReply = pacingStart();
+    const auto paced = sinceWriteOrReply + timing.pacing + 1;
     juce::int64 due = 0;
 
     if (! connected)
@@ -274,13 +273,10 @@ void QORProtocolMessageSender::processPass()
         {
             // The first handshake leaves one handshake interval after the start.
             startTime = now;
-            lastWrite = lastReply = lastAnswer = lastTraffic = now;
+            lastWrite = lastReply = lastAnswer = firstReplySince = lastTraffic = now;
         }
 
-        // Every reply spaces the next write, but stray ones only so far: a
-        // flood of them must not hold the queue back.
-        const auto sinceWriteOrReply = juce::jmax (now - juce::jmax (lastWrite, lastReply),
-                                                   now - juce::jmax (lastWrite, lastAnswer) - strayReplyAllowance);
+        const auto sinceWriteOrReply = now - pacingStart();
         QORSendMessage::Ptr toWrite;
 
         if (! connected)
@@ -772,6 +768,23 @@ void QORProtocolMessageSender::checkReadPatchId (const QORReceiveMessage& reply)
                                       + juce::String (patchIds[(size_t) slot]));
 }
 
+juce::int64 QORProtocolMessageSender::pacingStart() const
+{
+    // Every reply spaces the next write, a late one too: the instrument has
+    // just sent it. Replies that answer nothing hold a write back only so far
+    // past the first of them, so that a flood cannot hold the queue back.
+    const auto strayFrom = juce::jmax (lastWrite, lastAnswer, firstReplySince);
+    return juce::jmin (juce::jmax (lastWrite, lastReply), strayFrom + strayReplyAllowance);
+}
+
+void QORProtocolMessageSender::noteReply()
+{
+    lastReply = lastTraffic = clock();
+
+    if (firstReplySince <= juce::jmax (lastWrite, lastAnswer))
+        firstReplySince = lastReply;
+}
+
 void QORProtocolMessageSender::noteReport()
 {
     const juce::ScopedLock sl (queueLock);
@@ -789,7 +802,7 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
 
     {
         const juce::ScopedLock sl (queueLock);
-        lastReply = lastTraffic = clock();
+        noteReply();
 
         const auto type = message->getType();
         auto released = false;
@@ -935,7 +948,7 @@ void QORProtocolMessageSender::handleRefusedReply (int replyType, int slot, cons
 
     {
         const juce::ScopedLock sl (queueLock);
-        lastReply = lastTraffic = clock();
+        noteReply();
 
         // The instrument did answer: the refusal ends the wait but is no time-out.
         const auto awaited = frontAwaits (replyType, slot);

@@ -52,8 +52,9 @@
     a new patch) is named in the log, and a slot read that ends without one of
     its dumps (or with a dump of another patch id) is reported to the
     listeners as incomplete and read again, at most twice in a row. A reply
-    no message awaits delays a write by at most 80 ms more than the pacing:
-    a stream of stray replies cannot hold the queue back. The log is limited, so a flood of stray frames
+    no message awaits (a late one too) spaces the next write like any other,
+    but replies that answer nothing delay it by at most 80 ms past the first
+    of them: a stream of stray replies cannot hold the queue back. The log is limited, so a flood of stray frames
     cannot fill it.
 
     All times come from one clock (a millisecond counter, replaceable for tests
@@ -275,6 +276,10 @@ private:
         falls due; whatever changes that sooner wakes the thread.
     */
     int getMillisecondsToNextPass() const;
+    /** The time the pacing of the next write counts from (lock held). */
+    juce::int64 pacingStart() const;
+    /** Notes a reply's arrival for the pacing and the keep-alive (lock held). */
+    void noteReply();
 
     using Reports = std::vector<QORSlotReads::Incomplete>;
 
@@ -351,6 +356,7 @@ private:
     juce::int64 lastWrite = 0;                             // the last write of a queued message
     juce::int64 lastReply = 0;                             // the last reply received
     juce::int64 lastAnswer = 0;                            // the last reply that answered the front
+    juce::int64 firstReplySince = 0;                       // the first reply since the last write or answer
     static constexpr juce::int64 strayReplyAllowance = 80; // ms a write may wait for stray replies
     juce::int64 lastTraffic = 0;                           // the last write, reply or report
     juce::int64 sentTime = 0;                              // when the front message was written

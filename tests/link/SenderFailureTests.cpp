@@ -202,6 +202,41 @@ TEST_F (SenderPassTest, AStreamOfStrayRepliesDoesNotHoldTheQueueBack)
     EXPECT_EQ (subCommandOf (written[0]), 0x35); // slot A's patch request
     EXPECT_LE (now - answered, 20 + 80 + 10);
 }
+
+TEST_F (SenderPassTest, AReplyThatComesAfterItsRequestWasGivenUpStillSpacesTheNextWrite)
+{
+    connect (2);
+    runUntil (now + 30);
+    ASSERT_EQ (wire.take().size(), 1u); // the settings request, never answered in time
+
+    // Given up at its time-out and queued again; its answer comes late, just
+    // before the request is written again. The instrument has just sent it,
+    // and the next write must leave it the pacing all the same.
+    const auto sent = now;
+    const auto linesBefore = logLines.size();
+
+    while (logLines.size() == linesBefore && now < sent + 3000)
+    {
+        now += 10;
+        sender.processPass();
+    }
+
+    ASSERT_TRUE (wire.take().empty());
+    QORSynthSettingMessage late;
+    reply (late);
+    const auto arrived = now;
+    std::vector<std::vector<juce::uint8>> written;
+
+    while (written.empty() && now < arrived + 1000)
+    {
+        now += 1;
+        sender.processPass();
+        written = wire.take();
+    }
+
+    ASSERT_EQ (written.size(), 1u) << joined (logLines);
+    EXPECT_GT (now - arrived, 20);
+}
 } // namespace
 
 namespace
