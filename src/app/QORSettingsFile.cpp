@@ -1,12 +1,9 @@
 #include "QORSettingsFile.h"
 
 #include "QORProcessorState.h"
+#include "model/QORRegularFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace QORSettingsFile
 {
@@ -39,67 +36,25 @@ Opened withoutFile (const juce::File& file, juce::PropertiesFile::Options option
 }
 
 /** Why the file cannot be read (empty when its bytes were read). Only a regular
-    file is opened to read, and without waiting: opening a FIFO waits for a
-    writer, for ever and before any window, and a device may never end.
+    file is read: opening a FIFO waits for a writer, for ever and before any
+    window, and a device may never end.
 */
-juce::String readRegularFile (const juce::File& file, juce::MemoryBlock& bytes)
+juce::String readSettingsBytes (const juce::File& file, std::vector<char>& bytes)
 {
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    using Outcome = QORRegularFileRead::Outcome;
+    const auto read = readRegularFile (file.getFullPathName().toRawUTF8(), maxBytes, bytes);
 
-    if (fd < 0)
-        return "cannot be read (" + juce::String (std::strerror (errno)) + ")";
-
-    struct stat st
+    switch (read.outcome)
     {
-    };
-
-    auto problem = ::fstat (fd, &st) != 0 ? "cannot be read (" + juce::String (std::strerror (errno)) + ")"
-                   : ! S_ISREG (st.st_mode)
-                       ? juce::String ("is not a regular file")
-                       : (st.st_size > maxBytes ? "is too large (" + juce::String ((juce::int64) st.st_size) + " bytes)"
-                                                : juce::String());
-
-    if (problem.isEmpty())
-    {
-        bytes.setSize ((size_t) st.st_size + 1);
-        size_t got = 0;
-
-        // Reads to the end, however the file changed since its size was taken.
-        for (;;)
-        {
-            if (got == bytes.getSize())
-            {
-                if ((juce::int64) got > maxBytes)
-                    break;
-
-                bytes.setSize (juce::jmin ((size_t) maxBytes + 1, got * 2 + 4096));
-            }
-
-            const auto n = ::read (fd, static_cast<char*> (bytes.getData()) + got, bytes.getSize() - got);
-
-            if (n < 0 && errno == EINTR)
-                continue;
-
-            if (n < 0)
-            {
-                problem = "cannot be read (" + juce::String (std::strerror (errno)) + ")";
-                break;
-            }
-
-            if (n == 0)
-                break;
-
-            got += (size_t) n;
-        }
-
-        bytes.setSize (got);
-
-        if (problem.isEmpty() && (juce::int64) got > maxBytes)
-            problem = "is too large";
+        case Outcome::read: return {};
+        case Outcome::missing:
+        case Outcome::unreadable: return "cannot be read (" + read.systemError + ")";
+        case Outcome::folder:
+        case Outcome::notRegular: return "is not a regular file";
+        case Outcome::tooLarge: return "is too large (" + juce::String (read.size) + " bytes)";
     }
 
-    ::close (fd);
-    return problem;
+    return {};
 }
 
 /** Why the settings of this session could not be saved in the file (empty when they can). */
@@ -183,16 +138,16 @@ Opened open (const juce::File& file, const juce::PropertiesFile::Options& option
     if (! permits (file, S_IRUSR | S_IRGRP | S_IROTH))
         return withoutFile (file, options, "may not be read");
 
-    juce::MemoryBlock bytes;
+    std::vector<char> bytes;
 
-    if (const auto problem = readRegularFile (file, bytes); problem.isNotEmpty())
+    if (const auto problem = readSettingsBytes (file, bytes); problem.isNotEmpty())
         return withoutFile (file, options, problem);
 
     // An empty file holds nothing to keep.
-    if (bytes.isEmpty())
+    if (bytes.empty())
         return { std::make_unique<juce::PropertiesFile> (file, used), unsaved };
 
-    if (auto r = QORXmlTextCheck::checkDocument (static_cast<const char*> (bytes.getData()), bytes.getSize(), fileLimits);
+    if (auto r = QORXmlTextCheck::checkDocument (bytes.data(), bytes.size(), fileLimits);
         r.failed())
         return withoutFile (file, options, "is damaged (" + r.getErrorMessage() + ")");
 

@@ -1,4 +1,5 @@
 #include "QORMIDI.h"
+#include "model/QORListenerWalk.h"
 
 #include <utility>
 
@@ -355,11 +356,8 @@ void QORMIDI::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessa
     if (isEcho (message))
         return;
 
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        listeners.getUnchecked (i)->sysExReceived (data, size);
-        i = juce::jmin (i, listeners.size());
-    }
+    callEachListener (listeners, [data, size] (Listener& l)
+                      { l.sysExReceived (data, size); });
 }
 
 void QORMIDI::handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int numBytesSoFar, double)

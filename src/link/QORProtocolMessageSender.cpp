@@ -781,7 +781,7 @@ void QORProtocolMessageSender::noteReply()
 {
     lastReply = lastTraffic = clock();
 
-    if (firstReplySince <= juce::jmax (lastWrite, lastAnswer))
+    if (firstReplySince < juce::jmax (lastWrite, lastAnswer))
         firstReplySince = lastReply;
 }
 

@@ -1,65 +1,16 @@
 #include "QORPatchFile.h"
 #include "QORModuleTable.h"
+#include "QORRegularFile.h"
 #include "QORTextDecoding.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string_view>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
 constexpr std::string_view versionLine = "Version=Nord Modular patch 3.0";
 
 constexpr juce::int64 maxFileSize = maxPatchFileBytes;
-
-/** Closes a file descriptor when the read ends, whichever way. */
-struct OpenFile
-{
-    int fd;
-    ~OpenFile() { ::close (fd); }
-};
-
-/** Reads what an open file holds, but no more than one byte past the bound:
-    room for one byte more than the file said it holds shows one that grows
-    while it is read. False (errno set) when a read fails.
-*/
-bool readAtMost (int fd, size_t expectedSize, std::vector<char>& bytes)
-{
-    bytes.resize (expectedSize + 1);
-    size_t size = 0;
-
-    for (;;)
-    {
-        if (size == bytes.size())
-        {
-            if (size > (size_t) maxFileSize)
-                break;
-
-            bytes.resize (juce::jmin (size * 2, (size_t) maxFileSize + 1));
-        }
-
-        const auto n = ::read (fd, bytes.data() + size, bytes.size() - size);
-
-        if (n < 0 && errno == EINTR)
-            continue;
-
-        if (n < 0)
-            return false;
-
-        if (n == 0)
-            break;
-
-        size += (size_t) n;
-    }
-
-    bytes.resize (size);
-    return true;
-}
 
 bool isSeparator (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -775,40 +726,20 @@ QORPatchReadResult readPatchFile (const juce::File& file)
     if (path.isEmpty())
         return refuse ("no such file");
 
-    // Opened without waiting, so that a FIFO with no writer does not hold the
-    // program for ever; what it is is asked of the opened file itself.
-    const int fd = ::open (rawPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-
-    if (fd < 0)
-        return refuse (errno == ENOENT || errno == ENOTDIR ? juce::String ("no such file")
-                                                           : "cannot be read (" + juce::String (std::strerror (errno)) + ")");
-
-    const OpenFile opened { fd };
-    struct stat info
-    {
-    };
-
-    if (::fstat (fd, &info) != 0)
-        return refuse ("cannot be read (" + juce::String (std::strerror (errno)) + ")");
-
-    if (S_ISDIR (info.st_mode))
-        return refuse ("is a folder, not a patch file");
-
-    if (! S_ISREG (info.st_mode))
-        return refuse ("is not a plain file (a pipe, device or socket), not a patch file");
-
-    const auto tooLarge = "too large for a patch file (more than " + juce::String (maxFileSize) + " bytes)";
-
-    if (info.st_size > maxFileSize)
-        return refuse (tooLarge);
-
     std::vector<char> bytes;
+    const auto opened = readRegularFile (rawPath, maxFileSize, bytes);
 
-    if (! readAtMost (fd, (size_t) info.st_size, bytes))
-        return refuse ("cannot be read (" + juce::String (std::strerror (errno)) + ")");
-
-    if (bytes.size() > (size_t) maxFileSize)
-        return refuse (tooLarge);
+    switch (opened.outcome)
+    {
+        case QORRegularFileRead::Outcome::read: break;
+        case QORRegularFileRead::Outcome::missing: return refuse ("no such file");
+        case QORRegularFileRead::Outcome::unreadable: return refuse ("cannot be read (" + opened.systemError + ")");
+        case QORRegularFileRead::Outcome::folder: return refuse ("is a folder, not a patch file");
+        case QORRegularFileRead::Outcome::notRegular:
+            return refuse ("is not a plain file (a pipe, device or socket), not a patch file");
+        case QORRegularFileRead::Outcome::tooLarge:
+            return refuse ("too large for a patch file (more than " + juce::String (maxFileSize) + " bytes)");
+    }
 
     return readPatchBytes (bytes.data(), bytes.size(), patchNameFromPath (path), path);
 }

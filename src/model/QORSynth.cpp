@@ -1,4 +1,5 @@
 #include "QORSynth.h"
+#include "QORListenerWalk.h"
 
 QORSynth::QORSynth()
 {
@@ -9,11 +10,7 @@ QORSynth::QORSynth()
 template <typename Callback>
 void QORSynth::callListeners (Callback&& callback)
 {
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        callback (*listeners.getUnchecked (i));
-        i = juce::jmin (i, listeners.size());
-    }
+    callEachListener (listeners, callback);
 }
 
 void QORSynth::notifyPatchListChanged()

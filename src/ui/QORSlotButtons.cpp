@@ -1,4 +1,5 @@
 #include "QORSlotButtons.h"
+#include "model/QORListenerWalk.h"
 
 namespace
 {
@@ -112,10 +113,7 @@ void QORSlotButtons::mouseDown (const juce::MouseEvent& e)
     if (slot >= 0)
     {
         const auto tell = [this] (auto&& call)
-        {
-            for (int i = listeners.size(); --i >= 0;)
-                call (*listeners.getUnchecked (i));
-        };
+        { callEachListener (listeners, call); };
 
         if (e.mods.isCtrlDown())
         {

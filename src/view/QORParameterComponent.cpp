@@ -1,4 +1,5 @@
 #include "QORParameterComponent.h"
+#include "model/QORListenerWalk.h"
 
 #include "QORAssignmentMenu.h"
 #include "QORLookAndFeel.h"
@@ -172,9 +173,8 @@ juce::String QORParameterComponent::formatValueText (int value, int range, bool 
 
 void QORParameterComponent::callListeners (const juce::String& text)
 {
-    for (int i = listeners.size(); --i >= 0;)
-        if (auto* l = listeners[i])
-            l->parameterValueChanged (this, text);
+    callEachListener (listeners, [this, &text] (Listener& l)
+                      { l.parameterValueChanged (this, text); });
 }
 
 void QORParameterComponent::notifyValueChanged (int value)

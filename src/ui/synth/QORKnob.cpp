@@ -1,4 +1,5 @@
 #include "QORKnob.h"
+#include "model/QORListenerWalk.h"
 
 QORKnob::QORKnob (int knobIndexToUse) : knobIndex (knobIndexToUse)
 {
@@ -68,11 +69,8 @@ void QORKnob::sliderValueChanged (juce::Slider* slider)
 
     shownValue = v;
 
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        listeners.getUnchecked (i)->knobMoved (this);
-        i = juce::jmin (i, listeners.size());
-    }
+    callEachListener (listeners, [this] (Listener& l)
+                      { l.knobMoved (this); });
 }
 
 void QORKnob::resized()
