@@ -24,7 +24,7 @@ bool QOREditOperations::connectCable (int slot, int patchId, int location, int m
     if (a == nullptr || b == nullptr)
         return refuse ("drawing a cable: there is no " + (a == nullptr ? describe (moduleA, connectorA, directionA) : describe (moduleB, connectorB, directionB)));
 
-    if (! section->connections.canConnect (a, b))
+    if (! mayConnect (*section, a, b))
         return refuse ("drawing a cable from " + describe (moduleA, connectorA, directionA) + " to "
                        + describe (moduleB, connectorB, directionB) + ": the rules of patching do not allow it");
 
@@ -40,6 +40,17 @@ bool QOREditOperations::connectCable (int slot, int patchId, int location, int m
     ++section->cableCount;
     getProtocol().sendPatchModifications (slot, patchId, changes.data(), changes.data() + changes.size());
     return true;
+}
+
+bool QOREditOperations::mayConnect (const QORSection& section, const QORConnector* a, const QORConnector* b)
+{
+    // A connector is the section's own when the section finds it at its own
+    // address: one of the other area, of another patch or of a module that has
+    // gone is never joined here.
+    auto isOwn = [&section] (const QORConnector* c)
+    { return c != nullptr && section.findConnector (c->moduleIndex, c->index, c->direction) == c; };
+
+    return isOwn (a) && isOwn (b) && section.connections.canConnect (a, b);
 }
 
 bool QOREditOperations::disconnectConnector (int slot, int patchId, int location, int module, int connector, int direction)

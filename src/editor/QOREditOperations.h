@@ -78,6 +78,7 @@ public:
     // Cables (QOREditCables.cpp)
     bool connectCable (int slot, int patchId, int location, int moduleA, int connectorA, int directionA,
                        int moduleB, int connectorB, int directionB);
+    static bool mayConnect (const QORSection& section, const QORConnector* a, const QORConnector* b);
     bool disconnectConnector (int slot, int patchId, int location, int module, int connector, int direction);
     bool disconnectConnector (int slot, int patchId, int location, const QORConnector* connector);
     bool setCableColour (int slot, int patchId, int location, int module, int connector, int direction, int colour);

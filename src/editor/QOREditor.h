@@ -282,6 +282,15 @@ public:
     bool connectCable (int slot, int patchId, int location, int moduleA, int connectorA, int directionA,
                        int moduleB, int connectorB, int directionB);
 
+    /** The rules of patching, the one check connectCable makes before it joins
+        two connectors: both are connectors of this section, they are two, not
+        both outputs, and the cable neither joins a net to itself (a loop, or the
+        same pair twice) nor gives a net a second output, also by joining two
+        nets. Null never may. Changes and sends nothing. Hold `lock` while the
+        section is the model's; a copied patch needs no lock.
+    */
+    static bool mayConnect (const QORSection& section, const QORConnector* a, const QORConnector* b);
+
     /** Removes every cable at a connector; one without cables sends nothing. */
     bool disconnectConnector (int slot, int patchId, int location, int module, int connector, int direction);
 

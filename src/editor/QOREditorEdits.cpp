@@ -79,6 +79,11 @@ bool QOREditor::connectCable (int slot, int patchId, int location, int moduleA, 
     return edits->connectCable (slot, patchId, location, moduleA, connectorA, directionA, moduleB, connectorB, directionB);
 }
 
+bool QOREditor::mayConnect (const QORSection& section, const QORConnector* a, const QORConnector* b)
+{
+    return QOREditOperations::mayConnect (section, a, b);
+}
+
 bool QOREditor::disconnectConnector (int slot, int patchId, int location, int module, int connector, int direction)
 {
     const NoteChange note { *this };

@@ -1,31 +1,13 @@
 #include "QORSectionComponent.h"
 
-#include "view/QORFonts.h"
-#include "view/QORMenus.h"
-#include "view/QORRefusedEdit.h"
-
 #include "view/QORConstantTables.h"
+#include "view/QORSectionGesture.h"
+#include "view/QORSectionMenus.h"
 
 #include "model/QORModuleTable.h"
 
 namespace
 {
-
-/** Calls f for every cable of the section, net by net, as getCables lists them, without building a list. */
-template <typename Function>
-void forEachCable (const QORSection& section, Function&& f)
-{
-    for (auto* net : section.connections.nets)
-        for (auto* cable : net->cables)
-            f (*cable);
-}
-
-juce::Point<int> snapped (juce::Point<int> p) noexcept
-{
-    return { p.x / QORModuleComponent::columnWidth * QORModuleComponent::columnWidth,
-             p.y / QORModuleComponent::rowHeight * QORModuleComponent::rowHeight };
-}
-
 bool isModuleType (const juce::var& description, int& type)
 {
     if (! (description.isInt() || description.isInt64()))
@@ -38,7 +20,11 @@ bool isModuleType (const juce::var& description, int& type)
 
 //==============================================================================
 QORSectionComponent::QORSectionComponent (QOREditor* e, QORSlot* s, QORSection* sec)
-    : editor (e), slotIndex (s != nullptr ? s->index : -1), location (sec != nullptr ? sec->location : 0)
+    : editor (e),
+      slotIndex (s != nullptr ? s->index : -1),
+      location (sec != nullptr ? sec->location : 0),
+      gesture (std::make_unique<QORSectionGesture> (*this)),
+      menus (std::make_unique<QORSectionMenus> (*this))
 {
     jassert (editor != nullptr && s != nullptr && sec != nullptr);
     setOpaque (true);
@@ -183,7 +169,7 @@ void QORSectionComponent::update()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (refreshSuspended || menusOpen > 0)
+    if (refreshSuspended || menus->isOpen())
         return;
 
     const juce::ScopedLock sl (editor->lock);
@@ -306,339 +292,53 @@ bool QORSectionComponent::overlapsModule (juce::Rectangle<int> area, const QORMo
 }
 
 //==============================================================================
-void QORSectionComponent::press (juce::Point<int> position, juce::ModifierKeys modifiers, int clickCount)
-{
-    refreshSuspended = true;
-    pressedModule = nullptr;
-    pressPosition = position;
-    startJack = findJackAt (position);
-    pressedJack = startJack.module >= 0 ? moduleComponents[startJack.module]->connectorComponents[startJack.jack] : nullptr;
-
-    if (pressedJack != nullptr)
-    {
-        if (clickCount >= 2)
-        {
-            gestureConsumed = true;
-            disconnect (startJack);
-        }
-        else if (modifiers.isPopupMenu())
-        {
-            if (auto target = findJackMenuTarget (position))
-                showMenu (buildJackMenu(), *target, &QORSectionComponent::applyJackMenuChoice);
-        }
-
-        return;
-    }
-
-    if (const auto m = findModuleAt (position); m >= 0)
-    {
-        if (modifiers.isPopupMenu())
-        {
-            if (auto target = findModuleMenuTarget (position))
-                showMenu (buildModuleMenu (*target), *target, &QORSectionComponent::applyModuleMenuChoice);
-
-            return;
-        }
-
-        pressedModule = moduleComponents[m];
-        targetBounds = pressedModule->getBounds();
-        grabOffsetY = position.y - pressedModule->getY();
-        moving = true;
-        return;
-    }
-
-    if (modifiers.isPopupMenu())
-        showMenu (buildAddModuleMenu(), makeAddMenuTarget (position), &QORSectionComponent::applyAddModuleMenuChoice);
-}
-
-void QORSectionComponent::drag (juce::Point<int> position)
-{
-    if (moving)
-    {
-        targetBounds.setPosition (position.x / QORModuleComponent::columnWidth * QORModuleComponent::columnWidth,
-                                  (position.y - grabOffsetY) / QORModuleComponent::rowHeight * QORModuleComponent::rowHeight);
-        repaint();
-    }
-
-    if (gestureConsumed || pressedJack == nullptr)
-        return;
-
-    if (drawingCable)
-    {
-        cableEnd = position;
-        const juce::ScopedLock sl (editor->lock);
-        auto* start = findConnector (startJack);
-        auto* end = findConnector (findJackAt (position));
-        targetConnectable = start != nullptr && end != nullptr && getShownSection()->connections.canConnect (start, end);
-        repaint();
-        return;
-    }
-
-    if (position != pressPosition)
-    {
-        drawingCable = true;
-        cableStart = pressedJack->getPosition() + pressedJack->getParentComponent()->getPosition() + juce::Point<int> (7, 7);
-        cableEnd = position;
-        cableSignalKind = pressedJack->signalKind;
-        repaint();
-    }
-}
-
-void QORSectionComponent::release (juce::Point<int> position)
-{
-    if (moving && pressedModule != nullptr && moduleComponents.contains (pressedModule))
-    {
-        const auto target = targetBounds.withSize (pressedModule->getWidth(), pressedModule->getHeight());
-
-        if (target.getPosition() != pressedModule->getPosition() && fitsCanvas (target) && ! overlapsModule (target, pressedModule))
-        {
-            const juce::ScopedLock sl (editor->lock);
-
-            if (findShownSection() != nullptr && pressedModule->findModule() != nullptr
-                && editor->moveModule (slotIndex, currentPatchId(), location, pressedModule->getModuleIndex(),
-                                       target.getX() / QORModuleComponent::columnWidth, target.getY() / QORModuleComponent::rowHeight))
-                pressedModule->setTopLeftPosition (target.getPosition());
-        }
-    }
-
-    moving = false;
-
-    if (drawingCable && ! gestureConsumed)
-    {
-        const juce::ScopedLock sl (editor->lock);
-        auto* s = findConnector (startJack);
-        auto* t = findConnector (findJackAt (position));
-
-        if (s != nullptr && t != nullptr && getShownSection()->connections.canConnect (s, t))
-        {
-            auto* first = t->isOutput() ? t : s;
-            auto* second = first == t ? s : t;
-            editor->connectCable (slotIndex, currentPatchId(), location, first->moduleIndex, first->index, first->direction,
-                                  second->moduleIndex, second->index, second->direction);
-        }
-    }
-
-    endGesture();
-}
-
-void QORSectionComponent::endGesture()
-{
-    drawingCable = false;
-    gestureConsumed = false;
-    targetConnectable = false;
-    pressedJack = nullptr;
-    startJack = {};
-    refreshSuspended = false;
-    repaint();
-}
-
-bool QORSectionComponent::disconnect (JackHit hit)
-{
-    const juce::ScopedLock sl (editor->lock);
-
-    if (auto* c = findConnector (hit))
-        return editor->disconnectConnector (slotIndex, currentPatchId(), location, c->moduleIndex, c->index, c->direction);
-
-    return false;
-}
-
-//==============================================================================
 std::optional<QORSectionComponent::MenuTarget> QORSectionComponent::findJackMenuTarget (juce::Point<int> position)
 {
-    const auto hit = findJackAt (position);
-    const juce::ScopedLock sl (editor->lock);
-    auto* connector = findConnector (hit);
-
-    if (connector == nullptr)
-        return std::nullopt;
-
-    for (int i = 0; i < cableComponents.size(); ++i)
-    {
-        auto* c = cableComponents[i];
-        const auto local = position - c->getPosition();
-
-        if (! (c->fromArea.contains (local) || c->toArea.contains (local)))
-            continue;
-
-        const auto& entry = cableEntries[(size_t) i];
-        MenuTarget target;
-        target.patch = shownPatch;
-        target.position = position;
-        target.moduleIndex = connector->moduleIndex;
-        target.moduleSerial = moduleComponents[hit.module]->getModuleSerial();
-        target.connector = connector->index;
-        target.direction = connector->direction;
-        target.cableSerial = entry.serial;
-        target.fromModule = entry.fromModule;
-        target.fromConnector = entry.fromConnector;
-        target.fromDirection = entry.fromDirection;
-        return target;
-    }
-
-    return std::nullopt;
+    return menus->findJackTarget (position);
 }
 
 std::optional<QORSectionComponent::MenuTarget> QORSectionComponent::findModuleMenuTarget (juce::Point<int> position)
 {
-    const auto m = findModuleAt (position);
-    const juce::ScopedLock sl (editor->lock);
-
-    if (m < 0 || findShownSection() == nullptr)
-        return std::nullopt;
-
-    auto* face = moduleComponents[m];
-    auto* module = face->findModule();
-
-    if (module == nullptr)
-        return std::nullopt;
-
-    MenuTarget target;
-    target.patch = shownPatch;
-    target.position = position;
-    target.moduleIndex = face->getModuleIndex();
-    target.moduleSerial = face->getModuleSerial();
-    target.moduleName = module->name;
-    return target;
+    return menus->findModuleTarget (position);
 }
 
 QORSectionComponent::MenuTarget QORSectionComponent::makeAddMenuTarget (juce::Point<int> position)
 {
-    MenuTarget target;
-    target.patch = shownPatch;
-    target.position = position;
-    return target;
+    return menus->makeAddTarget (position);
 }
 
-juce::PopupMenu QORSectionComponent::buildJackMenu()
-{
-    juce::PopupMenu colours;
-    int id = 1;
+juce::PopupMenu QORSectionComponent::buildJackMenu() { return QORSectionMenus::buildJackMenu(); }
 
-    for (auto* name : { "Audio", "Conrtol", "Logic", "Slave", "User1", "User2", "White" })
-        colours.addItem (id++, name);
+juce::PopupMenu QORSectionComponent::buildModuleMenu (const MenuTarget& target) { return QORSectionMenus::buildModuleMenu (target); }
 
-    juce::PopupMenu menu;
-    menu.addItem (disconnectId, "Disconnect");
-    menu.addSeparator();
-    menu.addSubMenu ("set color", colours);
-    return menu;
-}
+juce::PopupMenu QORSectionComponent::buildAddModuleMenu() { return QORSectionMenus::buildAddModuleMenu(); }
 
-juce::PopupMenu QORSectionComponent::buildModuleMenu (const MenuTarget& target)
-{
-    juce::PopupMenu menu;
-    menu.addItem (deleteModuleId, "delete : " + target.moduleName);
-    return menu;
-}
+bool QORSectionComponent::applyJackMenuChoice (const MenuTarget& target, int id) { return menus->applyJackChoice (target, id); }
 
-juce::PopupMenu QORSectionComponent::buildAddModuleMenu()
-{
-    juce::PopupMenu menu;
-
-    for (auto& family : moduleFamilies)
-    {
-        juce::PopupMenu sub;
-
-        for (int i = 0; i < juce::jlimit (0, QORModuleFamily::maxTypes, family.count); ++i)
-        {
-            const auto t = family.typeIds[(size_t) i];
-
-            if (t == 0)
-                sub.addSeparator();
-            else if (QORModuleDefinitionTable::isValidType (t))
-                sub.addItem (addModuleBase + t, moduleDefinitions[t].longName + " ("
-                                                    + juce::String (moduleDefinitions[t].resources[0], 2) + "%)");
-        }
-
-        menu.addSubMenu (family.name, sub);
-    }
-
-    return menu;
-}
-
-QORModule* QORSectionComponent::findMenuModule (const MenuTarget& target) const
-{
-    if (target.patch != shownPatch || ! isShown (target.patch))
-        return nullptr;
-
-    auto* module = getShownSection()->findModule (target.moduleIndex);
-    return module != nullptr && module->serial == target.moduleSerial ? module : nullptr;
-}
-
-bool QORSectionComponent::applyJackMenuChoice (const MenuTarget& target, int id)
-{
-    const juce::ScopedLock sl (editor->lock);
-
-    if (findMenuModule (target) == nullptr)
-        return false;
-
-    if (id == disconnectId)
-        return editor->disconnectConnector (slotIndex, currentPatchId(), location, target.moduleIndex, target.connector,
-                                            target.direction);
-
-    if (id < 1 || id > 7)
-        return false;
-
-    // The cable the menu was opened on must still stand: its net is recoloured.
-    bool cableStands = false;
-    forEachCable (*getShownSection(), [&] (const QORCable& c)
-                  { cableStands = cableStands || c.serial == target.cableSerial; });
-
-    return cableStands
-           && editor->setCableColour (slotIndex, currentPatchId(), location, target.fromModule, target.fromConnector,
-                                      target.fromDirection, id - 1);
-}
-
-bool QORSectionComponent::applyModuleMenuChoice (const MenuTarget& target, int id)
-{
-    if (id != deleteModuleId)
-        return false;
-
-    {
-        const juce::ScopedLock sl (editor->lock);
-
-        if (findMenuModule (target) == nullptr)
-            return false;
-
-        if (editor->deleteModule (slotIndex, currentPatchId(), location, target.moduleIndex))
-        {
-            // Its face goes while the lock still keeps the refresh away; the
-            // rest is rebuilt by the next refresh.
-            for (auto* face : moduleComponents)
-            {
-                if (face->getModuleSerial() == target.moduleSerial)
-                {
-                    removeChildComponent (face);
-                    break;
-                }
-            }
-
-            return true;
-        }
-    }
-
-    // Refused (the link is down, the slot is being read): the model and the
-    // instrument keep the module, and so does the canvas.
-    QORRefusedEdit::tell (*editor, "The module was not deleted", slotIndex, target.patch.get());
-    return false;
-}
+bool QORSectionComponent::applyModuleMenuChoice (const MenuTarget& target, int id) { return menus->applyModuleChoice (target, id); }
 
 bool QORSectionComponent::applyAddModuleMenuChoice (const MenuTarget& target, int id)
 {
-    const auto type = id - addModuleBase;
-
-    if (! QORModuleDefinitionTable::isValidType (type) || type < 1 || ! moduleDefinitions.isDefined (type))
-        return false;
-
-    const auto height = moduleDefinitions[type].height;
-    const juce::Rectangle<int> area (target.position.x, target.position.y, QORModuleComponent::columnWidth,
-                                     height * QORModuleComponent::rowHeight);
-
-    if (height > 0 && overlapsModule (area, nullptr))
-        return false;
-
-    return addModuleAt (target.patch, type, target.position);
+    return menus->applyAddModuleChoice (target, id);
 }
+
+//==============================================================================
+void QORSectionComponent::press (juce::Point<int> position, juce::ModifierKeys modifiers, int clickCount)
+{
+    gesture->press (position, modifiers, clickCount);
+}
+
+void QORSectionComponent::drag (juce::Point<int> position) { gesture->drag (position); }
+
+void QORSectionComponent::release (juce::Point<int> position) { gesture->release (position); }
+
+void QORSectionComponent::dragEnter (int type, juce::Point<int> position) { gesture->dragEnter (type, position); }
+
+void QORSectionComponent::dragMove (juce::Point<int> position) { gesture->dragMove (position); }
+
+void QORSectionComponent::dragExit() { gesture->dragExit(); }
+
+bool QORSectionComponent::drop (int type) { return gesture->drop (type); }
 
 bool QORSectionComponent::addModuleAt (const QORPatch::Ptr& patch, int type, juce::Point<int> position)
 {
@@ -647,7 +347,8 @@ bool QORSectionComponent::addModuleAt (const QORPatch::Ptr& patch, int type, juc
     if (! isShown (patch) || patch != shownPatch || ! mayAdd (*getShownSection(), type))
         return false;
 
-    const juce::Rectangle<int> area (snapped (position).x, snapped (position).y, QORModuleComponent::columnWidth,
+    const auto place = QORSectionGesture::snapped (position);
+    const juce::Rectangle<int> area (place.x, place.y, QORModuleComponent::columnWidth,
                                      moduleDefinitions[type].height * QORModuleComponent::rowHeight);
 
     if (! fitsCanvas (area))
@@ -669,76 +370,6 @@ bool QORSectionComponent::mayAdd (const QORSection& s, int type) noexcept
         case 127: return s.location != QORSectionLocation::poly && ! s.hasPolyAreaIn;
         default: return true;
     }
-}
-
-void QORSectionComponent::showMenu (juce::PopupMenu menu, MenuTarget target,
-                                    bool (QORSectionComponent::*apply) (const MenuTarget&, int))
-{
-    ++menusOpen;
-    juce::Component::SafePointer<QORSectionComponent> safe (this);
-
-    QORMenus::showAsync (std::move (menu), juce::PopupMenu::Options().withMousePosition(),
-                         [safe, target, apply] (int id)
-                         {
-                             if (auto* canvas = safe.getComponent())
-                             {
-                                 --canvas->menusOpen;
-
-                                 if (id != 0)
-                                     (canvas->*apply) (target, id);
-
-                                 canvas->repaint();
-                             }
-                         });
-}
-
-//==============================================================================
-void QORSectionComponent::dragEnter (int type, juce::Point<int> position)
-{
-    refreshSuspended = true;
-    paletteDragOver = true;
-    dragType = type;
-    targetBounds = { snapped (position).x, snapped (position).y, QORModuleComponent::columnWidth,
-                     moduleDefinitions[type].height * QORModuleComponent::rowHeight };
-
-    const juce::ScopedLock sl (editor->lock);
-    auto* section = getShownSection();
-    dropAllowed = section != nullptr && mayAdd (*section, type);
-    repaint();
-}
-
-void QORSectionComponent::dragMove (juce::Point<int> position)
-{
-    if (! paletteDragOver)
-        return;
-
-    targetBounds.setPosition (snapped (position));
-    repaint();
-}
-
-void QORSectionComponent::dragExit()
-{
-    paletteDragOver = false;
-    dropAllowed = false;
-    dragType = -1;
-    repaint();
-    refreshSuspended = false;
-}
-
-bool QORSectionComponent::drop (int type)
-{
-    const auto wasOver = paletteDragOver;
-    paletteDragOver = false;
-    dropAllowed = false;
-    bool added = false;
-
-    if (wasOver && type == dragType && ! targetBounds.isEmpty() && ! overlapsModule (targetBounds, nullptr))
-        added = addModuleAt (shownPatch, type, targetBounds.getPosition());
-
-    dragType = -1;
-    refreshSuspended = false;
-    repaint();
-    return added;
 }
 
 void QORSectionComponent::itemDragEnter (const SourceDetails& details)
@@ -773,55 +404,4 @@ void QORSectionComponent::paint (juce::Graphics& g)
     g.fillAll (QORCableComponent::darkened (findColour (juce::ResizableWindow::backgroundColourId)));
 }
 
-void QORSectionComponent::paintOverChildren (juce::Graphics& g)
-{
-    if (paletteDragOver)
-    {
-        if (dropAllowed)
-        {
-            g.setColour (dropOutlineColour);
-            g.drawRect (targetBounds, 5);
-        }
-        else
-        {
-            const auto cx = targetBounds.getX() + targetBounds.getWidth() / 2;
-            const auto cy = targetBounds.getY() + targetBounds.getHeight() / 2;
-            g.setColour (juce::Colour (0xffff0000));
-            g.drawEllipse (juce::Rectangle<float> ((float) (cx - 124), (float) (cy - 15), 30.0f, 30.0f).reduced (1.5f), 3.0f);
-            g.setColour (juce::Colour (0xffffffff));
-            g.fillRect (cx - 119, cy - 2, 20, 4);
-            g.setColour (juce::Colour (0xff808080));
-            g.setFont (QORFonts::arial (30.0f, juce::Font::bold));
-            g.drawText ("Not Allowed !!", cx - 84, cy - 15, 212, 30, juce::Justification::centredLeft, true);
-        }
-    }
-
-    if (moving)
-    {
-        g.setColour (moveOutlineColour);
-        g.drawRect (targetBounds, 4);
-    }
-
-    if (drawingCable)
-    {
-        const auto c = juce::isPositiveAndBelow (cableSignalKind, 7) ? colourTable[(size_t) cableSignalKind] : juce::Colours::white;
-        const auto s = cableStart.toFloat();
-        const auto e = cableEnd.toFloat();
-        const auto d = targetConnectable ? 15.0f : 3.0f;
-
-        juce::Path path;
-        path.startNewSubPath (s);
-        path.quadraticTo ((s.x + e.x) / 2.0f, e.y, e.x, e.y);
-
-        g.setColour (QORCableComponent::darkened (c));
-        g.fillEllipse (s.x - 3.0f, s.y - 3.0f, 6.0f, 6.0f);
-        g.fillEllipse (e.x - d / 2.0f, e.y - d / 2.0f, d, d);
-        g.strokePath (path, juce::PathStrokeType (3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-
-        g.setColour (c);
-        g.fillEllipse (s.x - 1.0f, s.y - 1.0f, 2.0f, 2.0f);
-        const auto inner = juce::jmax (d - 4.0f, 0.0f);
-        g.fillEllipse (e.x - d / 2.0f + 2.0f, e.y - d / 2.0f + 2.0f, inner, inner);
-        g.strokePath (path, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-    }
-}
+void QORSectionComponent::paintOverChildren (juce::Graphics& g) { gesture->paint (g); }

@@ -7,8 +7,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QORSectionGesture;
+class QORSectionMenus;
 
 /*  The canvas of one editable area of a patch (poly or common): one module
     face per module, one cable per cable of the area's graph, and the place
@@ -28,7 +32,8 @@
     Every edit is made for the patch object the canvas was built for: when the
     slot holds another one by then (a file loaded, a patch reported by the
     instrument, a reconnect), the gesture or menu choice is dropped and nothing
-    is sent. The gestures are plain methods that the mouse handlers forward to.
+    is sent. The gestures are plain methods that the mouse handlers forward to;
+    their steps are QORSectionGesture's, and the menus are QORSectionMenus'.
 
     Message thread only.
 */
@@ -150,6 +155,9 @@ public:
 
 private:
     //==============================================================================
+    friend class QORSectionGesture;
+    friend class QORSectionMenus;
+
     struct CableEntry
     {
         juce::uint64 serial;
@@ -168,9 +176,14 @@ private:
     bool isShown (const QORPatch::Ptr& patch) const;
     int currentPatchId() const;
 
-    // With the lock held: the module a menu was opened on, while it still stands
-    // in the patch the slot holds, else nullptr.
-    QORModule* findMenuModule (const MenuTarget& target) const;
+    /** Calls f for every cable of the section, net by net, as getCables lists them, without building a list. */
+    template <typename Function>
+    static void forEachCable (const QORSection& section, Function&& f)
+    {
+        for (auto* net : section.connections.nets)
+            for (auto* cable : net->cables)
+                f (*cable);
+    }
 
     // With the lock held, from the section of the shown patch; the slot is only
     // handed to the faces as they are built.
@@ -188,14 +201,9 @@ private:
     /** With the lock held: the connector of a face's jack, when that face's module still stands. */
     QORConnector* findConnector (JackHit hit) const;
 
-    bool disconnect (JackHit hit);
     bool fitsCanvas (juce::Rectangle<int> area) const noexcept;
     bool overlapsModule (juce::Rectangle<int> area, const QORModuleComponent* except) const;
     bool addModuleAt (const QORPatch::Ptr& patch, int type, juce::Point<int> position);
-    void endGesture();
-
-    void showMenu (juce::PopupMenu menu, MenuTarget target,
-                   bool (QORSectionComponent::*apply) (const MenuTarget&, int));
 
     QORPatch::Ptr shownPatch;
     const int slotIndex;
@@ -204,10 +212,9 @@ private:
 
     // The editor's model revision at the last full pass; none before the first.
     juce::uint64 shownRevision = ~juce::uint64 (0);
-    JackHit startJack;
-    int dragType = -1;
-    int menusOpen = 0;
-    juce::Point<int> pressPosition;
+
+    std::unique_ptr<QORSectionGesture> gesture;
+    std::unique_ptr<QORSectionMenus> menus;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QORSectionComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORSectionComponent)

@@ -453,6 +453,118 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& info)
     { return std::string (info.param.name); });
 
+//==============================================================================
+// The rules of patching as the canvas shows and applies them while a cable is
+// drawn: the core's check (QOREditor::mayConnect), the core's own operation,
+// the target the canvas highlights and the cable it makes agree on every case.
+struct JackOf
+{
+    int module; // 0, 1 or 2: the three modules side by side
+    int connector;
+    int direction; // 1 output, 0 input
+};
+
+constexpr JackOf out0 (int m) { return { m, 0, 1 }; }
+constexpr JackOf in0 (int m) { return { m, 0, 0 }; }
+constexpr JackOf in1 (int m) { return { m, 1, 0 }; }
+
+struct CableRule
+{
+    const char* name;
+    std::vector<std::pair<JackOf, JackOf>> standing; // cables made before the drag
+    JackOf from, to;
+    bool joins;
+};
+
+class CanvasCableRules : public SectionView,
+                         public ::testing::WithParamInterface<CableRule>
+{
+};
+
+TEST_P (CanvasCableRules, TheCanvasJoinsExactlyWhatTheCoreAllows)
+{
+    const auto& rule = GetParam();
+    const auto t = typeWith (2, 1);
+    ASSERT_GT (t, 0);
+    const std::array<QORModule*, 3> m { place (t, 0, 0), place (t, 1, 0), place (t, 2, 0) };
+
+    for (auto& [x, y] : rule.standing)
+        ASSERT_TRUE (connect (m[(size_t) x.module], x.connector, x.direction, m[(size_t) y.module], y.connector, y.direction));
+
+    auto connectorOf = [&] (JackOf j)
+    { return m[(size_t) j.module]->findConnector (j.direction, j.connector); };
+    int cablesBefore = 0;
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        cablesBefore = poly().cableCount;
+        EXPECT_EQ (QOREditor::mayConnect (poly(), connectorOf (rule.from), connectorOf (rule.to)), rule.joins);
+    }
+
+    auto canvas = canvasOf();
+    auto centreOf = [&] (JackOf j)
+    { return jackCentre (*canvas, m[(size_t) j.module]->index, j.connector, j.direction); };
+    const auto from = centreOf (rule.from);
+    const auto to = centreOf (rule.to);
+
+    canvas->press (from, {}, 1);
+    canvas->drag (from + juce::Point<int> (3, 3));
+    canvas->drag (to);
+    EXPECT_TRUE (canvas->drawingCable);
+    EXPECT_EQ (canvas->targetConnectable, rule.joins) << "the target shown while drawing";
+    canvas->release (to);
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        EXPECT_EQ (poly().cableCount, cablesBefore + (rule.joins ? 1 : 0));
+        EXPECT_EQ (numQueued() > 0, rule.joins);
+    }
+
+    // A pair the canvas refused, the core's operation refuses as well.
+    if (! rule.joins)
+    {
+        const auto& a = rule.from;
+        const auto& b = rule.to;
+        EXPECT_FALSE (editor.connectCable (0, 0, QORSectionLocation::poly, m[(size_t) a.module]->index, a.connector,
+                                           a.direction, m[(size_t) b.module]->index, b.connector, b.direction));
+        EXPECT_EQ (numQueued(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cables, CanvasCableRules,
+    ::testing::Values (CableRule { "OutputToAFreeInput", {}, out0 (0), in0 (1), true },
+                       CableRule { "InputToAnOutput", {}, in0 (1), out0 (0), true },
+                       CableRule { "InputToAFreeInput", {}, in0 (0), in0 (1), true },
+                       CableRule { "AModulesOutputToItsOwnInput", {}, out0 (0), in0 (0), true },
+                       CableRule { "OutputToOutput", {}, out0 (0), out0 (1), false },
+                       CableRule { "AJackToItself", {}, in0 (0), in0 (0), false },
+                       CableRule { "TheSameCableAgain", { { out0 (0), in0 (1) } }, in0 (1), out0 (0), false },
+                       CableRule { "AnOutputToAnotherInput", { { out0 (0), in0 (1) } }, out0 (0), in0 (2), true },
+                       CableRule { "ALoopInsideANet", { { out0 (0), in0 (1) }, { out0 (0), in0 (2) } }, in0 (1), in0 (2), false },
+                       CableRule { "ASecondOutputIntoANet", { { out0 (0), in0 (1) } }, out0 (2), in0 (1), false },
+                       CableRule { "AnOutputIntoANetWithoutOne", { { in0 (1), in0 (2) } }, out0 (0), in0 (2), true },
+                       CableRule { "TwoNetsWithAnOutputEach", { { out0 (0), in0 (1) }, { out0 (2), in1 (1) } }, in0 (1), in1 (1), false },
+                       CableRule { "ANetWithAnOutputToOneWithout", { { out0 (0), in0 (1) }, { in1 (1), in0 (2) } }, in0 (1), in0 (2), true }),
+    [] (const auto& info)
+    { return std::string (info.param.name); });
+
+TEST_F (SectionView, TheCoresRulesJoinOnlyConnectorsOfTheSectionAsked)
+{
+    const auto t = typeWith (2, 1);
+    ASSERT_GT (t, 0);
+    auto* a = place (t, 0, 0);
+    const juce::ScopedLock sl (editor.lock);
+    auto* other = patch->addModule (QORSectionLocation::common, t, 0, 0, patch->commonSection.findFreeIndex());
+    ASSERT_NE (other, nullptr);
+
+    EXPECT_TRUE (QOREditor::mayConnect (poly(), a->findConnector (1, 0), a->findConnector (0, 0)));
+    EXPECT_TRUE (QOREditor::mayConnect (patch->commonSection, other->findConnector (1, 0), other->findConnector (0, 0)));
+    EXPECT_FALSE (QOREditor::mayConnect (poly(), a->findConnector (1, 0), other->findConnector (0, 0)));
+    EXPECT_FALSE (QOREditor::mayConnect (patch->commonSection, a->findConnector (1, 0), other->findConnector (0, 0)));
+    EXPECT_FALSE (QOREditor::mayConnect (poly(), a->findConnector (1, 0), nullptr));
+}
+
 TEST_F (SectionView, DropAtAPointerPlaceAddsAtItsGridPlace)
 {
     auto canvas = canvasOf();
