@@ -277,7 +277,9 @@ TEST_F (FileCommands, WhileASlotIsReadAgainOpenAndSaveRefuseAndSaySo)
     // A box of the read's own (a late reply given up, so the slot is read
     // again) may follow at any moment, and the commands wait while one
     // stands: as a musician would, close it and ask again.
-    for (int attempt = 0; attempt < 20 && ! controller->getLastFailure().startsWith ("Save:"); ++attempt)
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+
+    while (! controller->getLastFailure().startsWith ("Save:") && juce::Time::getMillisecondCounter() < giveUpAt)
     {
         while (uitest::closeDialog (0))
             ;
