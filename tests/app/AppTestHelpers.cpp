@@ -24,9 +24,9 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
     return messagepump::pumpUntil (condition, timeoutMs);
 }
 
-void pumpFor (int milliseconds)
+bool pumpPosted (int timeoutMs)
 {
-    messagepump::pumpFor (milliseconds);
+    return messagepump::pumpPosted (timeoutMs);
 }
 
 qorsim::Patch patchWithPanelKnob (int& knob)
@@ -164,10 +164,13 @@ SimulatedRig::SimulatedRig (juce::AudioProcessor::WrapperType type)
     processor = std::make_unique<LumivorPlugInAudioProcessor> (std::vector<std::shared_ptr<QORMidiDeviceSource>> { device },
                                                                editortest::testTiming());
     processor->getEditorCore().setLog (logLines.sink());
+    watch.core = &core();
+    core().addListener (&watch);
 }
 
 SimulatedRig::~SimulatedRig()
 {
+    core().removeListener (&watch);
     processor.reset();
     EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
 }
@@ -185,24 +188,62 @@ bool SimulatedRig::connect()
 
 bool SimulatedRig::waitReady()
 {
-    return editortest::waitUntil ([this]
-                                  { return core().ready.load(); });
+    // The link is marked ready before its listeners are told: it is ready for
+    // the rig once the processor has been told too (in the walk that tells the
+    // watch first), or a restore made meanwhile would be loaded twice.
+    if (! editortest::waitUntil ([this]
+                                 { return core().ready.load() && watch.toldFor() == core().getSynth(); }))
+        return false;
+
+    waitForListenerWalks();
+    return true;
+}
+
+void SimulatedRig::waitForListenerWalks()
+{
+    // Once taken out the watch is not being called: the walks under way, and
+    // whatever the processor posted from them, are over.
+    core().removeListener (&watch);
+    core().addListener (&watch);
 }
 
 bool SimulatedRig::settle()
 {
-    const auto queueEmpty = [this]
-    {
-        const juce::ScopedLock sl (core().lock);
-        return core().protocol->getSender().getNumQueued() == 0;
-    };
-
     // A host value becomes a frame written at once or queued; a reply applied
     // may queue more, so the queue is looked at again once all has arrived.
-    return editortest::waitUntil ([this, &queueEmpty]
-                                  { return ! processor->isHostValueWorkPending() && queueEmpty()
-                                           && sim.hasProcessedEverythingReceived()
-                                           && device->getNumPendingMessages() == 0 && queueEmpty()
+    return editortest::waitUntil ([this]
+                                  { return ! processor->isHostValueWorkPending() && editortest::linkCaughtUp (core(), sim, *device)
                                            && ! processor->isHostValueWorkPending(); });
+}
+
+bool SimulatedRig::letRestoreWorkRun()
+{
+    // A link that is not ready tells nobody; one that is tells the processor.
+    if (core().ready.load() && ! waitReady())
+        return false;
+
+    waitForListenerWalks();
+
+    // What the processor posted comes before the marker; the restore's later
+    // steps run on its timer until no work waits.
+    return pumpPosted() && pumpUntil ([this]
+                                      { return ! processor->isRestoreWorkPending(); })
+           && settle();
+}
+
+void SimulatedRig::ReadyWatch::connectionStateChanged (bool isConnected)
+{
+    if (! isConnected)
+        return;
+
+    auto current = core->getSynth();
+    const std::lock_guard<std::mutex> g (mutex);
+    synth = std::move (current);
+}
+
+QORSynth::Ptr SimulatedRig::ReadyWatch::toldFor() const
+{
+    const std::lock_guard<std::mutex> g (mutex);
+    return synth;
 }
 } // namespace apptest

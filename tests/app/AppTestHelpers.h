@@ -26,8 +26,8 @@ struct ScopedWrapperType
 */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
 
-/** Runs the posted messages for a while. */
-void pumpFor (int milliseconds);
+/** Runs the posted messages until what was posted before this call has run. */
+bool pumpPosted (int timeoutMs = 10000);
 
 /** A real patch with a parameter on front-panel knob 0..17; the knob found is
     given back. The patch is read as the instrument would hold it.
@@ -72,7 +72,9 @@ struct SimulatedRig
     /** Opens the pair, reconnects and waits until the link is ready. */
     bool connect();
 
-    /** Waits until the link is ready (after a restore that reconnected). */
+    /** Waits until the link is ready (after a restore that reconnected) and
+        the processor has been told so.
+    */
     bool waitReady();
 
     /** Waits until everything handed to the link has been written and acted
@@ -82,11 +84,36 @@ struct SimulatedRig
     */
     bool settle();
 
+    /** Waits, running the message thread (the caller), until what the link's
+        becoming ready may set going has run its course: every listener has
+        been told of the ready link, what they posted has run, no restore work
+        waits and the rig has settled. A check that a restore sent nothing
+        comes after it.
+    */
+    bool letRestoreWorkRun();
+
     std::shared_ptr<QORVirtualMidiDevice> device = std::make_shared<QORVirtualMidiDevice>();
     qorsim::SimulatedInstrument sim { device };
     editortest::LogLines logLines;
     std::unique_ptr<LumivorPlugInAudioProcessor> processor;
 
     QOREditor& core() { return processor->getEditorCore(); }
+
+private:
+    void waitForListenerWalks();
+
+    // Added after the processor, so told before it in every walk: once this
+    // one has been told of a ready link, the processor is told in the same walk.
+    struct ReadyWatch final : QOREditor::Listener
+    {
+        void connectionStateChanged (bool isConnected) override;
+        QORSynth::Ptr toldFor() const;
+
+        QOREditor* core = nullptr;
+        mutable std::mutex mutex;
+        QORSynth::Ptr synth;
+    };
+
+    ReadyWatch watch;
 };
 } // namespace apptest

@@ -130,7 +130,7 @@ TEST_F (EditorWindow, AWindowSqueezedBelowTheEditorsLimitsIsAskedForTheEditorsSi
 
         // A host that sizes its window within the limits is obeyed; nothing is asked.
         host.setSize (1000, 700);
-        apptest::pumpFor (100);
+        ASSERT_TRUE (apptest::pumpPosted());
         EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (1000, 700));
         EXPECT_TRUE (host.requests.isEmpty());
 
@@ -150,7 +150,11 @@ TEST_F (EditorWindow, AWindowSqueezedBelowTheEditorsLimitsIsAskedForTheEditorsSi
         // times at most.
         host.insists = true;
         host.setSize (1, 1);
-        apptest::pumpFor (300);
+        ASSERT_TRUE (apptest::pumpUntil ([&]
+                                         { return host.requests.size() >= 3 && host.getWidth() == 1; }));
+
+        // Squeezed after the third request: a fourth would be posted by now.
+        ASSERT_TRUE (apptest::pumpPosted());
         EXPECT_EQ (host.requests.size(), 3);
         EXPECT_EQ (host.getWidth(), 1);
     }

@@ -7,13 +7,11 @@
 
 #include "model/QORPatchFile.h"
 
-#include <atomic>
 #include <thread>
 
 namespace
 {
 using apptest::makeState;
-using apptest::pumpFor;
 using apptest::pumpUntil;
 using apptest::sampleConfiguration;
 using apptest::SimulatedRig;
@@ -83,7 +81,7 @@ TEST (ProcessorRestore, StandaloneReopensTheDevicesAndOnlyKeepsThePatches)
     EXPECT_EQ (rig.core().midi->getOpenOutputIndex(), 0);
     ASSERT_TRUE (rig.waitReady());
 
-    pumpFor (200);
+    ASSERT_TRUE (rig.letRestoreWorkRun());
     EXPECT_FALSE (rig.processor->isRestoreWorkPending());
     EXPECT_TRUE (rig.sim.getSlotPatch (0) == before);
     EXPECT_EQ (rig.sim.getSettings().name, qorsim::Settings().name);
@@ -145,7 +143,7 @@ TEST (ProcessorRestore, PlugInHostLoadsTheSavedSlotsAndSettingsOnceReady)
     // Once loaded, saves take the instrument's patches again.
     ASSERT_TRUE (pumpUntil ([&rig]
                             { return ! rig.processor->isRestoreWorkPending(); }));
-    pumpFor (100);
+    ASSERT_TRUE (rig.settle());
     juce::MemoryBlock later;
     rig.processor->getStateInformation (later);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (later.getData(), (int) later.getSize());
@@ -173,7 +171,7 @@ TEST (ProcessorRestore, ALinkThatComesBackKeepsWhatWasEditedSinceTheRestore)
     {
         rig.core().resetConnection();
         ASSERT_TRUE (rig.waitReady());
-        pumpFor (300);
+        ASSERT_TRUE (rig.letRestoreWorkRun()) << round;
 
         EXPECT_FALSE (rig.processor->isRestoreWorkPending());
         EXPECT_EQ (rig.sim.getSlotPatch (0).name, "Edited since") << round;
@@ -218,7 +216,7 @@ TEST (ProcessorRestore, TheSingleSlotModelTakesOnlySlotAAndKeepsTheSettingsInThe
                                 const juce::ScopedLock sl (rig.core().lock);
                                 return rig.core().synth->name == "Studio Rack"; }));
 
-    pumpFor (200);
+    ASSERT_TRUE (rig.letRestoreWorkRun());
     EXPECT_EQ (rig.sim.getSettings().name, qorsim::Settings().name);
     EXPECT_FALSE (instrumentHolds (rig, 2, patchTwo, "Saved C"));
 }
@@ -253,7 +251,7 @@ TEST (ProcessorRestore, AResetStopsTheWaitingWork)
     // was for the old link and is dropped; the new one never answers.
     rig.sim.setResponding (false);
     rig.core().resetConnection();
-    pumpFor (300);
+    ASSERT_TRUE (rig.letRestoreWorkRun());
 
     EXPECT_FALSE (rig.processor->isRestoreWorkPending());
     EXPECT_TRUE (rig.sim.getSlotPatch (0) == slotA);
@@ -369,12 +367,8 @@ TEST (ProcessorRestore, AHostSteppingThroughPresetsLeavesTheInstrumentOnlyTheLas
         framesAtTheLast = rig.sim.getNumFramesReceived();
         restore (rig, presetFor (i));
 
-        // Posted after what the restore posted: once it has run, so has that.
-        auto taken = std::make_shared<std::atomic<bool>> (false);
-        juce::MessageManager::callAsync ([taken]
-                                         { *taken = true; });
-        ASSERT_TRUE (pumpUntil ([&taken]
-                                { return taken->load(); }));
+        // Once what was posted after the restore has run, so has what the restore posted.
+        ASSERT_TRUE (apptest::pumpPosted());
     }
 
     ASSERT_TRUE (pumpUntil ([&]
@@ -396,7 +390,7 @@ TEST (ProcessorRestore, StandaloneWhileConnectedLoadsNothing)
     const auto texts = textsFor ({ { 1, patchTwo } });
 
     restore (rig, makeState (texts, nullptr, false, {}, {}));
-    pumpFor (200);
+    ASSERT_TRUE (rig.letRestoreWorkRun());
     EXPECT_TRUE (rig.sim.getSlotPatch (1) == slotB);
     EXPECT_EQ (rig.processor->getSavedPatches(), texts);
 }

@@ -101,25 +101,9 @@ void EditorWithInstrument::connectWithRealPatches()
 
 bool EditorWithInstrument::waitForQueue (int timeoutMs)
 {
-    // The queue holds a message until its acknowledgement has arrived, and the
-    // acknowledgement is applied before the sender looks at the queue again.
-    auto settled = [this]
-    {
-        const juce::ScopedLock sl (editor.lock);
-        return editor.protocol->getSender().getNumQueued() == 0;
-    };
-
-    // Frames written at once (not queued) may still be on their way through the
-    // instrument's thread, and its replies through the virtual input's: the
-    // queue has settled once both have passed on all they hold and it is still
-    // empty after that.
-    auto caughtUp = [this, &settled]
-    {
-        return settled() && sim.hasProcessedEverythingReceived() && device->getNumPendingMessages() == 0
-               && settled();
-    };
-
-    return waitUntil (caughtUp, timeoutMs);
+    return waitUntil ([this]
+                      { return editortest::linkCaughtUp (editor, sim, *device); },
+                      timeoutMs);
 }
 
 qorsim::Patch EditorWithInstrument::modelPatch (int slot)

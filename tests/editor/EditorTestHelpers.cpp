@@ -119,6 +119,21 @@ void UnlinkedEditor::deliverSlotRead (int slot, int patchId, const Patch& p)
     deliver (frames::parameterSelectAck (slot, patchId));
 }
 
+bool linkCaughtUp (QOREditor& editor, const qorsim::SimulatedInstrument& sim, const QORVirtualMidiDevice& device)
+{
+    // The queue holds a message until its acknowledgement has arrived, and the
+    // acknowledgement is applied before the sender looks at the queue again.
+    const auto queueEmpty = [&editor]
+    {
+        const juce::ScopedLock sl (editor.lock);
+        return editor.protocol->getSender().getNumQueued() == 0;
+    };
+
+    // Frames written at once (not queued) may still be on their way through the
+    // instrument's thread, and its replies through the virtual input's.
+    return queueEmpty() && sim.hasProcessedEverythingReceived() && device.getNumPendingMessages() == 0 && queueEmpty();
+}
+
 //==============================================================================
 LinkedEditor::LinkedEditor()
 {

@@ -45,6 +45,12 @@ void loadOnPanelLosingEveryRead (qorsim::SimulatedInstrument& sim, int slot);
 /** The model's patch as the instrument would hold it (taken under the editor's lock). */
 qorsim::Patch patchOf (QOREditor& editor, int slot);
 
+/** The link has caught up with the instrument: the send queue is empty, the
+    instrument has handled every frame it got and its replies have arrived,
+    and the queue is still empty after that (a reply applied may queue more).
+*/
+bool linkCaughtUp (QOREditor& editor, const qorsim::SimulatedInstrument& sim, const QORVirtualMidiDevice& device);
+
 //==============================================================================
 /** Counts the model notifications (any thread). */
 struct CountingModelListener final : QORSynth::Listener

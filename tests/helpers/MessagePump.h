@@ -2,7 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace juce
 {
@@ -30,11 +32,17 @@ inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 1
     return true;
 }
 
-/** Runs the message loop for a while. */
-inline void pumpFor (int milliseconds)
+/** Runs the message loop until what was posted to it before this call has
+    run: a marker posted now has come round (false after the bound). What that
+    work posts in turn may still wait.
+*/
+inline bool pumpPosted (int timeoutMs = 10000)
 {
-    pumpUntil ([]
-               { return false; },
-               milliseconds);
+    auto ran = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([ran]
+                                     { *ran = true; });
+    return pumpUntil ([&ran]
+                      { return ran->load(); },
+                      timeoutMs);
 }
 } // namespace messagepump

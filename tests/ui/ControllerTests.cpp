@@ -38,7 +38,7 @@ TEST_F (Controller, CommandsOtherThanMidiSetupWaitForTheInstrument)
 
     // The keys of disabled commands do nothing.
     pressKey (juce::KeyPress ('n', juce::ModifierKeys::commandModifier, 0));
-    uitest::pumpFor (50);
+    ASSERT_TRUE (uitest::pumpPosted());
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 
     ASSERT_TRUE (connectAndShow());
@@ -69,7 +69,8 @@ TEST_F (Controller, NewAsksForTheSlotAndGivesItAnEmptyPatchOnTheInstrumentToo)
     EXPECT_EQ (controller->getMidiComponent(), nullptr);
 
     controller->getNewDialog().slotButtons[2]->triggerClick();
-    uitest::pumpFor (20);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return controller->getNewDialog().choice == 3; }));
     uitest::savePicture (*juce::Component::getCurrentlyModalComponent(), "new-patch-dialog");
     ASSERT_TRUE (uitest::closeDialog (1));
 

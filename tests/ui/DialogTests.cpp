@@ -27,8 +27,9 @@ TEST (NewDialog, StartsOnSlotOneAndKeepsExactlyOneChoice)
     // Clicks as the user makes them: a chosen toggle stays chosen when clicked again.
     for (int pick : { 3, 3, 2, 4, 1 })
     {
+        // The click is posted; once what was posted after it has run, so has the click.
         dialog.slotButtons[(size_t) pick - 1]->triggerClick();
-        uitest::pumpFor (10);
+        ASSERT_TRUE (uitest::pumpPosted());
         EXPECT_EQ (dialog.choice, pick);
         EXPECT_EQ (onCount(), 1);
         EXPECT_TRUE (dialog.slotButtons[(size_t) pick - 1]->getToggleState());

@@ -95,7 +95,7 @@ TEST_F (FileCommands, AFileThatIsNoPatchIsRefusedWithTheSlotAndInstrumentUnchang
         EXPECT_EQ (editor->getSlotPatch (1), patchBefore) << c.name;
         EXPECT_TRUE (controller->getLastFailure().startsWith ("Open: The patch was not opened; slot B is unchanged.")) << controller->getLastFailure();
         EXPECT_TRUE (controller->getLastFailure().contains (c.name)) << controller->getLastFailure();
-        uitest::pumpFor (100);
+        ASSERT_TRUE (settle()) << c.name;
         EXPECT_EQ (sim.getPatchId (1), idBefore) << c.name; // nothing uploaded
         EXPECT_TRUE (slotMatches (1)) << c.name;
 
@@ -232,7 +232,7 @@ TEST_F (FileCommands, ASaveThatFailsLeavesTheOldFileAndThePatchNameAndSaysWhy)
 
     EXPECT_EQ (readOnly.loadFileAsString(), "the old file");
     EXPECT_EQ (notAFolder.loadFileAsString(), "not a folder");
-    uitest::pumpFor (100);
+    ASSERT_TRUE (settle());
     EXPECT_EQ (sim.getPatchId (1), idBefore);
     EXPECT_TRUE (slotMatches (1));
     readOnly.setReadOnly (false);
@@ -277,14 +277,16 @@ TEST_F (FileCommands, WhileASlotIsReadAgainOpenAndSaveRefuseAndSaySo)
     // A box of the read's own (a late reply given up, so the slot is read
     // again) may follow at any moment, and the commands wait while one
     // stands: as a musician would, close it and ask again.
-    for (int attempt = 0; attempt < 20 && ! controller->getLastFailure().startsWith ("Save:"); ++attempt)
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+
+    while (! controller->getLastFailure().startsWith ("Save:") && juce::Time::getMillisecondCounter() < giveUpAt)
     {
         while (uitest::closeDialog (0))
             ;
 
         ASSERT_TRUE (editor->isSlotBeingRead (0));
         controller->getCommandManager().invokeDirectly (QORMainController::savePatchCommand, false);
-        uitest::pumpFor (50);
+        ASSERT_TRUE (uitest::pumpPosted());
     }
 
     EXPECT_TRUE (controller->getLastFailure().startsWith ("Save: The patch of slot A is being read")) << controller->getLastFailure();
@@ -321,7 +323,7 @@ TEST_F (FileCommands, ASlotReadAgainSavesThePatchItHeldWithItsNotesAndSaysItMayD
                                     { return editor->isSlotBeingRead (1) || ! editor->connected.load(); },
                                     30000));
 
-    uitest::pumpFor (100);
+    ASSERT_TRUE (uitest::pumpPosted());
     uitest::savePicture (*controller, "file-commands-slot-held");
 
     const auto held = temp.folder.getChildFile ("held.pch");

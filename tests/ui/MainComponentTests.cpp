@@ -39,8 +39,9 @@ TEST_F (MainWindow, BuildsNothingUntilTheInstrumentAnswers)
     EXPECT_EQ (main().getSlotWindow (0), nullptr);
     EXPECT_EQ (main().getSideTabs(), nullptr);
 
+    // The click is posted; once what was posted after it has run, so has the click.
     main().getMenuButton().triggerClick();
-    uitest::pumpFor (20);
+    ASSERT_TRUE (uitest::pumpPosted());
     EXPECT_EQ (main().getSideTabs(), nullptr);
     EXPECT_EQ (main().getSlotArea().getX(), 44);
 }
@@ -65,11 +66,12 @@ TEST_F (MainWindow, BuildsForTheModelAndRebuildsForAnotherObject)
 
     // The menu button opens and closes the side tabs and widens the left column.
     main().getMenuButton().triggerClick();
-    uitest::pumpFor (20);
-    EXPECT_TRUE (main().getSideTabs()->isVisible());
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return main().getSideTabs()->isVisible(); }));
     EXPECT_EQ (main().getSlotArea().getX(), 354);
     main().getMenuButton().triggerClick();
-    uitest::pumpFor (20);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return ! main().getSideTabs()->isVisible(); }));
     EXPECT_FALSE (main().getSideTabs()->isVisible());
     EXPECT_EQ (main().getSlotArea().getX(), 44);
 
@@ -98,8 +100,10 @@ TEST_F (MainWindow, MirrorsTheSlotsAndBringsTheSelectedWindowForwardOnce)
     EXPECT_EQ (area.getChildren().getLast(), main().getSlotWindow (2));
 
     // Once forward, it is not brought forward again while the selection stays.
+    // A refresh pass is where the selected window is brought forward.
     main().getSlotWindow (0)->toFront (false);
-    uitest::pumpFor (100);
+    ASSERT_TRUE (uitest::pumpPosted());
+    main().refresh();
     EXPECT_EQ (area.getChildren().getLast(), main().getSlotWindow (0));
 
     // A click on a slot button reaches the instrument through the editor core.
@@ -147,8 +151,11 @@ TEST_F (MainWindow, FocusHandedOnByTheWindowLeavesTheSelectedSlotAlone)
         for (int w = 0; w < 4; ++w)
             EXPECT_FALSE (main().getSlotWindow (w)->hasKeyboardFocus (true)) << "case " << i << ", window " << w;
 
-        // Long enough for the framework to look at the focus and activate a window.
-        uitest::pumpFor (300);
+        // What the framework posted about the focus has run, a refresh pass has
+        // looked at it, and a slot selected meanwhile would have reached the instrument.
+        ASSERT_TRUE (uitest::pumpPosted());
+        main().refresh();
+        ASSERT_TRUE (settle());
         EXPECT_EQ (inModel ([] (const QORSynth& s)
                             { return s.selectedSlot; }),
                    slot)
@@ -203,7 +210,8 @@ TEST_F (MainWindow, AModuleDroppedOnASlotWindowIsAddedThroughTheEditorCore)
     EXPECT_EQ (polyModules(), before + 1);
 
     main().getMenuButton().triggerClick();
-    uitest::pumpFor (100);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return main().getSideTabs()->isVisible(); }));
     uitest::savePicture (*controller, "main-window");
 }
 // The tooltip window looks for the pointer many times a second while it

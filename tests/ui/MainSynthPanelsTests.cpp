@@ -221,7 +221,7 @@ TEST_F (MainSynthPanels, TheKnobFloaterCommandShowsTheSelectedSlotsKnobs)
     EXPECT_TRUE (floaterShowsSelectedSlot());
     EXPECT_EQ (knobs.getKnob (5).getShownValue(), inModel ([module] (const QORSynth& s)
                                                            { return s.slots[1]->patch->findParameter (1, module, 0)->value; }));
-    uitest::pumpFor (100);
+    ASSERT_TRUE (uitest::pumpPosted());
     uitest::savePicture (floater, "knob-floater-in-window");
 
     // The poll follows the selection while the floater is shown.

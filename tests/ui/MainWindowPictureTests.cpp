@@ -32,7 +32,9 @@ struct MainWindowPictures : uitest::ControllerFixture
 TEST_F (MainWindowPictures, TheMainWindowWithARealPatchSelected)
 {
     main().tileSlotWindows();
-    uitest::pumpFor (200);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return main().getPatchInfo().getNameLabel().getText() == patch->name
+                                             && main().getMorphPanel().getShown().patch == patch; }));
 
     EXPECT_EQ (main().getPatchInfo().getNameLabel().getText(), patch->name);
     EXPECT_EQ (main().getPatchInfo().getVoicesSlider().getValue(), (double) patch->requestedVoices);
@@ -49,7 +51,9 @@ TEST_F (MainWindowPictures, TheMainWindowWithTheGlobalSettingsOpen)
     main().getSideTabs()->setCurrentTabIndex (0);
     ASSERT_TRUE (uitest::pumpUntil ([settings]
                                     { return settings->isShowing(); }));
-    uitest::pumpFor (200);
+    ASSERT_TRUE (uitest::pumpUntil ([this, settings]
+                                    { return main().getSynthPanel()->getNameLabel().getText() == "Name : " + sim.getSettings().name
+                                             && settings->getRateSlider().getValue() == (double) sim.getSettings().midiClockBpm; }));
 
     EXPECT_EQ (main().getSynthPanel()->getNameLabel().getText(), "Name : " + sim.getSettings().name);
     EXPECT_EQ (settings->getRateSlider().getValue(), (double) sim.getSettings().midiClockBpm);
@@ -66,7 +70,8 @@ TEST_F (MainWindowPictures, ASlotWindowWithItsSettingsPanelOpen)
     ASSERT_NE (settings, nullptr);
     ASSERT_TRUE (uitest::pumpUntil ([settings]
                                     { return settings->isShowing(); }));
-    uitest::pumpFor (200);
+    ASSERT_TRUE (uitest::pumpUntil ([this, settings]
+                                    { return settings->getVoicesSlider().getValue() == (double) patch->requestedVoices; }));
 
     EXPECT_EQ (settings->getVoicesSlider().getValue(), (double) patch->requestedVoices);
     EXPECT_TRUE (window->getLocalBounds().contains (window->getLocalArea (settings, settings->getLocalBounds())));

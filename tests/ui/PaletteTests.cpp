@@ -130,7 +130,7 @@ TEST_F (Palette, APressStartsADragOfTheTypeIdAndAPressOutsideAContainerDoesNothi
 
     container.removeChildComponent (&palette);
     container.removeFromDesktop();
-    uitest::pumpFor (50);
+    EXPECT_TRUE (uitest::pumpPosted());
 }
 
 TEST_F (Palette, IsDrawn)

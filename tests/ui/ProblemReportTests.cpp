@@ -27,7 +27,7 @@ TEST_F (ProblemReports, AnIncompleteReadIsToldInOneBoxAtATime)
                                     20000));
     ASSERT_TRUE (uitest::pumpUntil ([this]
                                     { return controller->getShownProblems().isNotEmpty(); }));
-    uitest::pumpFor (100);
+    ASSERT_TRUE (settle());
 
     EXPECT_EQ (alertWindowsShown(), 1);
     EXPECT_TRUE (controller->getShownProblems().contains ("The patch in slot C could not be read completely"))
@@ -42,7 +42,7 @@ TEST_F (ProblemReports, AnIncompleteReadIsToldInOneBoxAtATime)
         seen.add (controller->getShownProblems());
         EXPECT_LE (alertWindowsShown(), 1);
         ASSERT_TRUE (uitest::closeDialog (1));
-        uitest::pumpFor (50);
+        ASSERT_TRUE (settle());
     }
 
     EXPECT_LT (controller->getNumProblemBoxesOpened(), 4);
@@ -77,7 +77,6 @@ TEST_F (ProblemReports, EditsMadeForAPatchALoadReplacedAreNamedInTheBox)
         if (! controller->getShownProblems().contains ("were not sent"))
         {
             ASSERT_TRUE (uitest::closeDialog (1));
-            uitest::pumpFor (50);
         }
     }
 
@@ -108,7 +107,10 @@ TEST_F (ProblemReports, ABurstFromAnyThreadIsOneBoxAndNoneOutlivesTheWindow)
                                     { return controller->getShownProblems().contains ("Failure 0"); }));
     ASSERT_TRUE (uitest::pumpUntil ([this]
                                     { return ! controller->getShownProblems().isEmpty() && alertWindowsShown() == 1; }));
-    uitest::pumpFor (100);
+
+    // Every report made and what each posted run: a second box would stand by now.
+    reporter.thread.join();
+    ASSERT_TRUE (uitest::pumpPosted());
 
     EXPECT_EQ (alertWindowsShown(), 1);
     int boxes = 0;
@@ -117,16 +119,14 @@ TEST_F (ProblemReports, ABurstFromAnyThreadIsOneBoxAndNoneOutlivesTheWindow)
     {
         ++boxes;
         ASSERT_TRUE (uitest::closeDialog (1));
-        uitest::pumpFor (50);
     }
 
     EXPECT_LE (boxes, 3);
 
     // A report whose post is still on its way when the window goes shows nothing.
-    reporter.thread.join();
     controller->problemReported ("Late");
     controller.reset();
-    uitest::pumpFor (100);
+    ASSERT_TRUE (uitest::pumpPosted());
     EXPECT_EQ (alertWindowsShown(), 0);
 }
 } // namespace

@@ -42,9 +42,9 @@ bool closeDialog (int result)
     if (modal == nullptr)
         return false;
 
+    // The callback is posted: it has run once what was posted after it has.
     modal->exitModalState (result);
-    pumpFor (50);
-    return true;
+    return pumpPosted();
 }
 
 void clickOnScreen (juce::Component& inWindow, juce::Point<int> screen)
@@ -118,11 +118,18 @@ ControllerFixture::~ControllerFixture()
     while (auto* modal = juce::Component::getCurrentlyModalComponent())
     {
         modal->exitModalState (0);
-        pumpFor (20);
+        pumpPosted();
     }
 
     controller.reset();
-    pumpFor (20);
+    pumpPosted();
+}
+
+bool ControllerFixture::settle()
+{
+    return pumpUntil ([this]
+                      { return editortest::linkCaughtUp (*editor, sim, *device); })
+           && pumpPosted();
 }
 
 bool ControllerFixture::connectAndShow()

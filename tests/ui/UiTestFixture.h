@@ -13,7 +13,7 @@
 */
 namespace uitest
 {
-using messagepump::pumpFor;
+using messagepump::pumpPosted;
 using messagepump::pumpUntil;
 
 /** Writes a component's picture to the temporary folder; returns the file. */
@@ -27,7 +27,10 @@ struct TempFolder
     juce::File folder;
 };
 
-/** Closes the modal dialog on top with a result, as its buttons do. */
+/** Closes the modal dialog on top with a result, as its buttons do, and
+    waits until its callback has run; false when none stands (or its callback
+    did not come round in time).
+*/
 bool closeDialog (int result);
 
 /** A click of the left button at a point of the screen, delivered to the window
@@ -54,6 +57,13 @@ protected:
 
     /** Connects and lets the main component build for the model. */
     bool connectAndShow();
+
+    /** Waits, running the message thread (the caller), until the link has
+        caught up (its queue empty, every frame the instrument got handled and
+        its replies arrived) and what was posted to the message thread by then
+        has run. A check that nothing happened comes after it.
+    */
+    bool settle();
 
     MainComponent& main() { return controller->getMainComponent(); }
 
