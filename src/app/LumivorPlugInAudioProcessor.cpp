@@ -31,8 +31,6 @@ LumivorPlugInAudioProcessor::LumivorPlugInAudioProcessor (std::vector<std::share
 {
     buildModuleCatalogue();
     editor = std::make_unique<QOREditor> (std::move (deviceSources), timing);
-    // The host's knob changes are the one write past the editor core, and they note it.
-    editor->changesNoted = true;
     editor->addListener (this);
     editor->delegate = this;
     createParameters();
@@ -450,8 +448,13 @@ void LumivorPlugInAudioProcessor::applySavedSettings (const QORSynth::Ptr& forSy
             return;
 
         configuration = std::make_unique<juce::XmlElement> (*savedSynthConfiguration);
-        QORProcessorState::applySynthConfiguration (*configuration, *forSynth, [this] (const juce::String& line)
-                                                    { log (line); });
+        const auto writeSettings = [this, &configuration] (QORSynth& synth)
+        {
+            QORProcessorState::applySynthConfiguration (*configuration, synth, [this] (const juce::String& line)
+                                                        { log (line); });
+        };
+
+        editor->restoreSynthSettings (forSynth.get(), writeSettings);
     }
 
     if (singleSlot)

@@ -357,25 +357,51 @@ public:
     //==== (end edit operations)
 
     //==============================================================================
+    // The other writes of the model made for the views, the controller and the
+    // processor. Each holds `lock` and notes the change, so that views may
+    // always skip a refresh by the revision. Any thread.
+
+    /** Keeps the notes typed for this patch, whether or not a slot still holds
+        it: notes typed into a patch that was replaced meanwhile stay with it.
+        The instrument keeps no notes; nothing is sent.
+    */
+    void setPatchNotes (const QORPatch::Ptr& patch, const juce::String& notes);
+
+    /** Renames this patch in the editor alone, sending nothing: for a patch
+        saved to a file after its slot let it go (setPatchName renames one the
+        slot holds, and sends the name).
+    */
+    void renamePatchUnsent (const QORPatch::Ptr& patch, const juce::String& name);
+
+    /** Moves the separator of this patch and sends the header at once. Refused
+        (false, the separator where it was) when the slot holds another patch
+        now or the header cannot be sent (the link is down, the slot is being
+        read).
+    */
+    bool setSeparatorPosition (int slot, const QORPatch::Ptr& patch, int position);
+
+    /** Writes the settings of a restored state into the model, unless madeFor
+        is no longer the model: `restore` runs under `lock` and tells the model
+        listeners of what it writes. Nothing is sent.
+    */
+    bool restoreSynthSettings (const QORSynth* madeFor, const std::function<void (QORSynth&)>& restore);
+
+    //==============================================================================
     /** The model lock; recursive. */
     juce::CriticalSection lock;
 
     /** Moves on after every change this core makes to the model: each edit
         operation, each reply or report applied, each slot selected or made
-        active, each reconnect. Whoever writes the model past the core calls
-        noteModelChanged(). A view that finds it where it was at its last
-        refresh has nothing new to show but the patch's cable visibility, which
+        active, each reconnect, each of the writes that send nothing. The
+        program writes the model through the core alone; a write past it must
+        call noteModelChanged(), or the views never show it. A view that finds
+        it where it was at its last refresh has nothing new to show but the
+        patch's cable visibility, which
         the views set themselves. An edit notes its change after it lets the
         lock go, so a refresh that runs in between sees it one pass later.
     */
     std::atomic<juce::uint64> modelRevision { 0 };
     void noteModelChanged() noexcept { ++modelRevision; }
-
-    /** Set by an owner all of whose writers of the model go through this core
-        or note their change: only then may views skip a refresh by the
-        revision. Set before any view is made.
-    */
-    bool changesNoted = false;
 
     /** The transport; created once, survives every reconnect. */
     std::unique_ptr<QORMIDI> midi;

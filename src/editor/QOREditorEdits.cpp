@@ -197,3 +197,53 @@ bool QOREditor::sendSynthSettings (const QORSynth* madeFor)
 {
     return edits->sendSynthSettings (madeFor);
 }
+
+//==============================================================================
+void QOREditor::setPatchNotes (const QORPatch::Ptr& patch, const juce::String& notes)
+{
+    const NoteChange note { *this };
+    const juce::ScopedLock sl (lock);
+
+    if (patch != nullptr)
+        patch->notes = notes;
+}
+
+void QOREditor::renamePatchUnsent (const QORPatch::Ptr& patch, const juce::String& name)
+{
+    const NoteChange note { *this };
+    const juce::ScopedLock sl (lock);
+
+    if (patch != nullptr)
+        patch->name = name;
+}
+
+bool QOREditor::setSeparatorPosition (int slot, const QORPatch::Ptr& patch, int position)
+{
+    const NoteChange note { *this };
+    const juce::ScopedLock sl (lock);
+
+    if (! slotHolds (slot, patch.get()))
+        return false;
+
+    const auto before = patch->separatorPosition;
+    patch->separatorPosition = position;
+
+    if (sendPatchSettings (slot))
+        return true;
+
+    // The patch keeps the separator the instrument has.
+    patch->separatorPosition = before;
+    return false;
+}
+
+bool QOREditor::restoreSynthSettings (const QORSynth* madeFor, const std::function<void (QORSynth&)>& restore)
+{
+    const NoteChange note { *this };
+    const juce::ScopedLock sl (lock);
+
+    if (madeFor == nullptr || madeFor != synth.get())
+        return false;
+
+    restore (*synth);
+    return true;
+}

@@ -133,26 +133,13 @@ void QORReplyApplier::applyIdentity (const QORReceiveMessage& message)
 
 void QORReplyApplier::applySettingsFields (QORSynth& synth, const QORSynthSettingsFields& f)
 {
-    auto set = [&synth] (auto& field, auto value)
+    auto set = [&synth] (auto& field, const auto& value)
     {
         field = value;
         synth.notifySynthChanged();
     };
 
-    set (synth.midiClockSource, f.midiClockSource);
-    set (synth.minVelocityScale, f.minVelocityScale);
-    set (synth.ledsActive, f.ledsActive);
-    set (synth.maxVelocityScale, f.maxVelocityScale);
-    set (synth.midiClockBpm, f.midiClockBpm);
-    set (synth.localOn, f.localOn);
-    set (synth.keyboardMode, f.keyboardMode);
-    set (synth.pedalPolarity, f.pedalPolarity);
-    set (synth.globalSync, f.globalSync);
-    set (synth.masterTune, f.masterTune);
-    set (synth.programChangeReceive, f.programChangeReceive);
-    set (synth.programChangeSend, f.programChangeSend);
-    set (synth.knobMode, f.knobMode);
-    set (synth.name, f.name);
+    QORGlobalSettings::forEachField (synth, f, set);
 
     for (int i = 0; i < QORSynth::numSlots; ++i)
         set (synth.getSlot (i)->midiChannel, f.midiChannels[(size_t) i]);

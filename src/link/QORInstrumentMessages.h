@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QORMessage.h"
+#include "../model/QORGlobalSettings.h"
 
 /*  Messages from the instrument about the instrument itself and its slots: the
     identify reply, the global settings (the reply and the change report), the
@@ -23,26 +24,21 @@ struct QORMasterTune
     static constexpr int toWire (int value) noexcept { return value & 0xFF; }
 };
 
-/** The global settings shared by the settings reply and the settings change report. */
-struct QORSynthSettingsFields
+/** The global settings shared by the settings reply and the settings change
+    report, with the four slots' MIDI channels.
+*/
+struct QORSynthSettingsFields : public QORGlobalSettings
 {
-    bool midiClockSource = false;
-    int minVelocityScale = 0;
-    bool ledsActive = false;
-    int maxVelocityScale = 0;
-    int midiClockBpm = 0;
-    bool localOn = false;
-    bool keyboardMode = false;
-    bool pedalPolarity = false;
-    int globalSync = 0;
-    int masterTune = 0; // signed, see QORMasterTune
-    bool programChangeReceive = false;
-    bool programChangeSend = false;
-    bool knobMode = false;
-    juce::String name;
     std::array<int, 4> midiChannels {};
 
     void addTo (juce::DynamicObject& fields) const;
+
+    bool operator== (const QORSynthSettingsFields& other) const
+    {
+        return QORGlobalSettings::operator== (other) && midiChannels == other.midiChannels;
+    }
+
+    bool operator!= (const QORSynthSettingsFields& other) const { return ! operator== (other); }
 };
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QORGlobalSettings.h"
 #include "QORPatch.h"
 
 //==============================================================================
@@ -36,14 +37,16 @@ private:
 };
 
 //==============================================================================
-/** The connected instrument: identity, global settings, patch memory names and
-    the four slots.
+/** The connected instrument: identity, global settings (the QORGlobalSettings
+    it is; each slot holds its own MIDI channel), patch memory names and the
+    four slots.
 
     Replaced by a fresh object on every (re)connection and shared by reference
     count, so that a view or thread holding the old one keeps it valid. Runs under
     the editor's model lock; listeners are called on the thread that changed it.
 */
-class QORSynth final : public juce::ReferenceCountedObject
+class QORSynth final : public juce::ReferenceCountedObject,
+                       public QORGlobalSettings
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<QORSynth>;
@@ -94,20 +97,6 @@ public:
     int model = 3; // 0 keyboard, 1 rack, 2 micro (one slot), 3 not identified
     int serialNumber = 0;
     int osVersionMajor = 0, osVersionMinor = 0;
-    bool midiClockSource = false;
-    int minVelocityScale = 0;
-    bool ledsActive = false;
-    int maxVelocityScale = 0;
-    int midiClockBpm = 0;
-    bool localOn = false;
-    bool keyboardMode = false;
-    bool pedalPolarity = false;
-    int globalSync = 0;
-    int masterTune = 0;
-    bool programChangeReceive = false;
-    bool programChangeSend = false;
-    bool knobMode = false;
-    juce::String name;
     int selectedSlot = 0;
     std::array<std::unique_ptr<QORSlot>, numSlots> slots;
     int memoryCapacity = 896;

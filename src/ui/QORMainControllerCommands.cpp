@@ -216,8 +216,7 @@ void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file
         return;
     }
 
-    const juce::ScopedLock sl (editor->lock);
-    patch->name = name;
+    editor->renamePatchUnsent (patch, name);
 }
 
 //==============================================================================

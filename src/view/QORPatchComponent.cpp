@@ -129,15 +129,14 @@ void QORPatchComponent::slideBarMoved (QORPatchSlideBarComponent*, int finished)
             return;
 
         const auto before = patch->separatorPosition;
-        patch->separatorPosition = juce::jmax (QORPatchSlideBarComponent::minimumTop,
-                                               juce::jmin (QORPatchSlideBarComponent::maximumTop, barBounds.getY()));
+        const auto position = juce::jmax (QORPatchSlideBarComponent::minimumTop,
+                                          juce::jmin (QORPatchSlideBarComponent::maximumTop, barBounds.getY()));
 
-        if (editor->sendPatchSettings (slotIndex))
+        if (editor->setSeparatorPosition (slotIndex, patch, position))
             return;
 
         // Refused (the link is down, the slot is being read): the patch keeps
         // the separator the instrument has, and the bar goes back to it.
-        patch->separatorPosition = before;
         slideBar->setTopLeftPosition (0, before);
     }
 

@@ -186,7 +186,7 @@ void QORSectionComponent::update()
     // looked at again next time.
     const auto revision = editor->modelRevision.load();
 
-    if (editor->changesNoted && shownRevision == revision)
+    if (shownRevision == revision)
     {
         followCableVisibility();
         return;

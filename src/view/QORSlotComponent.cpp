@@ -322,8 +322,7 @@ void QORSlotComponent::storeNotes()
     if (typed == stored)
         return;
 
-    const juce::ScopedLock sl (editor->lock);
-    shownPatch->notes = typed;
+    editor->setPatchNotes (shownPatch, typed);
 }
 
 void QORSlotComponent::loadNotes()

@@ -430,4 +430,101 @@ TEST_F (EditOperations, CablesAtAConnectorAreRemovedByItsObjectAndNoneSendNothin
     const juce::ScopedLock sl (editor.lock);
     EXPECT_EQ (patch (0).polySection.connections.findNet (withCables), nullptr);
 }
+
+//==============================================================================
+// The writes that send nothing (or only a header) still go through the core:
+// each moves the model revision, by which the views skip a refresh.
+
+TEST_F (EditOperations, NotesAndAnUnsentNameStayWithThePatchTheyWereMadeForAndMoveTheRevision)
+{
+    const auto typedInto = editor.getSlotPatch (0);
+    const auto queuedBefore = queued();
+    auto revision = editor.modelRevision.load();
+
+    editor.setPatchNotes (typedInto, "typed notes");
+    EXPECT_GT (editor.modelRevision.load(), revision);
+    revision = editor.modelRevision.load();
+
+    editor.renamePatchUnsent (typedInto, "Saved As");
+    EXPECT_GT (editor.modelRevision.load(), revision);
+    EXPECT_EQ (queued(), queuedBefore);
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        EXPECT_EQ (patch (0).notes, "typed notes");
+        EXPECT_EQ (patch (0).name, "Saved As");
+    }
+
+    // The slot gets another patch: what is written for the old one stays with it.
+    ASSERT_TRUE (editor.loadPatch (0, new QORPatch()).wasOk());
+    editor.setPatchNotes (typedInto, "typed later");
+    editor.renamePatchUnsent (typedInto, "Saved Later");
+
+    const juce::ScopedLock sl (editor.lock);
+    EXPECT_EQ (typedInto->notes, "typed later");
+    EXPECT_EQ (typedInto->name, "Saved Later");
+    EXPECT_NE (patch (0).notes, "typed later");
+    EXPECT_NE (patch (0).name, "Saved Later");
+}
+
+TEST_F (EditOperations, SeparatorMovesOnlyInThePatchTheSlotHoldsAndIsSent)
+{
+    const auto shown = editor.getSlotPatch (0);
+    const auto queuedBefore = queued();
+    const auto revision = editor.modelRevision.load();
+
+    ASSERT_TRUE (editor.setSeparatorPosition (0, shown, 321));
+    EXPECT_GT (editor.modelRevision.load(), revision);
+    EXPECT_EQ (queued(), queuedBefore + 1);
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        EXPECT_EQ (shown->separatorPosition, 321);
+    }
+
+    // Made for a patch the slot no longer holds: nothing moves, nothing is sent.
+    ASSERT_TRUE (editor.loadPatch (0, new QORPatch()).wasOk());
+    const auto queuedAfterLoad = queued();
+    EXPECT_FALSE (editor.setSeparatorPosition (0, shown, 400));
+    EXPECT_FALSE (editor.setSeparatorPosition (1, editor.getSlotPatch (0), 400));
+    EXPECT_EQ (queued(), queuedAfterLoad);
+
+    const juce::ScopedLock sl (editor.lock);
+    EXPECT_EQ (shown->separatorPosition, 321);
+    EXPECT_NE (patch (0).separatorPosition, 400);
+    EXPECT_NE (patch (1).separatorPosition, 400);
+}
+
+TEST_F (EditOperations, RestoredSettingsAreWrittenOnlyIntoTheModelTheyWereMadeFor)
+{
+    QORSynth::Ptr model = editor.getSynth();
+    const auto changesBefore = modelListener.synthChanges.load();
+    const auto queuedBefore = queued();
+    const auto revision = editor.modelRevision.load();
+    const auto write = [] (QORSynth& synth)
+    {
+        synth.name = "Restored";
+        synth.notifySynthChanged();
+    };
+
+    ASSERT_TRUE (editor.restoreSynthSettings (model.get(), write));
+    EXPECT_GT (editor.modelRevision.load(), revision);
+    EXPECT_EQ (modelListener.synthChanges.load() - changesBefore, 1);
+    EXPECT_EQ (queued(), queuedBefore);
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        EXPECT_EQ (synth().name, "Restored");
+    }
+
+    QORSynth::Ptr other (new QORSynth());
+    EXPECT_FALSE (editor.restoreSynthSettings (other.get(), [] (QORSynth& synth)
+                                               { synth.name = "Elsewhere"; }));
+    EXPECT_FALSE (editor.restoreSynthSettings (nullptr, [] (QORSynth& synth)
+                                               { synth.name = "Nowhere"; }));
+
+    const juce::ScopedLock sl (editor.lock);
+    EXPECT_EQ (synth().name, "Restored");
+    EXPECT_EQ (other->name, "");
+}
 } // namespace

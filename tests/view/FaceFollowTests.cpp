@@ -44,7 +44,6 @@ protected:
     void SetUp() override
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        editor.changesNoted = true;
         FaceEditorWithInstrument::SetUp();
     }
 

@@ -18,7 +18,6 @@ protected:
     void SetUp() override
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        editor.changesNoted = true;
         sim.setSlotPatch (0, editortest::realPatch ("nord-modular-book/LFOAdditive.pch"));
         connect();
 

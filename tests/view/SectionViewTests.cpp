@@ -45,25 +45,31 @@ public:
     {
         const juce::ScopedLock sl (editor.lock);
         editor.synth->replaceSlotPatch (0, new QORPatch(), 0);
+        editor.noteModelChanged();
     }
 
     void restoreSlotPatch()
     {
         const juce::ScopedLock sl (editor.lock);
         editor.synth->replaceSlotPatch (0, patch, 0);
+        editor.noteModelChanged();
     }
 
     /** A module of a type at a grid place of the poly area. */
     QORModule* place (int type, int column, int row)
     {
         const juce::ScopedLock sl (editor.lock);
-        return patch->addModule (1, type, column, row, poly().findFreeIndex());
+        auto* module = patch->addModule (1, type, column, row, poly().findFreeIndex());
+        editor.noteModelChanged();
+        return module;
     }
 
     bool connect (QORModule* a, int ca, int da, QORModule* b, int cb, int db)
     {
         const juce::ScopedLock sl (editor.lock);
-        return poly().addCable (a->index, ca, da, b->index, cb, db);
+        const auto connected = poly().addCable (a->index, ca, da, b->index, cb, db);
+        editor.noteModelChanged();
+        return connected;
     }
 
     static juce::Point<int> jackCentre (QORSectionComponent& canvas, int moduleIndex, int connector, int direction)
@@ -148,6 +154,7 @@ TEST_F (SectionView, RefreshNoticesAModuleReplacedAtTheSameIndexAndCount)
         const auto index = a->index;
         patch->removeModule (1, index);
         patch->addModule (1, t, 5, 10, index);
+        editor.noteModelChanged();
     }
 
     canvas->update();
@@ -168,6 +175,7 @@ TEST_F (SectionView, RefreshNoticesACableReplacedWithTheCountUnchangedAndKeepsTh
     {
         const juce::ScopedLock sl (editor.lock);
         poly().disconnect (b->findConnector (0, 0));
+        editor.noteModelChanged();
     }
     ASSERT_TRUE (connect (a, 0, 1, c, 0, 0));
 
@@ -228,6 +236,7 @@ TEST_F (SectionView, FacesFollowValuesLightsMetersAndNamesAtTheNextRefresh)
         withLed->ledValue = 1;
         withMeter->meterValue1 = 5;
         withMeter->meterValue2 = 7;
+        editor.noteModelChanged();
     }
 
     canvas->update();
