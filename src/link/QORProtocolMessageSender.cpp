@@ -8,51 +8,10 @@
 
 namespace
 {
-// Replies whose frame names no slot: they cannot be told apart by slot.
-bool replyNamesNoSlot (int replyType)
-{
-    return replyType == QORMessageType::iAm || replyType == QORMessageType::parameterSelectAck;
-}
-
-// The dumps of a slot read, which carry the patch id of the patch they come from.
-bool carriesReadPatchId (int type)
-{
-    switch (type)
-    {
-        case QORMessageType::headerAndName:
-        case QORMessageType::moduleDump:
-        case QORMessageType::cableDump:
-        case QORMessageType::parameterDump:
-        case QORMessageType::morphMapDump:
-        case QORMessageType::knobMapDump:
-        case QORMessageType::midiControlMapDump:
-        case QORMessageType::customDump:
-        case QORMessageType::nameDump:
-        case QORMessageType::noteDump:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // An upload packet's command byte says whether it ends its transfer.
 bool isLastPacket (const QORSendMessage& m)
 {
     return m.getLength() > 2 && (m.getBytes()[2] & 8) != 0;
-}
-
-// The requests that ask for the dump of one area, and the dumps that name it
-// (the custom value dump names it in each entry only).
-bool asksForArea (int type)
-{
-    return type == QORMessageType::moduleDumpRequest || type == QORMessageType::cableDumpRequest
-           || type == QORMessageType::parameterDumpRequest || type == QORMessageType::customDumpRequest;
-}
-
-bool carriesArea (int type)
-{
-    return type == QORMessageType::moduleDump || type == QORMessageType::cableDump || type == QORMessageType::parameterDump
-           || type == QORMessageType::nameDump;
 }
 
 juce::String bytesOf (const QORSendMessage& m)
@@ -67,7 +26,11 @@ QORProtocolMessageSender::QORProtocolMessageSender (QORMIDI& m, Timing t)
       clock ([]
              { return (juce::int64) juce::Time::getMillisecondCounterHiRes(); }),
       logLimiter ([] (const juce::String& line)
-                  { juce::Logger::writeToLog (line); })
+                  { juce::Logger::writeToLog (line); }),
+      connectSequence ([this] (const juce::String& line)
+                       { log (line); }),
+      unconfirmed ([this] (const juce::String& line)
+                   { log (line); })
 {
 }
 
@@ -192,7 +155,7 @@ bool QORProtocolMessageSender::isReady() const
 int QORProtocolMessageSender::getPatchListReadUpTo() const
 {
     const juce::ScopedLock sl (queueLock);
-    return patchListReadUpTo;
+    return connectSequence.getListReadUpTo();
 }
 
 int QORProtocolMessageSender::getNumQueued() const
@@ -238,7 +201,7 @@ int QORProtocolMessageSender::getMillisecondsToNextPass() const
     // can make it due sooner (a message queued, a reply, a refusal) wakes the
     // thread. Each time is one past its interval, as the pass tests "more than".
     // Replies nothing waited for hold a write back only up to an allowance.
-    const auto sinceWriteOrReply = pacingStart();
+    const auto sinceWriteOrReply = replies.pacingStart (lastWrite);
     const auto paced = sinceWriteOrReply + timing.pacing + 1;
     juce::int64 due = 0;
 
@@ -248,7 +211,7 @@ int QORProtocolMessageSender::getMillisecondsToNextPass() const
         due = ! sendQueue.front()->isSent()          ? paced
               : sendQueue.front()->isAwaitingReply() ? sentTime + timing.replyTimeout + 1
                                                      : 0;
-    else if (patchListComplete && ! readyNotified)
+    else if (connectSequence.isListComplete() && ! readyNotified)
         due = paced;
     else
         due = juce::jmax (paced, juce::jmax (lastTraffic, lastWrite) + timing.keepAlive + 1);
@@ -273,10 +236,11 @@ void QORProtocolMessageSender::processPass()
         {
             // The first handshake leaves one handshake interval after the start.
             startTime = now;
-            lastWrite = lastReply = lastAnswer = firstReplySince = lastTraffic = now;
+            lastWrite = lastTraffic = now;
+            replies.start (now);
         }
 
-        const auto sinceWriteOrReply = now - pacingStart();
+        const auto sinceWriteOrReply = now - replies.pacingStart (lastWrite);
         QORSendMessage::Ptr toWrite;
 
         if (! connected)
@@ -307,7 +271,9 @@ void QORProtocolMessageSender::processPass()
                 }
                 else
                 {
-                    resendUnconfirmed();
+                    // What was written since the last reply goes again; the musician hears of the rest.
+                    if (const auto notAgain = unconfirmed.writeAgain (sendQueue, patchIds); notAgain.isNotEmpty())
+                        addNamed (droppedEdits, notAgain);
                 }
             }
         }
@@ -315,7 +281,7 @@ void QORProtocolMessageSender::processPass()
         {
             if (! sendQueue.empty())
                 toWrite = sendQueue.front();
-            else if (patchListComplete && ! readyNotified)
+            else if (connectSequence.isListComplete() && ! readyNotified)
                 readyNotified = becameReady = true;
             else if (now - juce::jmax (lastTraffic, lastWrite) > timing.keepAlive)
                 sendQueue.push_back (new QORIAmRequestMessage());
@@ -327,7 +293,7 @@ void QORProtocolMessageSender::processPass()
             toWrite->setPatchId (juce::isPositiveAndBelow (slot, 4) ? patchIds[(size_t) slot] : 0);
             toWrite->markSent();
             sentTime = now;
-            sentStamp = ++writeCount;
+            sentStamp = unconfirmed.countWrite();
 
             if (toWrite->getType() == QORMessageType::patch)
             {
@@ -336,9 +302,9 @@ void QORProtocolMessageSender::processPass()
             }
 
             if (! toWrite->isAwaitingReply())
-                noteUnconfirmed (toWrite, sentStamp);
+                unconfirmed.note (toWrite, sentStamp);
 
-            noteMemoryWrite (toWrite);
+            connectSequence.noteMemoryWrite (toWrite);
 
             frame.assign (toWrite->getBytes(), toWrite->getBytes() + toWrite->getLength());
             written = toWrite;
@@ -378,8 +344,8 @@ void QORProtocolMessageSender::processPass()
             // did not arrive, and the musician hears of it like of an edit given up.
             if (! written->isAwaitingReply())
             {
-                forgetUnconfirmed (written);
-                droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeEdit (*written);
+                unconfirmed.forget (written);
+                addNamed (droppedEdits, describeEdit (*written));
             }
 
             // Not sent: its reply cannot come, so it is given up now rather than
@@ -420,56 +386,15 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
         return;
 
     auto front = sendQueue.front();
-    const bool isPage = front->getType() == QORMessageType::patchListRequest;
 
-    if (isPage && pageRetries < maxPageRetries)
-    {
-        // A page of names lost on the way is asked for again: without it
-        // the list never ends and the link is never ready.
-        ++pageRetries;
-        front->markUnsent();
-        log ("gave up waiting for a page of patch names (" + why + "); asked again");
-        return;
-    }
-
-    // Without the settings the model holds none (no clock rate, no velocity
-    // range), and the settings panel could send nothing but them back: they
-    // are asked for again once, as a page is, and the musician hears if even
-    // that fails.
-    if (front->getType() == QORMessageType::synthSettingsRequest)
-    {
-        if (settingsRetries < maxPageRetries)
-        {
-            ++settingsRetries;
-            front->markUnsent();
-            log ("gave up waiting for the global settings (" + why + "); asked again");
-            return;
-        }
-
-        settingsRetries = 0;
-        settingsNotRead = why;
-    }
-
-    // The first request of a slot read gives the slot's patch id, which every
-    // request after it carries: it is asked for again once before the read
-    // is given up, as a page is.
+    // A page, the settings and the first request of a slot read (it gives the
+    // slot's patch id) are asked for again once before they are given up.
     const bool readsPatchId = front->getType() == QORMessageType::patchRequest && slotReads.isPartOfRead (*front);
 
-    if (readsPatchId && patchRequestRetries < maxPageRetries)
-    {
-        ++patchRequestRetries;
-        front->markUnsent();
-        log ("gave up waiting for the patch acknowledgement of slot " + juce::String (front->getSlot()) + " (" + why + "); asked again");
+    if (connectSequence.askAgain (*front, readsPatchId, why))
         return;
-    }
 
     log ("gave up " + describeMessage (*front) + " (" + why + "); dropped");
-
-    const auto place = std::find (placeRequests.begin(), placeRequests.end(), front);
-    const auto placeAskedAgain = place != placeRequests.end();
-
-    if (placeAskedAgain)
-        placeRequests.erase (place);
 
     slotReads.noteMissing (*front, why);
 
@@ -480,17 +405,14 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
     const auto isEdit = ! isUploadPacket && ! isLinkRequest (*front);
 
     if (isEdit)
-        droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << describeEdit (*front);
+        addNamed (droppedEdits, describeEdit (*front));
 
     // Without the answer to a read's first request the slot's patch id is not
     // known (a load whose report was lost changed it): the rest of the read
     // would ask with an id the instrument may no longer hold. The read ends
     // here and starts again from its first request.
     if (readsPatchId)
-    {
-        patchRequestRetries = 0;
         abandonRead (*front, reports);
-    }
 
     popFront (reports);
 
@@ -512,11 +434,9 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
         reports.push_back ({ slot, why, false, true });
     }
 
-    if (isPage && ! placeAskedAgain)
-    {
-        log ("the rest of the patch names could not be read");
-        patchListComplete = true;
-    }
+    // A page of names given up for good ends the list, unless it only asked
+    // again for a place.
+    connectSequence.giveUp (front);
 
     // A patch frame not acknowledged may or may not have reached the
     // instrument: the rest of its transfer still goes (a transfer left open
@@ -542,7 +462,7 @@ void QORProtocolMessageSender::dropQueue (const juce::String& when)
         log ("dropped " + when + ": " + lost);
 
     if (const auto edits = describeEdits(); edits.isNotEmpty())
-        droppedEdits << (droppedEdits.isEmpty() ? "" : ", ") << edits;
+        addNamed (droppedEdits, edits);
 
     sendQueue.clear();
     slotReads.reset();
@@ -572,16 +492,10 @@ void QORProtocolMessageSender::loseLink()
     openUpload = -1;
     finishingUpload = false;
 
-    keepUnheardWrites();
+    unconfirmed.keepUnheard (sendQueue, patchIds);
+    connectSequence.reset();
 
     connected = false;
-    patchListComplete = false;
-    pageRetries = 0;
-    settingsRetries = 0;
-    memoryAnswersDue.clear();
-    placeRequests.clear();
-    patchRequestRetries = 0;
-    patchListReadUpTo = 0;
     readyNotified = false;
     timeoutsInARow = 0;
     rereads = {};
@@ -616,19 +530,6 @@ void QORProtocolMessageSender::report (const Reports& reports)
 }
 
 //==============================================================================
-bool QORProtocolMessageSender::frontAwaits (int replyType, int slot, int location) const
-{
-    if (sendQueue.empty())
-        return false;
-
-    // A reply for another slot (a report crossing a request) releases nothing,
-    // nor does the dump of one area (a duplicate) the request for the other's.
-    const auto& front = sendQueue.front();
-    return front->isSent() && front->isAwaitingReply() && front->getReplyType() == replyType
-           && (concernsNoSlot (front->getType()) || replyNamesNoSlot (replyType) || front->getSlot() == slot)
-           && (location < 0 || ! asksForArea (front->getType()) || front->getLocation() == location);
-}
-
 void QORProtocolMessageSender::popFront (Reports& reports)
 {
     if (sendQueue.empty())
@@ -722,7 +623,7 @@ void QORProtocolMessageSender::tellMusician()
     {
         const juce::ScopedLock sl (queueLock);
         superseded = std::exchange (supersededEdits, {});
-        settings = std::exchange (settingsNotRead, {});
+        settings = connectSequence.takeSettingsNotRead();
     }
 
     if (const auto edits = takeDroppedEdits(); edits.isNotEmpty())
@@ -751,44 +652,16 @@ bool QORProtocolMessageSender::isReadingSlot (int slot) const
     return slotReads.isReading (slot);
 }
 
-void QORProtocolMessageSender::checkReadPatchId (const QORReceiveMessage& reply)
-{
-    // The dumps of a read come with the id the instrument holds for the slot;
-    // another id means the one held here is not the instrument's (a stray
-    // acknowledgement taken for the read's own), and the dump is not this
-    // patch's: the read lacks it and the slot is read again.
-    const auto slot = reply.getSlot();
-    const auto& front = *sendQueue.front();
-
-    if (! carriesReadPatchId (reply.getType()) || ! juce::isPositiveAndBelow (slot, 4)
-        || reply.getPatchId() == patchIds[(size_t) slot] || ! slotReads.isPartOfRead (front))
-        return;
-
-    slotReads.noteMissing (front, "it came for patch id " + juce::String (reply.getPatchId()) + ", not "
-                                      + juce::String (patchIds[(size_t) slot]));
-}
-
-juce::int64 QORProtocolMessageSender::pacingStart() const
-{
-    // Every reply spaces the next write, a late one too: the instrument has
-    // just sent it. Replies that answer nothing hold a write back only so far
-    // past the first of them, so that a flood cannot hold the queue back.
-    const auto strayFrom = juce::jmax (lastWrite, lastAnswer, firstReplySince);
-    return juce::jmin (juce::jmax (lastWrite, lastReply), strayFrom + strayReplyAllowance);
-}
-
-void QORProtocolMessageSender::noteReply()
-{
-    lastReply = lastTraffic = clock();
-
-    if (firstReplySince < juce::jmax (lastWrite, lastAnswer))
-        firstReplySince = lastReply;
-}
-
 void QORProtocolMessageSender::noteReport()
 {
     const juce::ScopedLock sl (queueLock);
     lastTraffic = clock();
+}
+
+void QORProtocolMessageSender::noteReply()
+{
+    lastTraffic = clock();
+    replies.noteReply (lastTraffic, lastWrite);
 }
 
 bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
@@ -805,85 +678,44 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
         noteReply();
 
         const auto type = message->getType();
-        auto released = false;
+        const auto slot = message->getSlot();
+        const auto match = QORReplyMatching::match (sendQueue, *message);
+        const auto released = match == QORReplyMatching::Match::front;
 
         switch (type)
         {
             case QORMessageType::iAm:
-                if (frontAwaits (type, message->getSlot()) && sendQueue.front()->getType() == QORMessageType::iAmRequest)
+                if (released && ! connected)
                 {
-                    released = true;
-
-                    if (! connected)
-                    {
-                        connected = true;
-                        connectModel = static_cast<QORIAmMessage*> (message)->model;
-                    }
+                    connected = true;
+                    connectModel = static_cast<QORIAmMessage*> (message)->model;
                 }
                 break;
 
             case QORMessageType::patchAck:
-                if (frontAwaits (type, message->getSlot()))
-                {
-                    const auto& front = sendQueue.front();
-                    const auto frontType = front->getType();
-
-                    if ((frontType == QORMessageType::patchRequest || frontType == QORMessageType::patch)
-                        && front->getSlot() == message->getSlot() && juce::isPositiveAndBelow (message->getSlot(), 4))
-                        patchIds[(size_t) message->getSlot()] = message->getPatchId();
-
-                    if (frontType == QORMessageType::patchRequest)
-                        patchRequestRetries = 0;
-
-                    released = true;
-                }
+                if (released && QORReplyMatching::setsPatchId (*sendQueue.front(), *message))
+                    patchIds[(size_t) slot] = message->getPatchId();
                 break;
 
             case QORMessageType::patchList:
+                if (match == QORReplyMatching::Match::earlierPage)
+                {
+                    log ("a page of patch names that answers an earlier request; ignored");
+                    break;
+                }
+
                 // Only the answer to our own page request moves the paging on. A
                 // store queued behind its slot's edits is answered by the same kind
                 // of page: that answer releases it and pages nothing.
-                if (frontAwaits (type, message->getSlot()))
-                {
-                    const auto frontType = sendQueue.front()->getType();
-
-                    // A page that came after its request was given up and asked
-                    // again must not be taken for the answer to the next one.
-                    if (frontType == QORMessageType::patchListRequest && ! answersFrontPageRequest (*message))
-                    {
-                        log ("a page of patch names that answers an earlier request; ignored");
-                        break;
-                    }
-
-                    const auto place = std::find (placeRequests.begin(), placeRequests.end(), sendQueue.front());
-
-                    if (frontType == QORMessageType::patchListRequest)
-                        notePageStart (*message);
-
-                    if (place != placeRequests.end())
-                    {
-                        // A place asked for again: its page shows what the place holds, and pages nothing on.
-                        placeRequests.erase (place);
-                        pageRetries = 0;
-                    }
-                    else if (frontType == QORMessageType::patchListRequest)
-                    {
-                        handlePage (*message);
-                    }
-
-                    released = frontType == QORMessageType::patchListRequest || frontType == QORMessageType::saveInSynth;
-                }
+                if (released)
+                    connectSequence.takePage (sendQueue, *message);
 
                 // A page that no page request awaited answers the oldest store.
                 if (! released || sendQueue.front()->getType() == QORMessageType::saveInSynth)
-                    takeMemoryAnswerDue (type);
+                    connectSequence.takeMemoryAnswerDue (type);
                 break;
 
             case QORMessageType::newPatchInSlot:
-            {
-                const auto slot = message->getSlot();
-                released = frontAwaits (type, message->getSlot());
-
                 if (juce::isPositiveAndBelow (slot, 4))
                 {
                     // The slot holds another patch now: what was queued for the old one
@@ -895,36 +727,31 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                         requestPatch (slot, message->getPatchId());
                 }
                 break;
-            }
 
             default:
-                released = frontAwaits (type, message->getSlot(), carriesArea (type) ? message->getLocation() : -1);
-
                 if (type == QORMessageType::patchDeleteResponse)
-                    takeMemoryAnswerDue (type);
+                    connectSequence.takeMemoryAnswerDue (type);
 
-                if (released)
-                    checkReadPatchId (*message);
+                if (released && juce::isPositiveAndBelow (slot, 4))
+                    QORReplyMatching::checkReadPatchId (*sendQueue.front(), *message, patchIds[(size_t) slot], slotReads);
 
                 break;
         }
 
         if (released)
         {
-            if (type == QORMessageType::synthSetting)
-                settingsRetries = 0;
+            connectSequence.noteAnswered (sendQueue.front()->getType());
 
             // The instrument heard the front message, and every frame written before it.
-            while (! unconfirmed.empty() && unconfirmed.front().stamp < sentStamp)
-                unconfirmed.pop_front();
+            unconfirmed.confirmBefore (sentStamp);
 
-            lastAnswer = lastReply;
+            replies.noteAnswer();
             popFront (reports);
             timeoutsInARow = 0;
         }
         else if (type != QORMessageType::iAm && type != QORMessageType::newPatchInSlot)
         {
-            awaited = ! carriesReadPatchId (type);
+            awaited = ! QORReplyMatching::carriesReadPatchId (type);
             log ("a reply of type " + juce::String (type) + " that no sent message awaits; ignored");
         }
     }
@@ -951,17 +778,14 @@ void QORProtocolMessageSender::handleRefusedReply (int replyType, int slot, cons
         noteReply();
 
         // The instrument did answer: the refusal ends the wait but is no time-out.
-        const auto awaited = frontAwaits (replyType, slot);
-        const auto answersMemoryWrite = replyType == QORMessageType::patchDeleteResponse
-                                        || (replyType == QORMessageType::patchList
-                                            && ! (awaited && sendQueue.front()->getType() == QORMessageType::patchListRequest));
+        const auto awaited = QORReplyMatching::frontAwaits (sendQueue, replyType, slot);
 
-        if (! (answersMemoryWrite && askPlaceAgain (replyType, reason, reports)))
+        if (! (QORReplyMatching::refusalAnswersMemoryWrite (sendQueue, replyType, slot) && askPlaceAgain (replyType, reason, reports)))
         {
             if (! awaited)
                 return;
 
-            lastAnswer = lastReply;
+            replies.noteAnswer();
             giveUpFront ("its reply was refused: " + reason, reports);
         }
     }
@@ -969,4 +793,112 @@ void QORProtocolMessageSender::handleRefusedReply (int replyType, int slot, cons
     report (reports);
     tellMusician();
     notify();
+}
+
+bool QORProtocolMessageSender::askPlaceAgain (int replyType, const juce::String& reason, Reports& reports)
+{
+    // The instrument answered the oldest store (or delete): it took it, but
+    // the answer that names the place was damaged. Without it the browser
+    // would show the place as before, free or with the old patch, and a store
+    // might go over a patch it does not show.
+    const auto written = connectSequence.takeMemoryAnswerDue (replyType);
+
+    if (written == nullptr)
+        return false;
+
+    unconfirmed.forget (written);
+
+    if (! sendQueue.empty() && sendQueue.front() == written)
+    {
+        replies.noteAnswer();
+        popFront (reports);
+    }
+
+    connectSequence.askPlaceAgain (sendQueue, *written, reason);
+    return true;
+}
+
+//==============================================================================
+void QORProtocolMessageSender::connect (int model)
+{
+    listeners.call ([] (Listener& l)
+                    { l.connectionStateChanged (true); });
+
+    const juce::ScopedLock sl (queueLock);
+
+    // An upload cut off by the loss is finished first; the slots are read after it.
+    finishingUpload = ! uploadToFinish.empty();
+    sendQueue.insert (sendQueue.end(), uploadToFinish.begin(), uploadToFinish.end());
+    uploadToFinish.clear();
+
+    connectSequence.queueConnect (model, sendQueue, slotReads);
+}
+
+void QORProtocolMessageSender::requestPatch (int slot, int patchId)
+{
+    QORConnectSequence::queueSlotRead (sendQueue, slotReads, slot, patchId);
+}
+
+void QORProtocolMessageSender::dropUnsentForSlot (int slot, bool keepReads)
+{
+    // An upload whose first packet is out is finished, not cut apart: the
+    // instrument would otherwise be left inside an unfinished transfer.
+    auto keepFrom = sendQueue.begin();
+
+    if (! sendQueue.empty() && sendQueue.front()->isSent() && sendQueue.front()->getType() == QORMessageType::patch)
+        while (keepFrom != sendQueue.end() && (*keepFrom)->getType() == QORMessageType::patch && (*keepFrom)->getSlot() == slot)
+            ++keepFrom;
+
+    auto isStale = [this, slot, keepReads] (const QORSendMessage::Ptr& m)
+    { return ! m->isSent() && ! concernsNoSlot (m->getType()) && m->getSlot() == slot && ! (keepReads && isLinkRequest (*m)); };
+
+    std::vector<QORSendMessage::Ptr> dropped, edits;
+    std::copy_if (keepFrom, sendQueue.end(), std::back_inserter (dropped), isStale);
+    sendQueue.erase (std::remove_if (keepFrom, sendQueue.end(), isStale), sendQueue.end());
+
+    if (const auto lost = describeMessages (dropped); lost.isNotEmpty())
+        log ("dropped when slot " + juce::String (slot) + " got a new patch: " + lost);
+
+    // The musician made them for the patch the slot held: they hear that
+    // those edits never reached the new one.
+    std::copy_if (dropped.begin(), dropped.end(), std::back_inserter (edits), [this] (const QORSendMessage::Ptr& m)
+                  { return ! isLinkRequest (*m); });
+
+    if (const auto named = ::describeEdits (edits); named.isNotEmpty())
+        addNamed (supersededEdits, named);
+}
+
+//==============================================================================
+bool QORProtocolMessageSender::writeAtOnce (const QORSendMessage::Ptr& message)
+{
+    if (message == nullptr)
+        return false;
+
+    std::vector<int> frame;
+
+    {
+        const juce::ScopedLock sl (queueLock);
+        const auto slot = message->getSlot();
+        message->setPatchId (juce::isPositiveAndBelow (slot, 4) ? patchIds[(size_t) slot] : 0);
+        frame.assign (message->getBytes(), message->getBytes() + message->getLength());
+
+        // Counted before it leaves: a reply to a frame the thread writes
+        // meanwhile confirms this one only if that frame was counted later.
+        unconfirmed.note (message, unconfirmed.countWrite());
+        connectSequence.noteMemoryWrite (message);
+    }
+
+    if (midi.sendSysEx (frame.data(), (int) frame.size()))
+        return true;
+
+    const juce::ScopedLock sl (queueLock);
+    unconfirmed.forget (message);
+    connectSequence.forgetMemoryWrite (message);
+    return false;
+}
+
+std::vector<QORSendMessage::Ptr> QORProtocolMessageSender::takeUnconfirmedWrites()
+{
+    const juce::ScopedLock sl (queueLock);
+    return unconfirmed.take();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "QORConnectSequence.h"
 #include "QORListenerList.h"
 #include "QORLogLimiter.h"
 #include "QORMIDI.h"
 #include "QORMessage.h"
+#include "QORReplyMatching.h"
 #include "QORSendQueueRecord.h"
+#include "QORUnconfirmedWrites.h"
 
 #include <deque>
 #include <functional>
@@ -60,6 +63,13 @@
     All times come from one clock (a millisecond counter, replaceable for tests
     that drive processPass themselves); all intervals are in Timing, whose
     defaults are the protocol's own.
+
+    The sender keeps the queue, the patch ids, the link's state and what the
+    musician is told; three parts it owns keep the rest, each called under
+    queueLock: QORReplyMatching (which queued message a reply releases, and
+    the times of the replies for the pacing), QORConnectSequence (the requests
+    that read the instrument, the pages of names, the memory answers due) and
+    QORUnconfirmedWrites (the frames written with no reply of their own).
 */
 /** The intervals of the protocol, in milliseconds. */
 struct QORProtocolTiming
@@ -264,7 +274,9 @@ public:
     */
     std::vector<QORSendMessage::Ptr> takeUnconfirmedWrites();
 
-    /** Guards the queue, the patch ids, the flags and the times. */
+    /** Guards the queue, the patch ids, the flags, the times and the parts the
+        sender owns (its reply matching, connect sequence and unconfirmed writes).
+    */
     juce::CriticalSection queueLock;
 
 private:
@@ -276,8 +288,6 @@ private:
         falls due; whatever changes that sooner wakes the thread.
     */
     int getMillisecondsToNextPass() const;
-    /** The time the pacing of the next write counts from (lock held). */
-    juce::int64 pacingStart() const;
     /** Notes a reply's arrival for the pacing and the keep-alive (lock held). */
     void noteReply();
 
@@ -285,38 +295,20 @@ private:
 
     // These run with queueLock held.
     void requestPatch (int slot, int patchId);
-    void appendPageRequest (int bank, int position);
     /** Drops the slot's unsent frames (its read too, unless keepReads); the
         edits among them are noted for the musician.
     */
     void dropUnsentForSlot (int slot, bool keepReads = false);
-    bool frontAwaits (int replyType, int slot, int location = -1) const;
     void popFront (Reports& reports);
     void abandonRead (const QORSendMessage& request, Reports& reports);
     void readAgain (QORSlotReads::Incomplete& incomplete);
-    void checkReadPatchId (const QORReceiveMessage& reply);
     bool isLinkRequest (const QORSendMessage& message) const;
     juce::String describeEdits() const;
     juce::String takeDroppedEdits();
     void giveUpFront (const juce::String& why, Reports& reports);
     void dropQueue (const juce::String& when);
     void loseLink();
-    void resendUnconfirmed();
-    void keepUnheardWrites();
-    void handlePage (const QORReceiveMessage& message);
-    void noteMemoryWrite (const QORSendMessage::Ptr& message);
-    QORSendMessage::Ptr takeMemoryAnswerDue (int replyType);
     bool askPlaceAgain (int replyType, const juce::String& reason, Reports& reports);
-    void noteUnconfirmed (const QORSendMessage::Ptr& message, juce::int64 stamp);
-    void forgetUnconfirmed (const QORSendMessage::Ptr& message);
-
-    /** False for a page that lists a location before the one the page request
-        at the front asked for: the late answer to an earlier request.
-    */
-    bool answersFrontPageRequest (const QORReceiveMessage& page) const;
-
-    /** Gives a page the place the page request at the front asked it to start at. */
-    void notePageStart (QORReceiveMessage& page) const;
 
     // These run with no lock held.
     void connect (int model);
@@ -330,6 +322,9 @@ private:
     std::function<juce::int64()> clock;
     mutable QORLogLimiter logLimiter;
     QORListenerList<Listener> listeners;
+    QORReplyMatching replies;
+    QORConnectSequence connectSequence;
+    QORUnconfirmedWrites unconfirmed;
 
     std::deque<QORSendMessage::Ptr> sendQueue;
     // A message that awaits no reply leaves the queue when it is taken, but is
@@ -339,35 +334,17 @@ private:
     QORSlotReads slotReads;
     std::array<int, 4> patchIds {};
     bool connected = false;
-    bool patchListComplete = false;
     bool readyNotified = false;
     int timeoutsInARow = 0;
-    int pageRetries = 0;
-    int patchRequestRetries = 0;
-    int patchListReadUpTo = 0;     // see getPatchListReadUpTo
     std::array<int, 4> rereads {}; // reads of a slot again in a row
     juce::String droppedEdits;     // edits dropped with the queue, not yet told
     juce::String supersededEdits;  // edits for a slot's old patch, not sent, not yet told
-    juce::String settingsNotRead;  // why the settings could not be read, not yet told
-    int settingsRetries = 0;
     static constexpr int maxRereads = 2;
-    static constexpr int maxPageRetries = 1; // a second time-out in a row; a third would lose the link
     juce::int64 startTime = -1;
-    juce::int64 lastWrite = 0;                             // the last write of a queued message
-    juce::int64 lastReply = 0;                             // the last reply received
-    juce::int64 lastAnswer = 0;                            // the last reply that answered the front
-    juce::int64 firstReplySince = 0;                       // the first reply since the last write or answer
-    static constexpr juce::int64 strayReplyAllowance = 80; // ms a write may wait for stray replies
-    juce::int64 lastTraffic = 0;                           // the last write, reply or report
-    juce::int64 sentTime = 0;                              // when the front message was written
-
-    // Writes in the order they were made: a reply to one confirms every frame
-    // written before it. Frames that await no reply wait here for that.
-    struct Unconfirmed
-    {
-        QORSendMessage::Ptr message;
-        juce::int64 stamp;
-    };
+    juce::int64 lastWrite = 0;   // the last write of a queued message
+    juce::int64 lastTraffic = 0; // the last write, reply or report
+    juce::int64 sentTime = 0;    // when the front message was written
+    juce::int64 sentStamp = 0;   // the write count of the front message
 
     // An upload the instrument has begun to take when the link was lost: the
     // slot it goes to (-1 when none is open), and its packets still to send,
@@ -377,19 +354,6 @@ private:
     int openUpload = -1;
     std::vector<QORSendMessage::Ptr> uploadToFinish;
     bool finishingUpload = false;
-
-    // Stores and deletes written whose answer (a page of names, a delete
-    // response) has not come yet, oldest first, and the page requests that
-    // ask again for the place of one whose answer was refused: their answer
-    // pages nothing on.
-    std::deque<QORSendMessage::Ptr> memoryAnswersDue;
-    std::vector<QORSendMessage::Ptr> placeRequests;
-
-    std::deque<Unconfirmed> unconfirmed;
-    std::vector<QORSendMessage::Ptr> lostWrites; // unconfirmed when the link was lost
-    juce::int64 writeCount = 0;
-    juce::int64 sentStamp = 0; // the write count of the front message
-    static constexpr size_t maxUnconfirmed = 512;
 
     // A handshake refused while no instrument is linked has been logged;
     // cleared by the next write the transport takes.

@@ -211,6 +211,11 @@ juce::String describeEdits (const std::vector<QORSendMessage::Ptr>& messages)
     return describeGrouped (messages, false, describeEdit);
 }
 
+void addNamed (juce::String& list, const juce::String& named)
+{
+    list << (list.isEmpty() ? "" : ", ") << named;
+}
+
 //==============================================================================
 void QORSlotReads::begin (int slot, const std::vector<QORSendMessage::Ptr>& requests)
 {

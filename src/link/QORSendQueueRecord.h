@@ -42,6 +42,11 @@ juce::String describeEdit (const QORSendMessage& message);
 /** Edits grouped as describeMessages groups them, each named by describeEdit. */
 juce::String describeEdits (const std::vector<QORSendMessage::Ptr>& messages);
 
+/** Adds what a message or a group of them is named to a list of such names,
+    after a comma; the list the musician hears of edits dropped or not sent.
+*/
+void addNamed (juce::String& list, const juce::String& named);
+
 //==============================================================================
 class QORSlotReads final
 {

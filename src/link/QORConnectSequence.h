@@ -1,0 +1,128 @@
+#pragma once
+
+#include "QORMessage.h"
+#include "QORSendQueueRecord.h"
+
+#include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
+
+/*  The requests that read the instrument once it answers: the connect
+    sequence (the global settings, the read of each slot, the pages of
+    patch-memory names), the read of a slot, and the answers due to the
+    stores and deletes written to its memory.
+
+    It owns what only these requests use: how far the list of names has been
+    read and whether it is complete, the requests of the connect asked for
+    again, the memory answers still due and the pages that ask again for a
+    place whose answer was refused. The queue and the slot reads stay the
+    sender's; it hands them in where a request is queued.
+
+    Owned by QORProtocolMessageSender, which calls every member with its
+    queueLock held: on the sender thread and the MIDI input thread, and for a
+    frame written at once or a question of the sender's, on the caller's.
+*/
+class QORConnectSequence final
+{
+public:
+    using Queue = std::deque<QORSendMessage::Ptr>;
+
+    /** Writes its log lines (a page that ends the list, a place asked for
+        again, a request of the connect asked for again) to log.
+    */
+    explicit QORConnectSequence (std::function<void (const juce::String&)> log);
+
+    //==============================================================================
+    /** Queues the connect for the model the identify reply names: the global
+        settings, the read of each slot (slot A only on the one-slot model) and
+        the first page of names.
+    */
+    void queueConnect (int model, Queue& queue, QORSlotReads& reads);
+
+    /** Queues the requests that read a slot's patch, the first asking for its
+        patch id and the others stamped with patchId, and begins them as a read.
+    */
+    static void queueSlotRead (Queue& queue, QORSlotReads& reads, int slot, int patchId);
+
+    //==============================================================================
+    /** False for a page that lists a location before the one the page request
+        asked for: the late answer to an earlier request.
+    */
+    static bool answersPageRequest (const QORSendMessage& request, const QORReceiveMessage& page);
+
+    /** A page answered the message at the front of the queue, which awaited
+        it. A page request's page learns where it starts and pages the list on
+        (queueing the next page request), unless it answers a place asked for
+        again, which pages nothing on.
+    */
+    void takePage (Queue& queue, QORReceiveMessage& page);
+
+    /** True once the last page of names came, or could not be read. */
+    bool isListComplete() const noexcept { return listComplete; }
+
+    /** See QORProtocolMessageSender::getPatchListReadUpTo. */
+    int getListReadUpTo() const noexcept { return listReadUpTo; }
+
+    //==============================================================================
+    /** The request at the front, a request of the connect or a slot read's
+        first, was given up (why): a page, the settings or a read's patch id is
+        asked for once more (marked unsent, logged) and true is returned.
+        Settings given up for good are noted for the musician.
+    */
+    bool askAgain (QORSendMessage& front, bool readsPatchId, const juce::String& why);
+
+    /** A request given up for good: a page request that asked again for a
+        place is forgotten; the last page request given up ends the list.
+    */
+    void giveUp (const QORSendMessage::Ptr& request);
+
+    /** A reply answered the front request of this type: it is no longer asked again. */
+    void noteAnswered (int requestType);
+
+    /** Why the settings could not be read, not yet told (emptied). */
+    juce::String takeSettingsNotRead() { return std::exchange (settingsNotRead, {}); }
+
+    //==============================================================================
+    /** A store or a delete in memory was written: its answer is due. */
+    void noteMemoryWrite (const QORSendMessage::Ptr& message);
+
+    /** A store or delete was not written after all: no answer is due. */
+    void forgetMemoryWrite (const QORSendMessage::Ptr& message);
+
+    /** Takes the oldest store (for a page) or delete (for a delete response)
+        whose answer is due; nullptr when none.
+    */
+    QORSendMessage::Ptr takeMemoryAnswerDue (int replyType);
+
+    /** The answer to a store or delete written was refused (reason): a page
+        request that asks for its place again is queued.
+    */
+    void askPlaceAgain (Queue& queue, const QORSendMessage& written, const juce::String& reason);
+
+    /** Forgets everything of the link that was lost. */
+    void reset();
+
+private:
+    // See takePage: a page request's page.
+    void pageOn (Queue& queue, const QORSendMessage& request, const QORReceiveMessage& page);
+
+    std::function<void (const juce::String&)> log;
+
+    bool listComplete = false;
+    int listReadUpTo = 0;
+    int pageRetries = 0;
+    int settingsRetries = 0;
+    int patchRequestRetries = 0;
+    static constexpr int maxRetries = 1; // a second time-out in a row; a third would lose the link
+    juce::String settingsNotRead;        // why the settings could not be read, not yet told
+
+    // Stores and deletes written whose answer (a page of names, a delete
+    // response) has not come yet, oldest first, and the page requests that
+    // ask again for the place of one whose answer was refused: their answer
+    // pages nothing on.
+    std::deque<QORSendMessage::Ptr> memoryAnswersDue;
+    std::vector<QORSendMessage::Ptr> placeRequests;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORConnectSequence)
+};

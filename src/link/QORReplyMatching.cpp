@@ -1,0 +1,139 @@
+#include "QORReplyMatching.h"
+
+#include "QORConnectSequence.h"
+
+namespace
+{
+// Replies whose frame names no slot: they cannot be told apart by slot.
+bool replyNamesNoSlot (int replyType)
+{
+    return replyType == QORMessageType::iAm || replyType == QORMessageType::parameterSelectAck;
+}
+
+// The requests that ask for the dump of one area, and the dumps that name it
+// (the custom value dump names it in each entry only).
+bool asksForArea (int type)
+{
+    return type == QORMessageType::moduleDumpRequest || type == QORMessageType::cableDumpRequest
+           || type == QORMessageType::parameterDumpRequest || type == QORMessageType::customDumpRequest;
+}
+
+bool carriesArea (int type)
+{
+    return type == QORMessageType::moduleDump || type == QORMessageType::cableDump || type == QORMessageType::parameterDump
+           || type == QORMessageType::nameDump;
+}
+} // namespace
+
+//==============================================================================
+bool QORReplyMatching::frontAwaits (const Queue& queue, int replyType, int slot, int location)
+{
+    if (queue.empty())
+        return false;
+
+    // A reply for another slot (a report crossing a request) releases nothing,
+    // nor does the dump of one area (a duplicate) the request for the other's.
+    const auto& front = queue.front();
+    return front->isSent() && front->isAwaitingReply() && front->getReplyType() == replyType
+           && (concernsNoSlot (front->getType()) || replyNamesNoSlot (replyType) || front->getSlot() == slot)
+           && (location < 0 || ! asksForArea (front->getType()) || front->getLocation() == location);
+}
+
+QORReplyMatching::Match QORReplyMatching::match (const Queue& queue, const QORReceiveMessage& reply)
+{
+    const auto type = reply.getType();
+    const auto location = carriesArea (type) ? reply.getLocation() : -1;
+
+    if (! frontAwaits (queue, type, reply.getSlot(), location))
+        return Match::none;
+
+    const auto frontType = queue.front()->getType();
+
+    switch (type)
+    {
+        case QORMessageType::iAm:
+            return frontType == QORMessageType::iAmRequest ? Match::front : Match::none;
+
+        // A page of names answers a page request or a store queued behind its
+        // slot's edits; a page that came after its request was given up and
+        // asked again must not be taken for the answer to the next one.
+        case QORMessageType::patchList:
+            if (frontType == QORMessageType::patchListRequest)
+                return QORConnectSequence::answersPageRequest (*queue.front(), reply) ? Match::front : Match::earlierPage;
+
+            return frontType == QORMessageType::saveInSynth ? Match::front : Match::none;
+
+        default:
+            return Match::front;
+    }
+}
+
+bool QORReplyMatching::setsPatchId (const QORSendMessage& front, const QORReceiveMessage& reply)
+{
+    const auto frontType = front.getType();
+    return reply.getType() == QORMessageType::patchAck
+           && (frontType == QORMessageType::patchRequest || frontType == QORMessageType::patch)
+           && front.getSlot() == reply.getSlot() && juce::isPositiveAndBelow (reply.getSlot(), 4);
+}
+
+bool QORReplyMatching::refusalAnswersMemoryWrite (const Queue& queue, int replyType, int slot)
+{
+    return replyType == QORMessageType::patchDeleteResponse
+           || (replyType == QORMessageType::patchList
+               && ! (frontAwaits (queue, replyType, slot) && queue.front()->getType() == QORMessageType::patchListRequest));
+}
+
+bool QORReplyMatching::carriesReadPatchId (int type)
+{
+    switch (type)
+    {
+        case QORMessageType::headerAndName:
+        case QORMessageType::moduleDump:
+        case QORMessageType::cableDump:
+        case QORMessageType::parameterDump:
+        case QORMessageType::morphMapDump:
+        case QORMessageType::knobMapDump:
+        case QORMessageType::midiControlMapDump:
+        case QORMessageType::customDump:
+        case QORMessageType::nameDump:
+        case QORMessageType::noteDump:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void QORReplyMatching::checkReadPatchId (const QORSendMessage& front, const QORReceiveMessage& reply, int heldPatchId, QORSlotReads& reads)
+{
+    // The dumps of a read come with the id the instrument holds for the slot;
+    // another id means the one held here is not the instrument's (a stray
+    // acknowledgement taken for the read's own), and the dump is not this
+    // patch's: the read lacks it and the slot is read again.
+    if (! carriesReadPatchId (reply.getType()) || reply.getPatchId() == heldPatchId || ! reads.isPartOfRead (front))
+        return;
+
+    reads.noteMissing (front, "it came for patch id " + juce::String (reply.getPatchId()) + ", not " + juce::String (heldPatchId));
+}
+
+//==============================================================================
+void QORReplyMatching::start (juce::int64 now) noexcept
+{
+    lastReply = lastAnswer = firstReplySince = now;
+}
+
+void QORReplyMatching::noteReply (juce::int64 now, juce::int64 lastWrite) noexcept
+{
+    lastReply = now;
+
+    if (firstReplySince < juce::jmax (lastWrite, lastAnswer))
+        firstReplySince = lastReply;
+}
+
+juce::int64 QORReplyMatching::pacingStart (juce::int64 lastWrite) const noexcept
+{
+    // Every reply spaces the next write, a late one too: the instrument has
+    // just sent it. Replies that answer nothing hold a write back only so far
+    // past the first of them, so that a flood cannot hold the queue back.
+    const auto strayFrom = juce::jmax (lastWrite, lastAnswer, firstReplySince);
+    return juce::jmin (juce::jmax (lastWrite, lastReply), strayFrom + strayReplyAllowance);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "QORMessage.h"
+#include "QORSendQueueRecord.h"
+
+#include <deque>
+
+/*  Which queued message a reply releases, and when the replies came.
+
+    The sender keeps one request awaiting its reply at the front of its queue;
+    a reply releases it only when it is exactly the answer to it: of the type
+    it awaits, for its slot (unless one of the two names no slot), for the
+    area it asked for, and for a page request no page that answers an earlier
+    one. The decisions are pure: they read the queue the sender hands in.
+
+    The times of the replies are kept for the pacing: every reply spaces the
+    next write, a late one too, but replies that answer nothing hold a write
+    back only so far past the first of them.
+
+    Owned by QORProtocolMessageSender, which calls every member with its
+    queueLock held (on the sender thread or the MIDI input thread).
+*/
+class QORReplyMatching final
+{
+public:
+    using Queue = std::deque<QORSendMessage::Ptr>;
+
+    /** What a reply does to the message at the front of the queue. */
+    enum class Match
+    {
+        none,       ///< it answers nothing that is waiting
+        front,      ///< it answers the front, which leaves the queue
+        earlierPage ///< a page that answers a page request given up and asked again
+    };
+
+    //==============================================================================
+    /** True when the front of the queue has been written and awaits a reply of
+        this type for this slot (and, for the dump of one area, for this area;
+        location -1 names none).
+    */
+    static bool frontAwaits (const Queue& queue, int replyType, int slot, int location = -1);
+
+    /** What the reply does to the front of the queue. */
+    static Match match (const Queue& queue, const QORReceiveMessage& reply);
+
+    /** The answer to the front sets the patch id of its slot: the patch
+        acknowledgement of a read's first request or of an upload packet.
+    */
+    static bool setsPatchId (const QORSendMessage& front, const QORReceiveMessage& reply);
+
+    /** A refused reply of this type for this slot answers a store or delete
+        in memory, not the front: a delete response, or a page no page request
+        at the front awaits.
+    */
+    static bool refusalAnswersMemoryWrite (const Queue& queue, int replyType, int slot);
+
+    /** True for the dumps of a slot read, which carry the patch id of the
+        patch they come from.
+    */
+    static bool carriesReadPatchId (int type);
+
+    /** A dump that released a request of a slot read came for another patch
+        id than the one held for its slot: the read notes it as missing.
+    */
+    static void checkReadPatchId (const QORSendMessage& front, const QORReceiveMessage& reply, int heldPatchId, QORSlotReads& reads);
+
+    //==============================================================================
+    /** The first pass: every time counts from now. */
+    void start (juce::int64 now) noexcept;
+
+    /** A reply (or a refusal of one) arrived at now. */
+    void noteReply (juce::int64 now, juce::int64 lastWrite) noexcept;
+
+    /** The last reply answered the front of the queue. */
+    void noteAnswer() noexcept { lastAnswer = lastReply; }
+
+    /** The time the pacing of the next write counts from, given the last write. */
+    juce::int64 pacingStart (juce::int64 lastWrite) const noexcept;
+
+    /** How long replies that answer nothing may hold a write back, in ms. */
+    static constexpr juce::int64 strayReplyAllowance = 80;
+
+private:
+    juce::int64 lastReply = 0;       // the last reply received
+    juce::int64 lastAnswer = 0;      // the last reply that answered the front
+    juce::int64 firstReplySince = 0; // the first reply since the last write or answer
+};

@@ -1,0 +1,121 @@
+#include "QORUnconfirmedWrites.h"
+
+#include "QORSendQueueRecord.h"
+
+namespace
+{
+// The edits written with no reply of their own.
+bool isReplyLessEdit (const QORSendMessage& m)
+{
+    return m.getType() == QORMessageType::setParameterValue || m.getType() == QORMessageType::sendMorphRangeChange;
+}
+} // namespace
+
+QORUnconfirmedWrites::QORUnconfirmedWrites (std::function<void (const juce::String&)> logTo)
+    : log (std::move (logTo))
+{
+}
+
+void QORUnconfirmedWrites::note (const QORSendMessage::Ptr& message, juce::int64 stamp)
+{
+    if (unconfirmed.size() >= maxUnconfirmed)
+    {
+        log ("too many frames without a reply to follow; forgot " + describeMessage (*unconfirmed.front().message));
+        unconfirmed.pop_front();
+    }
+
+    unconfirmed.push_back ({ message, stamp });
+}
+
+void QORUnconfirmedWrites::forget (const QORSendMessage::Ptr& message)
+{
+    for (auto it = unconfirmed.begin(); it != unconfirmed.end(); ++it)
+        if (it->message == message)
+        {
+            unconfirmed.erase (it);
+            return;
+        }
+}
+
+void QORUnconfirmedWrites::confirmBefore (juce::int64 stamp)
+{
+    while (! unconfirmed.empty() && unconfirmed.front().stamp < stamp)
+        unconfirmed.pop_front();
+}
+
+juce::String QORUnconfirmedWrites::writeAgain (Queue& queue, const PatchIds& patchIds)
+{
+    // No reply came: the instrument may have missed what was written without
+    // one since its last reply. Values and morph ranges for the patch each
+    // slot still holds go again, ahead of everything not yet written, so that
+    // the musician's later word still comes after them; the rest is named.
+    auto at = queue.begin();
+
+    if (at != queue.end() && (*at)->isSent())
+        ++at;
+
+    auto again = 0;
+    juce::String dropped;
+
+    for (auto& u : unconfirmed)
+    {
+        const auto& m = u.message;
+        const auto slot = m->getSlot();
+
+        if (isReplyLessEdit (*m) && juce::isPositiveAndBelow (slot, 4) && m->getPatchId() == patchIds[(size_t) slot])
+        {
+            m->markUnsent();
+            at = std::next (queue.insert (at, m));
+            ++again;
+        }
+        else
+        {
+            addNamed (dropped, describeEdit (*m));
+        }
+    }
+
+    if (again > 0)
+        log (juce::String (again) + " values written since the last reply are written again");
+
+    unconfirmed.clear();
+    return dropped;
+}
+
+void QORUnconfirmedWrites::keepUnheard (Queue& queue, const PatchIds& patchIds)
+{
+    // What the instrument may not have heard, and the values it was still to
+    // get: no reply of the next link may confirm them, and the editor sets
+    // them again once the slots have been read anew.
+    for (auto& u : unconfirmed)
+        lostWrites.push_back (u.message);
+
+    unconfirmed.clear();
+
+    for (auto it = queue.begin(); it != queue.end();)
+    {
+        if (const auto slot = (*it)->getSlot(); ! (*it)->isSent() && isReplyLessEdit (**it) && juce::isPositiveAndBelow (slot, 4))
+        {
+            (*it)->setPatchId (patchIds[(size_t) slot]);
+            lostWrites.push_back (*it);
+            it = queue.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+
+    if (lostWrites.size() > maxUnconfirmed)
+        lostWrites.erase (lostWrites.begin(), lostWrites.end() - (std::ptrdiff_t) maxUnconfirmed);
+}
+
+std::vector<QORSendMessage::Ptr> QORUnconfirmedWrites::take()
+{
+    auto taken = std::exchange (lostWrites, {});
+
+    for (auto& u : unconfirmed)
+        taken.push_back (u.message);
+
+    unconfirmed.clear();
+    return taken;
+}
