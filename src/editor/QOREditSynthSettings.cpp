@@ -1,4 +1,5 @@
 #include "QOREditOperations.h"
+#include "model/QORListenerWalk.h"
 #include "QOREditor.h"
 
 namespace
@@ -37,15 +38,11 @@ bool QOREditOperations::setSynthSettings (const QORSynth* madeFor, const QORSynt
         kept.applyTo (*editor.synth);
 
         // The one who made the edit shows it already.
-        auto& listeners = editor.synth->listeners;
-
-        for (int i = listeners.size(); --i >= 0;)
-        {
-            if (listeners.getUnchecked (i) != except)
-                listeners.getUnchecked (i)->synthChanged (editor.synth.get());
-
-            i = juce::jmin (i, listeners.size());
-        }
+        auto* synth = editor.synth.get();
+        callEachListener (synth->listeners, [synth, except] (QORSynth::Listener& l)
+                          {
+                              if (&l != except)
+                                  l.synthChanged (synth); });
     }
 
     if (sendNow)
