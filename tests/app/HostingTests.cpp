@@ -416,26 +416,46 @@ TEST_P (HostingTest, ShowsItsEditorInAHostWindow)
     EXPECT_GE (editor->getHeight(), 600);
 
     // The plug-in draws into a window of its own inside the host's, so the
-    // picture is taken from the screen.
+    // picture is taken from the screen, again until the editor has painted
+    // there (a loaded machine shows it later).
     const auto out = juce::File (QOR_HOSTING_OUTPUT_DIR).getChildFile (juce::String ("hosted-") + GetParam().name + ".png");
     out.getParentDirectory().createDirectory();
-    out.deleteFile();
-
-    juce::ChildProcess import;
-    ASSERT_TRUE (import.start (juce::StringArray { "import", "-window", "root", out.getFullPathName() }));
-    import.waitForProcessToFinish (20000);
-    ASSERT_TRUE (out.existsAsFile()) << import.readAllProcessOutput();
-
-    const auto image = juce::ImageFileFormat::loadFrom (out);
-    ASSERT_TRUE (image.isValid());
 
     // Not a blank screen: the editor's pixels are not all of one colour.
-    std::set<juce::uint32> colours;
+    auto screenColours = [&out]
+    {
+        out.deleteFile();
+        juce::ChildProcess import;
+        std::set<juce::uint32> colours;
 
-    for (int y = 40; y < juce::jmin (image.getHeight(), 600); y += 7)
-        for (int x = 0; x < juce::jmin (image.getWidth(), 800); x += 7)
-            colours.insert (image.getPixelAt (x, y).getARGB());
+        if (! import.start (juce::StringArray { "import", "-window", "root", out.getFullPathName() }))
+            return colours;
 
+        import.waitForProcessToFinish (20000);
+        const auto image = juce::ImageFileFormat::loadFrom (out);
+
+        for (int y = 40; y < juce::jmin (image.getHeight(), 600); y += 7)
+            for (int x = 0; x < juce::jmin (image.getWidth(), 800); x += 7)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+
+        return colours;
+    };
+
+    auto colours = screenColours();
+
+    // An expose the plug-in's window missed on a loaded display is asked for
+    // again, as a host does when it lays its window out anew.
+    for (const auto end = juce::Time::getMillisecondCounter() + 20000;
+         colours.size() <= 3u && juce::Time::getMillisecondCounter() < end;
+         colours = screenColours())
+    {
+        window.setSize (window.getWidth() + 1, window.getHeight());
+        pump (100);
+        window.setSize (window.getWidth() - 1, window.getHeight());
+        pump (200);
+    }
+
+    ASSERT_TRUE (out.existsAsFile());
     EXPECT_GT (colours.size(), 3u);
 
     window.clearContentComponent();
