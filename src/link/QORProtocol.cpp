@@ -38,6 +38,14 @@ void QORProtocol::removeListener (Listener* listener)
 //==============================================================================
 void QORProtocol::sysExReceived (const juce::uint8* data, int numBytes)
 {
+    // While this frame is handed on, the sender knows that any behind it wait.
+    struct Receiving
+    {
+        explicit Receiving (QORProtocolMessageSender& s) : sender (s) { sender.receiveBegins(); }
+        ~Receiving() { sender.receiveEnds(); }
+        QORProtocolMessageSender& sender;
+    } receiving { sender };
+
     receiver.parseShortMessage (data, numBytes);
 }
 

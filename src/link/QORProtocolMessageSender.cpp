@@ -209,7 +209,8 @@ int QORProtocolMessageSender::getMillisecondsToNextPass() const
         due = sinceWriteOrReply + timing.handshakeInterval + 1;
     else if (! sendQueue.empty())
         due = ! sendQueue.front()->isSent()          ? paced
-              : sendQueue.front()->isAwaitingReply() ? sentTime + timing.replyTimeout + 1
+              : sendQueue.front()->isAwaitingReply() ? juce::jmax (sentTime + timing.replyTimeout + 1,
+                                                                   replyMayBeHeldUp (clock()) ? clock() + timing.passInterval : 0)
                                                      : 0;
     else if (connectSequence.isListComplete() && ! readyNotified)
         due = paced;
@@ -259,7 +260,7 @@ void QORProtocolMessageSender::processPass()
             {
                 popFront (reports);
             }
-            else if (now - sentTime > timing.replyTimeout)
+            else if (now - sentTime > timing.replyTimeout && ! replyMayBeHeldUp (now))
             {
                 giveUpFront ("no reply within " + juce::String (timing.replyTimeout) + " ms", reports);
 
@@ -656,6 +657,30 @@ void QORProtocolMessageSender::noteReport()
 {
     const juce::ScopedLock sl (queueLock);
     lastTraffic = clock();
+}
+
+void QORProtocolMessageSender::receiveBegins()
+{
+    const juce::ScopedLock sl (queueLock);
+    ++receiving;
+    receiveBegan = clock();
+}
+
+void QORProtocolMessageSender::receiveEnds()
+{
+    const juce::ScopedLock sl (queueLock);
+    --receiving;
+    receiveEnded = clock();
+}
+
+bool QORProtocolMessageSender::replyMayBeHeldUp (juce::int64 now) const
+{
+    // A frame that has held the receiving side up past the time-out gives the
+    // frames behind it one pass to be handed on. Frames handed on quickly (a
+    // stream of light reports) rarely stand at a pass, and never defer a
+    // time-out for longer than that.
+    const auto deadline = sentTime + timing.replyTimeout;
+    return receiving > 0 || (receiveBegan <= deadline && receiveEnded > deadline && now - receiveEnded <= timing.passInterval);
 }
 
 void QORProtocolMessageSender::noteReply()

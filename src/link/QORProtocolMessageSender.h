@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <limits>
 
 /*  The sender thread ("NORDMODULARMIDIPROTOCOL"): the send queue, its pacing,
     the handshake, the keep-alive and the connect sequence.
@@ -31,7 +32,8 @@
     queues an identify request to keep the link alive.
 
     A reply that does not come within 2000 ms is given up, logged and the
-    message dropped; an edit given up this way may or may not have arrived, so
+    message dropped (one held up behind a frame the receiving side is still
+    handing on is not late: the time-out waits for that frame); an edit given up this way may or may not have arrived, so
     its slot is read back. The values and morph ranges written since the last
     reply (they have no reply of their own) are written again at such a
     time-out. After three such time-outs in a row the link is lost: the
@@ -207,6 +209,15 @@ public:
     */
     void noteReport();
 
+    /** The receiving side begins and ends handing one incoming frame on. Its
+        thread may wait meanwhile (a listener waiting for a window that draws
+        under the editor's lock), and the frames behind it wait too: a reply
+        among them is held up, not late, and no time-out is declared while
+        it may be. MIDI input thread.
+    */
+    void receiveBegins();
+    void receiveEnds();
+
     //==============================================================================
     /** One pass of the thread's loop, at the clock's current time. The thread
         calls it whenever something may be due; tests that do not start the
@@ -290,6 +301,11 @@ private:
     int getMillisecondsToNextPass() const;
     /** Notes a reply's arrival for the pacing and the keep-alive (lock held). */
     void noteReply();
+    /** The front message's reply is overdue, but the receiving side is handing a
+        frame on, or has just finished one that held it up past the time-out:
+        the reply may be right behind it (lock held).
+    */
+    bool replyMayBeHeldUp (juce::int64 now) const;
 
     using Reports = std::vector<QORSlotReads::Incomplete>;
 
@@ -345,6 +361,11 @@ private:
     juce::int64 lastTraffic = 0; // the last write, reply or report
     juce::int64 sentTime = 0;    // when the front message was written
     juce::int64 sentStamp = 0;   // the write count of the front message
+
+    // Frames being handed on by the receiving side, and when the last began and ended.
+    int receiving = 0;
+    juce::int64 receiveBegan = std::numeric_limits<juce::int64>::min();
+    juce::int64 receiveEnded = std::numeric_limits<juce::int64>::min();
 
     // An upload the instrument has begun to take when the link was lost: the
     // slot it goes to (-1 when none is open), and its packets still to send,

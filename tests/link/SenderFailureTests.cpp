@@ -237,6 +237,63 @@ TEST_F (SenderPassTest, AReplyThatComesAfterItsRequestWasGivenUpStillSpacesTheNe
     ASSERT_EQ (written.size(), 1u) << joined (logLines);
     EXPECT_GT (now - arrived, 20);
 }
+
+// The settings request is written, then the receiving side hands a frame on
+// from `begins` to `ends` (ms after the write; a listener waiting for a window
+// that draws under the editor's lock). Its reply, right behind that frame,
+// comes at `replyAt`, or never (-1).
+struct HeldUpCase
+{
+    const char* name;
+    int begins, ends, replyAt;
+    bool timedOut;
+};
+
+struct AReplyHeldUpBehindAFrameBeingHandedOn : SenderPassTest, ::testing::WithParamInterface<HeldUpCase>
+{
+};
+
+TEST_P (AReplyHeldUpBehindAFrameBeingHandedOn, IsNotLate)
+{
+    const auto& c = GetParam();
+    connect (2);
+    runUntil (now + 30);
+    ASSERT_EQ (wire.take().size(), 1u);
+    const auto sent = now;
+
+    for (const auto end = sent + 3000; now < end;)
+    {
+        ++now;
+
+        if (now == sent + c.begins)
+            sender.receiveBegins();
+
+        if (now == sent + c.ends)
+            sender.receiveEnds();
+
+        if (now == sent + c.replyAt)
+        {
+            QORSynthSettingMessage settings;
+            reply (settings);
+        }
+
+        if (now % 10 == 0)
+            sender.processPass();
+    }
+
+    const auto log = joined (logLines);
+    EXPECT_EQ (log.contains ("no reply within"), c.timedOut) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    SenderPassTest, AReplyHeldUpBehindAFrameBeingHandedOn,
+    ::testing::Values (HeldUpCase { "ReplyBehindAFrameHeldUpPastTheTimeOut", 100, 2600, 2600, false },
+                       HeldUpCase { "ReplyHandedOnAtTheNextPass", 100, 2600, 2609, false },
+                       HeldUpCase { "NoReplyBehindAFrameHeldUp", 100, 2600, -1, true },
+                       HeldUpCase { "AFrameHandedOnAtOnceAtTheTimeOut", 2000, 2000, -1, true },
+                       HeldUpCase { "AFrameHeldUpOnlyBeforeTheTimeOut", 100, 1500, -1, true }),
+    [] (const auto& param)
+    { return std::string (param.param.name); });
 } // namespace
 
 namespace
