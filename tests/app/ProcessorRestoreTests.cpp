@@ -68,6 +68,21 @@ bool instrumentHolds (SimulatedRig& rig, int slot, const char* file, const juce:
     return rig.sim.getSlotPatch (slot) == expected;
 }
 
+/** Patch uploads begun: the first packet of each (a seven-bit frame that
+    starts a transfer). Counted apart from the keep-alives an idle link writes
+    meanwhile.
+*/
+int countUploadsStarted (const qorsim::SimulatedInstrument& sim)
+{
+    int n = 0;
+
+    for (auto& e : sim.getTrace())
+        if (e.fromSystem && e.bytes.size() > 5 && (e.bytes[2] >> 2) >= 28 && (e.bytes[2] & 4) != 0)
+            ++n;
+
+    return n;
+}
+
 //==============================================================================
 TEST (ProcessorRestore, StandaloneReopensTheDevicesAndOnlyKeepsThePatches)
 {
@@ -183,20 +198,20 @@ TEST (ProcessorRestore, RestoresInQuickSuccessionLoadOnlyTheLast)
 {
     SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
     ASSERT_TRUE (rig.connect());
-    const auto framesBefore = rig.sim.getNumFramesReceived();
+    const auto uploadsBefore = countUploadsStarted (rig.sim);
 
     for (int i = 0; i < 20; ++i)
         restore (rig, stateFor (rig, textsFor ({ { 0, (i % 2) == 0 ? patchTwo : patchOne } }), nullptr));
 
     ASSERT_TRUE (pumpUntil ([&rig]
                             { return instrumentHolds (rig, 0, patchOne, "Saved A") && ! rig.processor->isRestoreWorkPending(); }));
-    const auto oneUpload = rig.sim.getNumFramesReceived() - framesBefore;
+    EXPECT_EQ (countUploadsStarted (rig.sim) - uploadsBefore, 1);
 
-    // One more restore costs about as much as all twenty did.
+    // One more restore is one more upload.
     restore (rig, stateFor (rig, textsFor ({ { 0, patchTwo } }), nullptr));
     ASSERT_TRUE (pumpUntil ([&rig]
                             { return instrumentHolds (rig, 0, patchTwo, "Saved A") && ! rig.processor->isRestoreWorkPending(); }));
-    EXPECT_LT (oneUpload, 2 * (rig.sim.getNumFramesReceived() - framesBefore - oneUpload));
+    EXPECT_EQ (countUploadsStarted (rig.sim) - uploadsBefore, 2);
 }
 
 TEST (ProcessorRestore, TheSingleSlotModelTakesOnlySlotAAndKeepsTheSettingsInTheModel)
