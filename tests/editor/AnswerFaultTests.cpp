@@ -215,7 +215,9 @@ TEST_F (AnswerFaults, APlaceWhoseStoreOrDeleteAnswerIsDamagedIsAskedAgainAndShow
         addFault (c.kind, c.store ? storeRequest : deleteRequest);
 
         if (c.behindAnEdit)
+        {
             ASSERT_TRUE (editor.setPatchName (0, "Stored Name"));
+        }
 
         ASSERT_TRUE (c.store ? editor.storePatchInMemory (0, bank, c.position) : editor.deletePatchFromMemory (bank, c.position));
         ASSERT_TRUE (settles());

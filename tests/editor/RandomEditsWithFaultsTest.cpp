@@ -535,7 +535,9 @@ TEST_P (RandomEditsWithFaults, ModelEqualsInstrumentAndEveryEditArrivesOrIsTold)
             what = "slot " + slotLetter (slot) + (invalid ? " invalid " : " ") + what + (taken ? " taken" : " refused");
 
             if (invalid)
+            {
                 EXPECT_FALSE (taken) << what << " (step " << step << ", seed " << seed << ")";
+            }
 
             if (taken && changes)
             {
@@ -578,10 +580,12 @@ TEST_P (RandomEditsWithFaults, ModelEqualsInstrumentAndEveryEditArrivesOrIsTold)
         const auto& view = views[(size_t) slot];
 
         if (view.known && difference (instrument, view.patch).isNotEmpty())
+        {
             EXPECT_TRUE (toldAboutSlotSince (slot, view.problemsBefore))
                 << "the last edit (" << view.lastEdit << ") did not stand and nobody was told: "
                 << difference (instrument, view.patch) << "\n"
                 << trail;
+        }
     }
 
     // The global settings are the instrument's, unless the musician heard

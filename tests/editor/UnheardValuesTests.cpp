@@ -64,7 +64,9 @@ protected:
             ASSERT_TRUE (editor.setParameterValue (slot, 0, t.location, t.module, t.parameter, t.value));
 
         if (alsoWrite != nullptr)
+        {
             ASSERT_TRUE (alsoWrite());
+        }
 
         waitForLoss();
     }

@@ -450,6 +450,6 @@ TEST_P (PatchViewGestures, GesturesRefusedWhileTheInstrumentIsAwayLeaveTheViewAs
 
 INSTANTIATE_TEST_SUITE_P (RealPatches, PatchViewGestures,
                           ::testing::Values ("cellularautomata.pch", "LFOAdditive.pch"),
-                          [] (const auto& info)
-                          { return juce::File::createLegalFileName (info.param).upToFirstOccurrenceOf (".", false, false).toStdString(); });
+                          [] (const auto& param)
+                          { return juce::File::createLegalFileName (param.param).upToFirstOccurrenceOf (".", false, false).toStdString(); });
 } // namespace
