@@ -217,6 +217,11 @@ int QORProtocolMessageSender::getMillisecondsToNextPass() const
     else
         due = juce::jmax (paced, juce::jmax (lastTraffic, lastWrite) + timing.keepAlive + 1);
 
+    // A frame being handed on may be a reply the next write must leave its
+    // pacing after: the thread is woken when it has been handed on.
+    if (connected && receiving > 0)
+        due = juce::jmax (due, clock() + timing.passInterval);
+
     const auto longest = juce::jmax (timing.passInterval, timing.keepAlive, timing.handshakeInterval, timing.replyTimeout);
     return (int) juce::jlimit<juce::int64> (1, longest, due - clock());
 }
@@ -278,7 +283,7 @@ void QORProtocolMessageSender::processPass()
                 }
             }
         }
-        else if (sinceWriteOrReply > timing.pacing)
+        else if (sinceWriteOrReply > timing.pacing && receiving == 0)
         {
             if (! sendQueue.empty())
                 toWrite = sendQueue.front();
@@ -671,6 +676,7 @@ void QORProtocolMessageSender::receiveEnds()
     const juce::ScopedLock sl (queueLock);
     --receiving;
     receiveEnded = clock();
+    notify();
 }
 
 bool QORProtocolMessageSender::replyMayBeHeldUp (juce::int64 now) const

@@ -33,7 +33,8 @@
 
     A reply that does not come within 2000 ms is given up, logged and the
     message dropped (one held up behind a frame the receiving side is still
-    handing on is not late: the time-out waits for that frame); an edit given up this way may or may not have arrived, so
+    handing on is not late: the time-out waits for that frame, and no queued
+    message is written while a frame is being handed on); an edit given up this way may or may not have arrived, so
     its slot is read back. The values and morph ranges written since the last
     reply (they have no reply of their own) are written again at such a
     time-out. After three such time-outs in a row the link is lost: the
@@ -213,7 +214,9 @@ public:
         thread may wait meanwhile (a listener waiting for a window that draws
         under the editor's lock), and the frames behind it wait too: a reply
         among them is held up, not late, and no time-out is declared while
-        it may be. MIDI input thread.
+        it may be. Nor is a queued message written while a frame is being
+        handed on: it may be a reply the write must leave its pacing after.
+        MIDI input thread.
     */
     void receiveBegins();
     void receiveEnds();

@@ -4,6 +4,7 @@
 #include "QORSendQueueRecord.h"
 
 #include <deque>
+#include <limits>
 
 /*  Which queued message a reply releases, and when the replies came.
 
@@ -71,8 +72,14 @@ public:
     /** A reply (or a refusal of one) arrived at now. */
     void noteReply (juce::int64 now, juce::int64 lastWrite) noexcept;
 
-    /** The last reply answered the front of the queue. */
-    void noteAnswer() noexcept { lastAnswer = lastReply; }
+    /** The last reply answered the front of the queue: the next reply that
+        answers nothing starts a run of its own, however long after it comes.
+    */
+    void noteAnswer() noexcept
+    {
+        lastAnswer = lastReply;
+        firstReplySince = std::numeric_limits<juce::int64>::min();
+    }
 
     /** The time the pacing of the next write counts from, given the last write. */
     juce::int64 pacingStart (juce::int64 lastWrite) const noexcept;

@@ -238,6 +238,41 @@ TEST_F (SenderPassTest, AReplyThatComesAfterItsRequestWasGivenUpStillSpacesTheNe
     EXPECT_GT (now - arrived, 20);
 }
 
+TEST_F (SenderPassTest, NothingQueuedIsWrittenWhileAFrameIsBeingHandedOn)
+{
+    connect (2);
+    runUntil (now + 30);
+    ASSERT_EQ (wire.take().size(), 1u); // the settings request
+
+    QORSynthSettingMessage settings;
+    reply (settings);
+    const auto answered = now;
+
+    // A frame begins to arrive before the next request's pacing has run out,
+    // and is handed on only 100 ms later: it was a reply, and the next write
+    // leaves its pacing after it.
+    now += 5;
+    sender.receiveBegins();
+    runUntil (answered + 100);
+    EXPECT_TRUE (wire.take().empty());
+
+    QORMorphMapDumpMessage late;
+    reply (late);
+    sender.receiveEnds();
+    const auto handedOn = now;
+    std::vector<std::vector<juce::uint8>> written;
+
+    while (written.empty() && now < handedOn + 1000)
+    {
+        ++now;
+        sender.processPass();
+        written = wire.take();
+    }
+
+    ASSERT_EQ (written.size(), 1u) << joined (logLines);
+    EXPECT_GT (now - handedOn, 20);
+}
+
 // The settings request is written, then the receiving side hands a frame on
 // from `begins` to `ends` (ms after the write; a listener waiting for a window
 // that draws under the editor's lock). Its reply, right behind that frame,
