@@ -294,6 +294,12 @@ bool LumivorPlugInAudioProcessor::moveHeldBackValues()
 //==============================================================================
 void LumivorPlugInAudioProcessor::connectionStateChanged (bool isConnected)
 {
+    if (isConnected)
+    {
+        const juce::ScopedLock sl (editor->lock);
+        readModel = editor->synth;
+    }
+
     // Under the standalone wrapper the saved patches and settings are only kept.
     if (! runsInPlugInHost() || ! isConnected)
         return;

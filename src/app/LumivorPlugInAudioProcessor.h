@@ -180,6 +180,11 @@ private:
     // waits. Guarded by the editor core's lock.
     QORSynth::Ptr pendingApply;
 
+    // The last model the link read whole. While it is the editor's model it
+    // holds the session's work, also once the instrument has gone away, and a
+    // save writes it. Guarded by the editor core's lock.
+    QORSynth::Ptr readModel;
+
     // In a plug-in host, from a restore until its patches and settings are in the
     // instrument: until then the model holds what the instrument had, and a
     // save writes the restored state. Guarded by the editor core's lock.

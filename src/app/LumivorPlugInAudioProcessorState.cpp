@@ -12,34 +12,40 @@ void LumivorPlugInAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
     {
         const juce::ScopedLock sl (editor->lock);
 
-        // Only a link that has read everything gives whole patches, and in a
-        // plug-in host only once a restored state is loaded into the instrument;
-        // before that the texts last saved or restored stand.
-        const auto fromModel = editor->connected.load() && editor->ready.load() && ! restoredStateToLoad;
+        // Only a model the link has read whole holds whole patches: the session's
+        // work, also while the instrument is away (the model stays as it was
+        // until the link comes back). In a plug-in host it counts only once a
+        // restored state is loaded into the instrument; before that the texts
+        // last saved or restored stand.
+        const auto fromModel = readModel != nullptr && editor->synth == readModel && ! restoredStateToLoad;
         QORProcessorState::SlotTexts texts = savedPatches;
         std::unique_ptr<juce::XmlElement> fromSynth;
+        const auto modelTexts = QORProcessorState::slotTextsOf (*editor->synth);
+
+        for (int slot = 0; slot < QORSynth::numSlots; ++slot)
+        {
+            // A slot being read in place, or whose read lost parts, holds part of
+            // a patch: it keeps its last whole text. One read again (after the
+            // link came back too) still holds the musician's patch, which is what
+            // is saved.
+            const auto held = editor->isSlotBeingRead (slot) && editor->isSlotHeld (slot);
+            const auto whole = held || (fromModel && ! editor->isSlotBeingRead (slot) && ! editor->isSlotIncomplete (slot));
+
+            if (whole && ! restoredStateToLoad)
+            {
+                texts[(size_t) slot * 2] = modelTexts[(size_t) slot * 2];
+                texts[(size_t) slot * 2 + 1] = modelTexts[(size_t) slot * 2 + 1];
+            }
+        }
+
+        // What was saved from the instrument is what later saves keep while
+        // nothing whole can be read: the session's work, not the state first
+        // restored.
+        savedPatches = texts;
 
         if (fromModel)
         {
-            texts = QORProcessorState::slotTextsOf (*editor->synth);
-
-            for (int slot = 0; slot < QORSynth::numSlots; ++slot)
-            {
-                // A slot being read in place, or whose read lost parts, holds part
-                // of a patch: keep its last whole text. One read again still holds
-                // the musician's patch, which is what is saved.
-                if ((editor->isSlotBeingRead (slot) && ! editor->isSlotHeld (slot)) || editor->isSlotIncomplete (slot))
-                {
-                    texts[(size_t) slot * 2] = savedPatches[(size_t) slot * 2];
-                    texts[(size_t) slot * 2 + 1] = savedPatches[(size_t) slot * 2 + 1];
-                }
-            }
-
             fromSynth = QORProcessorState::createSynthConfiguration (*editor->synth);
-
-            // What was saved from the instrument is what later saves keep while it
-            // is away: the session's work, not the state first restored.
-            savedPatches = texts;
             savedSynthConfiguration = std::make_unique<juce::XmlElement> (*fromSynth);
         }
 

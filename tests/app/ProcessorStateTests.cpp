@@ -164,7 +164,7 @@ TEST (ProcessorState, ARestoredStateIsWrittenBackUnchangedWhileNotConnected)
 }
 } // namespace
 
-TEST (ProcessorState, WhileTheInstrumentIsAwaySavesKeepWhatWasLastSavedFromIt)
+TEST (ProcessorState, WhileTheInstrumentIsAwaySavesKeepTheSessionsWork)
 {
     SimulatedRig rig (juce::AudioProcessor::wrapperType_Standalone);
     const auto restoredTexts = textsFor ({ { 0, patchOne } });
@@ -178,19 +178,31 @@ TEST (ProcessorState, WhileTheInstrumentIsAwaySavesKeepWhatWasLastSavedFromIt)
     ASSERT_NE (connectedSave, nullptr);
     ASSERT_NE (connectedSave->getStringAttribute ("slotAPatch"), restoredTexts[0]);
 
+    // Edited after that save; then the instrument is switched off.
+    ASSERT_TRUE (rig.core().setPatchName (1, "Edited since"));
+    ASSERT_TRUE (rig.settle());
     rig.sim.setResponding (false);
     ASSERT_TRUE (editortest::waitUntil ([&rig]
                                         { return ! rig.core().connected.load(); },
                                         30000));
 
-    // Saved again while it is away: the last save's patches and settings, not
-    // the state restored before the instrument was read.
+    // Saved again while it is away (a host saving its project): the session's
+    // patches as the editor holds them, the edit too, and the settings last
+    // read, never the state restored before the instrument was read.
     const auto awaySave = xmlOf (saveOf (*rig.processor));
     ASSERT_NE (awaySave, nullptr);
+    EXPECT_EQ (awaySave->getStringAttribute ("slotBPatchName"), "Edited since");
 
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (awaySave->getStringAttribute (rootAttributes[i]), connectedSave->getStringAttribute (rootAttributes[i]))
+    {
+        const auto patch = rig.core().getSlotPatch (i / 2);
+        const juce::ScopedLock sl (rig.core().lock);
+        EXPECT_EQ (awaySave->getStringAttribute (rootAttributes[i]),
+                   (i % 2) == 0 ? writePatchText (*patch) : patch->name)
             << rootAttributes[i];
+    }
+
+    EXPECT_EQ (awaySave->getStringAttribute ("slotAPatch"), connectedSave->getStringAttribute ("slotAPatch"));
 
     auto* awaySynth = awaySave->getChildByName ("SYNTH_CONFIGURATION");
     ASSERT_NE (awaySynth, nullptr);
