@@ -2,6 +2,7 @@
 
 #include "view/QORConstantTables.h"
 #include "view/QORSectionGesture.h"
+#include "view/QORRefusedEdit.h"
 #include "view/QORSectionMenus.h"
 
 #include "model/QORModuleTable.h"
@@ -342,21 +343,32 @@ bool QORSectionComponent::drop (int type) { return gesture->drop (type); }
 
 bool QORSectionComponent::addModuleAt (const QORPatch::Ptr& patch, int type, juce::Point<int> position)
 {
-    const juce::ScopedLock sl (editor->lock);
+    auto added = false;
 
-    if (! isShown (patch) || patch != shownPatch || ! mayAdd (*getShownSection(), type))
-        return false;
+    {
+        const juce::ScopedLock sl (editor->lock);
 
-    const auto place = QORSectionGesture::snapped (position);
-    const juce::Rectangle<int> area (place.x, place.y, QORModuleComponent::columnWidth,
-                                     moduleDefinitions[type].height * QORModuleComponent::rowHeight);
+        if (isShown (patch) && patch == shownPatch)
+        {
+            // What the rules of the area refuse is shown while the module is dragged.
+            const auto place = QORSectionGesture::snapped (position);
+            const juce::Rectangle<int> area (place.x, place.y, QORModuleComponent::columnWidth,
+                                             moduleDefinitions[type].height * QORModuleComponent::rowHeight);
 
-    if (! fitsCanvas (area))
-        return false;
+            if (! mayAdd (*getShownSection(), type) || ! fitsCanvas (area))
+                return false;
 
-    return editor->addModule (slotIndex, currentPatchId(), location, type, position.x / QORModuleComponent::columnWidth,
-                              position.y / QORModuleComponent::rowHeight)
-           >= 0;
+            added = editor->addModule (slotIndex, currentPatchId(), location, type,
+                                       position.x / QORModuleComponent::columnWidth,
+                                       position.y / QORModuleComponent::rowHeight)
+                    >= 0;
+        }
+    }
+
+    if (! added)
+        QORRefusedEdit::tell (*editor, "The module was not added", slotIndex, patch.get());
+
+    return added;
 }
 
 bool QORSectionComponent::mayAdd (const QORSection& s, int type) noexcept

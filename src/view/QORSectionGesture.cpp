@@ -1,6 +1,7 @@
 #include "QORSectionGesture.h"
 
 #include "view/QORFonts.h"
+#include "view/QORRefusedEdit.h"
 #include "view/QORSectionMenus.h"
 
 #include "model/QORModuleTable.h"
@@ -111,13 +112,25 @@ void QORSectionGesture::releaseMove()
 
         if (target.getPosition() != face->getPosition() && c.fitsCanvas (target) && ! c.overlapsModule (target, face))
         {
-            const juce::ScopedLock sl (c.editor->lock);
+            auto refused = false;
 
-            if (c.findShownSection() != nullptr && face->findModule() != nullptr
-                && c.editor->moveModule (c.slotIndex, c.currentPatchId(), c.location, face->getModuleIndex(),
-                                         target.getX() / QORModuleComponent::columnWidth,
-                                         target.getY() / QORModuleComponent::rowHeight))
-                face->setTopLeftPosition (target.getPosition());
+            {
+                const juce::ScopedLock sl (c.editor->lock);
+
+                if (c.findShownSection() != nullptr && face->findModule() != nullptr)
+                {
+                    if (c.editor->moveModule (c.slotIndex, c.currentPatchId(), c.location, face->getModuleIndex(),
+                                              target.getX() / QORModuleComponent::columnWidth,
+                                              target.getY() / QORModuleComponent::rowHeight))
+                        face->setTopLeftPosition (target.getPosition());
+                    else
+                        refused = true;
+                }
+            }
+
+            // The face stays where the module is.
+            if (refused)
+                QORRefusedEdit::tell (*c.editor, "The module was not moved", c.slotIndex, c.getShownPatch().get());
         }
     }
 
@@ -127,15 +140,22 @@ void QORSectionGesture::releaseMove()
 void QORSectionGesture::releaseCable (juce::Point<int> position)
 {
     auto& c = canvas;
-    const juce::ScopedLock sl (c.editor->lock);
-    auto* section = c.findShownSection();
-    auto* s = c.findConnector (startJack);
-    auto* t = c.findConnector (c.findJackAt (position));
+    auto refused = false;
 
-    // The core puts the output end first itself.
-    if (section != nullptr && QOREditor::mayConnect (*section, s, t))
-        c.editor->connectCable (c.slotIndex, c.currentPatchId(), c.location, s->moduleIndex, s->index, s->direction,
-                                t->moduleIndex, t->index, t->direction);
+    {
+        const juce::ScopedLock sl (c.editor->lock);
+        auto* section = c.findShownSection();
+        auto* s = c.findConnector (startJack);
+        auto* t = c.findConnector (c.findJackAt (position));
+
+        // The core puts the output end first itself.
+        if (section != nullptr && QOREditor::mayConnect (*section, s, t))
+            refused = ! c.editor->connectCable (c.slotIndex, c.currentPatchId(), c.location, s->moduleIndex, s->index,
+                                                s->direction, t->moduleIndex, t->index, t->direction);
+    }
+
+    if (refused)
+        QORRefusedEdit::tell (*c.editor, "The cable was not connected", c.slotIndex, c.getShownPatch().get());
 }
 
 void QORSectionGesture::end()

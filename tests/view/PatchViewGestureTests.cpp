@@ -410,6 +410,38 @@ TEST_P (PatchViewGestures, GesturesRefusedWhileTheInstrumentIsAwayLeaveTheViewAs
               EXPECT_FALSE (canvas().applyModuleMenuChoice (*target, QORSectionComponent::deleteModuleId));
           },
           "The module was not deleted in slot A" },
+        { "move a module", [this]
+          {
+              auto* face = canvas().moduleComponents[0];
+              const auto from = grabPoint (*face);
+              const auto place = freePlace (face->getHeight() / 15);
+              ASSERT_GE (place.x, 0);
+              const auto to = place + (from - face->getPosition());
+              canvas().press (from, {}, 1);
+              canvas().drag (to);
+              canvas().release (to);
+          },
+          "The module was not moved in slot A" },
+        { "draw a cable", [this]
+          {
+              const auto [output, input] = findPair (true);
+              ASSERT_NE (output, nullptr);
+              drawCable (jackCentre (output), jackCentre (input));
+          },
+          "The cable was not connected in slot A" },
+        { "drop a module from the palette", [this]
+          {
+              auto type = 3;
+
+              while (! moduleDefinitions.isDefined (type) || ! QORSectionComponent::mayAdd (section(), type))
+                  ++type;
+
+              const auto place = freePlace (moduleDefinitions[type].height);
+              ASSERT_GE (place.x, 0);
+              canvas().dragEnter (type, place + juce::Point<int> (10, 5));
+              EXPECT_FALSE (canvas().drop (type));
+          },
+          "The module was not added in slot A" },
         { "drag the separator", [this]
           {
               auto& bar = *view->slideBar;
