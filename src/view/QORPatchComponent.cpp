@@ -124,10 +124,6 @@ void QORPatchComponent::slideBarMoved (QORPatchSlideBarComponent*, int finished)
     {
         const juce::ScopedLock sl (editor->lock);
 
-        // A bar of a patch the slot no longer holds moves nothing that is sent.
-        if (! editor->slotHolds (slotIndex, patch.get()))
-            return;
-
         const auto before = patch->separatorPosition;
         const auto position = juce::jmax (QORPatchSlideBarComponent::minimumTop,
                                           juce::jmin (QORPatchSlideBarComponent::maximumTop, barBounds.getY()));
@@ -135,8 +131,9 @@ void QORPatchComponent::slideBarMoved (QORPatchSlideBarComponent*, int finished)
         if (editor->setSeparatorPosition (slotIndex, patch, position))
             return;
 
-        // Refused (the link is down, the slot is being read): the patch keeps
-        // the separator the instrument has, and the bar goes back to it.
+        // Refused (the link is down, the slot is being read, or it holds another
+        // patch now): the patch keeps the separator the instrument has, and the
+        // bar goes back to it.
         slideBar->setTopLeftPosition (0, before);
     }
 

@@ -480,6 +480,29 @@ TEST_P (PatchViewGestures, GesturesRefusedWhileTheInstrumentIsAwayLeaveTheViewAs
     editor.removeListener (&problems);
 }
 
+TEST_P (PatchViewGestures, ASeparatorDraggedOnAPatchTheSlotNoLongerHoldsIsToldAndGoesBack)
+{
+    ProblemListener problems;
+    editor.addListener (&problems);
+
+    // Another patch reaches the slot while this view still shows the old one.
+    const auto other = findFile (juce::String (GetParam()) == "cellularautomata.pch" ? "LFOAdditive.pch" : "cellularautomata.pch");
+    ASSERT_TRUE (editor.loadPatchFile (0, other.getFullPathName()).wasOk());
+    ASSERT_TRUE (waitForQueue());
+
+    auto& bar = *view->slideBar;
+    const auto barTop = bar.getY();
+    const auto told = problems.get().size();
+    bar.press ({ 10, 5 });
+    bar.dragTo ({ 10, 5 - 100 });
+    bar.release();
+
+    EXPECT_EQ (bar.getY(), barTop);
+    ASSERT_EQ (problems.get().size(), told + 1) << problems.all();
+    EXPECT_EQ (problems.get()[told], "The separator was not moved in slot A: the slot holds another patch now.");
+    editor.removeListener (&problems);
+}
+
 INSTANTIATE_TEST_SUITE_P (RealPatches, PatchViewGestures,
                           ::testing::Values ("cellularautomata.pch", "LFOAdditive.pch"),
                           [] (const auto& param)
