@@ -27,6 +27,9 @@ bool QOREditOperations::setSynthSettings (const QORSynth* madeFor, const QORSynt
     if (madeFor == nullptr || madeFor != editor.synth.get())
         return refuse ("changing the global settings: they were made for an instrument model that was replaced");
 
+    if (editor.areSynthSettingsUnread())
+        return refuse ("changing the global settings: " + juce::String (QOREditor::synthSettingsUnreadReason));
+
     if (auto problem = settings.findProblem(); problem.isNotEmpty())
         return refuse ("changing the global settings: " + problem);
 
@@ -57,6 +60,9 @@ bool QOREditOperations::sendSynthSettings (const QORSynth* madeFor)
 
     if (madeFor == nullptr || madeFor != editor.synth.get())
         return refuse ("sending the global settings: they were made for an instrument model that was replaced");
+
+    if (editor.areSynthSettingsUnread())
+        return refuse ("sending the global settings: " + juce::String (QOREditor::synthSettingsUnreadReason));
 
     sendSynthSettings();
     return true;

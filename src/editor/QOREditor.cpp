@@ -477,6 +477,11 @@ void QOREditor::editsSuperseded (const juce::String& what)
 
 void QOREditor::settingsUnread (const juce::String& why)
 {
+    {
+        const juce::ScopedLock sl (lock);
+        synthSettingsUnreadFor = synth.get();
+    }
+
     reportProblem ("The instrument's global settings could not be read (" + why
                    + "); they are not shown, and cannot be changed, until the link is set up again.");
 }
@@ -491,6 +496,12 @@ bool QOREditor::isLinkStarted() const
 {
     const juce::ScopedLock sl (lock);
     return linkStarted;
+}
+
+bool QOREditor::areSynthSettingsUnread() const
+{
+    const juce::ScopedLock sl (lock);
+    return synthSettingsUnreadFor != nullptr && synthSettingsUnreadFor == synth.get();
 }
 
 bool QOREditor::isSlotIncomplete (int slot) const

@@ -159,6 +159,15 @@ public:
     */
     bool isSlotIncomplete (int slot) const;
 
+    /** True when the link gave up reading the global settings of the current
+        model and none have arrived since: the model holds none of the
+        instrument's settings, and the settings are not changed. Takes `lock`.
+    */
+    bool areSynthSettingsUnread() const;
+
+    /** Why global settings are not changed while they are unread, in the musician's words. */
+    static constexpr const char* synthSettingsUnreadReason = "the instrument's global settings could not be read; set the link up again (Setup > Midi > OK) to read them";
+
     /** True once the link has been started (resetConnection) while the
         instrument does not answer: edits are then refused rather than queued
         to be dropped. An editor whose link never started edits its model alone.
@@ -478,6 +487,10 @@ private:
 
     // Per slot, guarded by `lock`: see isSlotIncomplete.
     std::array<bool, QORSynth::numSlots> slotsIncomplete {};
+
+    // The model whose global settings were given up unread; cleared when
+    // settings arrive. Guarded by `lock`: see areSynthSettingsUnread.
+    const QORSynth* synthSettingsUnreadFor = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QOREditor)
 };

@@ -151,6 +151,7 @@ void QORReplyApplier::applySettings (const QORReceiveMessage& message)
     auto& synth = *editor.synth;
 
     applySettingsFields (synth, m);
+    editor.synthSettingsUnreadFor = nullptr;
 
     for (int i = 0; i < QORSynth::numSlots; ++i)
     {

@@ -65,6 +65,7 @@ QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& mes
     {
         case QORMessageType::synthSettingsUpdate:
             QORReplyApplier::applySettingsFields (synth, as<QORSynthSettingsUpdateMessage> (message));
+            editor.synthSettingsUnreadFor = nullptr;
             break;
 
         case QORMessageType::voiceCount:

@@ -242,7 +242,8 @@ void QORSynthSettingsComponent::edit (const std::function<void (QORSynthSettings
         // Refused (the instrument was read anew, or a value it cannot hold):
         // the controls show what the model holds, and the musician is told.
         reload();
-        const auto problem = s.findProblem();
+        const auto problem = editor.areSynthSettingsUnread() ? juce::String (QOREditor::synthSettingsUnreadReason)
+                                                             : s.findProblem();
         editor.reportProblem ("The global settings were not changed: "
                               + (problem.isNotEmpty() ? problem : juce::String (readAnew)) + ".");
         return;
