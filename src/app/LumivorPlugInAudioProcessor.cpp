@@ -247,6 +247,7 @@ LumivorPlugInAudioProcessor::ScopedPassing::~ScopedPassing()
 bool LumivorPlugInAudioProcessor::moveHeldBackValues()
 {
     auto stillHeld = false;
+    juce::StringArray unknown;
 
     for (int index = 0; index < QORHostParameters::numParameters; ++index)
     {
@@ -272,7 +273,14 @@ bool LumivorPlugInAudioProcessor::moveHeldBackValues()
 
             // A link that is gone, a read that lost parts or a knob the new
             // patch leaves free gives no value to show: the host keeps its own.
-            if (editor->connected.load() && s != nullptr && s->patch != nullptr && ! editor->isSlotIncomplete (slot))
+            // The first two leave a value the instrument may not hold, and
+            // the musician hears of it.
+            if (! editor->connected.load() || s == nullptr || s->patch == nullptr || editor->isSlotIncomplete (slot))
+            {
+                unknown.add ("knob " + juce::String (knob + 1) + " of slot "
+                             + juce::String::charToString ((juce::juce_wchar) ('A' + slot)));
+            }
+            else
             {
                 const auto& record = s->patch->knobMap[(size_t) knob];
 
@@ -287,6 +295,12 @@ bool LumivorPlugInAudioProcessor::moveHeldBackValues()
         if (instrumentValue != noKnobValue)
             knobValueChanged (slot, knob, instrumentValue);
     }
+
+    if (! unknown.isEmpty())
+        editor->reportProblem ("Host values that came while their slot was being read were not sent, and what the "
+                               "instrument holds could not be read for them (the link was lost, or the read lost "
+                               "parts): "
+                               + unknown.joinIntoString (", ") + ". The host may show values the instrument does not hold.");
 
     return stillHeld;
 }

@@ -353,6 +353,37 @@ TEST_F (KnobLink, AHostValueDuringASlotReadMovesTheHostBackToWhatTheInstrumentHo
     EXPECT_EQ (countDirectParameterFrames (rig.sim), 0);
 }
 
+TEST_F (KnobLink, AHostValueHeldForAReadTheLinkLosesIsToldAsNotSent)
+{
+    ASSERT_TRUE (rig.connect());
+
+    const auto hostSets = otherValue();
+
+    // Slot B is read again after a load on the instrument's panel; one of its
+    // dumps comes late, and the instrument then stops answering.
+    rig.sim.setMemoryPatch (0, 7, patch);
+    rig.sim.addFault ({ qorsim::Fault::Kind::delay, 0x4C, 0, 1, 150.0 });
+    rig.sim.loadPatchOnPanel (slotB, 0, 7);
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return rig.core().isSlotBeingRead (slotB); }));
+    rig.sim.clearTrace();
+
+    juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, knob);
+    p->setValueNotifyingHost ((float) hostSets / 127.0f);
+    waitForHostValues();
+    ASSERT_TRUE (rig.core().isSlotBeingRead (slotB)) << "the read ended before the host value was handled";
+    rig.sim.setResponding (false);
+
+    // Nothing tells what the instrument holds now: the host keeps its value,
+    // nothing was written, and the musician is told.
+    ASSERT_TRUE (apptest::pumpUntil ([this]
+                                     { return rig.logLines.count ("Host values that came while their slot was being read were not sent") == 1; },
+                                     30000));
+    EXPECT_EQ (rig.logLines.count ("knob " + juce::String (knob + 1) + " of slot B"), 1);
+    EXPECT_EQ (QORHostParameters::knobValueOf (p->getValue()), hostSets);
+    EXPECT_EQ (countDirectParameterFrames (rig.sim), 0);
+}
+
 TEST_F (KnobLink, AKnobOutsideThePanelIsIgnored)
 {
     for (auto [slot, knobIndex] : { std::pair { -1, 0 }, { 4, 0 }, { 0, 18 }, { 0, -1 }, { 2, 22 } })
