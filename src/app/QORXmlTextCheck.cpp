@@ -111,7 +111,7 @@ private:
     const Limits limits;
     const bool build;
     std::vector<std::string_view> open;
-    size_t elements = 0, attributeCount = 0, texts = 0;
+    size_t elements = 0, attributeCount = 0, texts = 0, entityWork = 0;
     // Whether the text since the last markup holds more than white space.
     bool textHasContent = false;
 
@@ -400,7 +400,6 @@ private:
 
             const auto quote = *p++;
             const auto* const valueStart = p;
-            size_t entityWork = 0;
             gathered.clear();
 
             while (p < end && *p != quote)
@@ -413,7 +412,7 @@ private:
                     entityWork += (size_t) (p - valueStart);
 
                     if (entityWork > limits.maxEntityWork)
-                        return fail ("an attribute value holds more entities than its reader takes in good time");
+                        return fail ("the attribute values hold more entities than their reader takes in good time");
 
                     if (! entity())
                         return fail ("an unknown entity or invalid character reference");

@@ -37,9 +37,10 @@ struct Limits
     size_t maxElements = std::numeric_limits<size_t>::max();
     size_t maxAttributes = std::numeric_limits<size_t>::max();
     size_t maxTexts = std::numeric_limits<size_t>::max();
-    /** In one attribute value, the bytes before each entity added up: what the
-        framework's parser copies when it reads the value (it copies the value
-        read so far at every entity). Only texts that parser reads need it.
+    /** Over every attribute value of the document, the bytes before each
+        entity in its value added up: what the framework's parser copies when
+        it reads the values (it copies the value read so far at every entity).
+        Only texts that parser reads need it.
     */
     size_t maxEntityWork = std::numeric_limits<size_t>::max();
 };

@@ -187,6 +187,8 @@ TEST (SettingsFile, ShapesFarBeyondWhatTheProgramWritesAreRefusedUnchanged)
     const std::vector<std::pair<const char*, std::string>> cases {
         { "80000 values", apptest::repeated ("  <VALUE name=\"v#\" val=\"1\"/>\n", 80000) },
         { "a value of 200000 entities", "  <VALUE name=\"v\" val=\"" + apptest::repeated ("&amp;", 200000) + "\"/>\n" },
+        { "values each of entities within what one may hold, many together",
+          apptest::repeated ("  <VALUE name=\"v#\" val=\"" + apptest::repeated ("&amp;", 1500) + "\"/>\n", 12) },
         { "entities after a long value",
           "  <VALUE name=\"v\" val=\"" + std::string (1 << 20, 'x') + apptest::repeated ("&amp;", 100) + "\"/>\n" },
         { "a value of XML whose attribute holds 200000 entities",
