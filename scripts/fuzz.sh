@@ -43,10 +43,11 @@ fuzz() {
     local seeds=()
     [ "$target" = PatchFileFuzzer ] && seeds=("$realpatches")
     # A saved state's slow shapes (siblings, texts or attributes by the ten
-    # thousand) are hundreds of kilobytes: its inputs may grow that large, and
-    # one that takes seconds is reported.
+    # thousand) are hundreds of kilobytes: its inputs may be that large from
+    # the first run (not grown slowly towards it), and one that takes more
+    # than a few seconds, even with the sanitizers' cost, is reported.
     local options=()
-    [ "$target" = StateFuzzer ] && options=(-max_len=400000 -timeout=20)
+    [ "$target" = StateFuzzer ] && options=(-max_len=400000 -len_control=0 -timeout=5)
     local status=0
     "$build/fuzz/$target" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$build/artifacts/$target/" "$corpus/$target" "${seeds[@]}" \
