@@ -88,6 +88,24 @@ struct KnobLink : ::testing::Test
     /** A value of the knob's parameter other than the one it has. */
     int otherValue() { return modelValue() == 10 ? 20 : 10; }
 
+    /** Slot B is read again after the instrument's panel loads this patch from
+        its memory, one of its dumps late, and the host sets the knob while
+        the read is under way; the trace starts with the read.
+    */
+    void setDuringASlowRead (const qorsim::Patch& loaded, juce::AudioProcessorParameter& p, int hostSets)
+    {
+        rig.sim.setMemoryPatch (0, 7, loaded);
+        rig.sim.addFault ({ qorsim::Fault::Kind::delay, 0x4C, 0, 1, 150.0 });
+        rig.sim.loadPatchOnPanel (slotB, 0, 7);
+        ASSERT_TRUE (editortest::waitUntil ([this]
+                                            { return rig.core().isSlotBeingRead (slotB); }));
+        rig.sim.clearTrace();
+
+        p.setValueNotifyingHost ((float) hostSets / 127.0f);
+        waitForHostValues();
+        ASSERT_TRUE (rig.core().isSlotBeingRead (slotB)) << "the read ended before the host value was handled";
+    }
+
     static constexpr int slotB = 1;
     int knob = -1;
     qorsim::Patch patch;
@@ -331,17 +349,9 @@ TEST_F (KnobLink, AHostValueDuringASlotReadMovesTheHostBackToWhatTheInstrumentHo
         if (m.index == k.module)
             m.values[(size_t) k.parameter] = instrumentHas;
 
-    rig.sim.setMemoryPatch (0, 7, inMemory);
-    rig.sim.addFault ({ qorsim::Fault::Kind::delay, 0x4C, 0, 1, 150.0 });
-    rig.sim.loadPatchOnPanel (slotB, 0, 7);
-    ASSERT_TRUE (editortest::waitUntil ([this]
-                                        { return rig.core().isSlotBeingRead (slotB); }));
-    rig.sim.clearTrace();
-
     juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, knob);
-    p->setValueNotifyingHost ((float) hostSets / 127.0f);
-    waitForHostValues();
-    ASSERT_TRUE (rig.core().isSlotBeingRead (slotB)) << "the read ended before the host value was handled";
+    setDuringASlowRead (inMemory, *p, hostSets);
+    ASSERT_FALSE (HasFatalFailure());
 
     // Once read, the host shows what the instrument holds; nothing was written.
     ASSERT_TRUE (apptest::pumpUntil ([this, p, instrumentHas]
@@ -359,19 +369,10 @@ TEST_F (KnobLink, AHostValueHeldForAReadTheLinkLosesIsToldAsNotSent)
 
     const auto hostSets = otherValue();
 
-    // Slot B is read again after a load on the instrument's panel; one of its
-    // dumps comes late, and the instrument then stops answering.
-    rig.sim.setMemoryPatch (0, 7, patch);
-    rig.sim.addFault ({ qorsim::Fault::Kind::delay, 0x4C, 0, 1, 150.0 });
-    rig.sim.loadPatchOnPanel (slotB, 0, 7);
-    ASSERT_TRUE (editortest::waitUntil ([this]
-                                        { return rig.core().isSlotBeingRead (slotB); }));
-    rig.sim.clearTrace();
-
+    // The read comes late, and the instrument then stops answering.
     juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, knob);
-    p->setValueNotifyingHost ((float) hostSets / 127.0f);
-    waitForHostValues();
-    ASSERT_TRUE (rig.core().isSlotBeingRead (slotB)) << "the read ended before the host value was handled";
+    setDuringASlowRead (patch, *p, hostSets);
+    ASSERT_FALSE (HasFatalFailure());
     rig.sim.setResponding (false);
 
     // Nothing tells what the instrument holds now: the host keeps its value,

@@ -225,14 +225,7 @@ TEST_F (SenderPassTest, AReplyThatComesAfterItsRequestWasGivenUpStillSpacesTheNe
     QORSynthSettingMessage late;
     reply (late);
     const auto arrived = now;
-    std::vector<std::vector<juce::uint8>> written;
-
-    while (written.empty() && now < arrived + 1000)
-    {
-        now += 1;
-        sender.processPass();
-        written = wire.take();
-    }
+    const auto written = passUntilWritten (arrived + 1000);
 
     ASSERT_EQ (written.size(), 1u) << joined (logLines);
     EXPECT_GT (now - arrived, 20);
@@ -260,14 +253,7 @@ TEST_F (SenderPassTest, NothingQueuedIsWrittenWhileAFrameIsBeingHandedOn)
     reply (late);
     sender.receiveEnds();
     const auto handedOn = now;
-    std::vector<std::vector<juce::uint8>> written;
-
-    while (written.empty() && now < handedOn + 1000)
-    {
-        ++now;
-        sender.processPass();
-        written = wire.take();
-    }
+    const auto written = passUntilWritten (handedOn + 1000);
 
     ASSERT_EQ (written.size(), 1u) << joined (logLines);
     EXPECT_GT (now - handedOn, 20);

@@ -87,6 +87,21 @@ protected:
 
     void reply (QORReceiveMessage& m) { sender.handleReply (&m); }
 
+    /** Passes every millisecond until something is written or time t has passed; what was written. */
+    std::vector<std::vector<juce::uint8>> passUntilWritten (juce::int64 t)
+    {
+        std::vector<std::vector<juce::uint8>> written;
+
+        while (written.empty() && now < t)
+        {
+            ++now;
+            sender.processPass();
+            written = wire.take();
+        }
+
+        return written;
+    }
+
     /** Answers every frame the sender writes, as the instrument would, until the
         link is ready (or 8 s have passed); `answered` decides which frames get a
         reply, `stamp` fills each patch acknowledgement.

@@ -112,6 +112,24 @@ protected:
         return { -1, -1 };
     }
 
+    /** Drags the face by a point no jack covers to a free grid place, which
+        it returns ((-1, -1) when there is none, and nothing is dragged).
+    */
+    juce::Point<int> dragToAFreePlace (QORModuleComponent& face)
+    {
+        const auto from = grabPoint (face);
+        const auto place = freePlace (face.getHeight() / 15);
+
+        if (place.x < 0)
+            return place;
+
+        const auto to = place + (from - face.getPosition());
+        canvas().press (from, {}, 1);
+        canvas().drag (to);
+        canvas().release (to);
+        return place;
+    }
+
     void drawCable (juce::Point<int> from, juce::Point<int> to)
     {
         canvas().press (from, {}, 1);
@@ -179,13 +197,8 @@ TEST_P (PatchViewGestures, EveryGestureReachesTheInstrumentAndTheModelEqually)
     {
         SCOPED_TRACE ("move to a free place");
         auto* face = canvas().moduleComponents[0];
-        const auto from = grabPoint (*face);
-        const auto place = freePlace (face->getHeight() / 15);
+        const auto place = dragToAFreePlace (*face);
         ASSERT_GE (place.x, 0);
-        const auto to = place + (from - face->getPosition());
-        canvas().press (from, {}, 1);
-        canvas().drag (to);
-        canvas().release (to);
         settleAndCompare();
         const juce::ScopedLock sl (editor.lock);
         EXPECT_EQ (juce::Point<int> (face->findModule()->column * 256, face->findModule()->row * 15), place);
@@ -412,14 +425,7 @@ TEST_P (PatchViewGestures, GesturesRefusedWhileTheInstrumentIsAwayLeaveTheViewAs
           "The module was not deleted in slot A" },
         { "move a module", [this]
           {
-              auto* face = canvas().moduleComponents[0];
-              const auto from = grabPoint (*face);
-              const auto place = freePlace (face->getHeight() / 15);
-              ASSERT_GE (place.x, 0);
-              const auto to = place + (from - face->getPosition());
-              canvas().press (from, {}, 1);
-              canvas().drag (to);
-              canvas().release (to);
+              ASSERT_GE (dragToAFreePlace (*canvas().moduleComponents[0]).x, 0);
           },
           "The module was not moved in slot A" },
         { "draw a cable", [this]
