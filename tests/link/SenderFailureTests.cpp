@@ -178,11 +178,7 @@ TEST_F (SenderPassTest, DumpsOfAnotherPatchIdMakeTheSlotBeReadAgain)
 
 TEST_F (SenderPassTest, AStreamOfStrayRepliesDoesNotHoldTheQueueBack)
 {
-    connect (2);
-    runUntil (now + 30);
-    ASSERT_EQ (wire.take().size(), 1u); // the settings request
-    QORSynthSettingMessage settings;
-    reply (settings);
+    ASSERT_NO_FATAL_FAILURE (connectAndAnswerTheSettings());
     const auto answered = now;
 
     // Replies nothing awaits, one every pass: each would space the next write.
@@ -233,12 +229,7 @@ TEST_F (SenderPassTest, AReplyThatComesAfterItsRequestWasGivenUpStillSpacesTheNe
 
 TEST_F (SenderPassTest, NothingQueuedIsWrittenWhileAFrameIsBeingHandedOn)
 {
-    connect (2);
-    runUntil (now + 30);
-    ASSERT_EQ (wire.take().size(), 1u); // the settings request
-
-    QORSynthSettingMessage settings;
-    reply (settings);
+    ASSERT_NO_FATAL_FAILURE (connectAndAnswerTheSettings());
     const auto answered = now;
 
     // A frame begins to arrive before the next request's pacing has run out,

@@ -87,6 +87,16 @@ protected:
 
     void reply (QORReceiveMessage& m) { sender.handleReply (&m); }
 
+    /** Connects to the one-slot model and answers the first request, the settings. */
+    void connectAndAnswerTheSettings()
+    {
+        connect (2);
+        runUntil (now + 30);
+        ASSERT_EQ (wire.take().size(), 1u);
+        QORSynthSettingMessage settings;
+        reply (settings);
+    }
+
     /** Passes every millisecond until something is written or time t has passed; what was written. */
     std::vector<std::vector<juce::uint8>> passUntilWritten (juce::int64 t)
     {
