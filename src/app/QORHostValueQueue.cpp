@@ -33,8 +33,8 @@ private:
 
 QORHostValueQueue::QORHostValueQueue (int places, Sender sender)
     : numPlaces (juce::jmax (0, places)),
-      values (new std::atomic<int>[(size_t) numPlaces]),
-      waiting (new std::atomic<bool>[(size_t) numPlaces])
+      values (std::make_unique<std::atomic<int>[]> ((size_t) numPlaces)),
+      waiting (std::make_unique<std::atomic<bool>[]> ((size_t) numPlaces))
 {
     for (int i = 0; i < numPlaces; ++i)
     {

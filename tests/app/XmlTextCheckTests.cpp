@@ -115,7 +115,9 @@ TEST (XmlTextCheck, TextsThatPassOrAreRefused)
                                              << result.getErrorMessage();
 
         if (! c.passes)
+        {
             EXPECT_TRUE (result.getErrorMessage().isNotEmpty());
+        }
     }
 }
 

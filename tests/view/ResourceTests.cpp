@@ -172,7 +172,9 @@ TEST_F (EmbeddedResources, StatePicturesAreBlackArtOnTransparentGroundAtTheirSiz
                 clear += c.getAlpha() == 0;
 
                 if (c.getAlpha() != 0)
+                {
                     EXPECT_EQ (c.getRed() + c.getGreen() + c.getBlue(), 0) << s.name << " at " << x << "," << y;
+                }
             }
         }
 
@@ -199,9 +201,13 @@ TEST_F (EmbeddedResources, PanelDrawingsFitTheirTypesAndParseAsSvg)
         for (size_t i = 0; i < text.size(); ++i)
         {
             if (text[i] == '\n')
+            {
                 ASSERT_TRUE (i > 0 && text[i - 1] == '\r') << "bare line feed at byte " << i;
+            }
             else if (text[i] == '\r')
+            {
                 ASSERT_TRUE (i + 1 < text.size() && text[i + 1] == '\n') << "bare carriage return at byte " << i;
+            }
         }
 
         // The drawing is 250 wide and as high as the face less 6, so that it
@@ -376,7 +382,9 @@ TEST_F (EmbeddedResources, LookupRefusesEverythingButAnExactName)
         EXPECT_EQ (size > 0, c.found) << c.name;
 
         if (! c.found)
+        {
             EXPECT_EQ (size, 0) << c.name;
+        }
     }
 
     for (const char* empty : { (const char*) nullptr, "" })

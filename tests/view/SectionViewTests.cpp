@@ -111,18 +111,18 @@ TEST_F (SectionView, BuildsOneFacePerModuleAndOneCablePerCableAboveThem)
     auto* b = place (t, 1, 0);
     ASSERT_TRUE (connect (a, 0, 1, b, 0, 0));
 
-    auto canvas = canvasOf();
-    EXPECT_EQ (canvas->getWidth(), 2560);
-    EXPECT_EQ (canvas->getHeight(), 1920);
-    ASSERT_EQ (canvas->moduleComponents.size(), 2);
-    ASSERT_EQ (canvas->cableComponents.size(), 1);
-    EXPECT_EQ (canvas->moduleComponents[1]->getPosition(), juce::Point<int> (256, 0));
+    auto shown = canvasOf();
+    EXPECT_EQ (shown->getWidth(), 2560);
+    EXPECT_EQ (shown->getHeight(), 1920);
+    ASSERT_EQ (shown->moduleComponents.size(), 2);
+    ASSERT_EQ (shown->cableComponents.size(), 1);
+    EXPECT_EQ (shown->moduleComponents[1]->getPosition(), juce::Point<int> (256, 0));
 
-    auto* cable = canvas->cableComponents[0];
+    auto* cable = shown->cableComponents[0];
     EXPECT_TRUE (cable->isAlwaysOnTop());
     EXPECT_FALSE (cable->hitTest (cable->getWidth() / 2, cable->getHeight() / 2));
-    EXPECT_EQ (cable->fromArea.getCentre() + cable->getPosition(), jackCentre (*canvas, a->index, 0, 1));
-    EXPECT_EQ (cable->toArea.getCentre() + cable->getPosition(), jackCentre (*canvas, b->index, 0, 0));
+    EXPECT_EQ (cable->fromArea.getCentre() + cable->getPosition(), jackCentre (*shown, a->index, 0, 1));
+    EXPECT_EQ (cable->toArea.getCentre() + cable->getPosition(), jackCentre (*shown, b->index, 0, 0));
     EXPECT_EQ (cable->getHeight(), cable->fromArea.getUnion (cable->toArea).getHeight() + 60);
 }
 
@@ -144,9 +144,9 @@ TEST_F (SectionView, RefreshNoticesAModuleReplacedAtTheSameIndexAndCount)
     const auto t = typeWith (1, 1);
     auto* a = place (t, 0, 0);
     place (t, 2, 0);
-    auto canvas = canvasOf();
-    canvas->update();
-    const auto builds = canvas->moduleBuilds;
+    auto shown = canvasOf();
+    shown->update();
+    const auto builds = shown->moduleBuilds;
 
     {
         // Removed and another made at the same index between two refreshes.
@@ -157,20 +157,20 @@ TEST_F (SectionView, RefreshNoticesAModuleReplacedAtTheSameIndexAndCount)
         editor.noteModelChanged();
     }
 
-    canvas->update();
-    EXPECT_EQ (canvas->moduleBuilds, builds + 1);
-    ASSERT_EQ (canvas->moduleComponents.size(), 2);
+    shown->update();
+    EXPECT_EQ (shown->moduleBuilds, builds + 1);
+    ASSERT_EQ (shown->moduleComponents.size(), 2);
     const juce::ScopedLock sl (editor.lock);
-    EXPECT_EQ (canvas->moduleComponents[1]->findModule(), poly().modules[1]);
-    EXPECT_EQ (canvas->moduleComponents[1]->getPosition(), juce::Point<int> (5 * 256, 10 * 15));
+    EXPECT_EQ (shown->moduleComponents[1]->findModule(), poly().modules[1]);
+    EXPECT_EQ (shown->moduleComponents[1]->getPosition(), juce::Point<int> (5 * 256, 10 * 15));
 }
 
 TEST_F (SectionView, RefreshNoticesACableReplacedWithTheCountUnchangedAndKeepsTheModules)
 {
     auto [a, b, c] = placeThreeWithACable();
-    auto canvas = canvasOf();
-    const auto moduleBuilds = canvas->moduleBuilds;
-    const auto cableBuilds = canvas->cableBuilds;
+    auto shown = canvasOf();
+    const auto moduleBuilds = shown->moduleBuilds;
+    const auto cableBuilds = shown->cableBuilds;
 
     {
         const juce::ScopedLock sl (editor.lock);
@@ -179,16 +179,16 @@ TEST_F (SectionView, RefreshNoticesACableReplacedWithTheCountUnchangedAndKeepsTh
     }
     ASSERT_TRUE (connect (a, 0, 1, c, 0, 0));
 
-    canvas->update();
-    EXPECT_EQ (canvas->moduleBuilds, moduleBuilds);
-    EXPECT_EQ (canvas->cableBuilds, cableBuilds + 1);
-    ASSERT_EQ (canvas->cableComponents.size(), 1);
-    EXPECT_EQ (canvas->cableComponents[0]->toArea.getCentre() + canvas->cableComponents[0]->getPosition(),
-               jackCentre (*canvas, c->index, 0, 0));
+    shown->update();
+    EXPECT_EQ (shown->moduleBuilds, moduleBuilds);
+    EXPECT_EQ (shown->cableBuilds, cableBuilds + 1);
+    ASSERT_EQ (shown->cableComponents.size(), 1);
+    EXPECT_EQ (shown->cableComponents[0]->toArea.getCentre() + shown->cableComponents[0]->getPosition(),
+               jackCentre (*shown, c->index, 0, 0));
 
     // Nothing changed: nothing is rebuilt.
-    canvas->update();
-    EXPECT_EQ (canvas->cableBuilds, cableBuilds + 1);
+    shown->update();
+    EXPECT_EQ (shown->cableBuilds, cableBuilds + 1);
 }
 
 TEST_F (SectionView, FacesFollowValuesLightsMetersAndNamesAtTheNextRefresh)
@@ -218,11 +218,11 @@ TEST_F (SectionView, FacesFollowValuesLightsMetersAndNamesAtTheNextRefresh)
     ASSERT_NE (withParameter, nullptr);
     ASSERT_NE (withLed, nullptr);
     ASSERT_NE (withMeter, nullptr);
-    auto canvas = canvasOf();
+    auto shown = canvasOf();
 
     auto faceOf = [&] (QORModule* m)
     {
-        for (auto* f : canvas->moduleComponents)
+        for (auto* f : shown->moduleComponents)
             if (f->findModule() == m)
                 return f;
 
@@ -239,7 +239,7 @@ TEST_F (SectionView, FacesFollowValuesLightsMetersAndNamesAtTheNextRefresh)
         editor.noteModelChanged();
     }
 
-    canvas->update();
+    shown->update();
 
     auto* face = faceOf (withParameter);
     ASSERT_NE (face, nullptr);
@@ -264,22 +264,22 @@ TEST_F (SectionView, FacesFollowValuesLightsMetersAndNamesAtTheNextRefresh)
 TEST_F (SectionView, HidingAColourHidesItsCablesAndNewOnesStartHidden)
 {
     auto [a, b, c] = placeThreeWithACable();
-    auto canvas = canvasOf();
-    const auto colour = canvas->cableComponents[0]->colour;
+    auto shown = canvasOf();
+    const auto colour = shown->cableComponents[0]->colour;
 
     {
         const juce::ScopedLock sl (editor.lock);
         patch->cableVisible[(size_t) colour] = false;
     }
 
-    canvas->update();
-    EXPECT_FALSE (canvas->cableComponents[0]->isVisible());
+    shown->update();
+    EXPECT_FALSE (shown->cableComponents[0]->isVisible());
 
     ASSERT_TRUE (connect (a, 0, 1, c, 0, 0));
-    canvas->update();
-    ASSERT_EQ (canvas->cableComponents.size(), 2);
+    shown->update();
+    ASSERT_EQ (shown->cableComponents.size(), 2);
 
-    for (auto* cable : canvas->cableComponents)
+    for (auto* cable : shown->cableComponents)
         EXPECT_FALSE (cable->isVisible());
 }
 
@@ -287,15 +287,15 @@ TEST_F (SectionView, NothingIsRebuiltWhileTheMouseIsHeld)
 {
     const auto t = typeWith (1, 1);
     auto* a = place (t, 0, 0);
-    auto canvas = canvasOf();
-    canvas->press (grabPoint (*canvas), {}, 1);
+    auto shown = canvasOf();
+    shown->press (grabPoint (*shown), {}, 1);
     place (t, 3, 0);
-    canvas->update();
-    EXPECT_EQ (canvas->moduleComponents.size(), 1);
+    shown->update();
+    EXPECT_EQ (shown->moduleComponents.size(), 1);
 
-    canvas->release (grabPoint (*canvas));
-    canvas->update();
-    EXPECT_EQ (canvas->moduleComponents.size(), 2);
+    shown->release (grabPoint (*shown));
+    shown->update();
+    EXPECT_EQ (shown->moduleComponents.size(), 2);
     EXPECT_EQ (a->column, 0);
     EXPECT_EQ (numQueued(), 0);
 }
@@ -354,10 +354,10 @@ TEST_P (SectionRefusals, LeaveTheModelAsItWasAndSendNothing)
     ASSERT_GT (t, 0);
     auto* a = place (t, 0, 0);
     auto* b = place (t, 1, 0);
-    auto canvas = canvasOf();
+    auto shown = canvasOf();
 
-    GetParam().gesture (*this, *canvas, *a, *b);
-    canvas->update();
+    GetParam().gesture (*this, *shown, *a, *b);
+    shown->update();
 
     const juce::ScopedLock sl (editor.lock);
     EXPECT_EQ (numQueued(), 0);
@@ -365,7 +365,7 @@ TEST_P (SectionRefusals, LeaveTheModelAsItWasAndSendNothing)
     EXPECT_EQ (poly().cableCount, 0);
     EXPECT_EQ (a->column, 0);
     EXPECT_EQ (a->row, 0);
-    EXPECT_FALSE (canvas->refreshSuspended);
+    EXPECT_FALSE (shown->refreshSuspended);
 }
 
 auto drawCable (SectionView& v, QORSectionComponent& canvas, juce::Point<int> from, juce::Point<int> to)
@@ -459,8 +459,8 @@ INSTANTIATE_TEST_SUITE_P (
                       c.release (at + juce::Point<int> (0, 300));
                       v.restoreSlotPatch();
                   } }),
-    [] (const auto& info)
-    { return std::string (info.param.name); });
+    [] (const auto& param)
+    { return std::string (param.param.name); });
 
 //==============================================================================
 // The rules of patching as the canvas shows and applies them while a cable is
@@ -510,18 +510,18 @@ TEST_P (CanvasCableRules, TheCanvasJoinsExactlyWhatTheCoreAllows)
         EXPECT_EQ (QOREditor::mayConnect (poly(), connectorOf (rule.from), connectorOf (rule.to)), rule.joins);
     }
 
-    auto canvas = canvasOf();
+    auto shown = canvasOf();
     auto centreOf = [&] (JackOf j)
-    { return jackCentre (*canvas, m[(size_t) j.module]->index, j.connector, j.direction); };
+    { return jackCentre (*shown, m[(size_t) j.module]->index, j.connector, j.direction); };
     const auto from = centreOf (rule.from);
     const auto to = centreOf (rule.to);
 
-    canvas->press (from, {}, 1);
-    canvas->drag (from + juce::Point<int> (3, 3));
-    canvas->drag (to);
-    EXPECT_TRUE (canvas->drawingCable);
-    EXPECT_EQ (canvas->targetConnectable, rule.joins) << "the target shown while drawing";
-    canvas->release (to);
+    shown->press (from, {}, 1);
+    shown->drag (from + juce::Point<int> (3, 3));
+    shown->drag (to);
+    EXPECT_TRUE (shown->drawingCable);
+    EXPECT_EQ (shown->targetConnectable, rule.joins) << "the target shown while drawing";
+    shown->release (to);
 
     {
         const juce::ScopedLock sl (editor.lock);
@@ -555,8 +555,8 @@ INSTANTIATE_TEST_SUITE_P (
                        CableRule { "AnOutputIntoANetWithoutOne", { { in0 (1), in0 (2) } }, out0 (0), in0 (2), true },
                        CableRule { "TwoNetsWithAnOutputEach", { { out0 (0), in0 (1) }, { out0 (2), in1 (1) } }, in0 (1), in1 (1), false },
                        CableRule { "ANetWithAnOutputToOneWithout", { { out0 (0), in0 (1) }, { in1 (1), in0 (2) } }, in0 (1), in0 (2), true }),
-    [] (const auto& info)
-    { return std::string (info.param.name); });
+    [] (const auto& param)
+    { return std::string (param.param.name); });
 
 TEST_F (SectionView, TheCoresRulesJoinOnlyConnectorsOfTheSectionAsked)
 {
@@ -576,13 +576,13 @@ TEST_F (SectionView, TheCoresRulesJoinOnlyConnectorsOfTheSectionAsked)
 
 TEST_F (SectionView, DropAtAPointerPlaceAddsAtItsGridPlace)
 {
-    auto canvas = canvasOf();
+    auto shown = canvasOf();
     const auto t = typeWith (1, 1);
-    canvas->dragEnter (t, { 300, 40 });
-    EXPECT_EQ (canvas->targetBounds, juce::Rectangle<int> (256, 30, 256, moduleDefinitions[t].height * 15));
-    EXPECT_TRUE (canvas->refreshSuspended);
-    EXPECT_TRUE (canvas->drop (t));
-    EXPECT_FALSE (canvas->refreshSuspended);
+    shown->dragEnter (t, { 300, 40 });
+    EXPECT_EQ (shown->targetBounds, juce::Rectangle<int> (256, 30, 256, moduleDefinitions[t].height * 15));
+    EXPECT_TRUE (shown->refreshSuspended);
+    EXPECT_TRUE (shown->drop (t));
+    EXPECT_FALSE (shown->refreshSuspended);
 
     const juce::ScopedLock sl (editor.lock);
     ASSERT_EQ (poly().modules.size(), 1);
@@ -593,16 +593,16 @@ TEST_F (SectionView, DropAtAPointerPlaceAddsAtItsGridPlace)
 
 TEST_F (SectionView, ASecondModuleOfAOnePerAreaTypeIsRefused)
 {
-    auto canvas = canvasOf();
-    canvas->dragEnter (1, { 0, 0 });
-    EXPECT_TRUE (canvas->dropAllowed);
-    ASSERT_TRUE (canvas->drop (1));
+    auto shown = canvasOf();
+    shown->dragEnter (1, { 0, 0 });
+    EXPECT_TRUE (shown->dropAllowed);
+    ASSERT_TRUE (shown->drop (1));
     const auto queued = numQueued();
 
-    canvas->dragEnter (1, { 512, 300 });
-    EXPECT_FALSE (canvas->dropAllowed);
-    EXPECT_FALSE (canvas->drop (1));
-    EXPECT_FALSE (canvas->applyAddModuleMenuChoice (canvas->makeAddMenuTarget ({ 512, 300 }), QORSectionComponent::addModuleBase + 1));
+    shown->dragEnter (1, { 512, 300 });
+    EXPECT_FALSE (shown->dropAllowed);
+    EXPECT_FALSE (shown->drop (1));
+    EXPECT_FALSE (shown->applyAddModuleMenuChoice (shown->makeAddMenuTarget ({ 512, 300 }), QORSectionComponent::addModuleBase + 1));
     EXPECT_EQ (numQueued(), queued);
 }
 

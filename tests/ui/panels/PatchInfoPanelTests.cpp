@@ -280,7 +280,9 @@ TEST_F (InfoPanel, ANameTypedWhileTheNameChangesUnderneathIsGivenOrTold)
         ASSERT_EQ (told.size(), toldBefore + (c.told.isEmpty() ? 0 : 1)) << told.joinIntoString ("\n");
 
         if (c.told.isNotEmpty())
+        {
             EXPECT_EQ (told[told.size() - 1], c.told);
+        }
     }
 
     editor.removeListener (&problems);

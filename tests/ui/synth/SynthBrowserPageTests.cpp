@@ -226,9 +226,9 @@ INSTANTIATE_TEST_SUITE_P (
                        PageCase { "a page corrupt every time", { { Kind::corrupt, pageRequest, 1, 2, 0.0 } }, false, afterEarly },
                        PageCase { "a page truncated every time", { { Kind::truncate, pageRequest, 1, 2, 0.0 } }, false, afterEarly },
                        PageCase { "pages naming no next location", {}, true, 0 }),
-    [] (const ::testing::TestParamInfo<PageCase>& info)
+    [] (const ::testing::TestParamInfo<PageCase>& param)
     {
-        auto name = juce::String (info.param.name).replaceCharacters (" ,", "__");
+        auto name = juce::String (param.param.name).replaceCharacters (" ,", "__");
         return name.toStdString();
     });
 } // namespace
