@@ -395,6 +395,7 @@ bool LumivorPlugInAudioProcessor::continueRestore()
     {
         QORSynth::Ptr target;
         int restore = 0, step = 0;
+        bool singleSlot = false;
 
         {
             const juce::ScopedLock sl (editor->lock);
@@ -427,9 +428,8 @@ bool LumivorPlugInAudioProcessor::continueRestore()
 
             restore = restoreCount;
             step = applyStep++;
+            singleSlot = target->model == 2;
         }
-
-        const auto singleSlot = target->model == 2;
 
         if (step < QORSynth::numSlots)
         {

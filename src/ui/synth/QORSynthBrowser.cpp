@@ -86,9 +86,16 @@ QORSynthBrowser::QORSynthBrowser (QOREditor& editorToUse, QORSynth::Ptr synthToU
     }
 
     addAndMakeVisible (bankButtons[0]);
+    bool oneSlot;
+
+    {
+        // The MIDI thread rewrites the model number at every handshake reply.
+        const juce::ScopedLock sl (editor.lock);
+        oneSlot = synth->model == 2;
+    }
 
     // The one-slot instrument has one bank.
-    if (synth->model != 2)
+    if (! oneSlot)
     {
         for (int i = 0; i < numBanks; ++i)
         {

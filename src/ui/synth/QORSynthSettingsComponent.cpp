@@ -33,15 +33,18 @@ constexpr int pollMs = 50;
 QORSynthSettingsComponent::QORSynthSettingsComponent (QOREditor& editorToUse, QORSynth::Ptr synthToUse)
     : editor (editorToUse), synth (std::move (synthToUse))
 {
+    bool oneSlot;
+
     {
+        // The MIDI thread rewrites the model number at every handshake reply.
         const juce::ScopedLock sl (editor.lock);
         synth->addListener (this);
+        oneSlot = synth->model == 2;
     }
 
     addLabel (*this, nameTitle, "Name :");
     addLabel (*this, nameField, "Untitled")->setEditable (true, false, false);
 
-    const bool oneSlot = synth->model == 2;
     addGroup (channelGroup, "MIDI Channel");
 
     for (int i = 0; i < 4; ++i)
