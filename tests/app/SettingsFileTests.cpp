@@ -278,7 +278,9 @@ TEST (SettingsFile, AFolderThatMayNotBeWrittenIsTold)
         Folder f;
 
         if (exists)
+        {
             ASSERT_TRUE (f.file.replaceWithText (settingsText ("  <VALUE name=\"kept\" val=\"yes\"/>\n")));
+        }
 
         const auto before = exists ? bytesOf (f.file) : juce::MemoryBlock();
         ASSERT_EQ (::chmod (f.folder.getFullPathName().toRawUTF8(), 0555), 0);
@@ -292,7 +294,9 @@ TEST (SettingsFile, AFolderThatMayNotBeWrittenIsTold)
         ASSERT_EQ (f.file.existsAsFile(), exists);
 
         if (exists)
+        {
             EXPECT_EQ (bytesOf (f.file), before);
+        }
     }
 }
 } // namespace

@@ -81,7 +81,9 @@ TEST_F (Palette, TooltipsNameTheTypeAndItsCyclesWithOneDecimal)
             sawZero = sawZero || cycles == 0.0;
 
             if (cycles == 0.0)
+            {
                 EXPECT_TRUE (button->getTooltip().endsWith (" (0.0%)")) << button->getTooltip();
+            }
         }
 
     // The keyboard-style types take no cycles; at least one is in the palette.
