@@ -193,6 +193,12 @@ int SimulatedInstrument::getNumFramesReceived() const
     return framesReceived;
 }
 
+int SimulatedInstrument::getNumFramesReceivedOtherThanIdentify() const
+{
+    const juce::ScopedLock sl (incomingLock);
+    return framesReceived - identifyRequestsReceived;
+}
+
 bool SimulatedInstrument::hasProcessedEverythingReceived() const
 {
     const juce::ScopedLock sl (incomingLock);
@@ -287,6 +293,10 @@ void SimulatedInstrument::messageFromSystem (const juce::MidiMessage& message)
         const juce::ScopedLock sl (incomingLock);
         trace.push_back ({ in.timeMs, true, in.bytes });
         ++framesReceived;
+
+        if (in.bytes == identifyRequest)
+            ++identifyRequestsReceived;
+
         incoming.push_back (std::move (in));
     }
 

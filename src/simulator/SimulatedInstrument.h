@@ -143,6 +143,12 @@ public:
     /** Frames received since the start (also while not responding). */
     int getNumFramesReceived() const;
 
+    /** Frames received since the start other than identify requests: what a
+        system sent besides the handshakes and keep-alives an idle link writes
+        on its own clock.
+    */
+    int getNumFramesReceivedOtherThanIdentify() const;
+
     /** True once every frame received has been acted on (its reply, if any, is
         then on its way to the system). Any thread.
     */
@@ -226,6 +232,7 @@ private:
     std::deque<Incoming> incoming;
     std::vector<TraceEvent> trace;
     int framesReceived = 0;
+    int identifyRequestsReceived = 0;
     int framesProcessed = 0;
     juce::WaitableEvent wakeUp;
 

@@ -366,12 +366,12 @@ TEST (ProcessorRestore, AHostSteppingThroughPresetsLeavesTheInstrumentOnlyTheLas
     };
 
     // What one preset costs.
-    const auto framesBefore = rig.sim.getNumFramesReceived();
+    const auto framesBefore = rig.sim.getNumFramesReceivedOtherThanIdentify();
     restore (rig, presetFor (1));
     ASSERT_TRUE (pumpUntil ([&]
                             { return allHold (patchOne); }));
     ASSERT_TRUE (rig.settle());
-    const auto onePreset = rig.sim.getNumFramesReceived() - framesBefore;
+    const auto onePreset = rig.sim.getNumFramesReceivedOtherThanIdentify() - framesBefore;
 
     // A hundred, each taken up by the message thread before the next comes.
     constexpr int presets = 100;
@@ -379,7 +379,7 @@ TEST (ProcessorRestore, AHostSteppingThroughPresetsLeavesTheInstrumentOnlyTheLas
 
     for (int i = 0; i < presets; ++i)
     {
-        framesAtTheLast = rig.sim.getNumFramesReceived();
+        framesAtTheLast = rig.sim.getNumFramesReceivedOtherThanIdentify();
         restore (rig, presetFor (i));
 
         // Once what was posted after the restore has run, so has what the restore posted.
@@ -394,7 +394,7 @@ TEST (ProcessorRestore, AHostSteppingThroughPresetsLeavesTheInstrumentOnlyTheLas
 
     // After the last restore the instrument gets the last preset, and at most
     // the rest of what was already on its way of an older one.
-    EXPECT_LE (rig.sim.getNumFramesReceived() - framesAtTheLast, 2 * onePreset);
+    EXPECT_LE (rig.sim.getNumFramesReceivedOtherThanIdentify() - framesAtTheLast, 2 * onePreset);
 }
 
 TEST (ProcessorRestore, StandaloneWhileConnectedLoadsNothing)

@@ -175,14 +175,14 @@ TEST_F (AnswerFaults, SettingsWhoseAnswerIsLostOrDamagedAreAskedAgainOrTheMusici
             // Nothing of the instrument's is in the model: a change is refused
             // for that reason, not for the empty values, and nothing is sent.
             EXPECT_TRUE (editor.areSynthSettingsUnread());
-            const auto framesBefore = sim.getNumFramesReceived();
+            const auto framesBefore = sim.getNumFramesReceivedOtherThanIdentify();
             held.masterTune = 12;
             EXPECT_FALSE (editor.setSynthSettings (synth.get(), held, true));
             EXPECT_FALSE (editor.sendSynthSettings (synth.get()));
             EXPECT_TRUE (getLog().joinIntoString ("\n").contains (
                 "edit refused: changing the global settings: the instrument's global settings could not be read"));
             ASSERT_TRUE (settles());
-            EXPECT_EQ (sim.getNumFramesReceived(), framesBefore);
+            EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), framesBefore);
 
             // Settings changed on the instrument's panel bring them in.
             sim.changeSettingsOnPanel (settings);

@@ -208,7 +208,7 @@ TEST_F (UnheardValues, AMomentAwayWithoutLosingTheLinkSendsThemAgainAndReadsBack
     ASSERT_EQ (targets.size(), 2u);
     const auto& t = targets[0];
     const auto moved = targets[1].module;
-    const auto heard = sim.getNumFramesReceived();
+    const auto heard = sim.getNumFramesReceivedOtherThanIdentify();
     const auto before = sim.getSlotPatch (0);
 
     // Away for a moment: the value and the move are written to an instrument that does not listen.
@@ -216,7 +216,7 @@ TEST_F (UnheardValues, AMomentAwayWithoutLosingTheLinkSendsThemAgainAndReadsBack
     ASSERT_TRUE (editor.setParameterValue (0, 0, t.location, t.module, t.parameter, t.value));
     ASSERT_TRUE (editor.moveModule (0, 0, QORSectionLocation::poly, moved, 30, 60));
     ASSERT_TRUE (waitUntil ([&]
-                            { return sim.getNumFramesReceived() >= heard + 2 && sim.hasProcessedEverythingReceived(); }));
+                            { return sim.getNumFramesReceivedOtherThanIdentify() >= heard + 2 && sim.hasProcessedEverythingReceived(); }));
     sim.setResponding (true);
 
     // The move's acknowledgement never comes: the musician hears of it and the slot is read back.

@@ -190,11 +190,11 @@ TEST_F (AssignmentMenu, FullMorphMapDisablesTheGroups)
     const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier);
     control->press ({ 5.0f, 50.0f }, ctrl);
     ASSERT_TRUE (waitForQueue());
-    const auto framesBefore = sim.getNumFramesReceived();
+    const auto framesBefore = sim.getNumFramesReceivedOtherThanIdentify();
     control->drag ({ 5.0f, 30.0f }, ctrl);
     control->release();
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), framesBefore);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), framesBefore);
     EXPECT_FALSE (mine().morphAssigned);
     ASSERT_EQ (bubble.texts.size(), 1);
     EXPECT_TRUE (bubble.texts[0].contains (" -- "));
@@ -279,13 +279,13 @@ TEST_F (AssignmentMenu, DismissHelpAndUnknownIdsAndTheKnobHeldAlreadySendNothing
 {
     control->applyAssignmentMenuResult (107);
     ASSERT_TRUE (waitForQueue());
-    const auto framesBefore = sim.getNumFramesReceived();
+    const auto framesBefore = sim.getNumFramesReceivedOtherThanIdentify();
 
     for (int id : std::initializer_list<int> { 0, M::help, 107, 4, 123, 205, 332, 364, 421, 500, M::keyboardVelocity, M::keyboardDisable, -1 })
         control->applyAssignmentMenuResult (id);
 
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), framesBefore);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), framesBefore);
     EXPECT_EQ (mine().knobIndex, 6);
     EXPECT_FALSE (mine().ctrlAssigned);
     expectSlotInstrumentEqual (slot);
@@ -331,11 +331,11 @@ TEST_F (AssignmentMenu, ChoiceActsOnThePatchTheMenuWasOpenedFor)
     auto handler = control->makeMenuResultHandler();
     ASSERT_TRUE (editor.loadPatch (slot, new QORPatch()).wasOk());
     expectSlotInstrumentEqual (slot);
-    const auto framesBefore = sim.getNumFramesReceived();
+    const auto framesBefore = sim.getNumFramesReceivedOtherThanIdentify();
     handler (105);
     control->press ({ 5.0f, 5.0f }, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), framesBefore);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), framesBefore);
 
     {
         const juce::ScopedLock sl (editor.lock);

@@ -261,12 +261,12 @@ TEST_F (ParameterControl, KnobDragUpAndDownSendsRisingValuesAndNothingBelowTheMi
     control->addListener (&bubble); // once only
 
     // Down at 0 sends nothing.
-    const auto framesBefore = sim.getNumFramesReceived();
+    const auto framesBefore = sim.getNumFramesReceivedOtherThanIdentify();
     control->press ({ 5.0f, 100.0f }, {});
     dragVertically (*control, 100.0f, 140.0f);
     control->release();
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), framesBefore);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), framesBefore);
     EXPECT_EQ (bubble.texts.size(), 1); // the press shows the value
 
     // Up 64 pixels ends at 63, the texts rising on the way.
@@ -481,7 +481,7 @@ TEST_F (ParameterControl, ControlOfAModuleThatWentAwaySendsNothingAndDrawsNothin
     ASSERT_TRUE (editor.deleteModule (slot, 0, 1, module));
     ASSERT_TRUE (waitForQueue());
 
-    const auto framesBefore = sim.getNumFramesReceived();
+    const auto framesBefore = sim.getNumFramesReceivedOtherThanIdentify();
     control->press ({ 5.0f, 100.0f }, {});
     dragVertically (*control, 100.0f, 50.0f);
     control->release();
@@ -494,7 +494,7 @@ TEST_F (ParameterControl, ControlOfAModuleThatWentAwaySendsNothingAndDrawsNothin
     control->paintEntireComponent (g, true);
 
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), framesBefore);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), framesBefore);
     expectSlotInstrumentEqual (slot);
 }
 
@@ -509,7 +509,7 @@ TEST_F (ParameterControl, ControlOfAReplacedModelSendsNothing)
     connect();
     ASSERT_TRUE (waitForQueue());
 
-    const auto framesBefore = sim.getNumFramesReceived();
+    const auto framesBefore = sim.getNumFramesReceivedOtherThanIdentify();
     control->press ({ 5.0f, 100.0f }, {});
     dragVertically (*control, 100.0f, 50.0f);
     control->release();
@@ -520,7 +520,7 @@ TEST_F (ParameterControl, ControlOfAReplacedModelSendsNothing)
         control->applyAssignmentMenuResult (id);
 
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), framesBefore);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), framesBefore);
     expectSlotInstrumentEqual (slot);
 }
 
@@ -546,11 +546,11 @@ TEST_F (ParameterControl, ValueFromOutsideTheRangeIsDrawnAndSteppedWithinIt)
     control->paintEntireComponent (g, true);
 
     // Up from the top changes nothing; down turns it from its maximum.
-    const auto framesBefore = sim.getNumFramesReceived();
+    const auto framesBefore = sim.getNumFramesReceivedOtherThanIdentify();
     control->press ({ 5.0f, 100.0f }, {});
     dragVertically (*control, 100.0f, 90.0f);
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), framesBefore);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), framesBefore);
 
     dragVertically (*control, 90.0f, 100.0f);
     control->release();

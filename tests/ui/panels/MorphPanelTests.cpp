@@ -73,13 +73,13 @@ TEST_F (MorphPanel, AKnobTurnedOnTheInstrumentMovesWithoutARebuild)
     ASSERT_TRUE (editortest::waitUntil ([&]
                                         { return morphValue (0, 2) == value; }));
 
-    const auto frames = sim.getNumFramesReceived();
+    const auto frames = sim.getNumFramesReceivedOtherThanIdentify();
     panel->update();
     ASSERT_EQ (knob.getComponent(), panel->getKnob (2));
     EXPECT_EQ (knob->shownValue, value);
     EXPECT_FLOAT_EQ (knob->position, (float) value / 127.0f);
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), frames);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), frames);
 }
 
 TEST_F (MorphPanel, TurningAKnobAndAssigningTheKeyboardReachTheInstrument)

@@ -75,13 +75,13 @@ TEST_F (InfoPanel, ShowsTheSelectedPatchAndItsLoad)
 
 TEST_F (InfoPanel, ARefreshNeverSends)
 {
-    const auto before = sim.getNumFramesReceived();
+    const auto before = sim.getNumFramesReceivedOtherThanIdentify();
 
     for (int i = 0; i < 5; ++i)
         panel->update();
 
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), before);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), before);
     EXPECT_FALSE (panel->getDelayedSend().isPending());
 }
 
@@ -217,10 +217,10 @@ TEST_F (InfoPanel, TheNameIsSentAtOnceAndShownAsTheInstrumentHoldsIt)
     panel->update();
     EXPECT_EQ (name.getText(), "Twenty character");
 
-    const auto frames = sim.getNumFramesReceived();
+    const auto frames = sim.getNumFramesReceivedOtherThanIdentify();
     name.setText ("Twenty character", juce::sendNotificationSync); // unchanged: nothing
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), frames);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), frames);
 }
 
 TEST_F (InfoPanel, ANameTypedWhileTheNameChangesUnderneathIsGivenOrTold)

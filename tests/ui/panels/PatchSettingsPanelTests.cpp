@@ -147,7 +147,7 @@ TEST_F (SettingsPanel, ARefreshMirrorsThePatchAndNeverSends)
     ASSERT_TRUE (editor.setPatchSetting (0, patchOf (0), QORPatchSetting::octaveShift, 1, true));
     ASSERT_TRUE (editor.setPatchSetting (0, patchOf (0), QORPatchSetting::portamentoTime, 77, true));
     ASSERT_TRUE (waitForQueue());
-    const auto frames = sim.getNumFramesReceived();
+    const auto frames = sim.getNumFramesReceivedOtherThanIdentify();
 
     for (int i = 0; i < 3; ++i)
         panel->update();
@@ -158,7 +158,7 @@ TEST_F (SettingsPanel, ARefreshMirrorsThePatchAndNeverSends)
     EXPECT_EQ ((int) panel->getPortamentoTimeSlider().getValue(), 77);
     EXPECT_FALSE (panel->getDelayedSend().isPending());
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), frames);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), frames);
 }
 
 TEST_F (SettingsPanel, EachRadioPairShowsOneChoiceAlsoForAPatchThatHadItsSettingsOffFromTheStart)
@@ -179,11 +179,11 @@ TEST_F (SettingsPanel, EachRadioPairShowsOneChoiceAlsoForAPatchThatHadItsSetting
 
 TEST_F (SettingsPanel, GetCurrentNotesQueuesOneRequestAndStartsNoDelay)
 {
-    const auto frames = sim.getNumFramesReceived();
+    const auto frames = sim.getNumFramesReceivedOtherThanIdentify();
     panel->getNotesButton().setToggleState (true, juce::sendNotificationSync);
     EXPECT_FALSE (panel->getDelayedSend().isPending());
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), frames + 1);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), frames + 1);
     EXPECT_TRUE (headerFrames().empty());
 }
 

@@ -77,13 +77,13 @@ TEST_F (PortamentoPanel, FollowsTheSelectedSlotWithoutSending)
     ASSERT_TRUE (editor.setPatchSetting (2, patchOf (2), QORPatchSetting::portamentoTime, 33, true));
     select (2);
     sim.clearTrace();
-    const auto frames = sim.getNumFramesReceived();
+    const auto frames = sim.getNumFramesReceivedOtherThanIdentify();
 
     panel->update();
     EXPECT_EQ ((int) panel->getBendSlider().getValue(), 17);
     EXPECT_EQ ((int) panel->getPortamentoSlider().getValue(), 33);
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), frames);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), frames);
 }
 
 TEST_F (PortamentoPanel, LaysOutTwoColumns)

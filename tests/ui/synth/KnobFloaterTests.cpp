@@ -123,7 +123,7 @@ TEST_F (KnobFloater, KnobTurnedOnTheInstrumentMovesTheFloaterAndTheHost)
     bindKnobFive();
     auto& knob = floater().getKnob (knobIndex + 1);
     const auto target = knob.getShownValue() == knob.getBinding().maximum ? knob.getBinding().minimum : knob.getBinding().maximum;
-    const auto framesBefore = sim.getNumFramesReceived();
+    const auto framesBefore = sim.getNumFramesReceivedOtherThanIdentify();
 
     sim.turnKnob (0, 1, module, 0, target);
     ASSERT_TRUE (pumpUntil ([&]
@@ -136,7 +136,7 @@ TEST_F (KnobFloater, KnobTurnedOnTheInstrumentMovesTheFloaterAndTheHost)
 
     // Following the instrument sends nothing back.
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), framesBefore);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), framesBefore);
 }
 
 TEST_F (KnobFloater, KnobTurnedInTheFloaterMovesTheInstrumentAndTheHost)

@@ -62,7 +62,7 @@ protected:
 TEST_F (SynthSettingsPanel, ThreeEditsWithinASecondGoAsOneMessageAfterTheLast)
 {
     const auto before = sim.getSettings();
-    const auto frames = sim.getNumFramesReceived();
+    const auto frames = sim.getNumFramesReceivedOtherThanIdentify();
 
     panel->getRateSlider().setValue (150, juce::sendNotificationSync);
     now += 400;
@@ -76,14 +76,14 @@ TEST_F (SynthSettingsPanel, ThreeEditsWithinASecondGoAsOneMessageAfterTheLast)
     now += 999;
     panel->update();
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), frames) << "sent before a second had passed since the last edit";
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), frames) << "sent before a second had passed since the last edit";
     EXPECT_EQ (sim.getSettings().midiClockBpm, before.midiClockBpm);
 
     now += 1;
     panel->update();
     ASSERT_TRUE (waitForQueue());
     EXPECT_FALSE (panel->isSendPending());
-    EXPECT_EQ (sim.getNumFramesReceived(), frames + 1);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), frames + 1);
     const auto after = sim.getSettings();
     EXPECT_EQ (after.midiClockBpm, 150);
     EXPECT_EQ (after.maxVelocityScale, 90);
@@ -189,7 +189,7 @@ TEST_F (SynthSettingsPanel, InstrumentChangesReachTheControlsAndSendNothing)
     changed.midiClockBpm = 201;
     changed.masterTune = 255; // -1 in the instrument's 8-bit form
     changed.knobMode = ! changed.knobMode;
-    const auto frames = sim.getNumFramesReceived();
+    const auto frames = sim.getNumFramesReceivedOtherThanIdentify();
     sim.changeSettingsOnPanel (changed);
 
     ASSERT_TRUE (pumpUntil ([this]
@@ -200,7 +200,7 @@ TEST_F (SynthSettingsPanel, InstrumentChangesReachTheControlsAndSendNothing)
     EXPECT_EQ (toggle ("Hook").getToggleState(), changed.knobMode);
     EXPECT_FALSE (panel->isSendPending());
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (sim.getNumFramesReceived(), frames);
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), frames);
 }
 
 TEST_F (SynthSettingsPanel, ActiveToggleGoesAtOnceAndAWaitingEditGoesWithThePanel)
