@@ -78,12 +78,14 @@ protected:
     */
     static bool clickUntil (const std::function<juce::Point<int>()>& where, const std::function<bool()>& condition, int button = 1)
     {
-        for (int attempt = 0; attempt < 10; ++attempt)
+        // Each attempt waits longer: on a loaded machine a window may take
+        // seconds to show, and a click before it has would close it again.
+        for (int attempt = 1; attempt <= 8; ++attempt)
         {
             if (! clickAt (where(), button))
                 return false;
 
-            if (pumpUntil (condition, 1500))
+            if (pumpUntil (condition, 1000 * attempt))
                 return true;
         }
 
@@ -113,8 +115,8 @@ TEST_F (ClickedBrowser, StoreChosenFromTheRealMenuAndConfirmedInTheRealBoxReplac
                              { return browser->getSelectedBank() == 2 && browser->getShownEntry (6).used; }));
     ASSERT_TRUE (clickUntil ([this]
                              { return rowCentre (6); },
-                             []
-                             { return menuWindows().size() == 1; },
+                             [] // the menu, and its submenu if it opens under the pointer
+                             { return ! menuWindows().isEmpty(); },
                              3));
 
     // "Save SLot" opens its submenu under the pointer; " B :: " is its second item.
@@ -168,8 +170,8 @@ TEST_F (ClickedBrowser, CancelInTheRealBoxLeavesTheStoredPatch)
                                 return browser->getShownEntry (6).used; }));
     ASSERT_TRUE (clickUntil ([this]
                              { return rowCentre (6); },
-                             []
-                             { return menuWindows().size() == 1; },
+                             [] // the menu, and its submenu if it opens under the pointer
+                             { return ! menuWindows().isEmpty(); },
                              3));
 
     // "Delete patch from synth memory", the menu's second item.
