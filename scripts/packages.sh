@@ -11,7 +11,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
     build-essential cmake ninja-build pkg-config git \
-    clang-14 clang-format-14 libclang-rt-14-dev \
+    clang-14 clang-format-14 libclang-rt-14-dev lld \
     juce-modules-source juce-tools \
     googletest libgtest-dev libbenchmark-dev \
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev \

@@ -20,10 +20,18 @@ step() {
     echo "== $1 ($((SECONDS / 60)) min $((SECONDS % 60)) s)"
 }
 
+# The sanitizer builds keep line tables alone for their debug information
+# (the reports still name file and line) and link with the LLVM linker: both
+# cut the time of a build that is compiled and linked once and run once.
+quick=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+for kind in EXE SHARED MODULE; do
+    quick+=("-DCMAKE_${kind}_LINKER_FLAGS=-fuse-ld=lld")
+done
+
 # Every test, with AddressSanitizer and UndefinedBehaviorSanitizer.
 build=build-test
 step "AddressSanitizer build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=address,undefined
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=address,undefined "${quick[@]}"
 cmake --build "$build" -j "$(job_count)"
 
 # The threads of the link and of the editor core (MIDI input, sender,
@@ -49,7 +57,7 @@ step "ThreadSanitizer and fuzzing builds start beside the tests"
 set -m
 (
     set -e
-    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=thread -DQOR_BUILD_BENCHMARKS=OFF
+    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=thread -DQOR_BUILD_BENCHMARKS=OFF "${quick[@]}"
     nice -n 19 cmake --build "$tsan" -j "$(job_count 0 $((2 * 1024 * 1024)))" --target "${tsan_targets[@]}"
     QOR_FUZZ_BUILD_ONLY=1 nice -n 19 bash scripts/fuzz.sh
 ) >"$logs/builds.out" 2>&1 &
@@ -85,4 +93,4 @@ for log in "$logs"/*.log; do
     n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
     total=$((total + ${n:-0}))
 done
-echo "tests: $total passed, 0 failed"
+echo "tests: $total passed, 0 failed (a GoogleTest suite, a seed of the random edits or a program test each)"
