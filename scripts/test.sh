@@ -20,10 +20,12 @@ step() {
     echo "== $1 ($((SECONDS / 60)) min $((SECONDS % 60)) s)"
 }
 
-# The sanitizer builds keep line tables alone for their debug information
-# (the reports still name file and line) and link with the LLVM linker: both
-# cut the time of a build that is compiled and linked once and run once.
-quick=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+# The sanitizer builds are compiled by clang, which compiles this code at
+# about twice the speed of GCC without optimisation, keep line tables alone
+# for their debug information (the reports still name file and line) and link
+# with the LLVM linker: builds that are compiled and linked once and run once.
+quick=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+    -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only)
 for kind in EXE SHARED MODULE; do
     quick+=("-DCMAKE_${kind}_LINKER_FLAGS=-fuse-ld=lld")
 done

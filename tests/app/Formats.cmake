@@ -28,6 +28,13 @@ target_compile_definitions (qor_hosting_tests PRIVATE
     QOR_LV2_URI="https://lumivor.invalid/plugins/lumivor"
     QOR_HOSTING_OUTPUT_DIR="${QOR_FORMATS_OUTPUT_DIR}")
 add_dependencies (qor_hosting_tests Lumivor_VST3 Lumivor_LV2)
+# The framework's LV2 hosting (its copy of the LV2 libraries among it) calls
+# C functions through pointers of another function type, which clang's check
+# of indirect calls reports; the check stays on for everything else, the
+# plug-ins hosted here included.
+if (QOR_SANITIZE MATCHES "undefined" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options (qor_hosting_tests PRIVATE -fno-sanitize=function)
+endif()
 add_test (NAME Formats.Hosting COMMAND ${QOR_XVFB_RUN} $<TARGET_FILE:qor_hosting_tests>)
 
 # The LV2 bundle as the LV2 tools see it.

@@ -354,8 +354,8 @@ TEST_F (LinkEndToEnd, ADirectParameterChangeReachesTheInstrumentAtOnce)
 
     protocol->sendParameterValue (1, 0, location, module.index, 0, value);
 
-    ASSERT_TRUE (waitUntil ([&]
-                            { return sim.getSlotPatch (1).area (location)->findModule (module.index)->values[0] == value; },
+    ASSERT_TRUE (waitUntil ([&, where = location, index = module.index]
+                            { return sim.getSlotPatch (1).area (where)->findModule (index)->values[0] == value; },
                             1000));
     ASSERT_TRUE (waitUntil ([&]
                             { return sim.getSlotPatch (0).poly.modules.front().row == first.row + 5; }));

@@ -240,8 +240,11 @@ TEST_F (InfoPanel, ANameTypedWhileTheNameChangesUnderneathIsGivenOrTold)
         { "renamed on the instrument's panel", "Typed Name", [this]
           {
               sim.renamePatchOnPanel (0, "From Panel");
+              // The MIDI thread renames it: read under the editor's lock.
               return edittest::waitUntil ([this]
-                                          { return patchOf (0)->name == "From Panel"; });
+                                          {
+                                              const juce::ScopedLock sl (editor.lock);
+                                              return patchOf (0)->name == "From Panel"; });
           },
           "Typed Name",
           {} },
