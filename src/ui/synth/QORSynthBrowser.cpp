@@ -86,16 +86,9 @@ QORSynthBrowser::QORSynthBrowser (QOREditor& editorToUse, QORSynth::Ptr synthToU
     }
 
     addAndMakeVisible (bankButtons[0]);
-    bool oneSlot;
-
-    {
-        // The MIDI thread rewrites the model number at every handshake reply.
-        const juce::ScopedLock sl (editor.lock);
-        oneSlot = synth->model == 2;
-    }
 
     // The one-slot instrument has one bank.
-    if (! oneSlot)
+    if (! hasOneSlot())
     {
         for (int i = 0; i < numBanks; ++i)
         {
@@ -471,18 +464,18 @@ void QORSynthBrowser::remove (int bank, int row)
     awaitAnswer (failure + " The instrument did not answer.");
 }
 
+bool QORSynthBrowser::hasOneSlot() const
+{
+    // The MIDI thread rewrites the model number at every handshake reply.
+    const juce::ScopedLock sl (editor.lock);
+    return synth->model == 2;
+}
+
 juce::PopupMenu QORSynthBrowser::buildRowMenu (int row) const
 {
     juce::PopupMenu slots;
-    bool oneSlot;
 
-    {
-        // The MIDI thread rewrites the model number at every handshake reply.
-        const juce::ScopedLock sl (editor.lock);
-        oneSlot = synth->model == 2;
-    }
-
-    if (oneSlot)
+    if (hasOneSlot())
         slots.addItem (menuStoreFirst, " :: " + slotPatchName (0));
     else
         for (int s = 0; s < QORSynth::numSlots; ++s)

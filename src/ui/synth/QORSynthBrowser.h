@@ -99,6 +99,9 @@ private:
     /** Copies the model's bank under the editor's lock; true when it differed. */
     bool copyBank (int bank);
 
+    /** Whether the instrument is the one-slot model, read under the editor's lock. */
+    bool hasOneSlot() const;
+
     /** What to say of the list of a bank, read under the editor's lock. */
     juce::String describeList (int bank) const;
     void showStatus (const juce::String& status);
