@@ -1,5 +1,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -392,6 +393,54 @@ TEST_P (HostingTest, AKnobChangeOnAFreshAudioThreadAllocatesNoMoreThanTheNextOne
     instance->releaseResources();
 }
 
+/*  The framework's host for LV2 editors reads the size of the plug-in's window
+    before it listens for that window's changes, so on a loaded display it may
+    miss the plug-in's first resize and keep the window it embeds it into at
+    one pixel. Each plug-in window it embeds is resized from outside, by one
+    pixel and back, which it then hears of and follows.
+*/
+void resizeEmbeddedWindows()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* embed = dynamic_cast<juce::XEmbedComponent*> (desktop.getComponent (i));
+
+        if (embed == nullptr || embed->getHostWindowID() == 0)
+            continue;
+
+        juce::ChildProcess tree;
+
+        if (! tree.start (juce::StringArray { "xwininfo", "-children", "-id", juce::String ((juce::int64) embed->getHostWindowID()) }))
+            continue;
+
+        // A child's line: "     0x20000d (has no name): ()  1400x1100+0+0  +1+27".
+        for (auto line : juce::StringArray::fromLines (tree.readAllProcessOutput()))
+        {
+            line = line.trim();
+            const auto size = line.fromFirstOccurrenceOf (")  ", false, false).upToFirstOccurrenceOf ("+", false, false);
+
+            if (! line.startsWith ("0x") || ! size.containsChar ('x'))
+                continue;
+
+            const auto id = line.upToFirstOccurrenceOf (" ", false, false);
+            const auto width = size.upToFirstOccurrenceOf ("x", false, false).getIntValue();
+            const auto height = size.fromFirstOccurrenceOf ("x", false, false).getIntValue();
+
+            for (auto w : { width + 1, width })
+            {
+                juce::ChildProcess resize;
+
+                if (resize.start (juce::StringArray { "xdotool", "windowsize", id, juce::String (w), juce::String (height) }))
+                    resize.waitForProcessToFinish (5000);
+
+                pump (100);
+            }
+        }
+    }
+}
+
 TEST_P (HostingTest, ShowsItsEditorInAHostWindow)
 {
     auto instance = createInstance();
@@ -449,6 +498,7 @@ TEST_P (HostingTest, ShowsItsEditorInAHostWindow)
          colours.size() <= 3u && juce::Time::getMillisecondCounter() < end;
          colours = screenColours())
     {
+        resizeEmbeddedWindows();
         window.setSize (window.getWidth() + 1, window.getHeight());
         pump (100);
         window.setSize (window.getWidth() - 1, window.getHeight());

@@ -276,10 +276,12 @@ TEST_F (EditEndToEnd, RealPatchFilesLoadedIntoEachSlotReachTheInstrument)
         SCOPED_TRACE (file.getFileName().toStdString() + " into slot " + std::to_string (slot));
 
         const auto before = sim.getPatchId (slot);
-        ASSERT_TRUE (editor.loadPatchFile (slot, file.getFullPathName()).wasOk());
 
         {
+            // Held from the load to the look: on a loaded machine the whole
+            // upload may otherwise be acknowledged in between.
             const juce::ScopedLock sl (editor.lock);
+            ASSERT_TRUE (editor.loadPatchFile (slot, file.getFullPathName()).wasOk());
             EXPECT_EQ (editor.synth->getSlot (slot)->patchId, 0); // until the instrument acknowledges
         }
 

@@ -72,7 +72,8 @@ protected:
                 wire.add (juce::String (e.timeMs, 1) + (e.fromSystem ? " > " : " < ") + bytes);
             }
 
-            ADD_FAILURE() << "seed " << GetParam() << "\n"
+            // The violations lead: a long report may be cut short where it is shown.
+            ADD_FAILURE() << "seed " << GetParam() << ": " << sim.getViolations().joinIntoString ("\n") << "\nsteps:\n"
                           << steps.joinIntoString ("\n") << "\nlog:\n"
                           << getLog().joinIntoString ("\n") << "\nwire since the last stray frame:\n"
                           << wire.joinIntoString ("\n");
