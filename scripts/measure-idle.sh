@@ -7,11 +7,32 @@
 # are read from /proc. Build the program in Release for figures that mean
 # anything (scripts/run.sh builds one in build-run).
 #
+# The virtual display is first made to look like a desktop's: a screen that
+# refreshes at 60 Hz and a work area (tools/displaymode). The framework paces
+# its windows' repaints by the screen's rate, and by 100 Hz of its own on a
+# screen that tells none, which a virtual one does; QOR_DISPLAY_RATE sets
+# another rate, or "none" to leave the display as it comes.
+#
 #   scripts/measure-idle.sh PROGRAM [OUTPUT_FOLDER]
 set -euo pipefail
 
 source "$(dirname "$0")/drive-common.sh"
 enter_display "$0" out/measure-idle "$@"
+
+rate=${QOR_DISPLAY_RATE:-60}
+
+if [ "$rate" != none ]; then
+    c++ -O1 -o "$work/displaymode" "$(dirname "$0")/../tools/displaymode/displaymode.cpp" -lX11 -lXrandr
+    "$work/displaymode" "$rate" > "$work/displaymode.out" &
+    mode_pid=$!
+
+    for _ in $(seq 1 50); do
+        grep -qs ready "$work/displaymode.out" && break
+        sleep 0.1
+    done
+
+    grep -qs ready "$work/displaymode.out" || { echo "measure-idle: the display took no refresh rate" >&2; exit 1; }
+fi
 
 start_program "$program" "$home"
 
@@ -46,8 +67,9 @@ cpu=$(awk -v t=$((after - before)) -v hz="$ticks" -v s="$start" -v e="$end" 'BEG
 rss=$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')
 
 quit_program
+if [ "$rate" != none ]; then kill "$mode_pid"; fi
 rm -rf "$work"
 
 echo "Patches: ${largest[*]}"
-echo "Idle for 10 s with four slot windows: ${cpu}% of one core, ${rss} MB resident"
+echo "Idle for 10 s with four slot windows (the screen's refresh rate: $rate): ${cpu}% of one core, ${rss} MB resident"
 awk -v c="$cpu" -v r="$rss" 'BEGIN { exit (c < 2 && r < 250) ? 0 : 1 }' || { echo "measure-idle: over 2% of a core or 250 MB" >&2; exit 1; }
