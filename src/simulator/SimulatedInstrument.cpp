@@ -159,6 +159,12 @@ int SimulatedInstrument::getNumPendingFaults() const
     return (int) faults.size();
 }
 
+void SimulatedInstrument::clearFaults()
+{
+    const juce::ScopedLock sl (stateLock);
+    faults.clear();
+}
+
 void SimulatedInstrument::streamLights (double intervalMs)
 {
     {

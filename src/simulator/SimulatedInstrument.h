@@ -111,6 +111,9 @@ public:
     void addFault (const Fault& fault);
     int getNumPendingFaults() const;
 
+    /** Drops the faults not yet spent (a reply already delayed still comes late). */
+    void clearFaults();
+
     /** Streams LED reports for slot A every intervalMs (0 stops the stream). */
     void streamLights (double intervalMs);
 

@@ -257,13 +257,18 @@ TEST_F (FileCommands, WhileASlotIsReadAgainOpenAndSaveRefuseAndSaySo)
     sim.setMemoryPatch (0, 0, editortest::realPatch ("nordmicromodular/4pete.pch"));
     ASSERT_TRUE (connectAndShow());
 
-    // The instrument loads a stored patch into slot A on its panel; its replies
-    // come late, so the slot is read again for a while.
-    qorsim::Fault slow;
-    slow.kind = qorsim::Fault::Kind::delay;
-    slow.count = 3;
-    slow.delayMs = 1500.0;
-    sim.addFault (slow);
+    // The instrument loads a stored patch into slot A on its panel and loses
+    // every other reply: each read of the slot comes out incomplete and the
+    // slot is read again, for seconds, while no two replies in a row are lost
+    // (which would count toward a lost link).
+    for (int skip = 0; skip < 100; ++skip)
+    {
+        qorsim::Fault lost;
+        lost.kind = qorsim::Fault::Kind::drop;
+        lost.skip = skip;
+        sim.addFault (lost);
+    }
+
     sim.loadPatchOnPanel (0, 0, 0);
     ASSERT_TRUE (editortest::waitUntil ([this]
                                         { return editor->isSlotBeingRead (0); }));
@@ -284,7 +289,7 @@ TEST_F (FileCommands, WhileASlotIsReadAgainOpenAndSaveRefuseAndSaySo)
         while (uitest::closeDialog (0))
             ;
 
-        ASSERT_TRUE (editor->isSlotBeingRead (0));
+        ASSERT_TRUE (editor->isSlotBeingRead (0)) << logLines.lines.joinIntoString ("\n");
         controller->getCommandManager().invokeDirectly (QORMainController::savePatchCommand, false);
         ASSERT_TRUE (uitest::pumpPosted());
     }
@@ -293,6 +298,7 @@ TEST_F (FileCommands, WhileASlotIsReadAgainOpenAndSaveRefuseAndSaySo)
     EXPECT_EQ (controller->getFileChooser(), nullptr);
     uitest::closeDialog (0);
 
+    sim.clearFaults();
     EXPECT_TRUE (editortest::waitUntil ([this]
                                         { return ! editor->isSlotBeingRead (0) && slotMatches (0); },
                                         30000));

@@ -65,7 +65,8 @@ struct SlotButtonClicks : ControllerFixture
                         { return s.selectedSlot; });
     }
 
-    /** The queue sent, the instrument done with it, and the display's focus handed back. */
+    /** The queue sent, the instrument done with it, and the display's focus
+        handed back (which a loaded display may take seconds over). */
     bool settled()
     {
         return uitest::pumpUntil ([this]
@@ -78,7 +79,8 @@ struct SlotButtonClicks : ControllerFixture
                                       const auto queued = inModel ([this] (const QORSynth&)
                                                                    { return editor->protocol->getSender().getNumQueued(); });
                                       return holder != nullptr && holder->isActiveWindow() && controller->getPeer() != nullptr && controller->getPeer()->isFocused()
-                                             && queued == 0 && sim.hasProcessedEverythingReceived() && device->getNumPendingMessages() == 0; });
+                                             && queued == 0 && sim.hasProcessedEverythingReceived() && device->getNumPendingMessages() == 0; },
+                                  30000);
     }
 
     /** Every part the musician looks at is on the slot; a text naming those that are not. */
