@@ -224,8 +224,10 @@ xdotool key ctrl+a
 xdotool type --delay 20 "Acceptance Rig"
 xdotool key Return
 click $((ex + 244)) $((ey + 662))
+# A loaded machine may leave more than the delay between two of these edits,
+# and send them apart: the wait is for all three.
 for _ in $(seq 1 50); do
-    sim settings | grep -q "^name=Acceptance Rig$" && break
+    [ "$(sim settings | grep -c -e "^name=Acceptance Rig$" -e "^knobMode=1$" -e "^masterTune=1$")" = 3 ] && break
     sleep 0.2
 done
 settings=$(sim settings)
