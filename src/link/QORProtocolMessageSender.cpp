@@ -68,6 +68,11 @@ void QORProtocolMessageSender::setClock (std::function<juce::int64()> newClock)
     clock = std::move (newClock);
 }
 
+void QORProtocolMessageSender::setHoldBeforeWrite (std::function<void (const QORSendMessage&)> hold)
+{
+    holdBeforeWrite = std::move (hold);
+}
+
 void QORProtocolMessageSender::setLog (std::function<void (const juce::String&)> newLog)
 {
     logLimiter.setSink (std::move (newLog));
@@ -234,140 +239,157 @@ void QORProtocolMessageSender::processPass()
     auto becameReady = false;
     Reports reports;
 
+    // The decision to write and the write are one step for the instrument's
+    // stream: no frame written at once comes between them, and its answer
+    // cannot arrive between a pacing that allowed the write and the write.
+    // Let go before the listeners are called: they may wait for a lock under
+    // which a frame is written at once.
     {
-        const juce::ScopedLock sl (queueLock);
-        const auto now = clock();
+        const juce::ScopedLock wl (writeLock);
 
-        if (startTime < 0)
         {
-            // The first handshake leaves one handshake interval after the start.
-            startTime = now;
-            lastWrite = lastTraffic = now;
-            replies.start (now);
-        }
+            const juce::ScopedLock sl (queueLock);
+            const auto now = clock();
 
-        const auto sinceWriteOrReply = now - replies.pacingStart (lastWrite);
-        QORSendMessage::Ptr toWrite;
-
-        if (! connected)
-        {
-            if (sinceWriteOrReply > timing.handshakeInterval)
+            if (startTime < 0)
             {
-                // Whatever was queued for an instrument that does not answer is dropped.
-                dropQueue ("at a handshake while the instrument does not answer");
-                sendQueue.push_back (new QORIAmRequestMessage());
-                toWrite = sendQueue.front();
+                // The first handshake leaves one handshake interval after the start.
+                startTime = now;
+                lastWrite = lastTraffic = now;
+                replies.start (now);
             }
-        }
-        else if (! sendQueue.empty() && sendQueue.front()->isSent())
-        {
-            if (! sendQueue.front()->isAwaitingReply())
-            {
-                popFront (reports);
-            }
-            else if (now - sentTime > timing.replyTimeout && ! replyMayBeHeldUp (now))
-            {
-                giveUpFront ("no reply within " + juce::String (timing.replyTimeout) + " ms", reports);
 
-                if (++timeoutsInARow >= timing.timeoutsForLinkLoss)
+            const auto sinceWriteOrReply = now - replies.pacingStart (lastWrite);
+            QORSendMessage::Ptr toWrite;
+
+            if (! connected)
+            {
+                if (sinceWriteOrReply > timing.handshakeInterval)
                 {
-                    log ("the instrument stopped answering; the link is lost");
-                    loseLink();
-                    linkLost = true;
-                }
-                else
-                {
-                    // What was written since the last reply goes again; the musician hears of the rest.
-                    if (const auto notAgain = unconfirmed.writeAgain (sendQueue, patchIds); notAgain.isNotEmpty())
-                        addNamed (droppedEdits, notAgain);
+                    // Whatever was queued for an instrument that does not answer is dropped.
+                    dropQueue ("at a handshake while the instrument does not answer");
+                    sendQueue.push_back (new QORIAmRequestMessage());
+                    toWrite = sendQueue.front();
                 }
             }
-        }
-        else if (sinceWriteOrReply > timing.pacing && receiving == 0)
-        {
-            if (! sendQueue.empty())
-                toWrite = sendQueue.front();
-            else if (connectSequence.isListComplete() && ! readyNotified)
-                readyNotified = becameReady = true;
-            else if (now - juce::jmax (lastTraffic, lastWrite) > timing.keepAlive)
-                sendQueue.push_back (new QORIAmRequestMessage());
-        }
-
-        if (toWrite != nullptr)
-        {
-            const auto slot = toWrite->getSlot();
-            toWrite->setPatchId (juce::isPositiveAndBelow (slot, 4) ? patchIds[(size_t) slot] : 0);
-            toWrite->markSent();
-            sentTime = now;
-            sentStamp = unconfirmed.countWrite();
-
-            if (toWrite->getType() == QORMessageType::patch)
+            else if (! sendQueue.empty() && sendQueue.front()->isSent())
             {
-                openUpload = isLastPacket (*toWrite) ? -1 : slot;
-                finishingUpload = finishingUpload && openUpload >= 0;
-            }
-
-            if (! toWrite->isAwaitingReply())
-                unconfirmed.note (toWrite, sentStamp);
-
-            connectSequence.noteMemoryWrite (toWrite);
-
-            frame.assign (toWrite->getBytes(), toWrite->getBytes() + toWrite->getLength());
-            written = toWrite;
-
-            if (! toWrite->isAwaitingReply())
-            {
-                popFront (reports);
-                leftUnwritten = toWrite;
-            }
-        }
-    }
-
-    if (! frame.empty())
-    {
-        // Written outside the queue lock.
-        const auto accepted = midi.sendSysEx (frame.data(), (int) frame.size());
-
-        const juce::ScopedLock sl (queueLock);
-        leftUnwritten = nullptr;
-
-        // The pacing counts from the attempt, so that a refused handshake is
-        // not tried again at every pass.
-        lastWrite = clock();
-
-        // A handshake refused while no instrument is linked is logged once, not
-        // at every attempt: an instance opened with no instrument would
-        // otherwise fill the log for as long as it is open.
-        const auto quiet = ! accepted && ! connected && std::exchange (toldHandshakeRefused, true);
-        toldHandshakeRefused = toldHandshakeRefused && ! accepted;
-
-        if (! accepted)
-        {
-            if (! quiet)
-                log ("the transport refused to write " + describeMessage (*written) + " (" + bytesOf (*written) + ")");
-
-            // A value or a morph range left the queue when it was written: it
-            // did not arrive, and the musician hears of it like of an edit given up.
-            if (! written->isAwaitingReply())
-            {
-                unconfirmed.forget (written);
-                addNamed (droppedEdits, describeEdit (*written));
-            }
-
-            // Not sent: its reply cannot come, so it is given up now rather than
-            // after the time-out, and counts towards link loss as one.
-            if (! sendQueue.empty() && sendQueue.front() == written && written->isSent())
-            {
-                if (quiet)
+                if (! sendQueue.front()->isAwaitingReply())
+                {
                     popFront (reports);
-                else
-                    giveUpFront ("the transport refused to write it", reports);
-
-                if (connected && ++timeoutsInARow >= timing.timeoutsForLinkLoss)
+                }
+                else if (now - sentTime > timing.replyTimeout && ! replyMayBeHeldUp (now))
                 {
-                    log ("the transport refuses every write; the link is lost");
-                    loseLink();
-                    linkLost = true;
+                    giveUpFront ("no reply within " + juce::String (timing.replyTimeout) + " ms", reports);
+
+                    if (++timeoutsInARow >= timing.timeoutsForLinkLoss)
+                    {
+                        log ("the instrument stopped answering; the link is lost");
+                        loseLink();
+                        linkLost = true;
+                    }
+                    else
+                    {
+                        // What was written since the last reply goes again; the musician hears of the rest.
+                        if (const auto notAgain = unconfirmed.writeAgain (sendQueue, patchIds); notAgain.isNotEmpty())
+                            addNamed (droppedEdits, notAgain);
+                    }
+                }
+            }
+            else if (sinceWriteOrReply > timing.pacing && receiving == 0)
+            {
+                if (! sendQueue.empty())
+                    toWrite = sendQueue.front();
+                else if (connectSequence.isListComplete() && ! readyNotified)
+                    readyNotified = becameReady = true;
+                else if (now - juce::jmax (lastTraffic, lastWrite) > timing.keepAlive)
+                    sendQueue.push_back (new QORIAmRequestMessage());
+            }
+
+            if (toWrite != nullptr)
+            {
+                const auto slot = toWrite->getSlot();
+                toWrite->setPatchId (juce::isPositiveAndBelow (slot, 4) ? patchIds[(size_t) slot] : 0);
+                toWrite->markSent();
+                sentTime = now;
+                sentStamp = unconfirmed.countWrite();
+
+                if (toWrite->getType() == QORMessageType::patch)
+                {
+                    openUpload = isLastPacket (*toWrite) ? -1 : slot;
+                    finishingUpload = finishingUpload && openUpload >= 0;
+                }
+
+                if (! toWrite->isAwaitingReply())
+                    unconfirmed.note (toWrite, sentStamp);
+
+                connectSequence.noteMemoryWrite (toWrite);
+
+                frame.assign (toWrite->getBytes(), toWrite->getBytes() + toWrite->getLength());
+                written = toWrite;
+
+                if (! toWrite->isAwaitingReply())
+                {
+                    popFront (reports);
+                    leftUnwritten = toWrite;
+                }
+            }
+        }
+
+        if (! frame.empty())
+        {
+            if (holdBeforeWrite != nullptr)
+                holdBeforeWrite (*written);
+
+            // Written outside the queue lock, once the pacing allows it now.
+            waitForPacing();
+
+            const auto accepted = midi.sendSysEx (frame.data(), (int) frame.size());
+
+            const juce::ScopedLock sl (queueLock);
+            leftUnwritten = nullptr;
+
+            // The pacing counts from the attempt, so that a refused handshake is
+            // not tried again at every pass; the reply time-out counts from the write.
+            lastWrite = clock();
+
+            if (! sendQueue.empty() && sendQueue.front() == written)
+                sentTime = lastWrite;
+
+            // A handshake refused while no instrument is linked is logged once, not
+            // at every attempt: an instance opened with no instrument would
+            // otherwise fill the log for as long as it is open.
+            const auto quiet = ! accepted && ! connected && std::exchange (toldHandshakeRefused, true);
+            toldHandshakeRefused = toldHandshakeRefused && ! accepted;
+
+            if (! accepted)
+            {
+                if (! quiet)
+                    log ("the transport refused to write " + describeMessage (*written) + " (" + bytesOf (*written) + ")");
+
+                // A value or a morph range left the queue when it was written: it
+                // did not arrive, and the musician hears of it like of an edit given up.
+                if (! written->isAwaitingReply())
+                {
+                    unconfirmed.forget (written);
+                    addNamed (droppedEdits, describeEdit (*written));
+                }
+
+                // Not sent: its reply cannot come, so it is given up now rather than
+                // after the time-out, and counts towards link loss as one.
+                if (! sendQueue.empty() && sendQueue.front() == written && written->isSent())
+                {
+                    if (quiet)
+                        popFront (reports);
+                    else
+                        giveUpFront ("the transport refused to write it", reports);
+
+                    if (connected && ++timeoutsInARow >= timing.timeoutsForLinkLoss)
+                    {
+                        log ("the transport refuses every write; the link is lost");
+                        loseLink();
+                        linkLost = true;
+                    }
                 }
             }
         }
@@ -679,6 +701,33 @@ void QORProtocolMessageSender::receiveEnds()
     notify();
 }
 
+void QORProtocolMessageSender::waitForPacing()
+{
+    // The pass allowed the write, but a reply may have come since (a late
+    // one, or one the receiving side was still handing on): the frame leaves
+    // its pacing after it. Replies that answer nothing hold a write back only
+    // up to their allowance, so the wait ends; it is bounded all the same, for
+    // a clock that stands still.
+    for (int round = 0; round < 8; ++round)
+    {
+        juce::int64 wait = 0;
+
+        {
+            const juce::ScopedLock sl (queueLock);
+
+            if (! connected)
+                return;
+
+            wait = replies.pacingStart (lastWrite) + timing.pacing + 1 - clock();
+        }
+
+        if (wait <= 0)
+            return;
+
+        juce::Thread::sleep ((int) juce::jmin<juce::int64> (wait, timing.pacing + 1));
+    }
+}
+
 bool QORProtocolMessageSender::replyMayBeHeldUp (juce::int64 now) const
 {
     // A frame that has held the receiving side up past the time-out gives the
@@ -907,6 +956,10 @@ bool QORProtocolMessageSender::writeAtOnce (const QORSendMessage::Ptr& message)
 
     std::vector<int> frame;
 
+    // One stream with the queue's writes: never between the sender's decision
+    // to write and its write.
+    const juce::ScopedLock wl (writeLock);
+
     {
         const juce::ScopedLock sl (queueLock);
         const auto slot = message->getSlot();
@@ -917,6 +970,11 @@ bool QORProtocolMessageSender::writeAtOnce (const QORSendMessage::Ptr& message)
         // meanwhile confirms this one only if that frame was counted later.
         unconfirmed.note (message, unconfirmed.countWrite());
         connectSequence.noteMemoryWrite (message);
+
+        // The instrument answers a store or a delete: the next queued frame
+        // leaves its pacing after this write and after that answer.
+        if (message->getReplyType() != 0)
+            replies.noteAnsweredWrite (clock());
     }
 
     if (midi.sendSysEx (frame.data(), (int) frame.size()))

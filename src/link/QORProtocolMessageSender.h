@@ -60,7 +60,11 @@
     listeners as incomplete and read again, at most twice in a row. A reply
     no message awaits (a late one too) spaces the next write like any other,
     but replies that answer nothing delay it by at most 80 ms past the first
-    of them: a stream of stray replies cannot hold the queue back. The log is limited, so a flood of stray frames
+    of them: a stream of stray replies cannot hold the queue back. A store or
+    delete written at once starts such a run afresh, so its answer spaces the
+    next write in full. The queue's writes and those made at once are one
+    stream: the pacing is checked when a frame is written, and no frame is
+    written at once between the sender's decision to write and its write. The log is limited, so a flood of stray frames
     cannot fill it.
 
     All times come from one clock (a millisecond counter, replaceable for tests
@@ -231,6 +235,12 @@ public:
     /** Replaces the millisecond clock (before the thread starts). */
     void setClock (std::function<juce::int64()> newClock);
 
+    /** Called on the sender thread between its decision to write a queued
+        frame and the write, as a thread the system does not run for a while
+        would stand there (before the thread starts). For tests.
+    */
+    void setHoldBeforeWrite (std::function<void (const QORSendMessage&)> hold);
+
     /** Replaces where the sender's log lines go (juce::Logger by default). */
     void setLog (std::function<void (const juce::String&)> newLog);
 
@@ -275,8 +285,11 @@ public:
     /** Writes a frame at once, past the queue (a value, a morph range, a store
         or delete in memory), stamped with the patch id held for its slot.
         Returns false when the transport refused it. A frame written is kept as
-        unconfirmed until a reply arrives to something written after it. Any
-        thread; hold no lock of the transport.
+        unconfirmed until a reply arrives to something written after it. It
+        waits while the sender thread writes a queued frame (that frame's
+        pacing, at most), and a store or delete, which the instrument answers,
+        spaces the next queued frame like a queued write. Any thread; hold no
+        lock of the transport nor queueLock.
     */
     bool writeAtOnce (const QORSendMessage::Ptr& message);
 
@@ -302,6 +315,8 @@ private:
         falls due; whatever changes that sooner wakes the thread.
     */
     int getMillisecondsToNextPass() const;
+    /** Waits until the pacing allows a write now (writeLock held, queueLock not). */
+    void waitForPacing();
     /** Notes a reply's arrival for the pacing and the keep-alive (lock held). */
     void noteReply();
     /** The front message's reply is overdue, but the receiving side is handing a
@@ -339,6 +354,12 @@ private:
     QORMIDI& midi;
     const Timing timing;
     std::function<juce::int64()> clock;
+    std::function<void (const QORSendMessage&)> holdBeforeWrite;
+
+    // Held from the sender's decision to write to its write, and around a
+    // write at once: every frame leaves in one stream, each paced by what came
+    // before it. Taken before queueLock, never while a listener is called.
+    juce::CriticalSection writeLock;
     mutable QORLogLimiter logLimiter;
     QORListenerList<Listener> listeners;
     QORReplyMatching replies;

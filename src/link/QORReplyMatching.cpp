@@ -125,7 +125,7 @@ void QORReplyMatching::noteReply (juce::int64 now, juce::int64 lastWrite) noexce
 {
     lastReply = now;
 
-    if (firstReplySince < juce::jmax (lastWrite, lastAnswer))
+    if (firstReplySince < juce::jmax (lastWrite, lastAnsweredWrite, lastAnswer))
         firstReplySince = lastReply;
 }
 
@@ -133,7 +133,11 @@ juce::int64 QORReplyMatching::pacingStart (juce::int64 lastWrite) const noexcept
 {
     // Every reply spaces the next write, a late one too: the instrument has
     // just sent it. Replies that answer nothing hold a write back only so far
-    // past the first of them, so that a flood cannot hold the queue back.
-    const auto strayFrom = juce::jmax (lastWrite, lastAnswer, firstReplySince);
-    return juce::jmin (juce::jmax (lastWrite, lastReply), strayFrom + strayReplyAllowance);
+    // past the first of them, so that a flood cannot hold the queue back. The
+    // answers to frames written at once answer nothing in the queue, yet they
+    // are the instrument's own: each such write starts a run afresh, so that
+    // the answer to a second one, however long after the first, still counts.
+    const auto written = juce::jmax (lastWrite, lastAnsweredWrite);
+    const auto strayFrom = juce::jmax (written, lastAnswer, firstReplySince);
+    return juce::jmin (juce::jmax (written, lastReply), strayFrom + strayReplyAllowance);
 }

@@ -16,7 +16,9 @@
 
     The times of the replies are kept for the pacing: every reply spaces the
     next write, a late one too, but replies that answer nothing hold a write
-    back only so far past the first of them.
+    back only so far past the first of them. A frame written at once that the
+    instrument answers (a store or delete in memory) counts as a write: the
+    answer to it is not one of a flood of strays.
 
     Owned by QORProtocolMessageSender, which calls every member with its
     queueLock held (on the sender thread or the MIDI input thread).
@@ -72,6 +74,12 @@ public:
     /** A reply (or a refusal of one) arrived at now. */
     void noteReply (juce::int64 now, juce::int64 lastWrite) noexcept;
 
+    /** A frame the instrument answers was written at once, past the queue, at
+        now: like a queued write it spaces the next one, and the replies after
+        it start a run of their own (its answer is one of them).
+    */
+    void noteAnsweredWrite (juce::int64 now) noexcept { lastAnsweredWrite = now; }
+
     /** The last reply answered the front of the queue: the next reply that
         answers nothing starts a run of its own, however long after it comes.
     */
@@ -88,7 +96,8 @@ public:
     static constexpr juce::int64 strayReplyAllowance = 80;
 
 private:
-    juce::int64 lastReply = 0;       // the last reply received
-    juce::int64 lastAnswer = 0;      // the last reply that answered the front
-    juce::int64 firstReplySince = 0; // the first reply since the last write or answer
+    juce::int64 lastReply = 0;                                               // the last reply received
+    juce::int64 lastAnswer = 0;                                              // the last reply that answered the front
+    juce::int64 firstReplySince = 0;                                         // the first reply since the last write or answer
+    juce::int64 lastAnsweredWrite = std::numeric_limits<juce::int64>::min(); // written at once, answered
 };
