@@ -178,7 +178,24 @@ void SimulatedInstrument::streamLights (double intervalMs)
 juce::StringArray SimulatedInstrument::getViolations() const
 {
     const juce::ScopedLock sl (stateLock);
-    return violations;
+    const juce::ScopedLock il (incomingLock);
+    juce::StringArray lines;
+
+    // A report cut short still has the frame and its time next to the
+    // violation, and the frames before and after it, whatever the trace holds.
+    for (auto& v : violations)
+    {
+        if (v.frame < 0)
+        {
+            lines.add (v.what);
+            continue;
+        }
+
+        lines.add (v.what + "\n    at " + juce::String (v.timeMs, 1) + " ms on the instrument's clock; the wire around it:\n      "
+                   + wire.describe (v.frame - 6, v.frame + 3).joinIntoString ("\n      "));
+    }
+
+    return lines;
 }
 
 std::vector<TraceEvent> SimulatedInstrument::getTrace() const
@@ -298,6 +315,7 @@ void SimulatedInstrument::messageFromSystem (const juce::MidiMessage& message)
     {
         const juce::ScopedLock sl (incomingLock);
         trace.push_back ({ in.timeMs, true, in.bytes });
+        in.number = wire.add (trace.back());
         ++framesReceived;
 
         if (in.bytes == identifyRequest)
@@ -331,6 +349,11 @@ void SimulatedInstrument::run()
         {
             process (*next);
 
+            {
+                const juce::ScopedLock sl (stateLock);
+                processingFrame = -1;
+            }
+
             const juce::ScopedLock sl (incomingLock);
             ++framesProcessed;
             continue;
@@ -362,7 +385,7 @@ void SimulatedInstrument::run()
 //==============================================================================
 void SimulatedInstrument::violation (const juce::String& text)
 {
-    violations.add (text);
+    violations.push_back ({ text, processingTime, processingFrame });
 }
 
 int SimulatedInstrument::allocatePatchId()
@@ -402,6 +425,7 @@ void SimulatedInstrument::send (const frames::Frame& f, double delayMs)
 
     const juce::ScopedLock sl (incomingLock);
     trace.push_back ({ due, false, f });
+    wire.add (trace.back());
 }
 
 void SimulatedInstrument::reply (const frames::Frame& f, int requestKind)
@@ -520,6 +544,8 @@ bool SimulatedInstrument::checkFrame (const frames::Frame& f)
 void SimulatedInstrument::process (const Incoming& in)
 {
     const juce::ScopedLock sl (stateLock);
+    processingTime = in.timeMs;
+    processingFrame = in.number;
 
     if (! responding)
         return;

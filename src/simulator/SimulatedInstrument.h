@@ -3,6 +3,7 @@
 #include "SimEdits.h"
 #include "SimFrames.h"
 #include "SimPatch.h"
+#include "SimWire.h"
 
 #include "link/QORVirtualMidiDevice.h"
 
@@ -50,14 +51,6 @@ struct Fault
     int skip = 0;
     int count = 1;
     double delayMs = 0.0;
-};
-
-/** One frame on the wire, as the instrument saw it. */
-struct TraceEvent
-{
-    double timeMs = 0.0; // when written (from the system) or due (to the system)
-    bool fromSystem = false;
-    frames::Frame bytes;
 };
 
 //==============================================================================
@@ -137,7 +130,10 @@ public:
     void sendStrayFrame (const frames::Frame& frame);
 
     //==============================================================================
-    /** Everything received that broke the protocol, one line each. */
+    /** Everything received that broke the protocol, one entry each: what,
+        then the instrument's time of the frame and the frames on the wire
+        around it (the trace may have been cleared since).
+    */
     juce::StringArray getViolations() const;
 
     std::vector<TraceEvent> getTrace() const;
@@ -163,6 +159,14 @@ private:
     {
         double timeMs;
         frames::Frame bytes;
+        juce::int64 number = -1; // in the wire history
+    };
+
+    struct Violation
+    {
+        juce::String what;
+        double timeMs;     // of the frame that broke the protocol
+        juce::int64 frame; // its number in the wire history, -1 for none
     };
 
     struct Transfer
@@ -229,11 +233,14 @@ private:
     bool lastReplyFaulted = false;
     int corruptionsMade = 0;
     Transfer sevenBit, eightBit;
-    juce::StringArray violations;
+    std::vector<Violation> violations;
+    double processingTime = 0.0;      // the frame being processed
+    juce::int64 processingFrame = -1; // its number, -1 between frames
 
     mutable juce::CriticalSection incomingLock;
     std::deque<Incoming> incoming;
     std::vector<TraceEvent> trace;
+    WireHistory wire;
     int framesReceived = 0;
     int identifyRequestsReceived = 0;
     int framesProcessed = 0;

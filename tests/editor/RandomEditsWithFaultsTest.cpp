@@ -21,6 +21,45 @@ juce::String slotLetter (int slot)
     return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
 }
 
+/** The seeds run: 1 to 24, or those QOR_RANDOM_EDIT_SEEDS names ("first-last",
+    or a count from 1), so that now and then a long run can look for faults
+    that show once in hundreds of runs.
+*/
+std::vector<unsigned> seedsToRun()
+{
+    unsigned first = 1, last = 24;
+    const auto asked = juce::SystemStats::getEnvironmentVariable ("QOR_RANDOM_EDIT_SEEDS", {}).trim();
+
+    if (asked.containsChar ('-'))
+    {
+        first = (unsigned) juce::jmax (1, asked.upToFirstOccurrenceOf ("-", false, false).getIntValue());
+        last = (unsigned) juce::jmax ((int) first, asked.fromFirstOccurrenceOf ("-", false, false).getIntValue());
+    }
+    else if (asked.getIntValue() > 0)
+    {
+        last = (unsigned) asked.getIntValue();
+    }
+
+    std::vector<unsigned> seeds;
+
+    for (auto seed = first; seed <= last; ++seed)
+        seeds.push_back (seed);
+
+    return seeds;
+}
+
+/** Counts the losses of the link the editor tells its listeners of. */
+struct LinkLosses final : QOREditor::Listener
+{
+    void connectionStateChanged (bool isConnected) override
+    {
+        if (! isConnected)
+            ++count;
+    }
+
+    std::atomic<int> count { 0 };
+};
+
 /** What the musician last saw of a slot after an edit of theirs the editor took. */
 struct MusicianView
 {
@@ -51,11 +90,13 @@ protected:
                               { return files[(slot * 5) % files.size()]; });
         connect();
         editor.addListener (&problems);
+        editor.addListener (&losses);
         sim.clearTrace();
     }
 
     void TearDown() override
     {
+        editor.removeListener (&losses);
         editor.removeListener (&problems);
 
         if (! sim.getViolations().isEmpty())
@@ -63,19 +104,13 @@ protected:
             juce::StringArray wire;
 
             for (auto& e : sim.getTrace())
-            {
-                juce::String bytes;
+                wire.add (qorsim::describeEvent (e));
 
-                for (size_t i = 0; i < juce::jmin<size_t> (e.bytes.size(), 8); ++i)
-                    bytes << juce::String::toHexString (e.bytes[i]) << " ";
-
-                wire.add (juce::String (e.timeMs, 1) + (e.fromSystem ? " > " : " < ") + bytes);
-            }
-
-            // The violations lead: a long report may be cut short where it is shown.
+            // The violations lead, each with its time and the frames around it:
+            // a long report may be cut short where it is shown.
             ADD_FAILURE() << "seed " << GetParam() << ": " << sim.getViolations().joinIntoString ("\n") << "\nsteps:\n"
                           << steps.joinIntoString ("\n") << "\nlog:\n"
-                          << getLog().joinIntoString ("\n") << "\nwire since the last stray frame:\n"
+                          << getLog().joinIntoString ("\n") << "\nwire since the link was ready:\n"
                           << wire.joinIntoString ("\n");
         }
 
@@ -370,9 +405,10 @@ protected:
         qorsim::frames::Frame frame;
         const auto trace = sim.getTrace();
 
-        if (kind == 5 && ! trace.empty())
+        if (kind == 5 && trace.size() > copiedUpTo)
         {
-            for (auto it = trace.rbegin(); it != trace.rend() && frame.empty(); ++it)
+            // Only replies since the last stray frame, which is not copied again.
+            for (auto it = trace.rbegin(); it != trace.rend() - (std::ptrdiff_t) copiedUpTo && frame.empty(); ++it)
                 if (! it->fromSystem && it->bytes.size() <= 12 && chance (0.3))
                     frame = it->bytes;
 
@@ -392,7 +428,7 @@ protected:
         }
 
         sim.sendStrayFrame (frame);
-        sim.clearTrace();
+        copiedUpTo = sim.getTrace().size();
     }
 
     //==============================================================================
@@ -407,24 +443,30 @@ protected:
                          20000))
             return ::testing::AssertionFailure() << "faults still pending";
 
-        // The link comes back by itself; a link still down is set up again.
-        if (! waitUntil ([this]
-                         { return editor.ready.load() && editor.connected.load(); },
-                         15000))
-        {
-            editor.resetConnection();
-
-            if (! waitUntil ([this]
-                             { return editor.ready.load(); },
-                             30000))
-                return ::testing::AssertionFailure() << "the link did not come back";
-        }
+        const auto linkUp = [this]
+        { return editor.ready.load() && editor.connected.load(); };
 
         // Delayed replies wait in the device (the queue waits for them too); a
         // reply that comes after its request was given up starts nothing, but
-        // a read back after a lost acknowledgement queues more.
-        for (int round = 0; round < 3; ++round)
+        // a read back after a lost acknowledgement queues more. An empty queue
+        // is no settled link when the link was lost meanwhile (the loss drops
+        // the queue): the link must come back and catch up again.
+        for (int round = 0, quietRounds = 0; quietRounds < 3; ++round)
         {
+            if (round >= 12)
+                return ::testing::AssertionFailure() << "the link was lost again and again (" << losses.count.load() << " losses told)";
+
+            const auto lossesBefore = losses.count.load();
+
+            // The link comes back by itself; a link still down is set up again.
+            if (! waitUntil (linkUp, 15000))
+            {
+                editor.resetConnection();
+
+                if (! waitUntil (linkUp, 30000))
+                    return ::testing::AssertionFailure() << "the link did not come back";
+            }
+
             if (! waitForQueue (30000))
                 return ::testing::AssertionFailure() << "the queue did not empty";
 
@@ -436,6 +478,8 @@ protected:
                                  return true; },
                              30000))
                 return ::testing::AssertionFailure() << "a slot stays being read";
+
+            quietRounds = linkUp() && losses.count.load() == lossesBefore ? quietRounds + 1 : 0;
         }
 
         return ::testing::AssertionSuccess();
@@ -465,6 +509,8 @@ protected:
 
     std::mt19937 rng;
     ProblemListener problems;
+    LinkLosses losses;
+    size_t copiedUpTo = 0; // the trace's frames up to the last stray one
     juce::StringArray steps;
 };
 
@@ -616,7 +662,7 @@ TEST_P (RandomEditsWithFaults, ModelEqualsInstrumentAndEveryEditArrivesOrIsTold)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Seeds, RandomEditsWithFaults, ::testing::Range (1u, 21u),
+INSTANTIATE_TEST_SUITE_P (Seeds, RandomEditsWithFaults, ::testing::ValuesIn (seedsToRun()),
                           [] (const ::testing::TestParamInfo<unsigned>& seed)
                           { return "seed" + std::to_string (seed.param); });
 } // namespace
