@@ -316,6 +316,9 @@ void QORProtocolMessageSender::processPass()
 
                 if (toWrite->getType() == QORMessageType::patch)
                 {
+                    // The first packet of a transfer opens it; the instrument has
+                    // answered none of it yet.
+                    uploadAnswered = uploadAnswered && openUpload >= 0;
                     openUpload = isLastPacket (*toWrite) ? -1 : slot;
                     finishingUpload = finishingUpload && openUpload >= 0;
                 }
@@ -500,7 +503,13 @@ void QORProtocolMessageSender::loseLink()
 {
     // The rest of an upload the instrument has begun to take waits for the
     // link to come back, unless it is that rest that could not be finished.
-    if (openUpload >= 0 && ! finishingUpload)
+    // An upload the instrument answered none of, since its first packet, went
+    // to an instrument that had stopped answering: it did not take that
+    // packet, and the rest would reach it as packets without their first.
+    if (openUpload >= 0 && ! finishingUpload && ! uploadAnswered)
+        log ("the instrument answered no packet of the upload to slot " + juce::String (openUpload) + "; its rest is dropped");
+
+    if (openUpload >= 0 && ! finishingUpload && uploadAnswered)
     {
         auto end = sendQueue.begin();
 
@@ -821,6 +830,7 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
         if (released)
         {
             connectSequence.noteAnswered (sendQueue.front()->getType());
+            uploadAnswered = uploadAnswered || (openUpload >= 0 && sendQueue.front()->getType() == QORMessageType::patch);
 
             // The instrument heard the front message, and every frame written before it.
             unconfirmed.confirmBefore (sentStamp);
@@ -865,6 +875,8 @@ void QORProtocolMessageSender::handleRefusedReply (int replyType, int slot, cons
             if (! awaited)
                 return;
 
+            // A refused answer is an answer: the instrument heard the packet.
+            uploadAnswered = uploadAnswered || (openUpload >= 0 && sendQueue.front()->getType() == QORMessageType::patch);
             replies.noteAnswer();
             giveUpFront ("its reply was refused: " + reason, reports);
         }

@@ -42,7 +42,8 @@
     the sender goes back to the handshake, so the link comes back by itself when
     the instrument answers again; the values not confirmed or not yet written
     then are kept for the editor (takeUnconfirmedWrites), and the rest of an
-    upload the instrument had begun to take is sent first when it answers. A
+    upload the instrument had begun to take (it answered one of its packets)
+    is sent first when it answers. A
     reply the receiver refused gives its request up at once, without waiting
     for the time-out. The settings of the connect, like a page of names, are
     asked for again once before they are given up (the listeners then hear
@@ -399,6 +400,10 @@ private:
     int openUpload = -1;
     std::vector<QORSendMessage::Ptr> uploadToFinish;
     bool finishingUpload = false;
+    // The instrument has answered a packet of the open upload (refused or
+    // not): it took the transfer's first packet. An upload it answered none
+    // of is not finished after a loss.
+    bool uploadAnswered = false;
 
     // A handshake refused while no instrument is linked has been logged;
     // cleared by the next write the transport takes.

@@ -547,6 +547,50 @@ TEST_F (LinkEndToEnd, AVanishedInstrumentIsAReportedLossAndTheLinkComesBack)
     expectSlotsRead (4);
 }
 
+TEST_F (LinkEndToEnd, AnUploadTheVanishedInstrumentAnsweredNoneOfIsNotFinishedWhenItIsBack)
+{
+    connect();
+
+    // The largest book patch, so that packets are left after the three the
+    // instrument does not answer (the loss).
+    auto files = juce::File (QOR_REALPATCHES_DIR).getChildFile ("nord-modular-book").findChildFiles (juce::File::findFiles, false, "*.pch");
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getSize() > b.getSize(); });
+    auto read = readPatchFile (files[0]);
+    ASSERT_TRUE (read.wasOk()) << read.error;
+
+    std::vector<QORSendMessage::Ptr> upload;
+
+    for (auto& packet : QORPatchEncoder (*read.patch).encodePatch())
+    {
+        auto* m = new QORPatchMessage();
+        upload.emplace_back (m);
+        m->setBytes (packet.bytes.data(), packet.getLength());
+        m->setSlot (3);
+    }
+
+    ASSERT_GE (upload.size(), 4u);
+
+    const auto idBefore = sim.getPatchId (3);
+    const auto slotBefore = sim.getSlotPatch (3);
+    sim.setResponding (false);
+    protocol->getSender().enqueue (upload);
+
+    ASSERT_TRUE (waitUntil ([&]
+                            { return recorder.get().connectionStates.size() == 2; },
+                            10000));
+    sim.setResponding (true);
+    ASSERT_TRUE (waitUntil ([&]
+                            { return recorder.readyReports() == 2; },
+                            30000));
+
+    // It took none of the packets, and got none of the rest, which it would
+    // refuse as packets without their first (the tear-down checks).
+    EXPECT_EQ (sim.getPatchId (3), idBefore);
+    EXPECT_EQ (linktest::firstDifference (slotBefore, sim.getSlotPatch (3)).toStdString(), "");
+    expectSlotsRead (4);
+}
+
 TEST_F (LinkEndToEnd, AnUnpluggedDeviceIsClosedReportedAndCanBeOpenedAgain)
 {
     struct Problems final : QORMIDI::DeviceListener
