@@ -50,6 +50,7 @@ QORPatch* QOREditOperations::findEditablePatch (int slot, const char* edit)
         return nullptr;
     }
 
+    editor.noteEdit (slot, edit);
     return s->patch.get();
 }
 
@@ -139,6 +140,10 @@ bool QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr mes
 
 bool QOREditOperations::writeAtOnce (const QORSendMessage::Ptr& message)
 {
+    // A frame written at once that a loss leaves unheard is set again after it
+    // (QORUnheardWrites): alone it is nothing for the musician to choose about.
+    editor.noteWrittenAtOnce (message->getSlot());
+
     // Without a link started the model is edited alone and nothing waits for the frame.
     return getProtocol().getSender().writeAtOnce (message) || ! editor.isLinkStarted();
 }

@@ -137,7 +137,7 @@ void QOREditor::resetConnection()
         linkWasUp = false;
         linkStarted = true;
 
-        stopReads();
+        stopReadsAtLoss();
         slotsIncomplete.fill (false);
 
         // Values written last may not have been heard: the new link sets them
@@ -248,7 +248,7 @@ bool QOREditor::slotHolds (int slot, const QORPatch* patch) const
 bool QOREditor::isSlotBeingRead (int slot) const
 {
     const juce::ScopedLock sl (lock);
-    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slotsBeingRead[(size_t) slot];
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && (slotsBeingRead[(size_t) slot] || heldPatches->isAwaitingChoice (slot));
 }
 
 bool QOREditor::isSlotHeld (int slot) const
@@ -266,8 +266,12 @@ QORPatch* QOREditor::getPatchBeingRead (int slot) const
 void QOREditor::stopReads()
 {
     for (int i = 0; i < QORSynth::numSlots; ++i)
+    {
+        replies->readStopped (i);
+
         if (slotsBeingRead[(size_t) i])
             heldPatches->readStopped (i);
+    }
 
     slotsBeingRead.fill (false);
 }
@@ -313,9 +317,14 @@ void QOREditor::messageReceived (QORReceiveMessage* message)
     if (message == nullptr)
         return;
 
-    const juce::ScopedLock sl (lock);
-    replies->apply (*message);
-    noteModelChanged();
+    {
+        const juce::ScopedLock sl (lock);
+        replies->apply (*message);
+        forgetConfirmedEdits();
+        noteModelChanged();
+    }
+
+    askChoices();
 }
 
 void QOREditor::spontaneousMessageReceived (QORReceiveMessage* message)
@@ -365,7 +374,7 @@ void QOREditor::connectionStateChanged (bool isConnected)
         }
         else
         {
-            stopReads();
+            stopReadsAtLoss();
 
             // Taken while the model still holds the patches they were written to.
             unheard->keep (protocol->getSender().takeUnconfirmedWrites(), *synth);
@@ -396,6 +405,9 @@ void QOREditor::slotReadIncomplete (int slot, const juce::String& what)
     {
         const juce::ScopedLock sl (lock);
         readAgain = protocol->getSender().isReadingSlot (slot);
+
+        // Its dumps may all have come while the part lost was the last answer.
+        replies->readStopped (slot);
 
         // The next read starts on an empty patch rather than on top of what
         // came of this one. A slot that holds the musician's patch keeps it.

@@ -55,6 +55,13 @@ public:
             locks as connectionStateChanged.
         */
         virtual void problemReported (const juce::String& message) { juce::ignoreUnused (message); }
+
+        /** The link came back and slot 0..3 was read whole, but the patch it
+            held has edits the instrument never confirmed: the slot keeps it
+            until the musician chooses (sendHeldPatch or takeInstrumentPatch).
+            Told once per read. Same threads and locks as connectionStateChanged.
+        */
+        virtual void heldPatchAwaitsChoice (int slot) { juce::ignoreUnused (slot); }
     };
 
     /** The single object the editor core asks for host-side work (the processor). */
@@ -145,6 +152,22 @@ public:
         held one once it has arrived whole. Takes `lock`.
     */
     bool isSlotHeld (int slot) const;
+
+    /** True while slot 0..3 holds a patch with edits the instrument never
+        confirmed and a whole read of the instrument's waits beside it for the
+        musician's choice. The slot counts as being read meanwhile: it takes no
+        edits, and shows and saves the held patch. Takes `lock`.
+    */
+    bool isSlotAwaitingChoice (int slot) const;
+
+    /** The musician's choice for a slot awaiting it: the held patch stays and
+        is sent to the instrument (as a file opened into the slot is), or the
+        instrument's patch read whole replaces it. Fails, changing nothing,
+        when no choice is awaited (the link went again meanwhile: the question
+        comes again once it is back). Any thread; takes `lock`.
+    */
+    juce::Result sendHeldPatch (int slot);
+    juce::Result takeInstrumentPatch (int slot);
 
     /** The patch replies and reports for slot 0..3 land in: while the slot is
         read again, the patch the read fills; else the slot's patch; null for
@@ -487,6 +510,37 @@ private:
 
     // Per slot, guarded by `lock`: see isSlotIncomplete.
     std::array<bool, QORSynth::numSlots> slotsIncomplete {};
+
+    // Per slot, guarded by `lock`: an edit was made that the instrument has not
+    // confirmed yet (something for the slot is still in the link's queue).
+    std::array<bool, QORSynth::numSlots> slotsEdited {};
+
+    // Slots whose whole read waits for the musician's choice, to tell the
+    // listeners of once `lock` is released. Guarded by `lock`.
+    std::vector<int> choicesToAsk;
+
+    /** An edit of the slot goes out: see slotsEdited. A request that changes
+        nothing in the patch (notes asked for, a store, a load from memory,
+        which replaces the patch) is none. `lock` held.
+    */
+    void noteEdit (int slot, const char* edit);
+
+    /** The edit of the slot is a frame written at once, with no other edit
+        of the slot queued: see noteEdit. `lock` held.
+    */
+    void noteWrittenAtOnce (int slot);
+
+    /** Forgets the edits the instrument has confirmed since. `lock` held. */
+    void forgetConfirmedEdits();
+
+    /** The link went: the reads stop, the whole patches are held (with what
+        they carry that the instrument never confirmed) and a slot read in
+        place is marked short of parts. `lock` held.
+    */
+    void stopReadsAtLoss();
+
+    /** Tells the listeners of the choices the replies left to ask; `lock` released. */
+    void askChoices();
 
     // The model whose global settings were given up unread; cleared when
     // settings arrive. Guarded by `lock`: see areSynthSettingsUnread.

@@ -53,6 +53,7 @@ bool QORHeldPatches::beginReadAgain (const QORSlot& slot)
 
     s->held = true;
     s->read = new QORPatch();
+    s->offered = nullptr;
     return true;
 }
 
@@ -62,27 +63,40 @@ QORPatch* QORHeldPatches::getPatchRead (const QORSlot& slot) const noexcept
     return s.read != nullptr ? s.read.get() : slot.patch.get();
 }
 
-void QORHeldPatches::readWhole (QORSynth& synth, int slot)
+void QORHeldPatches::replaceHeld (QORSynth& synth, const Slot& s, QORPatch::Ptr read, int slot)
+{
+    auto* target = synth.getSlot (slot);
+    const auto& held = *target->patch;
+
+    if (isSamePatch (held, s.heldPatchId, *read, target->patchId))
+        read->notes = held.notes;
+
+    // Counted by the settings and voice reports, which no slot read repeats.
+    read->currentVoices = held.currentVoices;
+    synth.replaceSlotPatch (slot, read, target->patchId);
+}
+
+bool QORHeldPatches::readWhole (QORSynth& synth, int slot)
 {
     auto* s = find (slots, slot);
-    auto* target = synth.getSlot (slot);
 
-    if (s == nullptr || target == nullptr)
-        return;
+    if (s == nullptr || synth.getSlot (slot) == nullptr)
+        return true;
 
     if (auto read = std::move (s->read))
     {
-        const auto& held = *target->patch;
+        // The musician's edits would go without a word: the read waits for their choice.
+        if (s->held && s->unconfirmed)
+        {
+            s->offered = read;
+            return false;
+        }
 
-        if (isSamePatch (held, s->heldPatchId, *read, target->patchId))
-            read->notes = held.notes;
-
-        // Counted by the settings and voice reports, which no slot read repeats.
-        read->currentVoices = held.currentVoices;
-        synth.replaceSlotPatch (slot, read, target->patchId);
+        replaceHeld (synth, *s, read, slot);
     }
 
     *s = { nullptr, 0, true, false };
+    return true;
 }
 
 void QORHeldPatches::readStopped (int slot)
@@ -94,7 +108,41 @@ void QORHeldPatches::readStopped (int slot)
             s->whole = false;
 
         s->read = nullptr;
+        s->offered = nullptr;
     }
+}
+
+void QORHeldPatches::linkLost (const QORSlot& slot, bool editsUnconfirmed)
+{
+    auto* s = find (slots, slot.index);
+
+    if (s == nullptr || ! s->whole)
+        return;
+
+    if (! s->held)
+        s->heldPatchId = slot.patchId;
+
+    s->held = true;
+    s->unconfirmed = s->unconfirmed || editsUnconfirmed;
+}
+
+bool QORHeldPatches::isAwaitingChoice (int slot) const noexcept
+{
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slots[(size_t) slot].offered != nullptr;
+}
+
+bool QORHeldPatches::choose (QORSynth& synth, int slot, bool takeInstrument)
+{
+    auto* s = find (slots, slot);
+
+    if (s == nullptr || s->offered == nullptr || synth.getSlot (slot) == nullptr)
+        return false;
+
+    if (takeInstrument)
+        replaceHeld (synth, *s, s->offered, slot);
+
+    *s = { nullptr, 0, true, false };
+    return true;
 }
 
 void QORHeldPatches::carryWholePatches (const QORSynth& from, QORSynth& to) const

@@ -16,6 +16,12 @@
     it was. A new patch loaded on the instrument's panel is no read again: the
     slot takes an empty patch at once and the read fills it in place.
 
+    While the link is down every whole patch is held: the instrument may hold
+    another by the time it answers again. When a held patch carries edits the
+    instrument never confirmed (the link went before it did), the whole read
+    that follows does not replace it: the read's patch waits beside it until
+    the musician chooses which of the two the slot keeps.
+
     The instrument keeps no notes: a read brings none. When the whole read
     brings back the patch the slot held, the held notes go with it; a patch
     the instrument got since (a new patch id, another name) starts without.
@@ -43,14 +49,32 @@ public:
     QORPatch* getPatchRead (const QORSlot& slot) const noexcept;
 
     /** A read of the slot arrived whole: its patch replaces the held one (with
-        its notes, if it is the same patch). The listeners are told.
+        its notes, if it is the same patch). The listeners are told. @returns
+        false when the held patch carries edits the instrument never confirmed:
+        the read's patch then waits for the musician's choice (isAwaitingChoice).
     */
-    void readWhole (QORSynth& synth, int slot);
+    bool readWhole (QORSynth& synth, int slot);
 
     /** A read of the slot stopped before it ended (the link went, or it lost
         parts): what it filled is dropped; a held patch stays held.
     */
     void readStopped (int slot);
+
+    /** The link went: a whole patch stays held until read whole again, and
+        remembers when it carries edits the instrument had not confirmed.
+    */
+    void linkLost (const QORSlot& slot, bool editsUnconfirmed);
+
+    /** A whole read of the slot waits for the musician: keep the held patch
+        (and send it) or take the instrument's.
+    */
+    bool isAwaitingChoice (int slot) const noexcept;
+
+    /** The musician chose: the instrument's patch, read whole, replaces the
+        held one (takeInstrument), or the held patch stays and is sent again.
+        @returns false when no choice was awaited (the link went meanwhile).
+    */
+    bool choose (QORSynth& synth, int slot, bool takeInstrument);
 
     /** A new model for a new link, or a link back: each slot whose patch was
         whole keeps it (and its patch id) in the new model, held until read.
@@ -79,7 +103,15 @@ private:
         int heldPatchId = 0;
         bool whole = false;
         bool held = false;
+
+        // The held patch has edits the instrument never confirmed.
+        bool unconfirmed = false;
+
+        // The instrument's patch, read whole, waiting for the musician's choice.
+        QORPatch::Ptr offered;
     };
+
+    static void replaceHeld (QORSynth& synth, const Slot& s, QORPatch::Ptr read, int slot);
 
     static Slot* find (std::array<Slot, QORSynth::numSlots>& slots, int slot) noexcept;
 

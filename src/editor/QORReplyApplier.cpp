@@ -3,11 +3,13 @@
 #include "QOREditor.h"
 #include "QORHeldPatches.h"
 
+#include "link/QORConnectSequence.h"
 #include "link/QORDumpMessages.h"
 #include "link/QORInstrumentMessages.h"
 #include "link/QORPatchReportMessages.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -35,6 +37,12 @@ void QORReplyApplier::reset()
     reads = {};
 }
 
+void QORReplyApplier::readStopped (int slot)
+{
+    if (juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+        reads[(size_t) slot].endsAtLastAnswer = false;
+}
+
 void QORReplyApplier::log (const QORReceiveMessage& message, const juce::String& what) const
 {
     editor.log (juce::String (message.getClassName()) + " for slot " + juce::String (message.getSlot())
@@ -51,6 +59,7 @@ void QORReplyApplier::apply (const QORReceiveMessage& message)
         case QORMessageType::patchList: return applyPatchListPage (message);
         case QORMessageType::patchDeleteResponse: return applyDeleteResponse (message);
         case QORMessageType::parseIsFinishAck: return applyParseFinished (message);
+        case QORMessageType::parameterSelectAck: return applySelectedParameter (message);
         case QORMessageType::headerAndName:
         case QORMessageType::patchHeader: return applyHeader (message);
         case QORMessageType::moduleDump: return applyModules (message);
@@ -105,6 +114,7 @@ QORPatch* QORReplyApplier::patchFor (const QORReceiveMessage& message, bool appl
         read.applied.set (key);
     }
 
+    ++read.dumpsApplied;
     return editor.getPatchBeingRead (slotIndex);
 }
 
@@ -118,15 +128,20 @@ void QORReplyApplier::applyIdentity (const QORReceiveMessage& message)
     synth.osVersionMajor = m.osVersionMajor;
     synth.osVersionMinor = m.osVersionMinor;
 
-    // The one-slot instrument reads slot A only.
+    // The one-slot instrument reads slot A only. Slots B-D hold nothing of it:
+    // what a link to a four-slot one left in them is no patch of this
+    // instrument's, to be edited or kept as its own.
     if (m.model == 2)
     {
         for (size_t i = 1; i < editor.slotsBeingRead.size(); ++i)
         {
-            if (editor.slotsBeingRead[i])
-                editor.heldPatches->readStopped ((int) i);
-
-            editor.slotsBeingRead[i] = false;
+            if (std::exchange (editor.slotsBeingRead[i], false) || editor.heldPatches->isHeld ((int) i))
+            {
+                editor.heldPatches->patchReplaced ((int) i);
+                synth.newPatchInSlot ((int) i, 0);
+                editor.slotsIncomplete[i] = false;
+                editor.slotsEdited[i] = false;
+            }
         }
     }
 }
@@ -299,18 +314,46 @@ void QORReplyApplier::applyParseFinished (const QORReceiveMessage& message)
         if (read.awaitingAck)
             return log (message, "the slot's new patch is not being read yet; dropped");
 
-        // The end of a slot read: edits for the slot are refused during the read and
-        // those queued before it were dropped, so this is no edit's acknowledgement.
-        if (read.notesApplied)
+        // The dumps of a slot read are over: edits for the slot are refused during the read
+        // and those queued before it were dropped, so this is no edit's acknowledgement.
+        // The link tells of a part lost only once the read's last request has left the
+        // queue: until then the slot stays being read and keeps the patch it showed.
+        if (std::exchange (read.notesApplied, false))
         {
-            editor.slotsBeingRead[(size_t) slot->index] = false;
-            editor.slotsIncomplete[(size_t) slot->index] = false;
-            read.notesApplied = false;
-            editor.heldPatches->readWhole (*editor.synth, slot->index);
+            read.endsAtLastAnswer = read.dumpsApplied >= QORConnectSequence::dumpsPerSlotRead;
+
+            if (! read.endsAtLastAnswer)
+                log (message, juce::String (read.dumpsApplied) + " of the read's dumps came; the read is not whole");
         }
     }
 
     editor.synchronised = true;
+}
+
+void QORReplyApplier::applySelectedParameter (const QORReceiveMessage& message)
+{
+    // The answer names no slot: it ends the read whose dumps all came, once the
+    // link holds no more of that read's requests (one lost would have been
+    // reported, and the slot read again, before this answer was handed on).
+    for (int i = 0; i < QORSynth::numSlots; ++i)
+    {
+        auto& read = reads[(size_t) i];
+
+        if (! std::exchange (read.endsAtLastAnswer, false))
+            continue;
+
+        if (editor.protocol->getSender().isReadingSlot (i))
+        {
+            log (message, "slot " + juce::String (i) + " is read again; the read that ended is not taken");
+            continue;
+        }
+
+        editor.slotsBeingRead[(size_t) i] = false;
+        editor.slotsIncomplete[(size_t) i] = false;
+
+        if (! editor.heldPatches->readWhole (*editor.synth, i))
+            editor.choicesToAsk.push_back (i);
+    }
 }
 
 void QORReplyApplier::applyNewPatchInSlot (const QORReceiveMessage& message)

@@ -23,7 +23,9 @@ struct QORSynthSettingsFields;
     nothing twice. Every drop is logged. Nothing that does not fit the model
     (a slot, module or parameter that is not there) is half-applied. A slot
     read again while it keeps the patch it held gets its replies in the patch
-    the read fills, which replaces the held one once the read ends whole.
+    the read fills, which replaces the held one once the read ends whole: when
+    its last request (after the parse-finished one) is answered and the link
+    reported none of its parts lost. Until then the slot stays being read.
 
     Runs on the MIDI input thread with QORMIDI::lock and the editor's model lock
     held; model listeners are called with both held.
@@ -38,6 +40,11 @@ public:
 
     /** Forgets the per-slot read state (the model was replaced). Model lock held. */
     void reset();
+
+    /** The slot's read ended incomplete or was stopped: no later answer ends it
+        whole. Model lock held.
+    */
+    void readStopped (int slot);
 
     //==============================================================================
     // Shared with the change reports.
@@ -71,8 +78,16 @@ private:
         std::bitset<64> applied;
 
         // The notes, the last dump of a read, have come: the next parse-finished
-        // acknowledgement for the slot ends the read.
+        // acknowledgement for the slot closes the read's dumps.
         bool notesApplied = false;
+
+        // The dumps applied since the read began, each once.
+        int dumpsApplied = 0;
+
+        // Every dump came before the parse-finished acknowledgement: the answer
+        // to the read's last request ends it whole, unless the link reported
+        // the read incomplete first.
+        bool endsAtLastAnswer = false;
     };
 
     /** The slot's patch when the message may be applied to it, else nullptr (logged). */
@@ -84,6 +99,7 @@ private:
     void applyDeleteResponse (const QORReceiveMessage& message);
     void applyPatchAck (const QORReceiveMessage& message);
     void applyParseFinished (const QORReceiveMessage& message);
+    void applySelectedParameter (const QORReceiveMessage& message);
     void applyNewPatchInSlot (const QORReceiveMessage& message);
     void applyHeader (const QORReceiveMessage& message);
     void applyModules (const QORReceiveMessage& message);

@@ -90,6 +90,9 @@ void QORConnectSequence::queueSlotRead (Queue& queue, QORSlotReads& reads, int s
     add (new QORParseIsFinishRequestMessage(), none, true);
     add (new QORSelectedParameterRequestMessage(), none, true);
 
+    // Each request between the patch id's and the parse-finished one asks for a dump.
+    jassert ((int) read.size() == dumpsPerSlotRead + 3);
+
     for (auto& request : read)
         request->markReadsSlot();
 

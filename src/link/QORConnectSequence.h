@@ -42,8 +42,16 @@ public:
 
     /** Queues the requests that read a slot's patch, the first asking for its
         patch id and the others stamped with patchId, and begins them as a read.
+        Between the patch id's answer and the parse-finished one come
+        dumpsPerSlotRead dumps; the read ends with the selected parameter's answer.
     */
     static void queueSlotRead (Queue& queue, QORSlotReads& reads, int slot, int patchId);
+
+    /** The dumps a slot read asks for: the header, the notes and two of each
+        area's modules, cables, values, custom values and names, the morph,
+        knob and controller maps.
+    */
+    static constexpr int dumpsPerSlotRead = 15;
 
     //==============================================================================
     /** False for a page that lists a location before the one the page request

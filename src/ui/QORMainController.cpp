@@ -35,6 +35,11 @@ QORMainController::QORMainController (QOREditor* editorCore)
     editor->addListener (this);
     connected = editor->connected.load();
 
+    // A window opened while a slot waits (a plug-in's, or one closed unanswered) asks again.
+    for (int slot = 0; slot < QORSynth::numSlots; ++slot)
+        if (editor->isSlotAwaitingChoice (slot))
+            heldPatchAwaitsChoice (slot);
+
     replaceMainComponent();
     newDialog = std::make_unique<QORNewDialogComponent>();
     newDialog->setLookAndFeel (&lookAndFeel);
@@ -213,7 +218,7 @@ void QORMainController::getCommandInfo (juce::CommandID commandID, juce::Applica
 
         result.setInfo (row.shortName, row.description, row.category, 0);
         result.setTicked (false);
-        result.setActive (row.alwaysEnabled || connected.load());
+        result.setActive (row.alwaysEnabled || connected.load() || (commandID == savePatchCommand && maySaveWhileAway()));
 
         if (commandID == newPatchCommand)
             result.addDefaultKeypress ('n', juce::ModifierKeys::commandModifier);
@@ -235,7 +240,7 @@ bool QORMainController::perform (const InvocationInfo& info)
     if (dialogIsRunning())
         return true;
 
-    if (info.commandID != midiSetupCommand && ! connected.load())
+    if (info.commandID != midiSetupCommand && ! connected.load() && ! (info.commandID == savePatchCommand && maySaveWhileAway()))
         return true;
 
     switch (info.commandID)
@@ -395,7 +400,15 @@ void QORMainController::showBox (Box box)
     if (box.custom != nullptr)
         dialog->addCustomComponent (box.custom);
 
-    if (asks)
+    if (! box.buttons.isEmpty())
+    {
+        // Each button is an answer: none is taken for the musician by a key.
+        for (int i = 0; i < box.buttons.size(); ++i)
+            dialog->addButton (box.buttons[i], i + 1);
+
+        dialog->setEscapeKeyCancels (false);
+    }
+    else if (asks)
     {
         dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
         dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -431,6 +444,9 @@ void QORMainController::boxClosed (int result)
 
     if (result == 1 && box.onOk)
         box.onOk();
+
+    if (box.onResult)
+        box.onResult (result);
 
     if (box.onClose)
         box.onClose();

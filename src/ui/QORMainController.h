@@ -18,7 +18,8 @@
     window's look and feel.
 
     Every command but the MIDI setup is enabled only while the instrument is
-    connected. Dialogs and choosers run asynchronously; each acts, when it
+    connected, and Save also while the link is down for the patch the editor
+    holds. Dialogs and choosers run asynchronously; each acts, when it
     completes, on what its command captured when it started. A lost link is
     shown as a "Communication Lost" box. Every box of this window (dialogs,
     problems, failures, the lost link) stands alone: one that comes while
@@ -68,6 +69,11 @@ public:
         arrived since the last one, so a burst of failures is one box, not a pile.
     */
     void problemReported (const juce::String& message) override;
+
+    /** From any thread: the slot's held patch and the instrument's wait for the
+        musician's choice, asked in a box of its own in its turn.
+    */
+    void heldPatchAwaitsChoice (int slot) override;
 
     //==============================================================================
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
@@ -159,7 +165,8 @@ private:
         question,
         notice,
         problems,
-        connectionLost
+        connectionLost,
+        heldPatch
     };
 
     struct Box
@@ -169,7 +176,18 @@ private:
         juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon;
         juce::Component* custom = nullptr;
         std::function<void()> onOk, onClose;
+
+        // Buttons of a box's own (results 1, 2...), and what runs with the result.
+        juce::StringArray buttons;
+        std::function<void (int)> onResult;
     };
+
+    /** Asks which patch the slot keeps, once per read that waits for it. */
+    void askHeldPatch (int slot);
+    void answerHeldPatch (int slot, int result);
+
+    /** While the link is down the selected slot's held patch may still be saved. */
+    bool maySaveWhileAway() const;
 
     /** Puts a box in line and shows the next one if its turn has come. */
     void enqueueBox (Box box);

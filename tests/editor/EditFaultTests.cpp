@@ -3,6 +3,8 @@
 #include "link/QORPatchEncoder.h"
 #include "model/QORPatchFile.h"
 
+#include <algorithm>
+
 /*  Edits whose replies go astray: the simulated instrument loses, corrupts or
     cuts the acknowledgement of one packet of an upload. The model, the patch
     id and the instrument must agree again afterwards, and the musician is told.
@@ -239,13 +241,25 @@ protected:
         return false;
     }
 
-    /** The link becomes ready again and every slot is what the instrument holds. */
-    void expectReadAnewAndEqual()
+    /** The link becomes ready again and every slot is what the instrument
+        holds; those whose held patch had edits the instrument never confirmed
+        (and only those) wait for the musician, who takes the instrument's.
+    */
+    void expectReadAnewAndEqual (std::initializer_list<int> slotsAsked = {})
     {
         ASSERT_TRUE (waitUntil ([this]
                                 { return editor.ready.load(); },
                                 30000));
         ASSERT_TRUE (waitForQueue());
+
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            const auto asked = std::find (slotsAsked.begin(), slotsAsked.end(), slot) != slotsAsked.end();
+            EXPECT_EQ (editor.isSlotAwaitingChoice (slot), asked) << "slot " << slot;
+
+            if (asked)
+                EXPECT_TRUE (editor.takeInstrumentPatch (slot).wasOk());
+        }
 
         for (int slot = 0; slot < 4; ++slot)
             expectSlotInstrumentEqual (slot);
@@ -278,9 +292,10 @@ TEST_F (LinkOutages, EditsNearAnOutageArriveOrAreToldAndEditsWhileItLastsAreRefu
     // (The link's own handshake requests may wait there; no edit does.)
     EXPECT_EQ (editor.protocol->getSender().describeUndeliveredEdits(), "");
 
-    // Back again: the instrument is read anew and the model is what it holds.
+    // Back again: the instrument is read anew and the model is what it holds,
+    // once the musician has chosen it for the slot renamed.
     sim.setResponding (true);
-    expectReadAnewAndEqual();
+    expectReadAnewAndEqual ({ 0 });
 }
 
 TEST_F (LinkOutages, AReconnectNamesTheEditsItDrops)
@@ -294,7 +309,7 @@ TEST_F (LinkOutages, AReconnectNamesTheEditsItDrops)
     EXPECT_TRUE (anyProblemContains ("dropped when the link was set up again")) << problems.get().joinIntoString ("\n");
 
     sim.setReplyLatency (1.0);
-    expectReadAnewAndEqual();
+    expectReadAnewAndEqual ({ 0, 1, 2, 3 });
 }
 
 TEST_F (LinkOutages, AValueTheOutputDoesNotTakeIsAFailure)

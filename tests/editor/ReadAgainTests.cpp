@@ -55,8 +55,13 @@ TEST_F (ReadAgain, AnEditTheInstrumentNeverConfirmsLeavesTheHeldPatchWithTheEdit
     EXPECT_EQ (notesOf (0), "filter first, then the delay");
     EXPECT_FALSE (editor.isSlotIncomplete (0));
 
-    // Back, the instrument's patch replaces it once read whole, with its notes.
+    // Back and read whole, it waits for the musician's choice; the
+    // instrument's patch taken replaces it, with its notes.
     bringBack();
+    ASSERT_TRUE (waitUntil ([this]
+                            { return editor.isSlotAwaitingChoice (0); }));
+    EXPECT_EQ (editor.getSlotPatch (0), before);
+    ASSERT_TRUE (editor.takeInstrumentPatch (0).wasOk());
     expectSlotInstrumentEqual (0);
     EXPECT_NE (editor.getSlotPatch (0), before);
     EXPECT_EQ (notesOf (0), "filter first, then the delay");

@@ -344,8 +344,10 @@ TEST_F (FileCommands, ASlotReadAgainSavesThePatchItHeldWithItsNotesAndSaysItMayD
     while (uitest::closeDialog (0))
         ;
 
-    // Back and read whole: the notes stay with the patch, and the next save has them.
+    // Back and read whole, the musician takes the instrument's patch: the
+    // notes stay with the patch, and the next save has them.
     sim.setResponding (true);
+    ASSERT_TRUE (uitest::answerBox ("Patch in Slot B", "Take the instrument's patch"));
     ASSERT_TRUE (uitest::pumpUntil ([this]
                                     { return editor->ready.load() && ! editor->isSlotBeingRead (1) && slotMatches (1); },
                                     30000));

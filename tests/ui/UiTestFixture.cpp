@@ -104,6 +104,30 @@ bool clickBoxButton (const juce::String& text)
                       2000);
 }
 
+bool answerBox (const juce::String& title, const juce::String& button, int timeoutMs)
+{
+    auto answered = false;
+
+    pumpUntil ([&]
+               {
+                   auto* modal = juce::Component::getCurrentlyModalComponent();
+
+                   if (modal == nullptr)
+                       return false;
+
+                   if (dynamic_cast<juce::AlertWindow*> (modal) == nullptr || modal->getName() != title)
+                   {
+                       closeDialog (0);
+                       return false;
+                   }
+
+                   answered = clickBoxButton (button);
+                   return true; },
+               timeoutMs);
+
+    return answered;
+}
+
 ControllerFixture::ControllerFixture()
 {
     EXPECT_TRUE (xErrorsIgnored);

@@ -48,6 +48,12 @@ int boxesShown();
 */
 bool clickBoxButton (const juce::String& text);
 
+/** Waits for the box titled `title`, closing (as cancelled) every other box
+    that stands before it, then clicks its button of this text; true when
+    that box was answered.
+*/
+bool answerBox (const juce::String& title, const juce::String& button, int timeoutMs = 30000);
+
 /** A main controller for the linked editor core, 1400 x 1300, on screen. */
 class ControllerFixture : public editortest::LinkedEditor
 {

@@ -1,0 +1,160 @@
+#include "UiTestFixture.h"
+
+#include "model/QORPatchFile.h"
+
+/*  The patch the editor holds while the instrument is away: File > Save works
+    and says the instrument may hold another; when the instrument answers again
+    and the held patch has edits it never confirmed, the musician is asked once
+    whether to send the held patch or take the instrument's, and until then the
+    slot shows and saves the held one.
+*/
+namespace
+{
+using uitest::ControllerFixture;
+
+struct HeldPatches : ControllerFixture
+{
+    HeldPatches()
+    {
+        sim.setSlotPatch (1, editortest::realPatch ("nordmicromodular/4pete.pch"));
+    }
+
+    int polyModules (int slot)
+    {
+        return inModel ([slot] (const QORSynth& s)
+                        { return s.getSlot (slot)->patch->polySection.modules.size(); });
+    }
+
+    bool saveEnabled()
+    {
+        juce::ApplicationCommandInfo info (QORMainController::savePatchCommand);
+        controller->getCommandInfo (QORMainController::savePatchCommand, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    }
+
+    /** Slot B selected, then a module added to it that the instrument, gone
+        silent, never confirms, until the link is lost. @returns the held patch.
+    */
+    QORPatch::Ptr editSlotBAndLoseTheLink()
+    {
+        editor->selectSlot (1);
+        EXPECT_TRUE (editortest::waitUntil ([this]
+                                            { return sim.getSettings().selectedSlot == 1; }));
+
+        sim.setResponding (false);
+        EXPECT_GE (editor->addModule (1, 0, QORSectionLocation::poly, 7, 0, 30), 0);
+        EXPECT_TRUE (uitest::pumpUntil ([this]
+                                        { return ! editor->connected.load(); },
+                                        30000));
+        EXPECT_TRUE (uitest::pumpPosted());
+
+        while (uitest::closeDialog (0))
+            ;
+
+        return editor->getSlotPatch (1);
+    }
+
+    int modulesSaved (const juce::File& file)
+    {
+        const auto saved = readPatchFile (file);
+        EXPECT_TRUE (saved.wasOk()) << saved.error;
+        return saved.wasOk() ? saved.patch->polySection.modules.size() : -1;
+    }
+
+    uitest::TempFolder temp;
+};
+
+TEST_F (HeldPatches, SaveWorksWhileTheLinkIsDownAndSaysTheInstrumentMayDiffer)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto modulesBefore = polyModules (1);
+    EXPECT_TRUE (saveEnabled());
+
+    const auto held = editSlotBAndLoseTheLink();
+    ASSERT_FALSE (controller->isConnected());
+    EXPECT_TRUE (editor->isSlotHeld (1));
+
+    // File > Save is there, and opens its chooser rather than refusing.
+    EXPECT_TRUE (saveEnabled());
+    controller->getCommandManager().invokeDirectly (QORMainController::savePatchCommand, false);
+    ASSERT_TRUE (uitest::pumpPosted());
+    EXPECT_NE (controller->getFileChooser(), nullptr);
+    EXPECT_FALSE (controller->getLastFailure().startsWith ("Save:")) << controller->getLastFailure();
+    ASSERT_TRUE (uitest::closeDialog (0));
+
+    // What it writes is the held patch with the module added, and the musician
+    // is told the instrument may hold another.
+    const auto file = temp.folder.getChildFile ("away.pch");
+    controller->saveFile (1, held, file);
+    EXPECT_TRUE (controller->getLastFailure().contains ("may differ")) << controller->getLastFailure();
+    EXPECT_EQ (modulesSaved (file), modulesBefore + 1);
+    EXPECT_EQ (editor->getSlotPatch (1), held);
+
+    while (uitest::closeDialog (0))
+        ;
+
+    // Open and New stay off while the instrument is away.
+    juce::ApplicationCommandInfo open (QORMainController::openPatchCommand);
+    controller->getCommandInfo (QORMainController::openPatchCommand, open);
+    EXPECT_NE (open.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+}
+
+TEST_F (HeldPatches, WhenTheInstrumentIsBackTheMusicianChoosesOnceWhichPatchTheSlotKeeps)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto modulesBefore = polyModules (1);
+
+    struct Case
+    {
+        const char* button;
+        bool heldKept;
+    };
+
+    for (const auto& c : { Case { "Take the instrument's patch", false }, Case { "Send the editor's patch", true } })
+    {
+        SCOPED_TRACE (c.button);
+        const auto held = editSlotBAndLoseTheLink();
+        ASSERT_EQ (polyModules (1), modulesBefore + 1);
+
+        // Back: the slot is read whole, and the question stands.
+        sim.setResponding (true);
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        {
+                                            if (auto* box = controller->getDialog(); box != nullptr && box->getName() != "Patch in Slot B")
+                                                uitest::closeDialog (0);
+
+                                            return controller->getDialog() != nullptr && controller->getDialog()->getName() == "Patch in Slot B"; },
+                                        30000));
+        uitest::savePicture (*controller->getDialog(), "held-patch-question");
+
+        // Meanwhile the slot shows and saves the held patch, and Save is there.
+        EXPECT_TRUE (editor->isSlotAwaitingChoice (1));
+        EXPECT_EQ (editor->getSlotPatch (1), held);
+        EXPECT_TRUE (saveEnabled());
+        const auto file = temp.folder.getChildFile (juce::String ("meanwhile ") + (c.heldKept ? "sent" : "taken") + ".pch");
+        controller->saveFile (1, held, file);
+        EXPECT_EQ (modulesSaved (file), modulesBefore + 1);
+        EXPECT_TRUE (controller->getLastFailure().contains ("may differ")) << controller->getLastFailure();
+
+        // The question is on top still (the save's note waits behind it): answered in its box.
+        ASSERT_TRUE (uitest::clickBoxButton (c.button));
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return ! editor->isSlotBeingRead (1) && editor->protocol->getSender().getNumQueued() == 0 && slotMatches (1); },
+                                        30000));
+        ASSERT_TRUE (settle());
+
+        EXPECT_EQ (polyModules (1), c.heldKept ? modulesBefore + 1 : modulesBefore);
+        EXPECT_EQ ((int) sim.getSlotPatch (1).poly.modules.size(), c.heldKept ? modulesBefore + 1 : modulesBefore);
+        EXPECT_EQ (editor->getSlotPatch (1) == held, c.heldKept);
+
+        // Asked once: what stands now is no second question.
+        while (auto* box = controller->getDialog())
+        {
+            EXPECT_NE (box->getName(), "Patch in Slot B");
+            uitest::closeDialog (0);
+        }
+
+        EXPECT_FALSE (editor->isSlotAwaitingChoice (1));
+    }
+}
+} // namespace
