@@ -1,5 +1,7 @@
 #include "QORSlotNotes.h"
 
+#include <utility>
+
 namespace
 {
 using CharPointer = juce::String::CharPointerType;
@@ -101,18 +103,32 @@ QORNotesEditor::QORNotesEditor()
 
 void QORNotesEditor::showNotes (const juce::String& notes)
 {
-    inPieces = longestRunIn (notes) > longestRun;
-    setReadOnly (inPieces);
+    notesToShow = notes;
+    waiting = true;
+    inPieces = false;
+    setReadOnly (true);
+    layOut();
+}
 
-    if (! inPieces)
-    {
-        setText (notes, false);
-        return;
-    }
+void QORNotesEditor::resized()
+{
+    juce::TextEditor::resized();
+    layOut();
+}
 
+void QORNotesEditor::layOut()
+{
     // The width the editor wraps at, a vertical scroll bar shown: long notes have one.
     const auto width = getWidth() - getBorder().getLeftAndRight() - getLeftIndent() - getLookAndFeel().getDefaultScrollbarWidth() - 2;
-    setText (cutRuns (notes, pieceLength, getFont(), (float) juce::jmax (1, width)), false);
+
+    if (! waiting || width < leastWidth)
+        return;
+
+    waiting = false;
+    const auto notes = std::exchange (notesToShow, {});
+    inPieces = longestRunIn (notes) > longestRun;
+    setReadOnly (inPieces);
+    setText (inPieces ? cutRuns (notes, pieceLength, getFont(), (float) width) : notes, false);
 }
 
 void QORNotesEditor::focusGained (FocusChangeType cause)
@@ -128,8 +144,9 @@ void QORNotesEditor::focusLost (FocusChangeType cause)
 }
 
 //==============================================================================
-QORNotesPanel::QORNotesPanel (const juce::String& title, int width, bool positionOnLeft)
-    : juce::SidePanel (title, width, positionOnLeft)
+QORNotesPanel::QORNotesPanel (const juce::String& title, int panelWidthToUse, bool positionOnLeft)
+    : juce::SidePanel (title, panelWidthToUse, positionOnLeft),
+      width (panelWidthToUse)
 {
     watchDrags (false);
 
@@ -141,8 +158,16 @@ QORNotesPanel::QORNotesPanel (const juce::String& title, int width, bool positio
 
 void QORNotesPanel::showOrHide (bool show)
 {
-    if (show && getParentComponent() != nullptr)
+    auto* parent = getParentComponent();
+
+    if (show && parent != nullptr)
+    {
         watchDrags (true);
+
+        // Placed where the slide starts, off the parent's edge, unless it stands somewhere already.
+        if (getWidth() != width || getHeight() != parent->getHeight())
+            setBounds (parent->getLocalBounds().withX (isPanelOnLeft() ? -width : parent->getWidth()).withWidth (width));
+    }
 
     juce::SidePanel::showOrHide (show);
 }
