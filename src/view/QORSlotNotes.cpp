@@ -18,19 +18,48 @@ int kindOf (juce::juce_wchar c)
     return juce::CharacterFunctions::isWhitespace (c) ? 1 : 2;
 }
 
-int longestRunIn (const juce::String& text)
+/** The longest run of the text, and the square of the length of each run
+    longer than a piece, added up: what the framework's editor lays out again
+    grows with the latter (each such run is laid out again, from where the
+    line breaks it, for every line it takes).
+*/
+struct Runs
 {
-    int longest = 0, run = 0, runKind = 0;
+    int longest = 0;
+    juce::int64 work = 0;
+};
+
+Runs runsIn (const juce::String& text)
+{
+    Runs runs;
+    int run = 0, runKind = 0;
+
+    const auto endRun = [&runs, &run]
+    {
+        if (run > QORNotesEditor::pieceLength)
+            runs.work += (juce::int64) run * run;
+    };
 
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto kind = kindOf (*p);
-        run = (kind != 0 && kind == runKind) ? run + 1 : 1;
+
+        if (kind != 0 && kind == runKind)
+        {
+            ++run;
+        }
+        else
+        {
+            endRun();
+            run = 1;
+        }
+
         runKind = kind;
-        longest = juce::jmax (longest, run);
+        runs.longest = juce::jmax (runs.longest, run);
     }
 
-    return longest;
+    endRun();
+    return runs;
 }
 
 /** How many of the `count` characters from `start` fit in `width` (one at least). */
@@ -126,7 +155,8 @@ void QORNotesEditor::layOut()
 
     waiting = false;
     const auto notes = std::exchange (notesToShow, {});
-    inPieces = longestRunIn (notes) > longestRun;
+    const auto runs = runsIn (notes);
+    inPieces = runs.longest > longestRun || runs.work > mostRunWork;
     setReadOnly (inPieces);
     setText (inPieces ? cutRuns (notes, pieceLength, getFont(), (float) width) : notes, false);
 }

@@ -15,7 +15,8 @@
     The framework's editor breaks a word longer than a line into lines by laying
     out the rest of the word again for every line: time grows with the square
     of the word's length (seconds for a few thousand characters). Notes with a
-    run of characters longer than longestRun are shown read only, every run of
+    run of characters longer than longestRun, or with so many long runs that
+    they add up past mostRunWork, are shown read only, every long run of
     them cut by line breaks into pieces of at most pieceLength characters that
     fit a line of the editor, so that nothing is laid out twice: what the
     editor holds is then not the text itself, and the text stays as it was.
@@ -46,6 +47,13 @@ public:
 
     /** The longest run of characters without white space (or of white space) shown as it is. */
     static constexpr int longestRun = 2048;
+
+    /** Notes whose runs longer than a piece add up, in the square of their
+        lengths, to more than this are shown in pieces too: 32 runs as long as
+        allowed (64 KB of them) are laid out in a few tenths of a second, and
+        again at every key typed.
+    */
+    static constexpr juce::int64 mostRunWork = (juce::int64) 32 * longestRun * longestRun;
 
     /** The most characters of a run a line holds when the notes are shown in pieces. */
     static constexpr int pieceLength = 40;

@@ -385,6 +385,8 @@ TEST_F (SlotWindow, NotesWithAnOverlongRunAreShownInPiecesAndKeptAsTheyAre)
         { "a long run of spaces", "a" + juce::String::repeatedString (" ", limit + 1) + "b", true },
         { "a long word of accented letters", juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9\xe2\x82\xac"), limit), true },
         { "a word as long as allowed", juce::String::repeatedString ("y", limit), false },
+        { "more words as long as allowed than are laid out in time",
+          juce::String::repeatedString (juce::String::repeatedString ("w", limit) + "\n", (int) (QORNotesEditor::mostRunWork / limit / limit) + 1), true },
         { "many ordinary words", words, false },
     };
 
