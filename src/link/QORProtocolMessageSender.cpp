@@ -647,6 +647,20 @@ juce::String QORProtocolMessageSender::describeUndeliveredEdits() const
     return describeEdits();
 }
 
+juce::String QORProtocolMessageSender::describeUnconfirmedEdits() const
+{
+    const juce::ScopedLock sl (queueLock);
+    auto named = describeEdits();
+
+    if (const auto rest = ::describeEdits (uploadToFinish); rest.isNotEmpty())
+        addNamed (named, rest);
+
+    if (const auto written = ::describeEdits (unconfirmed.peek()); written.isNotEmpty())
+        addNamed (named, written);
+
+    return named;
+}
+
 juce::String QORProtocolMessageSender::takeDroppedEdits()
 {
     const juce::ScopedLock sl (queueLock);

@@ -283,6 +283,13 @@ public:
     */
     juce::String describeUndeliveredEdits() const;
 
+    /** Every edit the instrument has not confirmed yet, in words (empty when
+        none): those in the queue, the rest of an upload waiting for the link
+        to come back, and the frames written with no reply of their own (a
+        store, a value) that no reply has confirmed. Any thread.
+    */
+    juce::String describeUnconfirmedEdits() const;
+
     /** Writes a frame at once, past the queue (a value, a morph range, a store
         or delete in memory), stamped with the patch id held for its slot.
         Returns false when the transport refused it. A frame written is kept as

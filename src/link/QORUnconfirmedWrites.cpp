@@ -119,3 +119,13 @@ std::vector<QORSendMessage::Ptr> QORUnconfirmedWrites::take()
     unconfirmed.clear();
     return taken;
 }
+
+std::vector<QORSendMessage::Ptr> QORUnconfirmedWrites::peek() const
+{
+    auto kept = lostWrites;
+
+    for (auto& u : unconfirmed)
+        kept.push_back (u.message);
+
+    return kept;
+}

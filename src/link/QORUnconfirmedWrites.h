@@ -69,6 +69,9 @@ public:
     */
     std::vector<QORSendMessage::Ptr> take();
 
+    /** What take() would return, left in place. */
+    std::vector<QORSendMessage::Ptr> peek() const;
+
 private:
     // Writes in the order they were made: a reply to one confirms every frame
     // written before it. Frames that await no reply wait here for that.

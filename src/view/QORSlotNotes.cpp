@@ -1,5 +1,7 @@
 #include "QORSlotNotes.h"
 
+#include <utility>
+
 namespace
 {
 using CharPointer = juce::String::CharPointerType;
@@ -16,19 +18,48 @@ int kindOf (juce::juce_wchar c)
     return juce::CharacterFunctions::isWhitespace (c) ? 1 : 2;
 }
 
-int longestRunIn (const juce::String& text)
+/** The longest run of the text, and the square of the length of each run
+    longer than a piece, added up: what the framework's editor lays out again
+    grows with the latter (each such run is laid out again, from where the
+    line breaks it, for every line it takes).
+*/
+struct Runs
 {
-    int longest = 0, run = 0, runKind = 0;
+    int longest = 0;
+    juce::int64 work = 0;
+};
+
+Runs runsIn (const juce::String& text)
+{
+    Runs runs;
+    int run = 0, runKind = 0;
+
+    const auto endRun = [&runs, &run]
+    {
+        if (run > QORNotesEditor::pieceLength)
+            runs.work += (juce::int64) run * run;
+    };
 
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto kind = kindOf (*p);
-        run = (kind != 0 && kind == runKind) ? run + 1 : 1;
+
+        if (kind != 0 && kind == runKind)
+        {
+            ++run;
+        }
+        else
+        {
+            endRun();
+            run = 1;
+        }
+
         runKind = kind;
-        longest = juce::jmax (longest, run);
+        runs.longest = juce::jmax (runs.longest, run);
     }
 
-    return longest;
+    endRun();
+    return runs;
 }
 
 /** How many of the `count` characters from `start` fit in `width` (one at least). */
@@ -101,18 +132,33 @@ QORNotesEditor::QORNotesEditor()
 
 void QORNotesEditor::showNotes (const juce::String& notes)
 {
-    inPieces = longestRunIn (notes) > longestRun;
-    setReadOnly (inPieces);
+    notesToShow = notes;
+    waiting = true;
+    inPieces = false;
+    setReadOnly (true);
+    layOut();
+}
 
-    if (! inPieces)
-    {
-        setText (notes, false);
-        return;
-    }
+void QORNotesEditor::resized()
+{
+    juce::TextEditor::resized();
+    layOut();
+}
 
+void QORNotesEditor::layOut()
+{
     // The width the editor wraps at, a vertical scroll bar shown: long notes have one.
     const auto width = getWidth() - getBorder().getLeftAndRight() - getLeftIndent() - getLookAndFeel().getDefaultScrollbarWidth() - 2;
-    setText (cutRuns (notes, pieceLength, getFont(), (float) juce::jmax (1, width)), false);
+
+    if (! waiting || width < leastWidth)
+        return;
+
+    waiting = false;
+    const auto notes = std::exchange (notesToShow, {});
+    const auto runs = runsIn (notes);
+    inPieces = runs.longest > longestRun || runs.work > mostRunWork;
+    setReadOnly (inPieces);
+    setText (inPieces ? cutRuns (notes, pieceLength, getFont(), (float) width) : notes, false);
 }
 
 void QORNotesEditor::focusGained (FocusChangeType cause)
@@ -128,8 +174,9 @@ void QORNotesEditor::focusLost (FocusChangeType cause)
 }
 
 //==============================================================================
-QORNotesPanel::QORNotesPanel (const juce::String& title, int width, bool positionOnLeft)
-    : juce::SidePanel (title, width, positionOnLeft)
+QORNotesPanel::QORNotesPanel (const juce::String& title, int panelWidthToUse, bool positionOnLeft)
+    : juce::SidePanel (title, panelWidthToUse, positionOnLeft),
+      width (panelWidthToUse)
 {
     watchDrags (false);
 
@@ -141,8 +188,16 @@ QORNotesPanel::QORNotesPanel (const juce::String& title, int width, bool positio
 
 void QORNotesPanel::showOrHide (bool show)
 {
-    if (show && getParentComponent() != nullptr)
+    auto* parent = getParentComponent();
+
+    if (show && parent != nullptr)
+    {
         watchDrags (true);
+
+        // Placed where the slide starts, off the parent's edge, unless it stands somewhere already.
+        if (getWidth() != width || getHeight() != parent->getHeight())
+            setBounds (parent->getLocalBounds().withX (isPanelOnLeft() ? -width : parent->getWidth()).withWidth (width));
+    }
 
     juce::SidePanel::showOrHide (show);
 }

@@ -385,6 +385,8 @@ TEST_F (SlotWindow, NotesWithAnOverlongRunAreShownInPiecesAndKeptAsTheyAre)
         { "a long run of spaces", "a" + juce::String::repeatedString (" ", limit + 1) + "b", true },
         { "a long word of accented letters", juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9\xe2\x82\xac"), limit), true },
         { "a word as long as allowed", juce::String::repeatedString ("y", limit), false },
+        { "more words as long as allowed than are laid out in time",
+          juce::String::repeatedString (juce::String::repeatedString ("w", limit) + "\n", (int) (QORNotesEditor::mostRunWork / limit / limit) + 1), true },
         { "many ordinary words", words, false },
     };
 
@@ -423,6 +425,73 @@ TEST_F (SlotWindow, NotesWithAnOverlongRunAreShownInPiecesAndKeptAsTheyAre)
 
         const juce::ScopedLock sl (editor.lock);
         EXPECT_EQ (patch->notes, c.inPieces ? c.notes : c.notes + "!");
+    }
+}
+
+// The notes are laid out at the panel's own width, never at none: at no width
+// the framework makes a line of every character and lays the rest of a run out
+// again for each. Notes handed over before the editor has its width wait for
+// it, and meanwhile nothing the editor holds replaces them.
+TEST_F (SlotWindow, NotesAreLaidOutAtThePanelsWidth)
+{
+    const auto limit = QORNotesEditor::longestRun;
+    const auto run = juce::String::repeatedString ("y", limit);
+
+    struct Case
+    {
+        const char* what;
+        juce::String notes;
+        bool inPieces;
+    };
+
+    const Case cases[] = {
+        { "runs as long as allowed", run + " " + run + "\n" + run, false },
+        { "an overlong run", juce::String::repeatedString ("z", 3 * limit), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // The slot gets a new patch, as a read or a load gives it: the window
+        // builds its views again, the notes panel among them.
+        QORPatch::Ptr next (new QORPatch());
+        {
+            const juce::ScopedLock sl (editor.lock);
+            next->name = "Notes";
+            next->notes = c.notes;
+            editor.synth->replaceSlotPatch (0, next, 0);
+        }
+
+        window->update();
+        ASSERT_EQ (window->shownPatch, next);
+        auto& shown = *window->notesEditor;
+
+        // Before the panel has its place the editor has no width: the notes wait.
+        window->loadNotes();
+        EXPECT_TRUE (shown.isWaitingForWidth());
+        EXPECT_TRUE (shown.isReadOnly());
+        EXPECT_FALSE (shown.holdsNotesAsTheyAre());
+        window->storeNotes();
+        {
+            const juce::ScopedLock sl (editor.lock);
+            EXPECT_EQ (next->notes, c.notes);
+        }
+
+        window->buttonClicked (window->notesButton.get());
+        EXPECT_FALSE (shown.isWaitingForWidth());
+        EXPECT_GE (shown.getWidth(), QORNotesEditor::leastWidth);
+        EXPECT_EQ (shown.isReadOnly(), c.inPieces);
+        EXPECT_EQ (shown.getText().removeCharacters ("\n"), c.notes.removeCharacters ("\n"));
+
+        // Lines as wide as the panel: a few dozen characters each, not one.
+        const auto lineHeight = shown.getFont().getHeight();
+        EXPECT_LT ((float) shown.getTextHeight(), lineHeight * (float) (c.notes.length() / 20 + 4));
+
+        if (c.inPieces)
+            EXPECT_GE (longestRun (shown.getText()), QORNotesEditor::pieceLength / 2);
+
+        savePicture (juce::String ("slot-window-notes-at-width-") + c.what);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "QORStandaloneApplication.h"
 
 #include "QORSettingsFile.h"
+#include "ui/QORQuitGuard.h"
 #include "standalone/QORMidiDeviceSources.h"
 
 #include <csignal>
@@ -9,7 +10,12 @@
 
 namespace
 {
+// Set by the signal handler, which may do nothing but that; the application's
+// timer looks at it on the message thread.
 std::atomic<bool> terminationRequested { false };
+static_assert (std::atomic<bool>::is_always_lock_free);
+
+extern "C" void requestTermination (int);
 
 extern "C" void requestTermination (int)
 {
@@ -131,6 +137,9 @@ void QORStandaloneApplication::shutdown()
 {
     stopTimer();
 
+    // It looks at the editor core, which goes with the window.
+    quitGuard = nullptr;
+
     if (mainWindow != nullptr)
         saveState();
 
@@ -145,6 +154,10 @@ void QORStandaloneApplication::shutdown()
 
 void QORStandaloneApplication::systemRequestedQuit()
 {
+    // A quit waiting for the instrument, or asking the musician, is not begun again.
+    if (quitGuard != nullptr && quitGuard->isUnderWay())
+        return;
+
     if (mainWindow != nullptr)
         saveState();
 
@@ -156,6 +169,26 @@ void QORStandaloneApplication::systemRequestedQuit()
                                              app->systemRequestedQuit(); });
         return;
     }
+
+    // What is still on its way to the instrument gets a bounded while to
+    // arrive; only the musician is asked what to do when it does not.
+    if (auto* core = getEditorCore())
+    {
+        quitGuard = std::make_unique<QORQuitGuard> (*core);
+        quitGuard->begin ([this]
+                          { finishQuit(); },
+                          ! quitWhenReady && ! terminationSignalled);
+        return;
+    }
+
+    finishQuit();
+}
+
+void QORStandaloneApplication::finishQuit()
+{
+    // The wait may have changed what the editor holds.
+    if (mainWindow != nullptr)
+        saveState();
 
     // A quit the musician asked for waits until the box saying the settings
     // were not saved is closed; a script's or a signal's does not wait.
@@ -253,7 +286,11 @@ void QORStandaloneApplication::timerCallback()
     if (terminationRequested.exchange (false))
     {
         terminationSignalled = true;
-        systemRequestedQuit();
+
+        if (quitGuard != nullptr && quitGuard->isUnderWay())
+            quitGuard->stopAsking();
+        else
+            systemRequestedQuit();
     }
 }
 

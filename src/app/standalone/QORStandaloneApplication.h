@@ -3,6 +3,8 @@
 #include "LumivorPlugInAudioProcessor.h"
 #include "QORSimulatedInstrumentRig.h"
 
+class QORQuitGuard;
+
 #include <juce_audio_utils/juce_audio_utils.h>
 
 // The wrapper's header declares the plug-in's entry point again.
@@ -34,6 +36,10 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     that could not be saved on the way out are told on standard error, and in
     a box the quit waits for when the musician asked for it (the window's
     close button or the system; not a signal or --quit-when-ready).
+
+    A quit while the instrument has not confirmed what was sent to it waits
+    for it a bounded while, and then asks the musician (QORQuitGuard); a
+    signal's or a script's quit waits the same while and asks nothing.
 */
 class QORStandaloneApplication final : public juce::JUCEApplication,
                                        private juce::Timer
@@ -57,6 +63,7 @@ public:
 private:
     void timerCallback() override;
     void linkBecameReady();
+    void finishQuit();
     void saveState();
     void saveSettings();
     juce::String describeSlots() const;
@@ -65,6 +72,7 @@ private:
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<QORSimulatedInstrumentRig> rig;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<QORQuitGuard> quitGuard;
     bool quitWhenReady = false;
     bool readyReported = false;
     bool settingsProblemTold = false;
