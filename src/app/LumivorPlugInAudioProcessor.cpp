@@ -94,6 +94,20 @@ void LumivorPlugInAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
     for (auto channel = numInputs; channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
+
+    // The framework's LV2 wrapper passes its own buffer, cut to each block's
+    // length while keeping its content, and allocates it anew for a block
+    // longer than the one before. Handed back at the length it was prepared
+    // with (silent throughout, in the memory it already has), it never grows:
+    // the wrapper copies out the block's own length alone.
+    if (wrapperType == wrapperType_LV2 && buffer.getNumSamples() < getBlockSize())
+        buffer.setSize (buffer.getNumChannels(), getBlockSize(), false, true, true);
+}
+
+void LumivorPlugInAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    // Bypassed or not, the plug-in passes silence.
+    processBlock (buffer, midiMessages);
 }
 
 bool LumivorPlugInAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
