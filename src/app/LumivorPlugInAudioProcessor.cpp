@@ -94,6 +94,20 @@ void LumivorPlugInAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
     for (auto channel = numInputs; channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
+
+    // The framework's LV2 wrapper passes its own buffer, cut to each block's
+    // length while keeping its content, and allocates it anew for a block
+    // longer than the one before. Handed back at the length it was prepared
+    // with (silent throughout, in the memory it already has), it never grows:
+    // the wrapper copies out the block's own length alone.
+    if (wrapperType == wrapperType_LV2 && buffer.getNumSamples() < getBlockSize())
+        buffer.setSize (buffer.getNumChannels(), getBlockSize(), false, true, true);
+}
+
+void LumivorPlugInAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    // Bypassed or not, the plug-in passes silence.
+    processBlock (buffer, midiMessages);
 }
 
 bool LumivorPlugInAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -209,6 +223,11 @@ void LumivorPlugInAudioProcessor::parameterGestureChanged (int parameterIndex, b
 
 void LumivorPlugInAudioProcessor::knobValueChanged (int slot, int knob, int value)
 {
+    moveHostParameter (slot, knob, value, true);
+}
+
+void LumivorPlugInAudioProcessor::moveHostParameter (int slot, int knob, int value, bool asGesture)
+{
     auto* p = getKnobParameter (slot, knob);
 
     if (p == nullptr)
@@ -223,10 +242,15 @@ void LumivorPlugInAudioProcessor::knobValueChanged (int slot, int knob, int valu
                             / (float) QORHostParameters::maximumValue;
 
     const ScopedPassing passing (passingToHost[i]);
-    p->beginChangeGesture();
+
+    if (asGesture)
+        p->beginChangeGesture();
+
     static_cast<juce::AudioProcessorParameter*> (p)->setValue (normalised);
     p->sendValueChangedMessageToListeners (normalised);
-    p->endChangeGesture();
+
+    if (asGesture)
+        p->endChangeGesture();
 }
 
 LumivorPlugInAudioProcessor::ScopedPassing::ScopedPassing (std::atomic<juce::Thread::ThreadID>& m) : mark (m)
@@ -292,8 +316,10 @@ bool LumivorPlugInAudioProcessor::moveHeldBackValues()
 
         heldBack[i] = false;
 
+        // Not a touch of the musician's: a host recording automation in touch
+        // or latch mode would write it over what the musician recorded.
         if (instrumentValue != noKnobValue)
-            knobValueChanged (slot, knob, instrumentValue);
+            moveHostParameter (slot, knob, instrumentValue, false);
     }
 
     if (! unknown.isEmpty())
@@ -312,6 +338,7 @@ void LumivorPlugInAudioProcessor::connectionStateChanged (bool isConnected)
     {
         const juce::ScopedLock sl (editor->lock);
         readModel = editor->synth;
+        namedDevicesNow();
     }
 
     // Under the standalone wrapper the saved patches and settings are only kept.
@@ -426,17 +453,32 @@ bool LumivorPlugInAudioProcessor::continueRestore()
                 applyStep = 0;
             }
 
+            singleSlot = target->model == 2;
+
+            // A slot being read (a patch loaded on the instrument's own panel)
+            // refuses a load: the project's patch goes in once the read ends,
+            // and until then a save writes it from the restored state.
+            if (applyStep < QORSynth::numSlots && (applyStep == 0 || ! singleSlot) && isSlotReadUnderWay (applyStep))
+                return true;
+
             restore = restoreCount;
             step = applyStep++;
-            singleSlot = target->model == 2;
         }
 
         if (step < QORSynth::numSlots)
         {
-            if ((step == 0 || ! singleSlot) && loadSavedSlot (step))
-            {
-                const juce::ScopedLock sl (editor->lock);
+            const auto loaded = (step == 0 || ! singleSlot) ? loadSavedSlot (step) : SlotLoad::nothing;
+            const juce::ScopedLock sl (editor->lock);
+
+            if (loaded == SlotLoad::loaded)
                 waitingSlot = step;
+
+            // A read began between the look above and the load: the slot is
+            // tried again once it ends.
+            if (loaded == SlotLoad::slotBusy && applyingRestore == restore && applyStep == step + 1)
+            {
+                applyStep = step;
+                return true;
             }
 
             continue;
@@ -491,7 +533,16 @@ void LumivorPlugInAudioProcessor::applySavedSettings (const QORSynth::Ptr& forSy
     editor->selectSlot (QORProcessorState::numberAttribute (*configuration, "MODULAR_SELECTEDSLOT", 0));
 }
 
-bool LumivorPlugInAudioProcessor::loadSavedSlot (int slot)
+bool LumivorPlugInAudioProcessor::isSlotReadUnderWay (int slot) const
+{
+    // The link may have queued a read (again) before the core hears of it;
+    // a load is refused for that too.
+    const juce::ScopedLock sl (editor->lock);
+    return editor->isSlotBeingRead (slot)
+           || (editor->isLinkStarted() && editor->protocol != nullptr && editor->protocol->getSender().isReadingSlot (slot));
+}
+
+LumivorPlugInAudioProcessor::SlotLoad LumivorPlugInAudioProcessor::loadSavedSlot (int slot)
 {
     juce::String text, name;
 
@@ -502,7 +553,7 @@ bool LumivorPlugInAudioProcessor::loadSavedSlot (int slot)
     }
 
     if (text.isEmpty())
-        return false;
+        return SlotLoad::nothing;
 
     // Read from memory exactly as a file of these bytes would be read: no file
     // is made, so two processors never meet in the temporary folder and the
@@ -511,10 +562,19 @@ bool LumivorPlugInAudioProcessor::loadSavedSlot (int slot)
     const juce::MemoryBlock bytes (toCrLf (text).toRawUTF8(), toCrLf (text).getNumBytesAsUTF8());
     auto read = readPatchBytes (bytes.getData(), bytes.getSize(), name, slotName);
 
+    // The instrument keeps the patch it holds, and the next save writes that:
+    // the musician hears why the project's patch is not there.
+    const auto notLoaded = [this, slot] (const juce::String& why)
+    {
+        editor->reportProblem ("The project's patch for slot " + juce::String::charToString ((juce::juce_wchar) ('A' + slot))
+                               + " was not loaded into the instrument (" + why.trimCharactersAtEnd (".")
+                               + "); the slot keeps the patch the instrument holds.");
+    };
+
     if (! read.wasOk())
     {
-        log ("Restoring " + slotName + ": " + read.error);
-        return false;
+        notLoaded (read.error);
+        return SlotLoad::failed;
     }
 
     for (auto& warning : read.warnings)
@@ -522,8 +582,12 @@ bool LumivorPlugInAudioProcessor::loadSavedSlot (int slot)
 
     const auto result = editor->loadPatch (slot, read.patch);
 
-    if (result.failed())
-        log ("Restoring " + slotName + ": " + result.getErrorMessage());
+    if (result.wasOk())
+        return SlotLoad::loaded;
 
-    return result.wasOk();
+    if (isSlotReadUnderWay (slot))
+        return SlotLoad::slotBusy;
+
+    notLoaded (result.getErrorMessage());
+    return SlotLoad::failed;
 }

@@ -24,7 +24,8 @@
     editor) moves the host parameter inside a gesture, and that change is not
     sent back. A host value that comes while its slot is being read (or before
     the link is ready) is not written: once the read is done, the host
-    parameter is moved to what the instrument holds.
+    parameter is moved to what the instrument holds, without a gesture (the
+    musician touched nothing).
 
     In a plug-in host the restored slot patches and settings are sent to the
     instrument once, when the link is (or next becomes) ready; a link that is
@@ -61,6 +62,8 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
@@ -125,7 +128,20 @@ private:
     // True while the restore has steps left that wait for the instrument.
     bool continueRestore();
     void applySavedSettings (const QORSynth::Ptr& forSynth, int restore, bool singleSlot);
-    bool loadSavedSlot (int slot);
+    enum class SlotLoad
+    {
+        nothing,  // the state holds no patch for the slot
+        loaded,   // on its way to the instrument
+        slotBusy, // the slot is being read: tried again once it is read
+        failed    // the musician is told
+    };
+
+    SlotLoad loadSavedSlot (int slot);
+    // True while slot 0..3 is being read, or the link has a read of it queued.
+    bool isSlotReadUnderWay (int slot) const;
+    // Moves the host parameter of a knob to a value, inside a change gesture
+    // when the musician turned the knob; the change is not sent back.
+    void moveHostParameter (int slot, int knob, int value, bool asGesture);
     // Moves the host parameters held back during a slot read to the values the
     // instrument holds; true while some still wait for a read to end.
     bool moveHeldBackValues();
@@ -134,6 +150,9 @@ private:
     // message thread; elsewhere the window's own store at every change stands).
     void storeTypedNotes();
     void reopenDevices (const juce::String& inputIdentifier, const juce::String& outputIdentifier);
+    // The devices the project names now: an open device is the one chosen, one
+    // that is absent stays named. Call under the editor core's lock.
+    QORProcessorState::DeviceIdentifiers namedDevicesNow();
     // On the host-value thread: one host value to the instrument.
     void sendHostValue (int parameterIndex, int value);
 
@@ -200,6 +219,12 @@ private:
     int applyingRestore = -1;
     int applyStep = 0;
     int waitingSlot = -1;
+
+    // The devices (input, output) the project names: those the restored state
+    // named, each replaced by the device open in its direction once there is
+    // one. A project opened where its devices are absent keeps naming them.
+    // Guarded by the editor core's lock.
+    QORProcessorState::DeviceIdentifiers namedDevices;
 
     // The devices (input, output) a restore on another thread left for the
     // message thread to open. Guarded by the editor core's lock.

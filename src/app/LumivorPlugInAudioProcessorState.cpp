@@ -43,14 +43,19 @@ void LumivorPlugInAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
         // restored.
         savedPatches = texts;
 
-        if (fromModel)
+        // Settings the link gave up reading are no settings at all (an empty
+        // name, a clock at 0): the project keeps those it held, or none, so
+        // that reopening it never sends them.
+        const auto settingsFromModel = fromModel && ! editor->areSynthSettingsUnread();
+
+        if (settingsFromModel)
         {
             fromSynth = QORProcessorState::createSynthConfiguration (*editor->synth);
             savedSynthConfiguration = std::make_unique<juce::XmlElement> (*fromSynth);
         }
 
-        root = QORProcessorState::createState (texts, fromModel ? fromSynth.get() : savedSynthConfiguration.get(),
-                                               *editor->midi);
+        root = QORProcessorState::createState (texts, settingsFromModel ? fromSynth.get() : savedSynthConfiguration.get(),
+                                               namedDevicesNow());
     }
 
     copyXmlToBinary (*root, destData);
@@ -76,6 +81,8 @@ void LumivorPlugInAudioProcessor::setStateInformation (const void* data, int siz
         ++restoreCount;
         linkUp = editor->connected.load();
         linkReady = linkUp && editor->ready.load();
+
+        namedDevices = { restored.inputIdentifier, restored.outputIdentifier };
 
         // The loaded state's own settings, or none: a copy saved earlier in the
         // session would undo what was changed since. A state without settings
@@ -153,6 +160,19 @@ void LumivorPlugInAudioProcessor::reopenDevices (const juce::String& inputIdenti
     open (false, outputIdentifier);
 
     editor->resetConnection();
+}
+
+QORProcessorState::DeviceIdentifiers LumivorPlugInAudioProcessor::namedDevicesNow()
+{
+    const auto open = editor->midi->getOpenIdentifiers();
+
+    if (open.first.isNotEmpty())
+        namedDevices.first = open.first;
+
+    if (open.second.isNotEmpty())
+        namedDevices.second = open.second;
+
+    return namedDevices;
 }
 
 QORProcessorState::SlotTexts LumivorPlugInAudioProcessor::getSavedPatches() const

@@ -98,25 +98,28 @@ std::unique_ptr<juce::XmlElement> createSynthConfiguration (const QORSynth& synt
     return e;
 }
 
-std::unique_ptr<juce::XmlElement> createMidiConfiguration (const QORMIDI& midi)
+std::unique_ptr<juce::XmlElement> createMidiConfiguration (const DeviceIdentifiers& devices)
 {
     auto e = std::make_unique<juce::XmlElement> (midiTag);
     auto* input = e->createNewChildElement (inputTag);
     auto* output = e->createNewChildElement (outputTag);
 
-    const auto [inputId, outputId] = midi.getOpenIdentifiers();
+    if (devices.first.isNotEmpty())
+        input->setAttribute (inputAttribute, devices.first);
 
-    if (inputId.isNotEmpty())
-        input->setAttribute (inputAttribute, inputId);
-
-    if (outputId.isNotEmpty())
-        output->setAttribute (outputAttribute, outputId);
+    if (devices.second.isNotEmpty())
+        output->setAttribute (outputAttribute, devices.second);
 
     return e;
 }
 
+std::unique_ptr<juce::XmlElement> createMidiConfiguration (const QORMIDI& midi)
+{
+    return createMidiConfiguration (midi.getOpenIdentifiers());
+}
+
 std::unique_ptr<juce::XmlElement> createState (const SlotTexts& texts, const juce::XmlElement* synthConfiguration,
-                                               const QORMIDI& midi)
+                                               const DeviceIdentifiers& devices)
 {
     auto root = std::make_unique<juce::XmlElement> (rootTag);
 
@@ -126,8 +129,14 @@ std::unique_ptr<juce::XmlElement> createState (const SlotTexts& texts, const juc
     if (synthConfiguration != nullptr)
         root->addChildElement (new juce::XmlElement (*synthConfiguration));
 
-    root->addChildElement (createMidiConfiguration (midi).release());
+    root->addChildElement (createMidiConfiguration (devices).release());
     return root;
+}
+
+std::unique_ptr<juce::XmlElement> createState (const SlotTexts& texts, const juce::XmlElement* synthConfiguration,
+                                               const QORMIDI& midi)
+{
+    return createState (texts, synthConfiguration, midi.getOpenIdentifiers());
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 /*  The processor's saved state, as XML inside the framework's binary wrapping
     (the bytes AudioProcessor::copyXmlToBinary makes; written here so that the
@@ -26,7 +27,8 @@
     The slot texts come in pairs (whole ".pch" text with "\n" line ends, patch
     name), slot A first. SYNTH_CONFIGURATION holds the instrument's global
     settings (numbers in decimal, flags 0 or 1) and is written only when they
-    are known; an identifier attribute is there only while that device is open.
+    are known; an identifier attribute names the device open, or the one the
+    project named while it is absent.
     Element names are matched ignoring case when read, attribute names exactly.
 */
 namespace QORProcessorState
@@ -60,10 +62,20 @@ SlotTexts slotTextsOf (const QORSynth& synth);
 /** The SYNTH_CONFIGURATION element of a synth. Call under the editor's lock. */
 std::unique_ptr<juce::XmlElement> createSynthConfiguration (const QORSynth& synth);
 
+/** Identifiers of a MIDI input and output (first, second); empty for none. */
+using DeviceIdentifiers = std::pair<juce::String, juce::String>;
+
+/** The MIDI_CONFIGURATION element naming these devices. */
+std::unique_ptr<juce::XmlElement> createMidiConfiguration (const DeviceIdentifiers& devices);
+
 /** The MIDI_CONFIGURATION element naming the open devices of the transport. */
 std::unique_ptr<juce::XmlElement> createMidiConfiguration (const QORMIDI& midi);
 
-/** The whole root element. */
+/** The whole root element, naming these devices. */
+std::unique_ptr<juce::XmlElement> createState (const SlotTexts& texts, const juce::XmlElement* synthConfiguration,
+                                               const DeviceIdentifiers& devices);
+
+/** The whole root element, naming the open devices of the transport. */
 std::unique_ptr<juce::XmlElement> createState (const SlotTexts& texts, const juce::XmlElement* synthConfiguration,
                                                const QORMIDI& midi);
 

@@ -320,6 +320,13 @@ struct AllocationsOnThread
 
     static void onFree (const volatile void*) {}
 
+    /** Installs the hooks, once for the process (they cannot be taken out again). */
+    static bool install()
+    {
+        static const auto installed = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+        return installed != 0;
+    }
+
     /** The allocations `work` makes on a thread of its own that has made none
         of these calls before, and those of the same work done there again.
     */
@@ -380,16 +387,55 @@ TEST_P (HostingTest, AKnobChangeOnAFreshAudioThreadAllocatesNoMoreThanTheNextOne
                                        { instance->processBlock (buffer, midi); });
     AllocationsOnThread::firstAndNext (change);
 
-    // Hooks cannot be taken out again: installed once, and counting only while watched.
-    static const auto installed = __sanitizer_install_malloc_and_free_hooks (AllocationsOnThread::onMalloc,
-                                                                             AllocationsOnThread::onFree);
-    ASSERT_NE (installed, 0);
+    // Counting only while watched.
+    ASSERT_TRUE (AllocationsOnThread::install());
     const auto [blocksFirst, blocksNext] = AllocationsOnThread::firstAndNext ([&] (int)
                                                                               { instance->processBlock (buffer, midi); });
     const auto [first, next] = AllocationsOnThread::firstAndNext (change);
 
     EXPECT_EQ (first - blocksFirst, next - blocksNext) << "first " << first << ", next " << next << "; blocks alone "
                                                        << blocksFirst << ", " << blocksNext;
+    instance->releaseResources();
+}
+
+TEST_P (HostingTest, BlocksLongerThanTheOneBeforeAllocateNoMoreThanBlocksOfOneLength)
+{
+    if (__sanitizer_install_malloc_and_free_hooks == nullptr)
+        GTEST_SKIP() << "counting allocations needs a build with a sanitizer's hooks";
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    constexpr int largest = 512;
+    instance->prepareToPlay (44100.0, largest);
+    juce::AudioBuffer<float> buffer (2, largest);
+    juce::MidiBuffer midi;
+
+    // Eight blocks each, of the prepared length, or of lengths that change as
+    // in a host that splits its cycles (every other block longer than the
+    // one before). The blocks are views of the one buffer: a view allocates
+    // nothing.
+    const auto blocksOf = [&] (std::vector<int> lengths)
+    {
+        return [&, lengths] (int)
+        {
+            for (const auto length : lengths)
+            {
+                juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, length);
+                instance->processBlock (block, midi);
+            }
+        };
+    };
+
+    const auto sameLength = blocksOf ({ largest, largest, largest, largest, largest, largest, largest, largest });
+    const auto changing = blocksOf ({ 64, largest, 1, 300, largest - 1, largest, 32, largest });
+
+    // What the host sets up once per thread and once for good, before counting.
+    AllocationsOnThread::firstAndNext (changing);
+    ASSERT_TRUE (AllocationsOnThread::install());
+    const auto same = AllocationsOnThread::firstAndNext (sameLength).second;
+    const auto changed = AllocationsOnThread::firstAndNext (changing).second;
+
+    EXPECT_EQ (changed, same) << "blocks of changing length " << changed << ", of one length " << same;
     instance->releaseResources();
 }
 

@@ -352,6 +352,8 @@ TEST_F (KnobLink, AHostValueDuringASlotReadMovesTheHostBackToWhatTheInstrumentHo
     juce::AudioProcessorParameter* p = rig.processor->getKnobParameter (slotB, knob);
     setDuringASlowRead (inMemory, *p, hostSets);
     ASSERT_FALSE (HasFatalFailure());
+    HostSide host;
+    p->addListener (&host);
 
     // Once read, the host shows what the instrument holds; nothing was written.
     ASSERT_TRUE (apptest::pumpUntil ([this, p, instrumentHas]
@@ -361,6 +363,11 @@ TEST_F (KnobLink, AHostValueDuringASlotReadMovesTheHostBackToWhatTheInstrumentHo
     EXPECT_EQ (modelValue(), instrumentHas);
     EXPECT_EQ (instrumentValue(), instrumentHas);
     EXPECT_EQ (countDirectParameterFrames (rig.sim), 0);
+
+    // Moved back without a gesture: nobody touched the knob, and a host
+    // recording automation in touch or latch mode records only gestures.
+    p->removeListener (&host);
+    EXPECT_EQ (host.get().joinIntoString (", "), "value " + juce::String (instrumentHas));
 }
 
 TEST_F (KnobLink, AHostValueHeldForAReadTheLinkLosesIsToldAsNotSent)

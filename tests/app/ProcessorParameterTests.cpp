@@ -67,6 +67,56 @@ TEST_F (Processor, ClearsEveryOutputAndIgnoresMidi)
     EXPECT_EQ (midi.getNumEvents(), 1);
 }
 
+TEST (ProcessorAudio, UnderTheLv2WrapperItsBufferNeverGrowsAgain)
+{
+    // The framework's LV2 wrapper cuts its own buffer, prepared at the
+    // largest block, to each block's length keeping the content (and so
+    // allocates anew for a block longer than the one before), then copies the
+    // block's length out after processBlock. Other wrappers pass buffers of
+    // the host's, whose length the plug-in leaves alone.
+    struct Case
+    {
+        juce::AudioProcessor::WrapperType wrapper;
+        bool keepsPreparedLength;
+    };
+
+    constexpr int largest = 512;
+
+    for (const auto& c : { Case { juce::AudioProcessor::wrapperType_LV2, true }, Case { juce::AudioProcessor::wrapperType_VST3, false } })
+    {
+        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (c.wrapper));
+        const ScopedWrapperType wrapper (c.wrapper);
+        LumivorPlugInAudioProcessor processor { { std::make_shared<QORVirtualMidiDevice>() } };
+        processor.setRateAndBufferSizeDetails (48000.0, largest);
+        processor.prepareToPlay (48000.0, largest);
+
+        // As the wrapper prepares its buffer.
+        juce::AudioBuffer<float> audio;
+        audio.setSize (2, largest);
+        audio.clear();
+        const auto* memory = audio.getReadPointer (0);
+        juce::MidiBuffer midi;
+
+        for (const auto length : { 64, largest, 1, 300, 300, largest - 1, largest, 17 })
+        {
+            audio.setSize (2, length, true, false, true);
+
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (audio.getWritePointer (ch), 0.5f, length);
+
+            processor.processBlock (audio, midi);
+
+            EXPECT_EQ (audio.getNumSamples(), c.keepsPreparedLength ? largest : length) << length;
+
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (juce::FloatVectorOperations::findMaximum (audio.getReadPointer (ch), length), 0.0f) << length;
+
+            if (c.keepsPreparedLength)
+                EXPECT_EQ (audio.getReadPointer (0), memory) << length;
+        }
+    }
+}
+
 TEST_F (Processor, HasTheSeventyTwoKnobParametersInOrder)
 {
     const auto& parameters = processor.getParameters();

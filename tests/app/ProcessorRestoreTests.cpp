@@ -194,6 +194,68 @@ TEST (ProcessorRestore, ALinkThatComesBackKeepsWhatWasEditedSinceTheRestore)
     }
 }
 
+TEST (ProcessorRestore, ARestoreDuringASlotReadLoadsTheProjectsPatchOnceTheReadEnds)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (rig.connect());
+
+    // A patch loaded on the instrument's own panel just before: slot A is
+    // read again, one of its dumps late, when the host opens the project.
+    rig.sim.setMemoryPatch (0, 7, editortest::realPatch (patchTwo));
+    rig.sim.addFault ({ qorsim::Fault::Kind::delay, 0x4C, 0, 1, 150.0 });
+    rig.sim.loadPatchOnPanel (0, 0, 7);
+    ASSERT_TRUE (editortest::waitUntil ([&rig]
+                                        { return rig.core().isSlotBeingRead (0); }));
+
+    const auto texts = textsFor ({ { 0, patchOne } });
+    restore (rig, stateFor (rig, texts, nullptr));
+    ASSERT_TRUE (apptest::pumpPosted());
+    ASSERT_TRUE (rig.core().isSlotBeingRead (0)) << "the read ended before the restore was taken up";
+
+    // Until the project's patch is in the instrument, a save keeps it.
+    const auto savedSlotA = [&rig]
+    {
+        juce::MemoryBlock block;
+        rig.processor->getStateInformation (block);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        return xml != nullptr ? xml->getStringAttribute ("slotAPatch") : juce::String ("(no state)");
+    };
+
+    EXPECT_EQ (savedSlotA(), texts[0]);
+
+    // Once the read has ended the project's patch goes in, and is what is saved.
+    ASSERT_TRUE (pumpUntil ([&rig]
+                            { return instrumentHolds (rig, 0, patchOne, "Saved A") && ! rig.processor->isRestoreWorkPending(); }))
+        << rig.logLines.lines.joinIntoString ("\n");
+    ASSERT_TRUE (rig.settle());
+    const auto modelSlotA = rig.core().getSlotPatch (0);
+
+    {
+        const juce::ScopedLock sl (rig.core().lock);
+        EXPECT_EQ (modelSlotA->name, "Saved A");
+        EXPECT_EQ (savedSlotA(), writePatchText (*modelSlotA));
+    }
+
+    EXPECT_EQ (rig.logLines.count ("was not loaded into the instrument"), 0);
+}
+
+TEST (ProcessorRestore, ARestoredPatchTheInstrumentCannotTakeIsTold)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (rig.connect());
+    const auto slotA = rig.sim.getSlotPatch (0);
+
+    QORProcessorState::SlotTexts texts;
+    texts[0] = "Not a patch at all";
+    texts[1] = "Broken";
+    restore (rig, stateFor (rig, texts, nullptr));
+    ASSERT_TRUE (rig.letRestoreWorkRun());
+
+    EXPECT_EQ (rig.logLines.count ("The project's patch for slot A was not loaded into the instrument"), 1)
+        << rig.logLines.lines.joinIntoString ("\n");
+    EXPECT_TRUE (rig.sim.getSlotPatch (0) == slotA);
+}
+
 TEST (ProcessorRestore, RestoresInQuickSuccessionLoadOnlyTheLast)
 {
     SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);

@@ -285,3 +285,167 @@ TEST (ProcessorState, TheProgramsLargestStateRestores)
     }
 }
 } // namespace
+
+namespace
+{
+/** The instrument's settings, other than the simulated instrument's defaults. */
+qorsim::Settings instrumentSettings (const char* name, int bpm)
+{
+    qorsim::Settings s;
+    s.name = name;
+    s.midiClockBpm = bpm;
+    s.masterTune = 12;
+    s.midiChannels = { { 5, 1, 2, 3 } };
+    return s;
+}
+
+/** Makes the link give up reading the global settings at its next connection. */
+void loseTheSettingsAnswers (SimulatedRig& rig)
+{
+    qorsim::Fault fault;
+    fault.kind = qorsim::Fault::Kind::drop;
+    fault.requestKind = 0x02;
+    fault.count = 2;
+    rig.sim.addFault (fault);
+}
+
+bool settingsUnreadOnceReady (SimulatedRig& rig)
+{
+    return rig.waitReady() && editortest::waitUntil ([&rig]
+                                                     { return rig.core().areSynthSettingsUnread(); });
+}
+
+TEST (ProcessorState, SettingsTheLinkCouldNotReadNeverEnterTheProject)
+{
+    struct Case
+    {
+        const char* what;
+        // The settings the project then holds (null: none), and what an
+        // instrument holding other settings has once the project is reopened.
+        const char* savedName;
+        int savedBpm;
+    };
+
+    const Case cases[] = {
+        { "never read in the session", nullptr, 0 },
+        { "read and saved before the link was set up again", "Stage Left", 133 },
+        { "restored with the project", "Studio Rack", 96 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+        rig.sim.setSettings (instrumentSettings ("Stage Left", 133));
+        const auto what = juce::String (c.what);
+
+        if (what.startsWith ("never"))
+        {
+            loseTheSettingsAnswers (rig);
+            ASSERT_TRUE (rig.connect());
+            ASSERT_TRUE (settingsUnreadOnceReady (rig));
+        }
+        else if (what.startsWith ("read"))
+        {
+            ASSERT_TRUE (rig.connect());
+            ASSERT_FALSE (rig.core().areSynthSettingsUnread());
+            juce::MemoryBlock earlier;
+            rig.processor->getStateInformation (earlier);
+
+            loseTheSettingsAnswers (rig);
+            rig.core().resetConnection();
+            ASSERT_TRUE (settingsUnreadOnceReady (rig));
+        }
+        else
+        {
+            const auto block = makeState (textsFor ({ { 0, patchOne } }), sampleConfiguration().get(), false, {}, {});
+            rig.processor->setStateInformation (block.getData(), (int) block.getSize());
+            loseTheSettingsAnswers (rig);
+            ASSERT_TRUE (rig.connect());
+            ASSERT_TRUE (settingsUnreadOnceReady (rig));
+            ASSERT_TRUE (rig.letRestoreWorkRun());
+        }
+
+        // Saved twice: the first save must not make the second write the empty settings either.
+        std::unique_ptr<juce::XmlElement> saved;
+
+        for (int round = 0; round < 2; ++round)
+        {
+            saved = xmlOf (saveOf (*rig.processor));
+            ASSERT_NE (saved, nullptr);
+            const auto* synth = saved->getChildByName ("SYNTH_CONFIGURATION");
+
+            if (c.savedName == nullptr)
+            {
+                EXPECT_EQ (synth, nullptr) << round;
+                continue;
+            }
+
+            ASSERT_NE (synth, nullptr) << round;
+            EXPECT_EQ (synth->getStringAttribute ("MODULAR_NAME"), c.savedName) << round;
+            EXPECT_EQ (synth->getIntAttribute ("MODULAR_MIDICLOCKBPM"), c.savedBpm) << round;
+        }
+
+        // Reopened with an instrument that holds other settings: it gets the
+        // project's, or keeps its own; never the empty ones.
+        SimulatedRig studio (juce::AudioProcessor::wrapperType_VST3);
+        studio.sim.setSettings (instrumentSettings ("Elsewhere", 90));
+        const auto reopened = makeState ({}, saved->getChildByName ("SYNTH_CONFIGURATION"), true,
+                                         studio.device->getInputIdentifier(), studio.device->getOutputIdentifier());
+        studio.processor->setStateInformation (reopened.getData(), (int) reopened.getSize());
+        ASSERT_TRUE (studio.waitReady());
+        ASSERT_TRUE (studio.letRestoreWorkRun());
+
+        const auto held = studio.sim.getSettings();
+        EXPECT_EQ (held.name, c.savedName != nullptr ? c.savedName : "Elsewhere");
+        EXPECT_EQ (held.midiClockBpm, c.savedName != nullptr ? c.savedBpm : 90);
+        EXPECT_EQ (held.masterTune, c.savedName != nullptr && what.startsWith ("restored") ? 256 - 12 : 12);
+    }
+}
+
+TEST (ProcessorState, AProjectKeepsItsDevicesWhileTheyAreAbsent)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    const auto input = rig.device->getInputIdentifier();
+    const auto output = rig.device->getOutputIdentifier();
+    const juce::String absentOutput ("virtual:Away from the studio:out");
+
+    const auto savedDevices = [&rig]
+    {
+        const auto xml = xmlOf (saveOf (*rig.processor));
+        const auto* midi = xml != nullptr ? xml->getChildByName ("MIDI_CONFIGURATION") : nullptr;
+
+        if (midi == nullptr)
+            return std::pair<juce::String, juce::String> { "(no state)", "(no state)" };
+
+        return std::pair { midi->getChildByName ("MIDI_INPUT")->getStringAttribute ("MidiInputIdentifier"),
+                           midi->getChildByName ("MIDI_OUTPUT")->getStringAttribute ("MidiOutputIdentifier") };
+    };
+
+    // Opened where the instrument's output is not there: the input opens,
+    // and every save still names the output the project named.
+    const auto block = makeState (textsFor ({ { 0, patchOne } }), nullptr, true, input, absentOutput);
+    rig.processor->setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_EQ (rig.core().midi->getOpenInputIndex(), 0);
+    ASSERT_EQ (rig.core().midi->getOpenOutputIndex(), -1);
+
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ (savedDevices(), std::pair (input, absentOutput)) << round;
+
+    // The musician chooses another output: that one is named from then on.
+    ASSERT_TRUE (rig.core().midi->openDevice (false, 0));
+    EXPECT_EQ (savedDevices(), std::pair (input, output));
+
+    // The chosen devices go away (unplugged): the project still names them.
+    rig.device->setPresent (false);
+    rig.core().midi->refreshDevices();
+    ASSERT_EQ (rig.core().midi->getOpenInputIndex(), -1);
+    ASSERT_EQ (rig.core().midi->getOpenOutputIndex(), -1);
+    EXPECT_EQ (savedDevices(), std::pair (input, output));
+
+    // A project naming none names none.
+    const auto none = makeState ({}, nullptr, true, {}, {});
+    rig.processor->setStateInformation (none.getData(), (int) none.getSize());
+    EXPECT_EQ (savedDevices(), std::pair (juce::String(), juce::String()));
+}
+} // namespace
