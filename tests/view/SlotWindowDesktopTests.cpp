@@ -266,7 +266,7 @@ TEST_F (SlotWindowsOnTheDesktop, ANameBeingTypedWhenItsSlotIsReadAgainIsToldAndT
     ASSERT_NE (w.patchComponent, nullptr);
     ASSERT_NE (&poly, w.patchComponent->polyView.get()) << "the views were built anew for the patch read";
 
-    ASSERT_EQ (problems.get().size(), told + 1) << problems.all();
+    EXPECT_EQ (problems.get().size(), told + 1) << problems.all();
     EXPECT_EQ (problems.get()[told], "The name \"NoiseX\" was not given to the module in slot A: the slot holds another patch now.");
 
     // The Return that ends the typing reaches no button of the window.
