@@ -146,6 +146,46 @@ void MainComponent::paint (juce::Graphics& g)
 
     for (const auto& r : { topArea, leftArea, mainArea })
         g.drawRect (r);
+
+    if (const auto notice = getConnectingNotice(); notice.isNotEmpty())
+    {
+        g.setColour (findColour (juce::Label::textColourId));
+        g.setFont (juce::Font (18.0f));
+        g.drawFittedText (notice, mainArea.reduced (20), juce::Justification::centred, 4);
+    }
+}
+
+juce::String MainComponent::getConnectingNotice() const
+{
+    if (shownSynth != nullptr)
+        return {};
+
+    if (editor->midi == nullptr || editor->midi->getOpenInputIndex() < 0 || editor->midi->getOpenOutputIndex() < 0)
+        return "No MIDI input and output are open: choose the instrument's in Setup > Midi.";
+
+    return juce::String ("Connecting to the instrument...")
+           + (clickWhileConnecting.has_value() ? "\nThe click is taken once it is connected." : "");
+}
+
+void MainComponent::mouseDown (const juce::MouseEvent& e)
+{
+    // The slot buttons stand only once the instrument's model is known: the
+    // musician's click on their place is kept until then, the last one only.
+    if (shownSynth != nullptr || e.eventComponent != this)
+        return;
+
+    clickWhileConnecting = std::make_pair (e.getPosition(), e.mods);
+    repaint();
+}
+
+void MainComponent::handClickToSlotButtons()
+{
+    if (! clickWhileConnecting.has_value() || slotButtons == nullptr)
+        return;
+
+    const auto [point, mods] = *clickWhileConnecting;
+    clickWhileConnecting.reset();
+    slotButtons->clickAt (slotButtons->getLocalPoint (this, point), mods);
 }
 
 void MainComponent::resized()

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 /*  The content of the main window under the menu bar: the top strip (patch
     information, palette, morph, portamento and the synth panel with the slot
@@ -65,6 +66,12 @@ public:
     /** Called with the reason when something the user asked for failed. */
     std::function<void (const juce::String& title, const juce::String& message)> onFailure;
 
+    /** Called to ask the musician a question; answer(true) when confirmed. The
+        patch-memory browser asks and tells through this and onFailure, so that
+        its boxes stand in the window's turn with the others.
+    */
+    std::function<void (const juce::String& title, const juce::String& question, std::function<void (bool confirmed)> answer)> onQuestion;
+
     //==============================================================================
     QORSynth* getShownSynth() const noexcept { return shownSynth.get(); }
     QORSlotComponent* getSlotWindow (int slot) const noexcept { return slotWindows[(size_t) slot].get(); }
@@ -101,6 +108,15 @@ public:
     int getNumRebuilds() const noexcept { return rebuilds; }
 
     void buttonClicked (juce::Button*) override;
+
+    /** Until the instrument's model is shown (a link being set up), the work
+        area says so; a click meanwhile waits for the slot buttons and is
+        handed to them once they stand.
+    */
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    /** What the work area says while no model is shown (empty once one is). */
+    juce::String getConnectingNotice() const;
 
 private:
     void timerCallback() override { refreshClock->timerFired(); }
@@ -175,6 +191,10 @@ private:
     std::array<bool, 4> shownActive {};
     int shownSelectedSlot = -1;
     int rebuilds = 0;
+
+    // A click made while no model was shown, in this component's coordinates.
+    std::optional<std::pair<juce::Point<int>, juce::ModifierKeys>> clickWhileConnecting;
+    void handClickToSlotButtons();
 
     // Last, so that it stops first.
     std::unique_ptr<QORFrameClock> refreshClock;

@@ -150,6 +150,23 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
     synthSettings->setName ("synth settings");
     synthBrowser = std::make_unique<QORSynthBrowser> (*editor, shownSynth);
     synthBrowser->setName ("patch-memory browser");
+
+    // Its boxes stand in the window's one line of boxes, when the window has one.
+    synthBrowser->ask = [this, ownBox = synthBrowser->ask] (const juce::String& question, std::function<void (bool)> answer)
+    {
+        if (onQuestion)
+            onQuestion ("Patch memory", question, std::move (answer));
+        else
+            ownBox (question, std::move (answer));
+    };
+
+    synthBrowser->tell = [this, ownBox = synthBrowser->tell] (const juce::String& text)
+    {
+        if (onFailure)
+            onFailure ("Patch memory", text);
+        else
+            ownBox (text);
+    };
     shownSynth->addListener (this);
 
     sideTabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
@@ -194,6 +211,14 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
             w->selectOnActivate = true;
 
     resized();
+    repaint();
+
+    // Handed on once this pass has let go of the editor's lock, as a click is.
+    if (clickWhileConnecting.has_value())
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this)]
+                                         {
+                                             if (safeThis != nullptr)
+                                                 safeThis->handClickToSlotButtons(); });
 }
 
 void MainComponent::bringSlotWindowToFront (int slot)

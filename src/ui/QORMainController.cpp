@@ -110,6 +110,8 @@ void QORMainController::replaceMainComponent()
     mainComponent = std::make_unique<MainComponent> (editor);
     mainComponent->onFailure = [this] (const juce::String& title, const juce::String& message)
     { showFailure (title, message); };
+    mainComponent->onQuestion = [this] (const juce::String& title, const juce::String& question, std::function<void (bool)> answer)
+    { ask (title, question, std::move (answer)); };
     addAndMakeVisible (*mainComponent);
 
     // Laid out while it was made, before it stood under this look and feel.
@@ -479,4 +481,19 @@ void QORMainController::showFailure (const juce::String& title, const juce::Stri
     box.title = title;
     box.message = message;
     enqueueBox (std::move (box));
+}
+
+void QORMainController::ask (const juce::String& title, const juce::String& question, std::function<void (bool)> answer)
+{
+    // Answered once: OK runs before the box's close.
+    auto answered = std::make_shared<bool> (false);
+    runDialog (
+        title, question, juce::MessageBoxIconType::QuestionIcon, nullptr, [answer, answered]
+        {
+            *answered = true;
+            answer (true); },
+        [answer, answered]
+        {
+            if (! *answered)
+                answer (false); });
 }

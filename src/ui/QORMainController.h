@@ -116,6 +116,12 @@ public:
     /** Tells the user of a failure (an asynchronous box over this window, in its turn). */
     void showFailure (const juce::String& title, const juce::String& message);
 
+    /** Asks the musician a question with OK and Cancel, in its turn among the
+        boxes: answer(true) when OK closes it, answer(false) when it goes
+        otherwise (Cancel, or another question asked in its place).
+    */
+    void ask (const juce::String& title, const juce::String& question, std::function<void (bool confirmed)> answer);
+
     /** The last failure told to the user (empty when none was). */
     juce::String getLastFailure() const { return lastFailure; }
 

@@ -25,6 +25,29 @@ bool hasPatchExtension (const juce::String& fileName)
     return fileName.endsWith (".pch") || fileName.endsWith (".PCH");
 }
 
+constexpr const char* instrumentAwayReason = "The instrument is not connected; try again when it is.";
+
+// The name a patch keeps when it would be given none: its own, or a new patch's.
+juce::String keptPatchName (QOREditor& editor, const QORPatch& patch)
+{
+    const juce::ScopedLock sl (editor.lock);
+    return patch.name.trim().isNotEmpty() ? patch.name : QORPatch().name;
+}
+
+// Nothing before the extension: the patch would take an empty name, and the
+// file would be hidden. It is saved under the patch's own name instead; what
+// the musician is told of it is returned (empty when the file had a name).
+juce::String nameTheFile (QOREditor& editor, const QORPatch& patch, juce::File& file)
+{
+    if (file.getFileName().dropLastCharacters (4).trim().isNotEmpty())
+        return {};
+
+    const auto kept = keptPatchName (editor, patch);
+    const auto legal = juce::File::createLegalFileName (kept).trim();
+    file = file.getSiblingFile ((legal.isNotEmpty() ? legal : juce::String ("patch")) + ".pch");
+    return "A file needs a name before \".pch\": the patch keeps its name \"" + kept + "\" and is saved as \"" + file.getFileName() + "\".";
+}
+
 int indexOfIdentifier (const juce::ReferenceCountedArray<MidiDeviceListEntry>& devices, const juce::String& identifier)
 {
     for (int i = 0; i < devices.size(); ++i)
@@ -47,6 +70,15 @@ void QORMainController::newPatch()
     runDialog ("New Patch", {}, juce::MessageBoxIconType::NoIcon, newDialog.get(), [this]
                {
                    const auto slot = newDialog->choice - 1;
+
+                   // Lost while the box stood: the slots wait to be read again,
+                   // but it is the instrument's absence that refuses the patch.
+                   if (editor->isLinkDown())
+                   {
+                       showFailure ("New Patch", "No new patch was made: " + juce::String (instrumentAwayReason));
+                       return;
+                   }
+
                    const auto result = editor->loadPatch (slot, QORPatch::Ptr (new QORPatch()));
 
                    if (result.failed())
@@ -79,7 +111,8 @@ void QORMainController::askSlotAndOpen (const juce::File& file)
 
 void QORMainController::openFile (int slot, const juce::File& file)
 {
-    const auto result = editor->loadPatchFile (slot, file.getFullPathName());
+    const auto result = editor->isLinkDown() ? juce::Result::fail (instrumentAwayReason)
+                                             : editor->loadPatchFile (slot, file.getFullPathName());
 
     if (result.failed())
     {
@@ -133,6 +166,9 @@ void QORMainController::askAndSave (int slot, QORPatch::Ptr patch, juce::File fi
     if (! hasPatchExtension (file.getFileName()))
         file = file.getSiblingFile (file.getFileName() + ".pch");
 
+    if (const auto told = nameTheFile (*editor, *patch, file); told.isNotEmpty())
+        showFailure ("Save", told);
+
     // Asked for the name that will be written, extension included.
     if (file.exists())
         runDialog ("Save", "\"" + file.getFileName() + "\" already exists in " + file.getParentDirectory().getFullPathName() + ".\nDo you want to replace it?",
@@ -173,6 +209,9 @@ void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file
 
     if (! hasPatchExtension (file.getFileName()))
         file = file.getSiblingFile (file.getFileName() + ".pch");
+
+    if (const auto told = nameTheFile (*editor, *patch, file); told.isNotEmpty())
+        showFailure ("Save", told);
 
     // Notes still being typed are part of the patch saved.
     if (mainComponent != nullptr)

@@ -100,10 +100,14 @@ void QORSlotButtons::setSlotActive (int slot, bool isActive)
 
 void QORSlotButtons::mouseDown (const juce::MouseEvent& e)
 {
+    clickAt (e.getPosition(), e.mods);
+}
+
+void QORSlotButtons::clickAt (juce::Point<int> point, juce::ModifierKeys mods)
+{
     if (model == 2)
         return;
 
-    const auto point = e.getPosition();
     int slot = -1;
 
     for (int i = 0; i < 4 && slot < 0; ++i)
@@ -115,7 +119,7 @@ void QORSlotButtons::mouseDown (const juce::MouseEvent& e)
         const auto tell = [this] (auto&& call)
         { callEachListener (listeners, call); };
 
-        if (e.mods.isCtrlDown())
+        if (mods.isCtrlDown())
         {
             switchSlot (slot, ! active[(size_t) slot]);
             tell ([this, slot] (Listener& l)

@@ -59,6 +59,11 @@ public:
     void setSlotActive (int slot, bool isActive);
 
     void mouseDown (const juce::MouseEvent& e) override;
+
+    /** What a press at a point of the row does (a control-click with that
+        modifier): also a click made before the row stood, handed on once it does.
+    */
+    void clickAt (juce::Point<int> point, juce::ModifierKeys mods);
     void mouseDrag (const juce::MouseEvent&) override {}
     void mouseUp (const juce::MouseEvent&) override {}
     void paint (juce::Graphics& g) override;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "view/QORParameterGesture.h"
+#include "view/QORRefusedEdit.h"
 #include "view/QORSectionComponent.h"
 
 namespace
@@ -119,6 +120,8 @@ QORModuleComponent::QORModuleComponent (QOREditor* editorToUse, QORSlot* slot, Q
 
 QORModuleComponent::~QORModuleComponent()
 {
+    dropNameBeingTyped();
+
     if (auto* parent = valueBubble->getParentComponent())
         parent->removeChildComponent (valueBubble.get());
 
@@ -333,32 +336,68 @@ bool QORModuleComponent::renameModule (const juce::String& typed)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const juce::ScopedLock sl (editor != nullptr ? editor->lock : nameLock);
+    juce::String name;
+    bool passedOn = false;
 
-    // A module deleted since the last refresh has left its section, and its memory.
-    auto* module = binding.findModule();
-
-    if (module == nullptr)
-        return false;
-
-    if (typed.isEmpty() || typed == module->name)
     {
-        nameLabel->setText (module->name, juce::dontSendNotification);
-        return false;
+        const juce::ScopedLock sl (editor != nullptr ? editor->lock : nameLock);
+
+        // A module deleted since the last refresh has left its section, and its memory.
+        auto* module = binding.findModule();
+
+        if (module == nullptr)
+            return false;
+
+        if (typed.isEmpty() || typed == module->name)
+        {
+            nameLabel->setText (module->name, juce::dontSendNotification);
+            return false;
+        }
+
+        // The label keeps what was typed until the next refresh shows the model's name.
+        name = typed.length() > maxNameLength ? typed.substring (0, cutNameLength) : typed;
+
+        if (editor == nullptr || binding.slotIndex < 0)
+            return false;
+
+        // A face outlives its patch until the next refresh; by then the slot may
+        // hold a new patch, whose module of the same index is another module.
+        passedOn = binding.isEditable()
+                   && editor->renameModule (binding.slotIndex, binding.getPatchId(), binding.location, binding.moduleIndex, name);
+
+        // Refused: no refresh would put the name back, as the model did not move.
+        if (! passedOn)
+            nameLabel->setText (module->name, juce::dontSendNotification);
     }
 
-    // The label keeps what was typed until the next refresh shows the model's name.
-    const auto name = typed.length() > maxNameLength ? typed.substring (0, cutNameLength) : typed;
+    if (! passedOn)
+        tellNameRefused (name);
 
-    if (editor == nullptr || binding.slotIndex < 0)
-        return false;
+    return passedOn;
+}
 
-    // A face outlives its patch until the next refresh; by then the slot may
-    // hold a new patch, whose module of the same index is another module.
-    if (! binding.isEditable())
-        return false;
+void QORModuleComponent::tellNameRefused (const juce::String& name)
+{
+    QORRefusedEdit::tell (*editor, "The name \"" + name + "\" was not given to the module", binding.slotIndex, binding.getShownPatch());
+}
 
-    return editor->renameModule (binding.slotIndex, binding.getPatchId(), binding.location, binding.moduleIndex, name);
+void QORModuleComponent::dropNameBeingTyped()
+{
+    if (nameLabel == nullptr || ! nameLabel->isBeingEdited())
+        return;
+
+    auto* field = nameLabel->getCurrentTextEditor();
+    const auto typed = field != nullptr ? field->getText() : juce::String();
+
+    // The face goes with its patch (a slot read again, a module deleted): the
+    // name typed goes with it, and says so. The label's focus is given up
+    // before it goes, as the framework would hand it on to the slot window's
+    // first button, and the Return that ends the typing would press that.
+    nameLabel->removeListener (this);
+    juce::Component::unfocusAllComponents();
+
+    if (editor != nullptr && binding.slotIndex >= 0 && typed.isNotEmpty() && typed != nameLabel->getText())
+        tellNameRefused (typed.length() > maxNameLength ? typed.substring (0, cutNameLength) : typed);
 }
 
 //==============================================================================

@@ -73,7 +73,9 @@ public:
         unchanged name puts the module's name back and sends nothing; a name of
         more than 16 characters keeps its first 15. The name goes to the model
         and the instrument through the editor core, unless the slot no longer
-        holds the patch this face was built for.
+        holds the patch this face was built for. A name refused (the link down,
+        the slot being read or holding another patch) leaves the face showing
+        the module's name, and the musician is told why.
         @returns true when the name was passed on
     */
     bool renameModule (const juce::String& typed);
@@ -130,6 +132,10 @@ private:
     // Read only while the face is built, with the pointers it was given.
     void addElement (QORSlot* slot, QORSection* section, QORModule& module, const QORPanelElement& element);
     void placeChild (juce::Component& child, const QORPanelElement& element);
+
+    // A name that did not reach the patch is told, as the patch panels tell theirs.
+    void tellNameRefused (const juce::String& name);
+    void dropNameBeingTyped();
 
     // What identifies the module, and the one check of whether it still stands
     // and is the slot's: a rename is refused once the slot holds another patch.

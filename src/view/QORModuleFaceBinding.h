@@ -75,6 +75,11 @@ public:
     */
     QORPatch* findEditablePatch() const noexcept { return isEditable() ? patch.get() : nullptr; }
 
+    /** The patch the face was built for (null for a face drawn off line),
+        whether or not the slot still holds it: what a refusal is told against.
+    */
+    const QORPatch* getShownPatch() const noexcept { return patch.get(); }
+
     /** Holds the editor core's lock for a scope; does nothing without an editor. */
     class ScopedModelLock
     {

@@ -258,3 +258,87 @@ TEST_F (BoxesInTurn, ABoxWaitsForAMenuAndTheCommandChosenInItStartsNothing)
     menu.removeFromDesktop();
 }
 } // namespace
+
+namespace
+{
+TEST_F (BoxesInTurn, ThePatchMemoryBoxesStandInTheOneLineOfBoxes)
+{
+    qorsim::Patch stored;
+    stored.name = "Kept Lead";
+    sim.setMemoryPatch (0, 5, stored);
+    ASSERT_TRUE (connectAndShow());
+    auto* browser = main().getSynthBrowser();
+    ASSERT_NE (browser, nullptr);
+    browser->selectBank (0);
+    ASSERT_TRUE (uitest::pumpUntil ([browser]
+                                    {
+                                        browser->update();
+                                        return browser->getShownEntry (5).used && browser->isShownRowKnown (7); }));
+
+    // A problem stands when the browser has something to tell: its box waits.
+    controller->problemReported ("A problem told first.");
+    ASSERT_TRUE (postedWorkDone());
+    ASSERT_EQ (boxOnTop(), "Problem");
+    browser->loadRow (7);
+    ASSERT_TRUE (postedWorkDone());
+    EXPECT_EQ (uitest::boxesShown(), 1);
+    EXPECT_EQ (boxOnTop(), "Problem");
+
+    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+    EXPECT_EQ (uitest::boxesShown(), 1);
+    ASSERT_EQ (boxOnTop(), "Patch memory");
+    uitest::savePicture (*juce::Component::getCurrentlyModalComponent(), "patch-memory-notice");
+    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+    EXPECT_EQ (uitest::boxesShown(), 0);
+
+    // The Replace question: Cancel stores nothing, OK stores slot A's patch.
+    const auto slotName = editor->getSlotPatch (0)->name;
+
+    for (const auto* answer : { "Cancel", "OK" })
+    {
+        SCOPED_TRACE (answer);
+        browser->storeSlotAt (0, 5);
+        ASSERT_TRUE (postedWorkDone());
+        EXPECT_EQ (uitest::boxesShown(), 1);
+        ASSERT_EQ (boxOnTop(), "Patch memory");
+        uitest::savePicture (*juce::Component::getCurrentlyModalComponent(), "patch-memory-question");
+        ASSERT_TRUE (uitest::clickBoxButton (answer));
+        ASSERT_TRUE (settle());
+        EXPECT_EQ (sim.getMemoryEntry (0, 5).patch.name, juce::String (answer) == "OK" ? slotName : juce::String ("Kept Lead"));
+    }
+
+    EXPECT_EQ (uitest::boxesShown(), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F (BoxesInTurn, ANewPatchRefusedOnceTheLinkWentSaysTheInstrumentIsAway)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto patchBefore = editor->getSlotPatch (1);
+    controller->getCommandManager().invokeDirectly (QORMainController::newPatchCommand, false);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return boxOnTop() == "New Patch"; }));
+    controller->getNewDialog().slotButtons[1]->triggerClick();
+
+    ASSERT_TRUE (loseTheLink());
+    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+    EXPECT_EQ (controller->getLastFailure(), "New Patch: No new patch was made: The instrument is not connected; try again when it is.");
+    EXPECT_EQ (editor->getSlotPatch (1), patchBefore);
+
+    // The loss and the refusal are told in turn, one box each.
+    juce::StringArray seen;
+
+    while (uitest::boxesShown() > 0 && seen.size() < 5)
+    {
+        seen.add (boxOnTop());
+        ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+        ASSERT_TRUE (postedWorkDone());
+    }
+
+    EXPECT_TRUE (seen.contains ("Communication Lost")) << seen.joinIntoString ("|");
+    EXPECT_TRUE (seen.contains ("New Patch")) << seen.joinIntoString ("|");
+    ASSERT_TRUE (bringTheLinkBack());
+}
+} // namespace

@@ -166,6 +166,32 @@ TEST_F (FileCommands, SaveWritesTheFinalNameAndRenamesThePatch)
     EXPECT_TRUE (controller->getLastFailure().isEmpty());
 }
 
+TEST_F (FileCommands, AFileNamedOnlyByItsExtensionIsSavedUnderThePatchsNameWhichItKeeps)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto patch = editor->getSlotPatch (1);
+    const auto name = patch->name;
+    ASSERT_TRUE (name.isNotEmpty());
+    const auto named = temp.folder.getChildFile (juce::File::createLegalFileName (name) + ".pch");
+
+    for (const auto* chosen : { ".pch", ".PCH", " .pch" })
+    {
+        SCOPED_TRACE (chosen);
+        named.deleteFile();
+        controller->askAndSave (1, patch, temp.folder.getChildFile (chosen));
+        ASSERT_TRUE (settle());
+
+        EXPECT_FALSE (temp.folder.getChildFile (chosen).exists()) << "no hidden file";
+        ASSERT_TRUE (named.existsAsFile());
+        const auto read = readPatchFile (named);
+        ASSERT_TRUE (read.wasOk()) << read.error;
+        EXPECT_EQ (editor->getSlotPatch (1)->name, name);
+        EXPECT_EQ (sim.getSlotPatch (1).name, name);
+        EXPECT_EQ (controller->getLastFailure(), "Save: A file needs a name before \".pch\": the patch keeps its name \"" + name
+                                                     + "\" and is saved as \"" + named.getFileName() + "\".");
+    }
+}
+
 // Notes typed into the slot window, the focus still in their editor and the
 // change not yet told, are saved with the patch.
 TEST_F (FileCommands, SaveTakesTheNotesBeingTyped)

@@ -185,4 +185,35 @@ TEST_F (SlotButtonClicks, AClosedWindowOfTheSelectedSlotComesBackWithItsButton)
         EXPECT_EQ (offSlot (slot), "") << "slot " << slot;
     }
 }
+TEST_F (SlotButtonClicks, AfterMidiSetupTheWindowSaysItIsConnectingAndAClickMeanwhileTakesEffect)
+{
+    ASSERT_TRUE (connectAndShow());
+    ASSERT_TRUE (clickSlotButton (0));
+    // Where the buttons stand, and will stand again once the instrument is known.
+    std::array<juce::Point<int>, 4> buttonsOnScreen;
+
+    for (int slot = 0; slot < 4; ++slot)
+        buttonsOnScreen[(size_t) slot] = slotButtonOnScreen (slot);
+
+    for (int slot : { 2, 1 })
+    {
+        SCOPED_TRACE ("slot " + juce::String (slot));
+        const auto identifiers = editor->midi->getOpenIdentifiers();
+        controller->applyMidiSetup (identifiers.first, identifiers.second);
+
+        // The link is being set up: the work area says so, and the buttons' place takes a click.
+        ASSERT_EQ (main().getShownSynth(), nullptr);
+        EXPECT_EQ (main().getConnectingNotice(), "Connecting to the instrument...");
+        uitest::clickOnScreen (*controller, buttonsOnScreen[(size_t) slot]);
+        EXPECT_TRUE (main().getConnectingNotice().contains ("The click is taken once it is connected"));
+        uitest::savePicture (*controller, "connecting-after-midi-setup");
+
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return controller->isConnected() && editor->ready.load() && main().getShownSynth() != nullptr; },
+                                        30000));
+        EXPECT_EQ (main().getConnectingNotice(), "");
+        ASSERT_TRUE (settled());
+        EXPECT_EQ (offSlot (slot), "");
+    }
+}
 } // namespace

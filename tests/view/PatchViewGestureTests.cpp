@@ -456,6 +456,14 @@ TEST_P (PatchViewGestures, GesturesRefusedWhileTheInstrumentIsAwayLeaveTheViewAs
               bar.release();
           },
           "The separator was not moved in slot A" },
+        { "rename a module", [this]
+          {
+              auto& label = *canvas().moduleComponents[0]->nameLabel;
+              const auto name = label.getText();
+              label.setText (name + "X", juce::sendNotificationSync);
+              EXPECT_EQ (label.getText(), name) << "the face shows the name the patch holds";
+          },
+          "The name \"" },
     };
 
     for (const auto& c : cases)

@@ -234,4 +234,51 @@ TEST_F (SlotWindowsOnTheDesktop, AWindowHeldByItsTitleMovesWithinTheAreaAndItsVi
         EXPECT_TRUE (area.getLocalBounds().contains (w.getBounds().withSize (255, 255)));
     }
 }
+TEST_F (SlotWindowsOnTheDesktop, ANameBeingTypedWhenItsSlotIsReadAgainIsToldAndTheReturnAfterPressesNothing)
+{
+    ProblemListener problems;
+    editor.addListener (&problems);
+    ASSERT_TRUE (addModuleTo (0));
+    auto& w = *windows[0];
+    w.update();
+    auto& poly = *w.patchComponent->polyView;
+    ASSERT_FALSE (poly.moduleComponents.isEmpty());
+    auto& label = *poly.moduleComponents.getLast()->nameLabel;
+
+    // The musician double-clicks the name and types, without Return yet.
+    label.showEditor();
+    auto* field = label.getCurrentTextEditor();
+    ASSERT_NE (field, nullptr);
+    ASSERT_TRUE (messagepump::pumpUntil ([field]
+                                         { return field->hasKeyboardFocus (false); }));
+    field->setText ("NoiseX", juce::sendNotificationSync);
+
+    // Meanwhile the instrument's panel loads another patch into slot A.
+    sim.setMemoryPatch (0, 4, sim.getSlotPatch (3));
+    sim.loadPatchOnPanel (0, 0, 4);
+    ASSERT_TRUE (waitUntil ([this]
+                            { return editor.isSlotBeingRead (0); }));
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.isSlotBeingRead (0); },
+                            20000));
+    const auto told = problems.get().size();
+    w.update();
+    ASSERT_NE (w.patchComponent, nullptr);
+    ASSERT_NE (&poly, w.patchComponent->polyView.get()) << "the views were built anew for the patch read";
+
+    EXPECT_EQ (problems.get().size(), told + 1) << problems.all();
+    EXPECT_EQ (problems.get()[told], "The name \"NoiseX\" was not given to the module in slot A: the slot holds another patch now.");
+
+    // The Return that ends the typing reaches no button of the window.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    EXPECT_TRUE (focused == nullptr || dynamic_cast<juce::Button*> (focused) == nullptr)
+        << "focus went to \"" << focused->getName() << "\"";
+    area.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    messagepump::pumpUntil ([]
+                            { return false; },
+                            200);
+    EXPECT_FALSE (w.notesPanel != nullptr && w.notesPanel->isPanelShowing()) << "the Patch Notes panel opened";
+    editor.removeListener (&problems);
+}
+
 } // namespace

@@ -214,6 +214,22 @@ void QORPatchInfoComponent::labelTextChanged (juce::Label* label)
 
     const auto name = label->getText();
 
+    // A patch has a name on the instrument, in its file and in the memory
+    // list: an erased one gives the patch none, it keeps the one it had.
+    if (name.trim().isEmpty())
+    {
+        juce::String kept;
+        {
+            const juce::ScopedLock sl (editor->lock);
+            kept = target.patch->name;
+        }
+
+        const auto slotName = juce::String::charToString ((juce::juce_wchar) ('A' + target.slot));
+        editor->reportProblem ("The patch in slot " + slotName + " keeps its name \"" + kept + "\": a patch cannot go without a name.");
+        update();
+        return;
+    }
+
     if (! editor->setPatchName (target.slot, target.patch, name))
     {
         QORRefusedEdit::tell (*editor, "The name \"" + name + "\" was not given to the patch", target.slot, target.patch.get());

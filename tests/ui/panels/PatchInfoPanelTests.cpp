@@ -291,6 +291,41 @@ TEST_F (InfoPanel, ANameTypedWhileTheNameChangesUnderneathIsGivenOrTold)
     editor.removeListener (&problems);
 }
 
+TEST_F (InfoPanel, AnErasedNameKeepsThePatchsNameAndIsTold)
+{
+    edittest::ProblemListener problems;
+    editor.addListener (&problems);
+    auto& name = panel->getNameLabel();
+    name.setText ("Kept Name", juce::sendNotificationSync);
+    ASSERT_TRUE (waitForQueue());
+    ASSERT_EQ (sim.getSlotPatch (0).name, "Kept Name");
+
+    for (const auto* typed : { "", "   " })
+    {
+        SCOPED_TRACE ("typed \"" + std::string (typed) + "\"");
+        const auto toldBefore = problems.get().size();
+        const auto frames = sim.getNumFramesReceivedOtherThanIdentify();
+
+        // The whole field selected, erased (or blanked), Return.
+        panel->update();
+        name.showEditor();
+        ASSERT_NE (name.getCurrentTextEditor(), nullptr);
+        name.getCurrentTextEditor()->setText (typed, false);
+        name.hideEditor (false);
+
+        ASSERT_TRUE (waitForQueue());
+        EXPECT_EQ (patchOf (0)->name, "Kept Name");
+        EXPECT_EQ (sim.getSlotPatch (0).name, "Kept Name");
+        EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), frames) << "nothing is sent";
+        EXPECT_EQ (name.getText(), "Kept Name");
+        const auto told = problems.get();
+        ASSERT_EQ (told.size(), toldBefore + 1) << told.joinIntoString ("\n");
+        EXPECT_EQ (told[told.size() - 1], "The patch in slot A keeps its name \"Kept Name\": a patch cannot go without a name.");
+    }
+
+    editor.removeListener (&problems);
+}
+
 TEST_F (InfoPanel, LaysItsControlsOutInOneRow)
 {
     EXPECT_EQ (panel->getNameLabel().getBounds(), juce::Rectangle<int> (54, 4, 120, 24));
