@@ -591,6 +591,56 @@ TEST_F (LinkEndToEnd, AnUploadTheVanishedInstrumentAnsweredNoneOfIsNotFinishedWh
     expectSlotsRead (4);
 }
 
+TEST_F (LinkEndToEnd, AMorphRangeIsNotWrittenAgainPastTheUnansweredRemovalOfItsAssignment)
+{
+    connect();
+
+    auto slot = -1;
+    MorphAssignment assignment;
+
+    for (int s = 0; s < 4 && slot < 0; ++s)
+        if (const auto patch = sim.getSlotPatch (s); ! patch.morphs.empty())
+        {
+            slot = s;
+            assignment = patch.morphs.front();
+        }
+
+    ASSERT_GE (slot, 0) << "no slot's patch has a morph assignment";
+
+    auto* range = new QORSendMorphRangeChangeMessage();
+    QORSendMessage::Ptr rangeOwner (range);
+    auto* removal = new QORSendRemoveMorphAssignmentMessage();
+    QORSendMessage::Ptr removalOwner (removal);
+
+    for (auto* m : { (QOREditMessage*) range, (QOREditMessage*) removal })
+    {
+        m->setSlot (slot);
+        m->setLocation (assignment.location);
+        m->setModule (assignment.module);
+        m->setParameter (assignment.parameter);
+    }
+
+    range->setRange (assignment.range == 5 ? 6 : 5);
+
+    // The instrument takes the range and the removal, but the removal's
+    // acknowledgement is lost: at its time-out the range, which no reply
+    // confirmed, must not follow the removal to the instrument.
+    sim.addFault ({ Fault::Kind::drop, -1, 0, 1 });
+    ASSERT_TRUE (protocol->getSender().writeAtOnce (rangeOwner));
+    protocol->getSender().enqueue (removalOwner);
+
+    ASSERT_TRUE (waitUntil ([&]
+                            { return sim.getNumPendingFaults() == 0 && protocol->getSender().getNumQueued() == 0
+                                     && sim.hasProcessedEverythingReceived(); },
+                            10000));
+
+    const auto morphs = sim.getSlotPatch (slot).morphs;
+    EXPECT_TRUE (std::none_of (morphs.begin(), morphs.end(), [&] (const MorphAssignment& m)
+                               { return m.location == assignment.location && m.module == assignment.module
+                                        && m.parameter == assignment.parameter; }));
+    // The instrument refused nothing (the tear-down checks).
+}
+
 TEST_F (LinkEndToEnd, AnUnpluggedDeviceIsClosedReportedAndCanBeOpenedAgain)
 {
     struct Problems final : QORMIDI::DeviceListener
