@@ -280,6 +280,7 @@ void QORProtocolMessageSender::processPass()
                 }
                 else if (now - sentTime > timing.replyTimeout && ! replyMayBeHeldUp (now))
                 {
+                    const auto givenUp = sendQueue.front();
                     giveUpFront ("no reply within " + juce::String (timing.replyTimeout) + " ms", reports);
 
                     if (++timeoutsInARow >= timing.timeoutsForLinkLoss)
@@ -291,7 +292,7 @@ void QORProtocolMessageSender::processPass()
                     else
                     {
                         // What was written since the last reply goes again; the musician hears of the rest.
-                        if (const auto notAgain = unconfirmed.writeAgain (sendQueue, patchIds); notAgain.isNotEmpty())
+                        if (const auto notAgain = unconfirmed.writeAgain (sendQueue, patchIds, givenUp.get(), sentStamp); notAgain.isNotEmpty())
                             addNamed (droppedEdits, notAgain);
                     }
                 }

@@ -1,5 +1,6 @@
 #include "QORUnconfirmedWrites.h"
 
+#include "QOREditMessages.h"
 #include "QORSendQueueRecord.h"
 
 namespace
@@ -8,6 +9,36 @@ namespace
 bool isReplyLessEdit (const QORSendMessage& m)
 {
     return m.getType() == QORMessageType::setParameterValue || m.getType() == QORMessageType::sendMorphRangeChange;
+}
+
+// The edit may have taken away what the value or morph range addresses: the
+// slot's patch (a load, an upload), a module (a patch modification deletes
+// modules), the parameter's morph assignment.
+bool mayRemoveTarget (const QORSendMessage& edit, const QORSendMessage& frame)
+{
+    if (edit.getSlot() != frame.getSlot())
+        return false;
+
+    switch (edit.getType())
+    {
+        case QORMessageType::loadPatch:
+        case QORMessageType::patch:
+        case QORMessageType::patchModification:
+            return true;
+
+        case QORMessageType::removeMorphAssignment:
+        case QORMessageType::morphAssignmentChange:
+        {
+            const auto* e = dynamic_cast<const QOREditMessage*> (&edit);
+            const auto* f = dynamic_cast<const QOREditMessage*> (&frame);
+            return frame.getType() == QORMessageType::sendMorphRangeChange && e != nullptr && f != nullptr
+                   && e->getLocation() == f->getLocation() && e->getModule() == f->getModule()
+                   && e->getParameter() == f->getParameter();
+        }
+
+        default:
+            return false;
+    }
 }
 } // namespace
 
@@ -43,7 +74,8 @@ void QORUnconfirmedWrites::confirmBefore (juce::int64 stamp)
         unconfirmed.pop_front();
 }
 
-juce::String QORUnconfirmedWrites::writeAgain (Queue& queue, const PatchIds& patchIds)
+juce::String QORUnconfirmedWrites::writeAgain (Queue& queue, const PatchIds& patchIds, const QORSendMessage* givenUp,
+                                               juce::int64 givenUpStamp)
 {
     // No reply came: the instrument may have missed what was written without
     // one since its last reply. Values and morph ranges for the patch each
@@ -62,7 +94,12 @@ juce::String QORUnconfirmedWrites::writeAgain (Queue& queue, const PatchIds& pat
         const auto& m = u.message;
         const auto slot = m->getSlot();
 
-        if (isReplyLessEdit (*m) && juce::isPositiveAndBelow (slot, 4) && m->getPatchId() == patchIds[(size_t) slot])
+        // Written again after the edit given up, a frame written before it
+        // would change what that edit may have taken away (its module, its
+        // assignment, the slot's old patch): the instrument would refuse it.
+        const auto overtaken = givenUp != nullptr && u.stamp < givenUpStamp && mayRemoveTarget (*givenUp, *m);
+
+        if (isReplyLessEdit (*m) && juce::isPositiveAndBelow (slot, 4) && m->getPatchId() == patchIds[(size_t) slot] && ! overtaken)
         {
             m->markUnsent();
             at = std::next (queue.insert (at, m));

@@ -54,9 +54,13 @@ public:
         slot still holds go into the queue again, behind a front already
         written and ahead of everything not yet written; the rest is no longer
         followed. Returns those others named as the musician knows them
-        (empty when none).
+        (empty when none). Of the frames written before the edit given up
+        (counted before givenUpStamp), those whose target it may have taken
+        away (its slot's patch, a module, a morph assignment) are not written
+        again past it but named.
     */
-    juce::String writeAgain (Queue& queue, const PatchIds& patchIds);
+    juce::String writeAgain (Queue& queue, const PatchIds& patchIds, const QORSendMessage* givenUp = nullptr,
+                             juce::int64 givenUpStamp = 0);
 
     /** The link is lost: what was not confirmed is kept, and the values and
         morph ranges the queue still held leave it, stamped with the patch id

@@ -312,6 +312,16 @@ protected:
             }
             case 21:
             {
+                // Nor does an upload start while the instrument is away: it
+                // would not hear the first packet, and whether it did cannot
+                // be told from a lost acknowledgement (see uploadSettles).
+                if (away)
+                {
+                    slotContentChanges = false;
+                    what << "no file loaded while the instrument is away";
+                    return false;
+                }
+
                 const auto& files = realPatchFiles();
                 const auto file = invalid ? juce::File ("/nonexistent/patch.pch") : files[pick (0, files.size() - 1)];
                 what << "file " << file.getFileName() << " loaded";
@@ -510,6 +520,7 @@ protected:
     std::mt19937 rng;
     ProblemListener problems;
     LinkLosses losses;
+    bool away = false;     // the instrument does not answer (nor hear)
     size_t copiedUpTo = 0; // the trace's frames up to the last stray one
     juce::StringArray steps;
 };
@@ -522,7 +533,6 @@ TEST_P (RandomEditsWithFaults, ModelEqualsInstrumentAndEveryEditArrivesOrIsTold)
 
     std::array<MusicianView, 4> views;
     int backInSteps = 0;
-    bool away = false;
 
     for (int step = 0; step < 60; ++step)
     {
@@ -631,7 +641,8 @@ TEST_P (RandomEditsWithFaults, ModelEqualsInstrumentAndEveryEditArrivesOrIsTold)
             EXPECT_TRUE (toldAboutSlotSince (slot, view.problemsBefore))
                 << "the last edit (" << view.lastEdit << ") did not stand and nobody was told: "
                 << difference (instrument, view.patch) << "\n"
-                << trail;
+                << trail << "\nlog:\n"
+                << getLog().joinIntoString ("\n");
         }
     }
 

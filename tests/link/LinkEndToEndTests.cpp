@@ -591,6 +591,109 @@ TEST_F (LinkEndToEnd, AnUploadTheVanishedInstrumentAnsweredNoneOfIsNotFinishedWh
     expectSlotsRead (4);
 }
 
+TEST_F (LinkEndToEnd, AFrameWrittenBeforeAnUnansweredEditIsNotWrittenAgainPastItWhenTheEditTookItsTargetAway)
+{
+    connect();
+
+    // The instrument takes the frame written at once and the queued edit,
+    // but the edit's answer is lost: at its time-out the frame, which no
+    // reply confirmed, must not follow the edit to the instrument, which
+    // would refuse it (the tear-down checks).
+    struct Case
+    {
+        const char* name;
+        std::function<std::pair<QORSendMessage::Ptr, QORSendMessage::Ptr>()> frameAndEdit;
+        std::function<void()> check;
+    };
+
+    MorphAssignment assignment;
+    auto morphSlot = -1;
+
+    for (int s = 0; s < 4 && morphSlot < 0; ++s)
+        if (const auto patch = sim.getSlotPatch (s); ! patch.morphs.empty())
+        {
+            morphSlot = s;
+            assignment = patch.morphs.front();
+        }
+
+    ASSERT_GE (morphSlot, 0) << "no slot's patch has a morph assignment";
+    const auto found = moduleWithParameters (1);
+    ASSERT_TRUE (found.has_value());
+    const auto valueLocation = found->first;
+    const auto valueModule = found->second;
+    const auto idBeforeLoad = sim.getPatchId (1);
+
+    const Case cases[] = {
+        { "a morph range, then the removal of its assignment",
+          [&]
+          {
+              auto* range = new QORSendMorphRangeChangeMessage();
+              QORSendMessage::Ptr rangeOwner (range);
+              auto* removal = new QORSendRemoveMorphAssignmentMessage();
+              QORSendMessage::Ptr removalOwner (removal);
+
+              for (auto* m : { (QOREditMessage*) range, (QOREditMessage*) removal })
+              {
+                  m->setSlot (morphSlot);
+                  m->setLocation (assignment.location);
+                  m->setModule (assignment.module);
+                  m->setParameter (assignment.parameter);
+              }
+
+              range->setRange (assignment.range == 5 ? 6 : 5);
+              return std::make_pair (rangeOwner, removalOwner);
+          },
+          [&]
+          {
+              const auto morphs = sim.getSlotPatch (morphSlot).morphs;
+              EXPECT_TRUE (std::none_of (morphs.begin(), morphs.end(), [&] (const MorphAssignment& m)
+                                         { return m.location == assignment.location && m.module == assignment.module
+                                                  && m.parameter == assignment.parameter; }));
+          } },
+        { "a value, then a load from memory into its slot",
+          [&]
+          {
+              auto* value = new QORSetParameterValueMessage();
+              QORSendMessage::Ptr valueOwner (value);
+              value->setSlot (1);
+              value->setLocation (valueLocation);
+              value->setModule (valueModule.index);
+              value->setParameter (0);
+              value->setValue (moduleDefinitions[valueModule.type].parameters[0].minimum);
+
+              auto* load = new QORLoadPatchMessage();
+              QORSendMessage::Ptr loadOwner (load);
+              load->setSlot (1);
+              load->setBank (0);
+              load->setPosition (0);
+              return std::make_pair (valueOwner, loadOwner);
+          },
+          [&]
+          {
+              // The slot holds the loaded patch, and the link its id.
+              EXPECT_NE (sim.getPatchId (1), idBeforeLoad);
+              EXPECT_EQ (protocol->getSender().getPatchId (1), sim.getPatchId (1));
+          } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto [frame, edit] = c.frameAndEdit();
+
+        sim.addFault ({ Fault::Kind::drop, -1, 0, 1 });
+        ASSERT_TRUE (protocol->getSender().writeAtOnce (frame));
+        protocol->getSender().enqueue (edit);
+
+        ASSERT_TRUE (waitUntil ([&]
+                                { return sim.getNumPendingFaults() == 0 && protocol->getSender().getNumQueued() == 0
+                                         && sim.hasProcessedEverythingReceived(); },
+                                10000));
+        c.check();
+        EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
+    }
+}
+
 TEST_F (LinkEndToEnd, AnUnpluggedDeviceIsClosedReportedAndCanBeOpenedAgain)
 {
     struct Problems final : QORMIDI::DeviceListener
