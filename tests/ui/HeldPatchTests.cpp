@@ -66,6 +66,9 @@ struct HeldPatches : ControllerFixture
 
 TEST_F (HeldPatches, SaveWorksWhileTheLinkIsDownAndSaysTheInstrumentMayDiffer)
 {
+    for (int slot : { 0, 2, 3 })
+        sim.setSlotPatch (slot, editortest::realPatch ("nordmicromodular/4pete.pch"));
+
     ASSERT_TRUE (connectAndShow());
     const auto modulesBefore = polyModules (1);
     EXPECT_TRUE (saveEnabled());
@@ -92,6 +95,24 @@ TEST_F (HeldPatches, SaveWorksWhileTheLinkIsDownAndSaysTheInstrumentMayDiffer)
 
     while (uitest::closeDialog (0))
         ;
+
+    // Each slot holds its patch, and each is saved as it stands.
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        SCOPED_TRACE (slot);
+        editor->selectSlot (slot);
+        EXPECT_TRUE (saveEnabled());
+
+        const auto patch = editor->getSlotPatch (slot);
+        const auto each = temp.folder.getChildFile ("slot " + juce::String (slot) + ".pch");
+        controller->saveFile (slot, patch, each);
+        EXPECT_TRUE (controller->getLastFailure().contains ("may differ")) << controller->getLastFailure();
+        EXPECT_EQ (modulesSaved (each), polyModules (slot));
+        EXPECT_GT (modulesSaved (each), 0);
+
+        while (uitest::closeDialog (0))
+            ;
+    }
 
     // Open and New stay off while the instrument is away.
     juce::ApplicationCommandInfo open (QORMainController::openPatchCommand);
