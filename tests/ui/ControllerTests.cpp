@@ -129,8 +129,12 @@ TEST_F (Controller, ALostLinkIsShownAndDisablesTheCommands)
     ASSERT_TRUE (uitest::pumpUntil ([this]
                                     { return dialogTitle() == "Communication Lost"; },
                                     30000));
-    EXPECT_FALSE (isEnabled (QORMainController::savePatchCommand));
+    EXPECT_FALSE (isEnabled (QORMainController::openPatchCommand));
+    EXPECT_FALSE (isEnabled (QORMainController::newPatchCommand));
     EXPECT_TRUE (isEnabled (QORMainController::midiSetupCommand));
+
+    // The patch the editor holds can still be saved.
+    EXPECT_TRUE (isEnabled (QORMainController::savePatchCommand));
     uitest::savePicture (*juce::Component::getCurrentlyModalComponent(), "communication-lost");
 
     // OK only closes it.

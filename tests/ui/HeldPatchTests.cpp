@@ -66,6 +66,9 @@ struct HeldPatches : ControllerFixture
 
 TEST_F (HeldPatches, SaveWorksWhileTheLinkIsDownAndSaysTheInstrumentMayDiffer)
 {
+    for (int slot : { 0, 2, 3 })
+        sim.setSlotPatch (slot, editortest::realPatch ("nordmicromodular/4pete.pch"));
+
     ASSERT_TRUE (connectAndShow());
     const auto modulesBefore = polyModules (1);
     EXPECT_TRUE (saveEnabled());
@@ -92,6 +95,24 @@ TEST_F (HeldPatches, SaveWorksWhileTheLinkIsDownAndSaysTheInstrumentMayDiffer)
 
     while (uitest::closeDialog (0))
         ;
+
+    // Each slot holds its patch, and each is saved as it stands.
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        SCOPED_TRACE (slot);
+        editor->selectSlot (slot);
+        EXPECT_TRUE (saveEnabled());
+
+        const auto patch = editor->getSlotPatch (slot);
+        const auto each = temp.folder.getChildFile ("slot " + juce::String (slot) + ".pch");
+        controller->saveFile (slot, patch, each);
+        EXPECT_TRUE (controller->getLastFailure().contains ("may differ")) << controller->getLastFailure();
+        EXPECT_EQ (modulesSaved (each), polyModules (slot));
+        EXPECT_GT (modulesSaved (each), 0);
+
+        while (uitest::closeDialog (0))
+            ;
+    }
 
     // Open and New stay off while the instrument is away.
     juce::ApplicationCommandInfo open (QORMainController::openPatchCommand);
@@ -136,7 +157,26 @@ TEST_F (HeldPatches, WhenTheInstrumentIsBackTheMusicianChoosesOnceWhichPatchTheS
         EXPECT_EQ (modulesSaved (file), modulesBefore + 1);
         EXPECT_TRUE (controller->getLastFailure().contains ("may differ")) << controller->getLastFailure();
 
-        // The question is on top still (the save's note waits behind it): answered in its box.
+        // The window goes with the question unanswered (a plug-in's window
+        // closed): the slot keeps waiting, and the next window asks again.
+        if (! c.heldKept)
+        {
+            while (controller->getDialog() != nullptr)
+                ASSERT_TRUE (uitest::closeDialog (0));
+
+            EXPECT_TRUE (editor->isSlotAwaitingChoice (1));
+            controller.reset();
+            controller = std::make_unique<QORMainController> (editor.get());
+            controller->setBounds (0, 0, 1400, 1300);
+            controller->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            controller->setVisible (true);
+            ASSERT_TRUE (uitest::pumpUntil ([this]
+                                            { return controller->getDialog() != nullptr; }));
+            EXPECT_EQ (controller->getDialog()->getName(), "Patch in Slot B");
+            EXPECT_EQ (editor->getSlotPatch (1), held);
+        }
+
+        // The question is on top (a save's note waits behind it): answered in its box.
         ASSERT_TRUE (uitest::clickBoxButton (c.button));
         ASSERT_TRUE (uitest::pumpUntil ([this]
                                         { return ! editor->isSlotBeingRead (1) && editor->protocol->getSender().getNumQueued() == 0 && slotMatches (1); },
