@@ -106,19 +106,20 @@ end_program close
 grep -q "Link ready after" "$log" && echo "drive-faults: (the link was ready before the quit came)"
 expect_clean_end "quit during the connect" connect
 
-# Quit right after an upload began: the instrument's slot C ends up holding
-# the whole file or what it held before, never a part of it.
+# Quit right after an upload began to an instrument that takes 300 ms a
+# reply: the quit waits for the upload, and the instrument's slot C ends up
+# holding the whole file.
 uploaded="$home/2-$(basename "${patches[1]}")"
 restart_program LUMIVOR_SIM_COMPARE="C:$uploaded"
 sim keep > /dev/null
+sim "latency 300" > /dev/null
 open_patch_quickly 2 3
 sleep 0.2
 shot "quit-during-upload"
 end_program close
 expect_clean_end "quit during an upload" upload
 grep -q "Simulated instrument: slot C equals $uploaded" "$log" \
-    || grep -q "Simulated instrument at the end: slot C unchanged" "$log" \
-    || fail "the instrument's slot C holds part of the upload"
+    || fail "the quit did not wait for the upload to slot C"
 grep -q "Simulated instrument: 0 frames at fault" "$log" || fail "the instrument found frames at fault during the upload"
 
 # Quit right after a panel edit whose send waits (the requested voices of

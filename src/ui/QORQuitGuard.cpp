@@ -16,12 +16,11 @@ juce::String slotLetter (int slot)
 QORQuitGuard::QORQuitGuard (QOREditor& editorCore)
     : editor (editorCore)
 {
-    editor.addListener (this);
 }
 
 QORQuitGuard::~QORQuitGuard()
 {
-    editor.removeListener (this);
+    listen (false);
     stopTimer();
     ++boxSerial;
     box.reset();
@@ -61,7 +60,7 @@ void QORQuitGuard::begin (std::function<void()> onQuit, bool mayAsk)
     waitStart = juce::Time::getMillisecondCounterHiRes();
     progress = 0.0;
     takeProblems();
-    collecting = true;
+    listen (true);
     showWait();
     startTimer (50);
 }
@@ -101,11 +100,23 @@ bool QORQuitGuard::anySlotHeld() const
     return false;
 }
 
-void QORQuitGuard::problemReported (const juce::String& message)
+void QORQuitGuard::listen (bool shouldListen)
 {
-    if (! collecting.load())
+    // Only while a quit waits: a guard left over from a quit the musician
+    // stayed from may outlive its editor core ("Reset to default state").
+    if (shouldListen == listening)
         return;
 
+    listening = shouldListen;
+
+    if (listening)
+        editor.addListener (this);
+    else
+        editor.removeListener (this);
+}
+
+void QORQuitGuard::problemReported (const juce::String& message)
+{
     const juce::ScopedLock sl (problemLock);
     problems.addIfNotAlreadyThere (message);
 }
@@ -151,7 +162,7 @@ void QORQuitGuard::timerCallback()
         return;
 
     stopTimer();
-    collecting = false;
+    listen (false);
 
     if (mayAskMusician)
         ask (told);
@@ -176,7 +187,7 @@ void QORQuitGuard::showWait()
                                                                          if (! alive.expired() && serial == boxSerial && result == 1)
                                                                          {
                                                                              stopTimer();
-                                                                             collecting = false;
+                                                                             listen (false);
                                                                              ask (takeProblems());
                                                                          } }),
                           false);
@@ -265,7 +276,7 @@ void QORQuitGuard::chooseFolderAndSave()
 void QORQuitGuard::finish (bool quitting)
 {
     stopTimer();
-    collecting = false;
+    listen (false);
     closeBox();
     asking = false;
     underWay = false;

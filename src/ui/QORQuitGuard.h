@@ -4,7 +4,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -24,7 +23,7 @@
     same while and then goes on without a question.
 
     Message thread only; it reads the link's state without holding the editor
-    core's lock.
+    core's lock, and listens to the editor core only while a quit waits.
 */
 class QORQuitGuard final : private juce::Timer,
                            private QOREditor::Listener
@@ -98,6 +97,7 @@ private:
     void connectionStateChanged (bool) override {}
     void problemReported (const juce::String& message) override;
     juce::String takeProblems();
+    void listen (bool shouldListen);
     bool anySlotHeld() const;
     void showWait();
     juce::String waitMessage() const;
@@ -120,7 +120,7 @@ private:
     // What the link told while a quit waited (its threads add, the timer takes).
     juce::CriticalSection problemLock;
     juce::StringArray problems;
-    std::atomic<bool> collecting { false };
+    bool listening = false;
 
     // The boxes' and the chooser's callbacks may come after the guard has gone.
     std::shared_ptr<bool> aliveToken = std::make_shared<bool> (true);

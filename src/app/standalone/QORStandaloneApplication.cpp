@@ -1,5 +1,6 @@
 #include "QORStandaloneApplication.h"
 
+#include "LumivorPlugInAudioProcessorEditor.h"
 #include "QORSettingsFile.h"
 #include "ui/QORQuitGuard.h"
 #include "standalone/QORMidiDeviceSources.h"
@@ -171,9 +172,13 @@ void QORStandaloneApplication::systemRequestedQuit()
     }
 
     // What is still on its way to the instrument gets a bounded while to
-    // arrive; only the musician is asked what to do when it does not.
+    // arrive; only the musician is asked what to do when it does not. Edits a
+    // panel holds back go out first, so that the wait covers them too.
     if (auto* core = getEditorCore())
     {
+        if (auto* editorWindow = dynamic_cast<LumivorPlugInAudioProcessorEditor*> (mainWindow->getAudioProcessor()->getActiveEditor()))
+            editorWindow->getMainController().getMainComponent().flushPendingEdits();
+
         quitGuard = std::make_unique<QORQuitGuard> (*core);
         quitGuard->begin ([this]
                           { finishQuit(); },
