@@ -337,7 +337,15 @@ void LumivorPlugInAudioProcessor::connectionStateChanged (bool isConnected)
     if (isConnected)
     {
         const juce::ScopedLock sl (editor->lock);
+
+        // A new model (the link set up again, or back after a loss) may not
+        // get its settings read: the ones the model before held are what the
+        // instrument last had, and what a save keeps meanwhile.
+        if (readModel != nullptr && readModel != editor->synth && readModelSettingsRead && ! restoredStateToLoad)
+            savedSynthConfiguration = QORProcessorState::createSynthConfiguration (*readModel);
+
         readModel = editor->synth;
+        readModelSettingsRead = ! editor->areSynthSettingsUnread();
         namedDevicesNow();
     }
 

@@ -204,6 +204,10 @@ private:
     // save writes it. Guarded by the editor core's lock.
     QORSynth::Ptr readModel;
 
+    // The link read the global settings of readModel (as of its becoming
+    // ready, or of the last save). Guarded by the editor core's lock.
+    bool readModelSettingsRead = false;
+
     // In a plug-in host, from a restore until its patches and settings are in the
     // instrument: until then the model holds what the instrument had, and a
     // save writes the restored state. Guarded by the editor core's lock.

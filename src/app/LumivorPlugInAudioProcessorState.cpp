@@ -48,6 +48,9 @@ void LumivorPlugInAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
         // that reopening it never sends them.
         const auto settingsFromModel = fromModel && ! editor->areSynthSettingsUnread();
 
+        if (fromModel)
+            readModelSettingsRead = settingsFromModel;
+
         if (settingsFromModel)
         {
             fromSynth = QORProcessorState::createSynthConfiguration (*editor->synth);

@@ -329,6 +329,7 @@ TEST (ProcessorState, SettingsTheLinkCouldNotReadNeverEnterTheProject)
     const Case cases[] = {
         { "never read in the session", nullptr, 0 },
         { "read and saved before the link was set up again", "Stage Left", 133 },
+        { "read, changed on the panel and not saved before the link was set up again", "Changed", 140 },
         { "restored with the project", "Studio Rack", 96 },
     };
 
@@ -349,8 +350,20 @@ TEST (ProcessorState, SettingsTheLinkCouldNotReadNeverEnterTheProject)
         {
             ASSERT_TRUE (rig.connect());
             ASSERT_FALSE (rig.core().areSynthSettingsUnread());
-            juce::MemoryBlock earlier;
-            rig.processor->getStateInformation (earlier);
+
+            if (what.contains ("not saved"))
+            {
+                rig.sim.changeSettingsOnPanel (instrumentSettings ("Changed", 140));
+                ASSERT_TRUE (editortest::waitUntil ([&rig]
+                                                    {
+                                                        const juce::ScopedLock sl (rig.core().lock);
+                                                        return rig.core().synth->midiClockBpm == 140; }));
+            }
+            else
+            {
+                juce::MemoryBlock earlier;
+                rig.processor->getStateInformation (earlier);
+            }
 
             loseTheSettingsAnswers (rig);
             rig.core().resetConnection();
