@@ -1,4 +1,5 @@
 #include "QOREditOperations.h"
+#include "QOROutageReport.h"
 #include "QOREditor.h"
 
 #include "link/QORRequestMessages.h"
@@ -54,6 +55,7 @@ bool QOREditOperations::writeStore (int slot, int bank, int position)
     if (! writeNowOrAfterQueued (slot, owner))
         return refuse ("storing a patch: " + notWritten);
 
+    editor.outage->noteStore (bank, position);
     return true;
 }
 
@@ -72,6 +74,7 @@ bool QOREditOperations::deletePatchFromMemory (int bank, int position)
     if (! writeAtOnce (owner))
         return refuse ("deleting a patch: " + notWritten);
 
+    editor.outage->noteDelete (bank, position);
     return true;
 }
 

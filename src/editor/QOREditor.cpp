@@ -4,6 +4,7 @@
 #include "QORReplyApplier.h"
 #include "QORReportApplier.h"
 #include "QORHeldPatches.h"
+#include "QOROutageReport.h"
 #include "QORUnheardWrites.h"
 
 #include "link/QOREditMessages.h"
@@ -24,6 +25,7 @@ QOREditor::QOREditor (std::vector<std::shared_ptr<QORMidiDeviceSource>> deviceSo
     reports = std::make_unique<QORReportApplier> (*this);
     edits = std::make_unique<QOREditOperations> (*this);
     unheard = std::make_unique<QORUnheardWrites>();
+    outage = std::make_unique<QOROutageReport>();
     heldPatches = std::make_unique<QORHeldPatches>();
     protocol = std::make_unique<QORProtocol> (*midi, timing);
     protocol->addListener (this);
@@ -361,6 +363,7 @@ void QOREditor::connectionStateChanged (bool isConnected)
             // showing the patches they held until each is read whole.
             if (linkWasUp)
             {
+                outage->linkBack (*synth);
                 QORSynth::Ptr fresh (new QORSynth());
                 heldPatches->carryWholePatches (*synth, *fresh);
                 synth = fresh;
@@ -535,6 +538,18 @@ void QOREditor::protocolReady()
     // Before the link counts as ready, so that whoever waits for it finds the
     // musician's last values on their way.
     const auto unsent = unheard->restore (*this);
+    juce::StringArray moved;
+
+    {
+        const juce::ScopedLock sl (lock);
+        moved = outage->compare (*synth);
+    }
+
+    // Told before the link counts as ready: whoever waits for it finds the
+    // musician told.
+    if (! moved.isEmpty())
+        reportProblem ("These changes made before the link was lost are not on the instrument now that it is back: "
+                       + moved.joinIntoString ("; ") + ".");
 
     ready = true;
     callListeners (connected.load());

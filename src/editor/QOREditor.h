@@ -15,6 +15,7 @@ class QORReplyApplier;
 class QORReportApplier;
 class QORHeldPatches;
 class QORUnheardWrites;
+class QOROutageReport;
 
 /*  The editor core: it owns the link with the instrument (the MIDI transport,
     the protocol front and the instrument model), applies every reply, dump and
@@ -485,6 +486,9 @@ private:
     // left unconfirmed, guarded by `lock`: set again or named once the
     // instrument has been read anew.
     std::unique_ptr<QORUnheardWrites> unheard;
+
+    // The selection, the active slots and the stores a lost link may undo (guarded by `lock`).
+    std::unique_ptr<QOROutageReport> outage;
 
     QORProtocolTiming timing;
     std::function<void (const juce::String&)> logOutput;

@@ -23,6 +23,18 @@ const CommandRow commandRows[] = {
     { QORMainController::tileWindowsCommand, "TileHorizontally", "TileHorizontally",   "Windows", false },
 };
 // clang-format on
+
+// The window under a box that goes is drawn again where the box stood: the
+// display may tell it so late, or not at all (a box closed as the next one
+// opens), and it would show the closed box until the pointer moved over it.
+void closeBoxWindow (std::unique_ptr<juce::AlertWindow>& box, juce::Component& owner)
+{
+    const auto covered = box != nullptr && box->isOnDesktop() ? box->getScreenBounds() : juce::Rectangle<int>();
+    box.reset();
+
+    if (auto* top = owner.getTopLevelComponent(); top != nullptr && ! covered.isEmpty())
+        top->repaint (top->getLocalArea (nullptr, covered));
+}
 } // namespace
 
 //==============================================================================
@@ -285,7 +297,7 @@ void QORMainController::runDialog (const juce::String& title, const juce::String
         const auto dropped = std::move (standing);
         standing = {};
         ++boxesShown;
-        dialog.reset();
+        closeBoxWindow (dialog, *this);
 
         if (dropped.onClose)
             dropped.onClose();
@@ -439,7 +451,7 @@ void QORMainController::boxClosed (int result)
     standing = {};
 
     // The window goes first; the custom component survives it.
-    dialog.reset();
+    closeBoxWindow (dialog, *this);
 
     if (box.kind == BoxKind::problems)
         shownProblems.clear();

@@ -156,6 +156,81 @@ TEST_F (UnheardValues, AStoreInMemoryBeforeTheLossIsNamed)
     EXPECT_TRUE (problems.all().contains ("in memory at bank 3, position 8")) << problems.all();
 }
 
+TEST_F (UnheardValues, ASelectionActivationOrStoreTheInstrumentLacksAfterTheReturnIsNamed)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> asTheInstrumentGoes, whileAway;
+        const char* told; // empty: nothing of the kind is told
+    };
+
+    const Case cases[] = {
+        { "nothing set", [] {}, [] {}, "" },
+        { "slot C selected", [this]
+          { editor.selectSlot (2); },
+          [] {}, "the selection of slot C (slot A is selected, as on the instrument)" },
+        { "slot D switched on", [this]
+          { editor.setSlotActive (3, true); },
+          [] {}, "the active slots A, D (active now, as on the instrument: A)" },
+        { "a store the instrument lost while away", [this]
+          {
+              // Stored and confirmed before the instrument goes.
+              sim.setResponding (true);
+              ASSERT_TRUE (editor.storePatchInMemory (0, 2, 7));
+              ASSERT_TRUE (waitForQueue());
+              ASSERT_TRUE (sim.getMemoryEntry (2, 7).used);
+              sim.setResponding (false); },
+          [this]
+          { sim.clearMemory (2, 7); },
+          "the patch stored in memory at bank 3, position 8 (the place reads unused)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto toldBefore = problems.get().size();
+        sim.setResponding (false);
+        c.asTheInstrumentGoes();
+        waitForLoss();
+        c.whileAway();
+        bringBack();
+
+        // The model is the instrument's again, and the musician hears what moved.
+        {
+            const juce::ScopedLock sl (editor.lock);
+            EXPECT_EQ (editor.synth->selectedSlot, sim.getSettings().selectedSlot);
+
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ (editor.synth->getSlot (i)->active, sim.getSettings().slotActive[(size_t) i]) << "slot " << i;
+        }
+
+        const auto toldSince = [this, toldBefore]
+        {
+            const auto all = problems.get();
+            juce::StringArray since;
+
+            for (int i = toldBefore; i < all.size(); ++i)
+                since.add (all[i]);
+
+            return since.joinIntoString ("\n");
+        };
+
+        if (juce::String (c.told).isEmpty())
+        {
+            EXPECT_FALSE (toldSince().contains ("not on the instrument now that it is back")) << toldSince();
+        }
+        else
+        {
+            EXPECT_TRUE (waitUntil ([&]
+                                    { return toldSince().contains ("These changes made before the link was lost are not on the "
+                                                                   "instrument now that it is back: "
+                                                                   + juce::String (c.told)); }))
+                << toldSince();
+        }
+    }
+}
+
 TEST_F (UnheardValues, ValuesALaterReplyConfirmedAreLeftAlone)
 {
     const auto targets = pickTargets (0, 1);

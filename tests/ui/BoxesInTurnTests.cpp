@@ -342,3 +342,79 @@ TEST_F (BoxesInTurn, ANewPatchRefusedOnceTheLinkWentSaysTheInstrumentIsAway)
     ASSERT_TRUE (bringTheLinkBack());
 }
 } // namespace
+
+namespace
+{
+/** The screen's pixels in an area, as the display shows them (read with ImageMagick's import). */
+juce::Image grabScreen (juce::Rectangle<int> area)
+{
+    const auto file = juce::File::createTempFile (".png");
+    juce::ChildProcess tool;
+    const juce::StringArray command { "import", "-window", "root", "-crop",
+                                      juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY()),
+                                      "png:" + file.getFullPathName() };
+
+    if (! tool.start (command, 0) || ! uitest::pumpUntil ([&tool]
+                                                          { return ! tool.isRunning(); }))
+        return {};
+
+    auto image = juce::ImageFileFormat::loadFrom (file);
+    file.deleteFile();
+    return image;
+}
+
+/** The share of an area's pixels that the screen shows as the window draws them. */
+double shareShownAsDrawn (juce::Component& window, juce::Rectangle<int> screenArea)
+{
+    const auto local = window.getLocalArea (nullptr, screenArea);
+    const auto drawn = window.createComponentSnapshot (local, true, 1.0f);
+    const auto shown = grabScreen (screenArea);
+
+    // Not read, or not the area asked for: nothing is known to be shown.
+    if (! shown.isValid())
+        return -1.0;
+
+    if (shown.getWidth() != drawn.getWidth() || shown.getHeight() != drawn.getHeight())
+        return -2.0;
+
+    int same = 0;
+
+    for (int y = 0; y < drawn.getHeight(); ++y)
+        for (int x = 0; x < drawn.getWidth(); ++x)
+            same += drawn.getPixelAt (x, y).withAlpha (1.0f) == shown.getPixelAt (x, y).withAlpha (1.0f) ? 1 : 0;
+
+    return (double) same / (double) (drawn.getWidth() * drawn.getHeight());
+}
+
+TEST_F (BoxesInTurn, WhereABoxClosedTheWindowUnderItIsShownAgainWithoutThePointerMoving)
+{
+    ASSERT_TRUE (connectAndShow());
+    controller->getCommandManager().invokeDirectly (QORMainController::newPatchCommand, false);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return boxOnTop() == "New Patch"; }));
+    const auto newBoxArea = juce::Component::getCurrentlyModalComponent()->getScreenBounds();
+    ASSERT_TRUE (loseTheLink());
+
+    // Cancel in the New box brings the lost link's box; Cancel in that one leaves none.
+    ASSERT_TRUE (uitest::clickBoxButton ("Cancel"));
+    ASSERT_EQ (boxOnTop(), "Communication Lost");
+    const auto lostBoxArea = juce::Component::getCurrentlyModalComponent()->getScreenBounds();
+    ASSERT_TRUE (uitest::clickBoxButton ("Cancel"));
+    closeProblemBoxes();
+    ASSERT_EQ (uitest::boxesShown(), 0);
+
+    for (const auto& area : { lostBoxArea, newBoxArea })
+    {
+        SCOPED_TRACE (area.toString());
+        double share = 0.0;
+        EXPECT_TRUE (uitest::pumpUntil ([&]
+                                        {
+                                            share = shareShownAsDrawn (*controller, area);
+                                            return share > 0.99; },
+                                        5000))
+            << "shown as drawn: " << share;
+    }
+
+    ASSERT_TRUE (bringTheLinkBack());
+}
+} // namespace
