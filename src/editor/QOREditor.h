@@ -138,16 +138,18 @@ public:
     bool slotHolds (int slot, const QORPatch* patch) const;
 
     /** True while slot 0..3 is being read again after it got a new patch on the
-        instrument (from the new-patch-in-slot report to its parse-finished
-        acknowledgement), or during the initial read of a connection. Edits for
-        such a slot are refused: the patch they were made on is being replaced.
+        instrument (from the new-patch-in-slot report to the answer to the
+        read's last request), during the initial read of a connection, or
+        while its whole read waits for the musician's choice. Edits for such a
+        slot are refused: the patch they were made on is being replaced.
         Takes `lock`.
     */
     bool isSlotBeingRead (int slot) const;
 
-    /** True while slot 0..3 shows the patch the editor held when a read of it
-        began (the link back after a loss, a new link, a read back after an
-        unconfirmed edit or upload) and no read has arrived whole since: the
+    /** True while slot 0..3 shows the patch the editor held when the link went
+        or a read of it began (the link back after a loss, a new link, a read
+        back after an unconfirmed edit or upload) and no read has arrived whole
+        since (or the musician has not yet chosen, see isSlotAwaitingChoice): the
         patch stays shown and may be saved, but may differ from what the
         instrument holds. The read fills a patch of its own, which replaces the
         held one once it has arrived whole. Takes `lock`.

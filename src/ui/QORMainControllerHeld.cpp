@@ -38,9 +38,9 @@ void QORMainController::askHeldPatch (int slot)
     box.kind = BoxKind::heldPatch;
     box.title = title;
     box.message = "The patch in slot " + slotName + (held != nullptr ? " (\"" + held->name + "\")" : juce::String())
-                  + " has edits the instrument never confirmed before the link was lost, and the instrument has been "
-                    "read again.\n\nSend the editor's patch to the instrument, or take the instrument's patch? Until "
-                    "you choose, the slot shows and saves the editor's patch.";
+                  + " has edits the instrument never confirmed, and the instrument has been read again since.\n\n"
+                    "Send the editor's patch to the instrument, or take the instrument's patch? Until you choose, "
+                    "the slot shows and saves the editor's patch.";
     box.buttons = { "Send the editor's patch", "Take the instrument's patch" };
     box.onResult = [this, slot] (int result)
     { answerHeldPatch (slot, result); };

@@ -480,6 +480,21 @@ protected:
             if (! waitForQueue (30000))
                 return ::testing::AssertionFailure() << "the queue did not empty";
 
+            // A held patch with edits the instrument never confirmed waits for
+            // the musician, who keeps it (sent again) or takes the instrument's.
+            for (int s = 0; s < 4; ++s)
+                if (editor.isSlotAwaitingChoice (s))
+                {
+                    const auto send = chance (0.5);
+                    steps.add ("slot " + slotLetter (s) + (send ? ": the held patch sent" : ": the instrument's patch taken"));
+
+                    if (const auto chosen = send ? editor.sendHeldPatch (s) : editor.takeInstrumentPatch (s); chosen.failed())
+                        return ::testing::AssertionFailure() << "slot " << s << ": " << chosen.getErrorMessage();
+                }
+
+            if (! waitForQueue (30000))
+                return ::testing::AssertionFailure() << "the queue did not empty";
+
             if (! waitUntil ([this]
                              {
                                  for (int s = 0; s < 4; ++s)
