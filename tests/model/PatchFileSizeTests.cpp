@@ -7,7 +7,8 @@
     would refuse. A file read with LF or CR line ends or Latin-1 text grows
     when it is saved with CR LF line ends in UTF-8, and notes may be typed to
     any length; a save that would pass the reader's limit is refused with the
-    reason and leaves the file as it was.
+    reason and leaves the file as it was. And the reader's work stays in
+    proportion to the file however many [Notes] sections it holds.
 */
 namespace
 {
@@ -189,4 +190,31 @@ TEST_F (PatchFileSize, TypedNotesAreSavedUpToTheReadersLimitAndNoFurther)
         EXPECT_EQ (folderContents(), c.saved ? juce::StringArray ({ "typed.pch" }) : juce::StringArray());
         target.deleteFile();
     }
+}
+
+//==============================================================================
+TEST_F (PatchFileSize, ManyNotesSectionsAreReadInTurnAndTheLastIsKept)
+{
+    // As many sections as a file under the limit holds (about 12 bytes each):
+    // each read to its own closing tag,, whatever follows it still read.
+    constexpr int sections = 150000;
+    std::string text = fileWithNotes ("first\n", "\n");
+    text.reserve (text.size() + (size_t) sections * 16 + 64);
+
+    for (int i = 0; i < sections; ++i)
+        text += "[Notes]\n" + std::to_string (i) + "\n[/Notes]\n";
+
+    text += "[Notes]\nthe last\nof them\n[/Notes]\n[NameDump]\n1\n1 named after\n[/NameDump]\n";
+    ASSERT_LT (text.size(), limit);
+
+    const auto read = readPatchBytes (text.data(), text.size(), "many", "many");
+    ASSERT_TRUE (read.wasOk()) << read.error;
+    EXPECT_EQ (read.patch->notes, "the last\nof them\n");
+    EXPECT_EQ (read.patch->findModule (1, 1)->name, "named after");
+
+    // A last section without its closing tag ends with the file.
+    const auto open = text + "[Notes]\nto the end";
+    const auto unclosed = readPatchBytes (open.data(), open.size(), "open", "open");
+    ASSERT_TRUE (unclosed.wasOk()) << unclosed.error;
+    EXPECT_EQ (unclosed.patch->notes, "to the end\n");
 }
