@@ -11,7 +11,7 @@ namespace
 {
 std::atomic<bool> terminationRequested { false };
 
-extern "C" void requestTermination (int)
+void requestTermination (int)
 {
     terminationRequested = true;
 }
