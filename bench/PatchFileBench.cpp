@@ -185,4 +185,41 @@ void writeLargeNotes (benchmark::State& state)
 }
 
 BENCHMARK (writeLargeNotes)->Name ("write 3.9 MB of notes")->Unit (benchmark::kMillisecond);
+
+/*  A file of many short [Notes] sections (the last one read is kept): each
+    section costs what its own lines do, so the time per section stays the same
+    from a thousand sections to the 131,072 (3 MB) a file under the limit holds,
+    and the fit over the range is O(N).
+*/
+void readManyNotesSections (benchmark::State& state)
+{
+    buildModuleCatalogue();
+    const auto sections = (int) state.range (0);
+    std::string text = "[Header]\r\nVersion=Nord Modular patch 3.0\r\n"
+                       "0 127 0 127 12 0 0 1 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1 \r\n[/Header]\r\n";
+
+    for (int i = 0; i < sections; ++i)
+        text += "[Notes]\r\nnote " + std::to_string (i % 1000) + "\r\n[/Notes]\r\n";
+
+    for (auto _ : state)
+    {
+        auto result = readPatchBytes (text.data(), text.size(), "sections", "sections");
+
+        if (! result.wasOk())
+            throw std::runtime_error (result.error.toStdString());
+
+        benchmark::DoNotOptimize (result);
+    }
+
+    state.SetComplexityN (sections);
+    state.SetItemsProcessed ((int64_t) state.iterations() * sections);
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
+}
+
+BENCHMARK (readManyNotesSections)
+    ->Name ("read [Notes] sections")
+    ->RangeMultiplier (8)
+    ->Range (1 << 10, 1 << 17)
+    ->Complexity (benchmark::oN)
+    ->Unit (benchmark::kMillisecond);
 } // namespace

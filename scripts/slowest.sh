@@ -37,7 +37,8 @@ count = int(sys.argv[1])
 
 def build_steps(path):
     """The steps of the last Ninja run: one per edge (an edge with several
-    outputs is logged once per output), as (seconds, first output)."""
+    outputs is logged once per output), as (milliseconds, start, end, first
+    output), and the run's time from its first start to its last end."""
     lines = []
     with open(path) as log:
         for line in log:
@@ -45,16 +46,44 @@ def build_steps(path):
                 continue
             fields = line.rstrip("\n").split("\t")
             if len(fields) == 5:
-                lines.append((int(fields[0]), int(fields[1]), fields[3], fields[4]))
+                lines.append((int(fields[0]), int(fields[1]), int(fields[2]), fields[3], fields[4]))
 
     # Ninja logs each step as it ends, its times counted from the start of its
-    # own run: a new run shows where the end times go back. A run that only
-    # regenerated the build files (a later `ninja -n`, say) is not the last run.
-    runs = [[]]
-    for i, line in enumerate(lines):
-        if i > 0 and line[1] < lines[i - 1][1]:
-            runs.append([])
-        runs[-1].append(line)
+    # own run, and a later entry for an output replaces an earlier one. The
+    # order alone does not tell the runs apart: CMake has Ninja rewrite the
+    # log (`ninja -t recompact`) whenever it generates the build files again,
+    # and the rewritten log holds each output once in no order of time. An
+    # output's time of change (nanoseconds, on the clock) less the step's end
+    # (milliseconds from its run's start) gives when that run began, the same
+    # for every step of it within a moment; steps are put in runs by that,
+    # and where a step left no file behind, by the run of the step before it.
+    latest = {}
+    for start, end, mtime, output, command_hash in lines:
+        latest.pop(output, None)
+        latest[output] = (start, end, mtime, command_hash)
+
+    began = []
+    previous = None
+    for output, (start, end, mtime, command_hash) in latest.items():
+        if mtime > 0:
+            previous = mtime // 1000000 - end
+        began.append((previous, start, end, output, command_hash))
+
+    # Runs a second or more apart are separate: within one, the estimates differ
+    # only by the moments between a file's last write and the step's end.
+    known = sorted({b for b, *_ in began if b is not None})
+    run_of = {}
+    run = -1
+    for i, b in enumerate(known):
+        if i == 0 or b - known[i - 1] > 1000:
+            run += 1
+        run_of[b] = run
+    runs = [[] for _ in range(run + 1)] or [[]]
+    for b, start, end, output, command_hash in began:
+        runs[run_of[b] if b is not None else 0].append((start, end, output, command_hash))
+
+    # A run that only regenerated the build files (a later `ninja -n`, say) is
+    # not the last run.
     regenerating = ("build.ninja", "cmake.verify_globs")
     built = [run for run in runs if any(not output.endswith(regenerating) for _, _, output, _ in run)]
     last = built[-1] if built else []

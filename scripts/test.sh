@@ -14,7 +14,10 @@ find src tools tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 \
 
 source scripts/jobs.sh
 
+# The logs of this run (each also shown as it is written), removed when the
+# run ends, whether it passes or fails.
 logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 # Each step with the time since the run began (scripts/slowest.sh shows more).
 step() {
     echo "== $1 ($((SECONDS / 60)) min $((SECONDS % 60)) s)"
@@ -65,7 +68,7 @@ set -m
 ) >"$logs/builds.out" 2>&1 &
 builds=$!
 set +m
-trap 'kill -- -"$builds" 2>/dev/null || true' EXIT
+trap 'kill -- -"$builds" 2>/dev/null || true; rm -rf "$logs"' EXIT
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -78,7 +81,7 @@ if ! wait "$builds"; then
     echo "the ThreadSanitizer or fuzzing build failed" >&2
     exit 1
 fi
-trap - EXIT
+trap 'rm -rf "$logs"' EXIT
 
 step "ThreadSanitizer tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \

@@ -2,7 +2,7 @@
 
 LumivorPlugInAudioProcessorEditor::LumivorPlugInAudioProcessorEditor (LumivorPlugInAudioProcessor& processorToUse)
     : juce::AudioProcessorEditor (processorToUse),
-      processor (processorToUse),
+      lumivorProcessor (processorToUse),
       editorCore (&processorToUse.getEditorCore())
 {
     mainController = std::make_unique<QORMainController> (editorCore);

@@ -24,7 +24,7 @@ public:
     void storeTypedNotes() { mainController->getMainComponent().storeTypedNotes(); }
 
 private:
-    LumivorPlugInAudioProcessor& processor;
+    LumivorPlugInAudioProcessor& lumivorProcessor; // the base class keeps it as a plain AudioProcessor
     QOREditor* editorCore;
     std::unique_ptr<QORMainController> mainController;
     std::unique_ptr<juce::MenuBarComponent> menuBar;

@@ -183,6 +183,11 @@ public:
 protected:
     explicit QORMessage (int messageType) noexcept : type (messageType) {}
 
+    // Messages are copied as values; with the virtual destructor declared,
+    // copies the compiler made on its own would be deprecated.
+    QORMessage (const QORMessage&) = default;
+    QORMessage& operator= (const QORMessage&) = default;
+
     std::array<int, QORFrame::maxSentFrameBytes> bytes {};
     int length = 0;
     int type = QORMessageType::none;

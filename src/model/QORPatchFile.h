@@ -67,11 +67,34 @@ juce::String writeNameDump (const QORPatch& patch, int location);
 /** Turns every "\n" not already preceded by "\r" into "\r\n". */
 juce::String toCrLf (const juce::String& text);
 
+/** A patch's ".pch" file as savePatchFile writes it: the text with "\r\n" line
+    ends, in UTF-8. Those can make a file larger than the one it was read from
+    (up to twice: LF or CR line ends, Latin-1 text), and notes or module names
+    can be typed to any length, so a file the reader would refuse as too large
+    (over maxPatchFileBytes) is not made: the text is then empty and refusal
+    says why.
+*/
+struct QORPatchFileText
+{
+    juce::String text;
+    juce::String refusal;
+};
+
+QORPatchFileText makePatchFileText (const QORPatch& patch);
+
+/** Writes a file made by makePatchFileText over the target as savePatchFile
+    does, or refuses one that was not made.
+    @returns an empty string on success, else "<path>: <why>", saying that the
+             file was left as it was (or that no file was written)
+*/
+juce::String savePatchFileText (const QORPatchFileText& file, const juce::File& target);
+
 /** Writes the patch to a file with "\r\n" line ends through a temporary file in
     the same folder that is checked, synced and read back before it is renamed
     over the target (see replaceFileSafely), so a failed save never leaves a
     half-written file in place of a good one. A read-only target is refused; a
-    replaced file keeps its permissions.
+    replaced file keeps its permissions. A file the reader would refuse as too
+    large is never written (see makePatchFileText).
     @returns an empty string on success, else the reason
 */
 juce::String savePatchFile (const QORPatch& patch, const juce::File& target);

@@ -645,19 +645,23 @@ private:
     void readNotes()
     {
         // Gathered in one buffer and turned into a string once: appending line by
-        // line to a juce::String copies the whole text for every line. The notes
-        // are at most the rest of the text (a line end becomes one "\n"), so the
-        // buffer is never moved while it fills.
+        // line to a juce::String copies the whole text for every line. The
+        // buffer is sized to this section's own lines (a line end becomes one
+        // "\n"), counted first: sized to the rest of the file instead, every one
+        // of many sections would cost as much as all those after it.
+        const auto first = current + 1;
+        auto end = first;
+        size_t size = 0;
+
+        // Notes without their closing tag end with the file.
+        for (; end < (int) lines.size() && lines[(size_t) end] != "[/Notes]"; ++end)
+            size += lines[(size_t) end].size() + 1;
+
         std::string notes;
+        notes.reserve (size);
 
-        if (current + 1 < (int) lines.size())
-            notes.reserve (text.size() - (size_t) (lines[(size_t) current + 1].data() - text.data()) + 1);
-
-        for (;;)
+        for (current = first; current < end; ++current)
         {
-            if (++current >= (int) lines.size() || atClose ("[/Notes]"))
-                break; // notes without their closing tag end with the file
-
             notes.append (line());
             notes += '\n';
         }

@@ -285,8 +285,32 @@ juce::String toCrLf (const juce::String& text)
     return juce::String::fromUTF8 (out.data(), (int) out.size());
 }
 
+QORPatchFileText makePatchFileText (const QORPatch& patch)
+{
+    auto text = toCrLf (writePatchText (patch));
+    const auto size = (juce::int64) text.getNumBytesAsUTF8();
+
+    if (size <= maxPatchFileBytes)
+        return { std::move (text), {} };
+
+    return { {},
+             "the patch would make a file of " + juce::String (size) + " bytes, more than the " + juce::String (maxPatchFileBytes)
+                 + " a patch file may hold, which could not be opened again; shorten its notes or module names" };
+}
+
+juce::String savePatchFileText (const QORPatchFileText& file, const juce::File& target)
+{
+    if (file.refusal.isNotEmpty())
+    {
+        const auto path = target.getFullPathName();
+        return (path.isEmpty() ? juce::String ("(no file)") : path) + ": " + file.refusal
+               + (target.existsAsFile() ? "; the file was left as it was" : "; no file was written");
+    }
+
+    return replaceFileSafely (target, file.text.toRawUTF8(), file.text.getNumBytesAsUTF8());
+}
+
 juce::String savePatchFile (const QORPatch& patch, const juce::File& target)
 {
-    const auto text = toCrLf (writePatchText (patch));
-    return replaceFileSafely (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return savePatchFileText (makePatchFileText (patch), target);
 }

@@ -219,14 +219,15 @@ void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file
 
     // Only the text is made under the lock; writing, syncing and reading the
     // file back happen outside it, so a slow disk never holds up the link.
-    juce::String text;
+    QORPatchFileText text;
 
     {
         const juce::ScopedLock sl (editor->lock);
-        text = toCrLf (writePatchText (*patch));
+        text = makePatchFileText (*patch);
     }
 
-    const auto error = replaceFileSafely (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    // A patch too large to be opened again is refused here with the reason.
+    const auto error = savePatchFileText (text, file);
 
     if (error.isNotEmpty())
     {

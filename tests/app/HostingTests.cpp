@@ -57,7 +57,7 @@ std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
 */
 int xErrors = 0;
 
-extern "C" int countXError (void*, void*)
+int countXError (void*, void*)
 {
     ++xErrors;
     return 0;

@@ -2,6 +2,7 @@
 #include "DumpCommand.h"
 #include "RoundtripCommand.h"
 #include "helpers/RealPatches.h"
+#include "model/QORPatchFile.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,31 @@ TEST (PatchtoolRoundtrip, RefusalsExitOneAndLeaveTheTargetAsItWas)
         EXPECT_EQ ((scratch / "folder").getChildFile ("inside.pch").loadFileAsString(), "keep me too\n");
         EXPECT_EQ ((scratch / "folder").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     }
+}
+
+TEST (PatchtoolRoundtrip, APatchThatWouldNotOpenAgainIsNotWritten)
+{
+    // Just under the reader's limit with LF line ends: saved with CR LF it
+    // would be half as large again, more than the reader opens.
+    ScratchFolder scratch;
+    std::string text = "[Header]\nVersion=Nord Modular patch 3.0\n0 127 0 127 12 0 0 1 600 3 1 1 1 1 1 1 1 1 1 1 1 1 1\n"
+                       "[/Header]\n[Notes]\n";
+
+    while (text.size() < (size_t) maxPatchFileBytes - 100)
+        text += "a\n";
+
+    text += "[/Notes]\n";
+    const auto in = scratch / "in.pch", out = scratch / "out.pch";
+    ASSERT_TRUE (in.replaceWithData (text.data(), text.size()));
+    out.replaceWithText ("keep me\n", false, false, "\n");
+
+    const auto result = roundtrip (in, out);
+    EXPECT_EQ (result.status, 1);
+    EXPECT_EQ (result.out, "");
+    EXPECT_TRUE (result.errText().startsWith (out.getFullPathName() + ": the patch would make a file of ")) << result.err;
+    EXPECT_TRUE (result.errText().contains ("could not be opened again")) << result.err;
+    EXPECT_EQ (out.loadFileAsString(), "keep me\n");
+    EXPECT_EQ (scratch.contents(), juce::StringArray ({ "in.pch", "out.pch" }));
 }
 
 TEST (PatchtoolRoundtrip, WrongArgumentsExitOneWithTheUsage)

@@ -264,6 +264,36 @@ TEST_F (FileCommands, ASaveThatFailsLeavesTheOldFileAndThePatchNameAndSaysWhy)
     readOnly.setReadOnly (false);
 }
 
+TEST_F (FileCommands, APatchTooLargeToOpenAgainIsNotSavedAndTheBoxSaysWhy)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto patch = editor->getSlotPatch (1);
+    const auto nameBefore = patch->name;
+
+    // Notes past what a patch file may hold (5.5 MB; the reader opens 4 MB).
+    {
+        const juce::ScopedLock sl (editor->lock);
+        patch->notes = juce::String::repeatedString ("notes typed on and on ", 250000);
+    }
+
+    const auto target = temp.folder.getChildFile ("long.pch");
+    ASSERT_TRUE (target.replaceWithText ("the old file"));
+    controller->saveFile (1, patch, target);
+
+    const auto failure = controller->getLastFailure();
+    EXPECT_TRUE (failure.startsWith ("Save: The patch was not saved; nothing was changed.")) << failure;
+    EXPECT_TRUE (failure.contains (target.getFullPathName() + ": the patch would make a file of 55")) << failure;
+    EXPECT_TRUE (failure.contains ("could not be opened again; shorten its notes or module names; the file was left as it was"))
+        << failure;
+    EXPECT_EQ (target.loadFileAsString(), "the old file");
+    EXPECT_EQ (editor->getSlotPatch (1)->name, nameBefore);
+
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return modalTitle() == "Save"; }));
+    uitest::savePicture (*juce::Component::getCurrentlyModalComponent(), "save-too-large");
+    ASSERT_TRUE (uitest::closeDialog (0));
+}
+
 TEST_F (FileCommands, TheFileTabLoadsIntoTheSelectedSlot)
 {
     ASSERT_TRUE (connectAndShow());

@@ -72,9 +72,9 @@ public:
         return connected;
     }
 
-    static juce::Point<int> jackCentre (QORSectionComponent& canvas, int moduleIndex, int connector, int direction)
+    static juce::Point<int> jackCentre (QORSectionComponent& section, int moduleIndex, int connector, int direction)
     {
-        for (auto* face : canvas.moduleComponents)
+        for (auto* face : section.moduleComponents)
             if (face->getModuleIndex() == moduleIndex)
                 if (auto* jack = face->findJack (direction, connector))
                     return face->getPosition() + jack->getBounds().getCentre();

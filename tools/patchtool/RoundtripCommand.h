@@ -12,6 +12,7 @@
 
     @returns 0 when OUT was written (IN's read warnings, if any, on err, one a
              line); 1 with the reason on err when IN was refused, OUT could not
-             be written or the arguments are wrong. Nothing is printed on out.
+             be written (or would be too large for the reader to open again)
+             or the arguments are wrong. Nothing is printed on out.
 */
 int runRoundtripCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err);

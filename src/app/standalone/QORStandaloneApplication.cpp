@@ -18,7 +18,7 @@ static_assert (std::atomic<bool>::is_always_lock_free);
 
 extern "C" void requestTermination (int);
 
-extern "C" void requestTermination (int)
+void requestTermination (int)
 {
     terminationRequested = true;
 }

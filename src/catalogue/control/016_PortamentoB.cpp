@@ -1,4 +1,5 @@
 #include "../QORCatalogueEntry.h"
+#include "../QORCatalogueTypes.h"
 
 using namespace qor::catalogue;
 
