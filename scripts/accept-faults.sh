@@ -41,6 +41,15 @@ raise_portamento() {
 expect_recovered() {
     for _ in $(seq 1 150); do
         [ "$(sim check | grep -c 'equals the model')" -eq 4 ] && return 0
+        # A slot whose edits the instrument never confirmed asks which patch
+        # it keeps (behind any Problem box): the musician keeps the editor's,
+        # the box's first button, which holds the keyboard focus.
+        if window_shown '^Patch in Slot [A-D]$'; then
+            shot "held-patch-question"
+            close_box '^Patch in Slot [A-D]$' || fail "after $1 the question of the held patch did not close"
+        elif window_shown '^Problem$'; then
+            close_problem_boxes 1 "held-patch-problem"
+        fi
         sleep 0.2
     done
     sim check >&2

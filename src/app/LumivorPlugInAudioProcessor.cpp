@@ -463,6 +463,13 @@ bool LumivorPlugInAudioProcessor::continueRestore()
 
             singleSlot = target->model == 2;
 
+            // A held patch waiting for the musician's choice gives way to the
+            // project's: opening the project chose the patch that slot holds,
+            // and no window may be open to ask in meanwhile.
+            if (applyStep < QORSynth::numSlots && (applyStep == 0 || ! singleSlot)
+                && savedPatches[(size_t) applyStep * 2].isNotEmpty() && editor->isSlotAwaitingChoice (applyStep))
+                editor->takeInstrumentPatch (applyStep);
+
             // A slot being read (a patch loaded on the instrument's own panel)
             // refuses a load: the project's patch goes in once the read ends,
             // and until then a save writes it from the restored state.

@@ -239,6 +239,33 @@ TEST (ProcessorRestore, ARestoreDuringASlotReadLoadsTheProjectsPatchOnceTheReadE
     EXPECT_EQ (rig.logLines.count ("was not loaded into the instrument"), 0);
 }
 
+TEST (ProcessorRestore, ARestoreWhileAHeldPatchWaitsForAChoiceLoadsTheProjectsPatch)
+{
+    SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (rig.connect());
+    auto& core = rig.core();
+
+    // An edit the silent instrument never confirmed: once it answers again,
+    // slot A holds the musician's patch and waits for a choice nobody may be
+    // there to make (no window is open).
+    rig.sim.setResponding (false);
+    ASSERT_GE (core.addModule (0, 0, QORSectionLocation::poly, 7, 0, 30), 0);
+    ASSERT_TRUE (pumpUntil ([&core]
+                            { return ! core.connected.load(); }));
+    rig.sim.setResponding (true);
+    ASSERT_TRUE (pumpUntil ([&core]
+                            { return core.isSlotAwaitingChoice (0); }))
+        << rig.logLines.lines.joinIntoString ("\n");
+
+    // Opening the project chose its patch for that slot.
+    restore (rig, stateFor (rig, textsFor ({ { 0, patchOne } }), nullptr));
+    ASSERT_TRUE (pumpUntil ([&rig]
+                            { return instrumentHolds (rig, 0, patchOne, "Saved A") && ! rig.processor->isRestoreWorkPending(); }))
+        << rig.logLines.lines.joinIntoString ("\n");
+    EXPECT_FALSE (core.isSlotAwaitingChoice (0));
+    EXPECT_FALSE (core.isSlotHeld (0));
+}
+
 TEST (ProcessorRestore, ARestoredPatchTheInstrumentCannotTakeIsTold)
 {
     SimulatedRig rig (juce::AudioProcessor::wrapperType_VST3);

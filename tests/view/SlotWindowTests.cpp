@@ -177,7 +177,7 @@ TEST_F (SlotWindow, SaysSoWhileItsPatchIsBeingReadAndShowsItWhenRead)
 {
     // The instrument's panel loads a patch of three modules into slot A: the
     // window shows the notice from the report of the new patch until the
-    // acknowledgement that ends the read, and then the patch.
+    // answer to the read's last request ends it, and then the patch.
     const auto frames = qorsim::frames::slotRead (0, 9, qorsim::patchFromModel (*threeOscillators ("Loaded", 0)));
     EXPECT_FALSE (window->readingNotice->isVisible());
 
@@ -186,8 +186,9 @@ TEST_F (SlotWindow, SaysSoWhileItsPatchIsBeingReadAndShowsItWhenRead)
         ASSERT_TRUE (deliver (frames[i])) << "frame " << i;
         window->update();
 
-        // The acknowledgement after the notes ends the read.
-        const bool ended = i + 2 >= frames.size();
+        // Not the acknowledgement after the notes: a part lost before the
+        // last answer would still leave the read incomplete.
+        const bool ended = i + 1 >= frames.size();
         EXPECT_EQ (window->readingNotice->isShowing(), ! ended) << "after frame " << i;
 
         // A picture once the modules are in and their cables not yet.
