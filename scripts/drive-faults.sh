@@ -114,7 +114,8 @@ restart_program LUMIVOR_SIM_COMPARE="C:$uploaded"
 sim keep > /dev/null
 sim "latency 300" > /dev/null
 open_patch_quickly 2 3
-sleep 0.2
+# The close button at once; the window waits for the instrument, saying so.
+click $((X + WIDTH - 21)) $((Y + 15))
 shot "quit-during-upload"
 end_program close
 expect_clean_end "quit during an upload" upload
