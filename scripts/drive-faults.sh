@@ -106,15 +106,16 @@ end_program close
 grep -q "Link ready after" "$log" && echo "drive-faults: (the link was ready before the quit came)"
 expect_clean_end "quit during the connect" connect
 
-# Quit right after an upload began to an instrument that takes 300 ms a
+# Quit right after an upload began to an instrument that takes 600 ms a
 # reply: the quit waits for the upload, and the instrument's slot C ends up
 # holding the whole file.
 uploaded="$home/2-$(basename "${patches[1]}")"
 restart_program LUMIVOR_SIM_COMPARE="C:$uploaded"
 sim keep > /dev/null
-sim "latency 300" > /dev/null
+sim "latency 600" > /dev/null
 open_patch_quickly 2 3
-sleep 0.2
+# The close button at once; the window waits for the instrument, saying so.
+click $((X + WIDTH - 21)) $((Y + 15))
 shot "quit-during-upload"
 end_program close
 expect_clean_end "quit during an upload" upload

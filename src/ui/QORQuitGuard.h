@@ -50,7 +50,7 @@ public:
 
     /** How long the quit waits for the instrument before asking. */
     void setWaitTime (int milliseconds) noexcept { waitMs = milliseconds; }
-    static constexpr int defaultWaitMs = 5000;
+    static constexpr int defaultWaitMs = 8000;
 
     //==============================================================================
     /** The edits, uploads and stores the instrument has not confirmed yet, in
