@@ -22,6 +22,15 @@ using namespace qorsim;
 
 namespace
 {
+/** The largest patch of the book: its upload takes several packets. */
+QORPatchReadResult readLargestBookPatch()
+{
+    auto files = juce::File (QOR_REALPATCHES_DIR).getChildFile ("nord-modular-book").findChildFiles (juce::File::findFiles, false, "*.pch");
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getSize() > b.getSize(); });
+    return readPatchFile (files[0]);
+}
+
 std::vector<Patch> loadRealPatches()
 {
     std::vector<Patch> patches;
@@ -551,12 +560,8 @@ TEST_F (LinkEndToEnd, AnUploadTheVanishedInstrumentAnsweredNoneOfIsNotFinishedWh
 {
     connect();
 
-    // The largest book patch, so that packets are left after the three the
-    // instrument does not answer (the loss).
-    auto files = juce::File (QOR_REALPATCHES_DIR).getChildFile ("nord-modular-book").findChildFiles (juce::File::findFiles, false, "*.pch");
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-               { return a.getSize() > b.getSize(); });
-    auto read = readPatchFile (files[0]);
+    // Packets are left after the three the instrument does not answer (the loss).
+    auto read = readLargestBookPatch();
     ASSERT_TRUE (read.wasOk()) << read.error;
 
     std::vector<QORSendMessage::Ptr> upload;
@@ -731,11 +736,7 @@ TEST_F (LinkEndToEnd, UploadsAndEditsReachTheInstrumentAsTheSystemEncodesThem)
 {
     connect();
 
-    // The largest book patch, so that the upload takes several packets.
-    auto files = juce::File (QOR_REALPATCHES_DIR).getChildFile ("nord-modular-book").findChildFiles (juce::File::findFiles, false, "*.pch");
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-               { return a.getSize() > b.getSize(); });
-    auto read = readPatchFile (files[0]);
+    auto read = readLargestBookPatch();
     ASSERT_TRUE (read.wasOk()) << read.error;
     auto& patch = *read.patch;
 
