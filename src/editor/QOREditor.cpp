@@ -527,13 +527,25 @@ bool QOREditor::isSlotIncomplete (int slot) const
 
 void QOREditor::protocolReady()
 {
+    std::vector<int> unfinished;
+
     {
         // The sender reports ready only once its queue has run empty: no slot
         // read is under way, also none whose last reply never came.
         const juce::ScopedLock sl (lock);
 
+        // A read every request of which was answered, but not with all its
+        // dumps (one answered late, after it was asked for again, and taken
+        // for no request), never ended whole.
+        for (int i = 0; i < QORSynth::numSlots; ++i)
+            if (slotsBeingRead[(size_t) i])
+                unfinished.push_back (i);
+
         stopReads();
     }
+
+    for (auto slot : unfinished)
+        slotReadIncomplete (slot, "the read ended without all its parts");
 
     // Before the link counts as ready, so that whoever waits for it finds the
     // musician's last values on their way.

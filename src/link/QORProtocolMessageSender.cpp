@@ -659,12 +659,19 @@ juce::String QORProtocolMessageSender::describeUnconfirmedEdits() const
     if (const auto written = ::describeEdits (unconfirmed.peek()); written.isNotEmpty())
         addNamed (named, written);
 
+    // An edit given up is unconfirmed until the musician has been told of it:
+    // one that left the queue but is not told yet must not pass for confirmed.
+    for (const auto* dropped : { &droppedEdits, &droppedEditsBeingTold })
+        if (dropped->isNotEmpty())
+            addNamed (named, *dropped);
+
     return named;
 }
 
 juce::String QORProtocolMessageSender::takeDroppedEdits()
 {
     const juce::ScopedLock sl (queueLock);
+    droppedEditsBeingTold = droppedEdits;
     return std::exchange (droppedEdits, {});
 }
 
@@ -679,8 +686,13 @@ void QORProtocolMessageSender::tellMusician()
     }
 
     if (const auto edits = takeDroppedEdits(); edits.isNotEmpty())
+    {
         listeners.call ([&edits] (Listener& l)
                         { l.editsDropped (edits); });
+
+        const juce::ScopedLock sl (queueLock);
+        droppedEditsBeingTold.clear();
+    }
 
     if (superseded.isNotEmpty())
         listeners.call ([&superseded] (Listener& l)

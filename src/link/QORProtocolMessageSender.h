@@ -384,9 +384,10 @@ private:
     bool connected = false;
     bool readyNotified = false;
     int timeoutsInARow = 0;
-    std::array<int, 4> rereads {}; // reads of a slot again in a row
-    juce::String droppedEdits;     // edits dropped with the queue, not yet told
-    juce::String supersededEdits;  // edits for a slot's old patch, not sent, not yet told
+    std::array<int, 4> rereads {};      // reads of a slot again in a row
+    juce::String droppedEdits;          // edits dropped with the queue, not yet told
+    juce::String droppedEditsBeingTold; // taken from droppedEdits, their listeners not all told yet
+    juce::String supersededEdits;       // edits for a slot's old patch, not sent, not yet told
     static constexpr int maxRereads = 2;
     juce::int64 startTime = -1;
     juce::int64 lastWrite = 0;   // the last write of a queued message

@@ -244,11 +244,13 @@ TEST_F (EditorLink, ASlotReadThatLosesItsParseFinishedReplyStillEnds)
     sim.addFault ({ Fault::Kind::drop, 0x70, 0, 1 });
     sim.loadPatchOnPanel (1, 2, 3);
 
+    // The slot is read again after the incomplete read: it ends, whole.
     EXPECT_TRUE (waitUntil ([&]
-                            { return logLines.count ("read incompletely") > 0
+                            { return logLines.count ("read incompletely") > 0 && ! editor->isSlotBeingRead (1)
                                      && editor->protocol->getSender().getNumQueued() == 0; },
-                            30000));
-    EXPECT_FALSE (editor->isSlotBeingRead (1)) << "the slot would refuse every edit";
+                            30000))
+        << "the slot would refuse every edit";
+    EXPECT_FALSE (editor->isSlotIncomplete (1));
     EXPECT_TRUE (editor->synchronised.load()) << "the panel's reports would be ignored";
     EXPECT_TRUE (slotMatches (1));
 }

@@ -636,9 +636,10 @@ TEST_P (RandomEditsWithFaults, ModelEqualsInstrumentAndEveryEditArrivesOrIsTold)
         SCOPED_TRACE ("slot " + std::to_string (slot));
         const auto instrument = sim.getSlotPatch (slot);
 
-        if (editor.isSlotIncomplete (slot))
+        if (editor.isSlotIncomplete (slot) || editor.isSlotHeld (slot))
         {
-            // The musician was told, and the model is marked as not the patch.
+            // The musician was told, and the model is marked as not the patch
+            // (or keeps the musician's own, which may differ).
             EXPECT_TRUE (toldAboutSlotSince (slot, 0)) << trail;
         }
         else
