@@ -10,6 +10,23 @@ bool replyNamesNoSlot (int replyType)
     return replyType == QORMessageType::iAm || replyType == QORMessageType::parameterSelectAck;
 }
 
+// Whether a reply for this slot may answer the front. The instrument
+// acknowledges a frame in the slot the frame is written for, and the frames
+// that concern no slot (the global settings, a slot selected or made active)
+// are written as slot A's: another slot's acknowledgement, such as a late one
+// to an edit given up, must not release them, nor confirm as heard the frames
+// written before them to an instrument that may no longer listen.
+bool answersInSlot (const QORSendMessage& front, int replyType, int slot)
+{
+    if (replyNamesNoSlot (replyType))
+        return true;
+
+    if (! concernsNoSlot (front.getType()))
+        return front.getSlot() == slot;
+
+    return replyType != QORMessageType::parseIsFinishAck || slot == 0;
+}
+
 // The requests that ask for the dump of one area, and the dumps that name it
 // (the custom value dump names it in each entry only).
 bool asksForArea (int type)
@@ -35,7 +52,7 @@ bool QORReplyMatching::frontAwaits (const Queue& queue, int replyType, int slot,
     // nor does the dump of one area (a duplicate) the request for the other's.
     const auto& front = queue.front();
     return front->isSent() && front->isAwaitingReply() && front->getReplyType() == replyType
-           && (concernsNoSlot (front->getType()) || replyNamesNoSlot (replyType) || front->getSlot() == slot)
+           && answersInSlot (*front, replyType, slot)
            && (location < 0 || ! asksForArea (front->getType()) || front->getLocation() == location);
 }
 

@@ -10,9 +10,10 @@
 
     The sender keeps one request awaiting its reply at the front of its queue;
     a reply releases it only when it is exactly the answer to it: of the type
-    it awaits, for its slot (unless one of the two names no slot), for the
-    area it asked for, and for a page request no page that answers an earlier
-    one. The decisions are pure: they read the queue the sender hands in.
+    it awaits, for its slot (unless one of the two names no slot; a frame that
+    concerns no slot is acknowledged as slot A's), for the area it asked for,
+    and for a page request no page that answers an earlier one. The decisions
+    are pure: they read the queue the sender hands in.
 
     The times of the replies are kept for the pacing: every reply spaces the
     next write, a late one too, but replies that answer nothing hold a write

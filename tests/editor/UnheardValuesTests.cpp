@@ -1,5 +1,6 @@
 #include "EditTestFixture.h"
 
+#include "editor/QORSynthSettings.h"
 
 /*  Values have no reply: written in the moment before the instrument goes
     away, they are lost without a sign. Once the link is back and the slots are
@@ -309,5 +310,91 @@ TEST_F (UnheardValues, AMomentAwayWithoutLosingTheLinkSendsThemAgainAndReadsBack
     EXPECT_EQ (after.area (QORSectionLocation::poly)->findModule (moved)->column,
                before.area (QORSectionLocation::poly)->findModule (moved)->column);
     expectSlotInstrumentEqual (0);
+}
+
+TEST_F (UnheardValues, ALateAcknowledgementOfAnotherSlotConfirmsNoneOfThem)
+{
+    // Frames that concern no slot are acknowledged as slot A's. A late
+    // acknowledgement of a module renamed in slot B, whose wait was given up,
+    // comes while one of them awaits its answer from an instrument that has
+    // gone away.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> edit;
+        const char* told;
+    };
+
+    const Case cases[] = {
+        { "the global settings", [this]
+          {
+              const auto synth = editor.getSynth();
+              QORSynthSettings settings;
+              {
+                  const juce::ScopedLock sl (editor.lock);
+                  settings = QORSynthSettings::from (*synth);
+              }
+              settings.midiClockBpm = settings.midiClockBpm == 90 ? 91 : 90;
+              ASSERT_TRUE (editor.setSynthSettings (synth.get(), settings, true));
+          },
+          "changing the global settings" },
+        { "a slot selected", [this]
+          { editor.selectSlot (2); },
+          "selecting slot C" },
+        { "the active slots", [this]
+          { editor.setSlotActive (2, true); },
+          "setting the active slots to A, C" },
+    };
+
+    const auto targets = pickTargets (3, (size_t) std::size (cases));
+    ASSERT_EQ (targets.size(), std::size (cases));
+    const auto renamed = pickTargets (1, 1);
+    ASSERT_EQ (renamed.size(), 1u);
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        const auto& t = targets[i];
+        SCOPED_TRACE (c.what);
+        const auto since = problems.get().size();
+
+        qorsim::Fault late;
+        late.kind = qorsim::Fault::Kind::delay;
+        late.requestKind = 51; // a module renamed
+        late.delayMs = 400.0;
+        sim.addFault (late);
+        ASSERT_TRUE (editor.renameModule (1, 0, renamed[0].location, renamed[0].module, "Late" + juce::String ((int) i)));
+        ASSERT_TRUE (waitUntil ([this]
+                                { return sim.getNumPendingFaults() == 0; }));
+
+        // The value leaves past the rename's wait, the other edit after it.
+        sim.setResponding (false);
+        ASSERT_TRUE (editor.setParameterValue (3, 0, t.location, t.module, t.parameter, t.value));
+        c.edit();
+        waitForLoss();
+        ASSERT_NE (instrumentValue (sim.getSlotPatch (3), t), t.value);
+        bringBack();
+
+        // Neither was heard: the value is set again and the other edit is named.
+        EXPECT_EQ (instrumentValue (sim.getSlotPatch (3), t), t.value);
+        expectSlotInstrumentEqual (3);
+        const auto told = problems.get();
+        bool named = false;
+
+        for (int p = (int) since; p < told.size(); ++p)
+            named = named || told[p].contains (c.told);
+
+        EXPECT_TRUE (named) << problems.all();
+
+        // Slot B, read back after the rename, keeps the instrument's patch.
+        if (editor.isSlotAwaitingChoice (1))
+        {
+            ASSERT_TRUE (editor.takeInstrumentPatch (1).wasOk());
+        }
+
+        ASSERT_TRUE (waitUntil ([this]
+                                { return ! editor.isSlotBeingRead (1) && ! editor.isSlotAwaitingChoice (1); }));
+        ASSERT_TRUE (waitForQueue());
+    }
 }
 } // namespace
