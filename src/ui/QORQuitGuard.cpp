@@ -177,6 +177,7 @@ void QORQuitGuard::showWait()
 
     boxMessage = waitMessage();
     box = std::make_unique<juce::AlertWindow> (boxTitle, boxMessage, juce::MessageBoxIconType::InfoIcon);
+    box->setLookAndFeel (&lookAndFeel);
     box->addProgressBarComponent (progress);
     box->addButton ("Stop Waiting", 1, juce::KeyPress (juce::KeyPress::escapeKey));
 
@@ -209,6 +210,7 @@ void QORQuitGuard::ask (const juce::String& before)
 
     boxMessage = message;
     box = std::make_unique<juce::AlertWindow> (boxTitle, message, juce::MessageBoxIconType::WarningIcon);
+    box->setLookAndFeel (&lookAndFeel);
     box->addButton ("Quit Anyway", quitAnyway);
     box->addButton ("Save Patches...", savePatches);
     box->addButton ("Stay", stay, juce::KeyPress (juce::KeyPress::escapeKey));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/QOREditor.h"
+#include "view/QORLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -109,6 +110,7 @@ private:
 
     QOREditor& editor;
     std::function<void()> quitCallback;
+    QORLookAndFeel lookAndFeel; // the main window's, so that its boxes look alike
     std::unique_ptr<juce::AlertWindow> box;
     std::unique_ptr<juce::FileChooser> chooser;
     juce::String waitingFor, boxMessage;

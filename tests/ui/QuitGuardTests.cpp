@@ -181,6 +181,8 @@ TEST_F (QuitGuard, ASilentInstrumentLeavesTheMusicianToChooseWithTheEditNamed)
             << logLines.lines.joinIntoString ("\n");
         EXPECT_TRUE (boxText().contains ("may not hold: " + edit)) << boxText() << "\n"
                                                                    << edit;
+        // Drawn as the main window's boxes are (the icon inside the box).
+        EXPECT_NE (dynamic_cast<QORLookAndFeel*> (&guard->getBox()->getLookAndFeel()), nullptr);
         EXPECT_EQ (quits, 0);
 
         guard->answer (c.answer, temp.folder);
