@@ -83,9 +83,12 @@ if ! wait "$builds"; then
 fi
 trap 'rm -rf "$logs"' EXIT
 
+# The settings file's suite and the largest saved state's read and write data
+# on one thread (they take minutes under this sanitizer and find nothing
+# there).
 step "ThreadSanitizer tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir "$tsan" --output-on-failure -j "$(nproc)" -E '_NOT_BUILT$|^Formats[.]' | tee "$logs/tsan.log"
+    ctest --test-dir "$tsan" --output-on-failure -j "$(nproc)" -E '_NOT_BUILT$|^Formats[.]|^SettingsFile$|^LargestProcessorState$' | tee "$logs/tsan.log"
 
 # The frame parser, section decoder and patch-list parser under libFuzzer.
 step "fuzzing"

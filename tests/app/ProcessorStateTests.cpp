@@ -266,7 +266,7 @@ TEST (ProcessorState, TheStateBlockIsTheFrameworksOwnWrapping)
 
 namespace
 {
-TEST (ProcessorState, TheProgramsLargestStateRestores)
+TEST (LargestProcessorState, TheProgramsLargestStateRestores)
 {
     // Four slots of the largest patch file the reader accepts, its notes
     // written with the framework's longest escapes: quotes ("&quot;") and
