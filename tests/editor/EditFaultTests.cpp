@@ -1,5 +1,6 @@
 #include "EditTestFixture.h"
 
+#include "link/QOREditMessages.h"
 #include "link/QORPatchEncoder.h"
 #include "model/QORPatchFile.h"
 
@@ -114,6 +115,90 @@ TEST_F (UploadFaults, ALostCorruptOrCutAcknowledgementEndsWithModelAndInstrument
         // The slot takes edits again, and they reach the patch the instrument holds.
         ASSERT_TRUE (editor.setPatchName (1, juce::String ("After ") + c.name));
         expectSlotInstrumentEqual (1);
+    }
+}
+
+/** Before the chosen packet of an upload leaves, a copy of the slot's last
+    acknowledgement comes, as a stray frame from a merger or a loop would:
+    the packet is then awaiting its answer, yet the copy carries the id of the
+    patch the upload replaces.
+*/
+class UploadWithStrayAcknowledgement : public UploadFaults
+{
+protected:
+    struct Stray
+    {
+        std::atomic<int> packet { -1 }; // the upload packet it comes before; -1 for none
+        std::atomic<int> patchId { 0 };
+        std::atomic<bool> sent { false };
+    };
+
+    void SetUp() override
+    {
+        UploadFaults::SetUp();
+
+        // The link's thread keeps it past the fixture's own members: it holds
+        // only what the base class keeps.
+        auto* instrument = &sim;
+        auto* midiDevice = device.get();
+        editor.protocol->getSender().setHoldBeforeWrite ([stray = stray, instrument, midiDevice, packets = 0] (const QORSendMessage& m) mutable
+                                                         {
+                                                             const auto* packet = dynamic_cast<const QORPatchMessage*> (&m);
+
+                                                             if (packet == nullptr || packet->getWritesPatchId() || m.getSlot() != 1)
+                                                                 return;
+
+                                                             packets = (m.getBytes()[2] & 4) != 0 ? 0 : packets + 1;
+
+                                                             if (packets != stray->packet.load() || stray->sent.exchange (true))
+                                                                 return;
+
+                                                             // Handed on before the packet leaves.
+                                                             instrument->sendStrayFrame (qorsim::frames::patchAck (1, stray->patchId.load()));
+                                                             waitUntil ([midiDevice]
+                                                                        { return midiDevice->getNumPendingMessages() == 0; },
+                                                                        5000); });
+    }
+
+    std::shared_ptr<Stray> stray = std::make_shared<Stray>();
+};
+
+TEST_F (UploadWithStrayAcknowledgement, ACopyOfTheReplacedPatchsAcknowledgementAnswersNoPacketAndLeavesTheIdAlone)
+{
+    const auto file = largestFile();
+    QORPatch::Ptr patch;
+    {
+        auto result = readPatchFile (file);
+        ASSERT_TRUE (result.wasOk());
+        patch = result.patch;
+    }
+    const auto packets = (int) QORPatchEncoder (*patch).encodePatch().size();
+    ASSERT_GE (packets, 3);
+
+    // The first packet's answer gives the new patch's id; an answer to any
+    // later one only repeats it. The copy, taken for the last packet's answer,
+    // would bring the old id back: every frame for the slot after the upload
+    // would then carry an id the slot no longer holds (checked in the tear-down).
+    for (const auto packet : { 0, packets - 1 })
+    {
+        SCOPED_TRACE ("stray acknowledgement before packet " + std::to_string (packet));
+        stray->patchId = sim.getPatchId (1);
+        stray->sent = false;
+        stray->packet = packet;
+
+        ASSERT_TRUE (editor.loadPatchFile (1, file.getFullPathName()).wasOk());
+        ASSERT_TRUE (settles (1));
+        ASSERT_TRUE (stray->sent.load());
+        stray->packet = -1;
+
+        EXPECT_NE (sim.getPatchId (1), stray->patchId.load());
+        expectSlotInstrumentEqual (1);
+        EXPECT_FALSE (editor.isSlotIncomplete (1));
+
+        ASSERT_TRUE (editor.setPatchName (1, "After a stray " + juce::String (packet)));
+        ASSERT_TRUE (waitForQueue());
+        expectSlotInstrumentEqual (1);
+        EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
     }
 }
 } // namespace
