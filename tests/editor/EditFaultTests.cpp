@@ -118,17 +118,18 @@ TEST_F (UploadFaults, ALostCorruptOrCutAcknowledgementEndsWithModelAndInstrument
     }
 }
 
-/** Before the chosen packet of an upload leaves, a copy of the slot's last
-    acknowledgement comes, as a stray frame from a merger or a loop would:
-    the packet is then awaiting its answer, yet the copy carries the id of the
-    patch the upload replaces.
+/** Before a chosen frame of slot B leaves (a packet of an upload, or the
+    patch's name), a copy of an earlier acknowledgement of the slot comes, as
+    a stray frame from a merger or a loop would: the frame is then awaiting
+    its answer, yet the copy carries the id of the patch the upload replaced.
 */
 class UploadWithStrayAcknowledgement : public UploadFaults
 {
 protected:
     struct Stray
     {
-        std::atomic<int> packet { -1 }; // the upload packet it comes before; -1 for none
+        std::atomic<int> packet { -1 };         // the upload packet it comes before; -1 for none
+        std::atomic<bool> beforeName { false }; // it comes before the patch's name instead
         std::atomic<int> patchId { 0 };
         std::atomic<bool> sent { false };
     };
@@ -143,17 +144,21 @@ protected:
         auto* midiDevice = device.get();
         editor.protocol->getSender().setHoldBeforeWrite ([stray = stray, instrument, midiDevice, packets = 0] (const QORSendMessage& m) mutable
                                                          {
-                                                             const auto* packet = dynamic_cast<const QORPatchMessage*> (&m);
+                                                             const auto* frame = dynamic_cast<const QORPatchMessage*> (&m);
 
-                                                             if (packet == nullptr || packet->getWritesPatchId() || m.getSlot() != 1)
+                                                             if (frame == nullptr || m.getSlot() != 1)
                                                                  return;
 
-                                                             packets = (m.getBytes()[2] & 4) != 0 ? 0 : packets + 1;
+                                                             if (! frame->getWritesPatchId())
+                                                                 packets = (m.getBytes()[2] & 4) != 0 ? 0 : packets + 1;
 
-                                                             if (packets != stray->packet.load() || stray->sent.exchange (true))
+                                                             const auto chosen = frame->getWritesPatchId() ? stray->beforeName.load()
+                                                                                                           : packets == stray->packet.load();
+
+                                                             if (! chosen || stray->sent.exchange (true))
                                                                  return;
 
-                                                             // Handed on before the packet leaves.
+                                                             // Handed on before the frame leaves.
                                                              instrument->sendStrayFrame (qorsim::frames::patchAck (1, stray->patchId.load()));
                                                              waitUntil ([midiDevice]
                                                                         { return midiDevice->getNumPendingMessages() == 0; },
@@ -163,7 +168,7 @@ protected:
     std::shared_ptr<Stray> stray = std::make_shared<Stray>();
 };
 
-TEST_F (UploadWithStrayAcknowledgement, ACopyOfTheReplacedPatchsAcknowledgementAnswersNoPacketAndLeavesTheIdAlone)
+TEST_F (UploadWithStrayAcknowledgement, ACopyOfTheReplacedPatchsAcknowledgementAnswersNoFrameAndLeavesTheIdAlone)
 {
     const auto file = largestFile();
     QORPatch::Ptr patch;
@@ -176,27 +181,47 @@ TEST_F (UploadWithStrayAcknowledgement, ACopyOfTheReplacedPatchsAcknowledgementA
     ASSERT_GE (packets, 3);
 
     // The first packet's answer gives the new patch's id; an answer to any
-    // later one only repeats it. The copy, taken for the last packet's answer,
-    // would bring the old id back: every frame for the slot after the upload
-    // would then carry an id the slot no longer holds (checked in the tear-down).
-    for (const auto packet : { 0, packets - 1 })
+    // later packet repeats it, and one to the name the id it was sent with.
+    // The copy, taken for the last packet's or the name's answer, would bring
+    // the old id back: every frame for the slot after it would then carry an
+    // id the slot no longer holds (the instrument refuses them; checked here
+    // and in the tear-down).
+    struct Case
     {
-        SCOPED_TRACE ("stray acknowledgement before packet " + std::to_string (packet));
+        const char* name;
+        int packet;
+        bool beforeName;
+    };
+
+    const Case cases[] = {
+        { "before the first packet", 0, false },
+        { "before the last packet", packets - 1, false },
+        { "before the name that follows the upload", -1, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
         stray->patchId = sim.getPatchId (1);
         stray->sent = false;
-        stray->packet = packet;
+        stray->packet = c.packet;
 
         ASSERT_TRUE (editor.loadPatchFile (1, file.getFullPathName()).wasOk());
         ASSERT_TRUE (settles (1));
+        EXPECT_NE (sim.getPatchId (1), stray->patchId.load());
+
+        stray->beforeName = c.beforeName;
+        ASSERT_TRUE (editor.setPatchName (1, juce::String ("After a stray ") + c.name));
+        ASSERT_TRUE (waitForQueue());
         ASSERT_TRUE (stray->sent.load());
         stray->packet = -1;
+        stray->beforeName = false;
 
-        EXPECT_NE (sim.getPatchId (1), stray->patchId.load());
         expectSlotInstrumentEqual (1);
         EXPECT_FALSE (editor.isSlotIncomplete (1));
 
-        ASSERT_TRUE (editor.setPatchName (1, "After a stray " + juce::String (packet)));
-        ASSERT_TRUE (waitForQueue());
+        // The slot takes edits again, under the id it holds.
+        ASSERT_TRUE (editor.setPatchName (1, juce::String ("Then ") + c.name));
         expectSlotInstrumentEqual (1);
         EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
     }
