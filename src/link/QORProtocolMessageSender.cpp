@@ -799,7 +799,8 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
         const auto type = message->getType();
         const auto slot = message->getSlot();
         const auto match = QORReplyMatching::match (sendQueue, *message);
-        const auto released = match == QORReplyMatching::Match::front && replies.answersPatchFrame (*sendQueue.front(), *message);
+        const auto released = match == QORReplyMatching::Match::front
+                              && replies.answersPatchFrame (*sendQueue.front(), *message, juce::isPositiveAndBelow (slot, 4) ? patchIds[(size_t) slot] : 0);
 
         switch (type)
         {
@@ -815,7 +816,7 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                 if (released && QORReplyMatching::setsPatchId (*sendQueue.front(), *message))
                 {
                     patchIds[(size_t) slot] = message->getPatchId();
-                    replies.notePatchFrameAnswered (*sendQueue.front(), *message);
+                    replies.notePatchFrameAnswered (*sendQueue.front());
                 }
                 break;
 

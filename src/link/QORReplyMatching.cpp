@@ -111,29 +111,31 @@ bool QORReplyMatching::setsPatchId (const QORSendMessage& front, const QORReceiv
 void QORReplyMatching::notePatchFrameWritten (const QORSendMessage& frame, int heldPatchId) noexcept
 {
     if (const auto slot = frame.getSlot(); juce::isPositiveAndBelow (slot, 4) && isUploadPacket (frame) && opensTransfer (frame))
-        transfers[(size_t) slot] = { heldPatchId, -1 };
+        transfers[(size_t) slot] = { heldPatchId, false };
 }
 
-bool QORReplyMatching::answersPatchFrame (const QORSendMessage& front, const QORReceiveMessage& reply) const noexcept
+bool QORReplyMatching::answersPatchFrame (const QORSendMessage& front, const QORReceiveMessage& reply, int heldPatchId) const noexcept
 {
     const auto slot = front.getSlot();
 
     if (front.getType() != QORMessageType::patch || reply.getType() != QORMessageType::patchAck || ! juce::isPositiveAndBelow (slot, 4))
         return true;
 
+    // The id held may have moved since the frame left: a patch loaded on the
+    // panel meanwhile, whose report came first.
     const auto id = reply.getPatchId();
 
     if (! isUploadPacket (front))
-        return id == front.getPatchId();
+        return id == front.getPatchId() || id == heldPatchId;
 
     const auto& transfer = transfers[(size_t) slot];
-    return id != transfer.replaced && (transfer.brought < 0 || id == transfer.brought);
+    return id != transfer.replaced && (! transfer.answered || id == heldPatchId);
 }
 
-void QORReplyMatching::notePatchFrameAnswered (const QORSendMessage& front, const QORReceiveMessage& reply) noexcept
+void QORReplyMatching::notePatchFrameAnswered (const QORSendMessage& front) noexcept
 {
     if (const auto slot = front.getSlot(); juce::isPositiveAndBelow (slot, 4) && isUploadPacket (front))
-        transfers[(size_t) slot].brought = reply.getPatchId();
+        transfers[(size_t) slot].answered = true;
 }
 
 bool QORReplyMatching::refusalAnswersMemoryWrite (const Queue& queue, int replyType, int slot)

@@ -61,18 +61,20 @@ public:
     void notePatchFrameWritten (const QORSendMessage& frame, int heldPatchId) noexcept;
 
     /** Whether a patch acknowledgement that matches the patch frame at the
-        front may be its answer, by the id it carries: a frame stamped with the
-        slot's id is answered with that id, and an upload packet with the id of
-        the patch it brings, never that of the patch it replaces. A copy of an
-        earlier acknowledgement (a merger, a loop, a late one) taken for it
-        would leave the slot's id at one the instrument no longer holds.
+        front may be its answer, by the id it carries, given the id held here
+        for the slot: a frame stamped with the slot's id is answered with that
+        id, and an upload packet with the id of the patch it brings, never
+        that of the patch it replaces (once a packet of the transfer was
+        answered, the id held since). A copy of an earlier acknowledgement (a
+        merger, a loop, a late one) taken for it would leave the slot's id at
+        one the instrument no longer holds.
     */
-    bool answersPatchFrame (const QORSendMessage& front, const QORReceiveMessage& reply) const noexcept;
+    bool answersPatchFrame (const QORSendMessage& front, const QORReceiveMessage& reply, int heldPatchId) const noexcept;
 
     /** The front, an upload packet, was answered: the id the reply carries is
-        the one the rest of its transfer is answered with.
+        held for the slot, and answers the rest of the transfer.
     */
-    void notePatchFrameAnswered (const QORSendMessage& front, const QORReceiveMessage& reply) noexcept;
+    void notePatchFrameAnswered (const QORSendMessage& front) noexcept;
 
     //==============================================================================
     /** A refused reply of this type for this slot answers a store or delete
@@ -120,11 +122,12 @@ public:
     static constexpr juce::int64 strayReplyAllowance = 80;
 
 private:
-    // Per slot, the last upload begun: the id of the patch it replaces and
-    // of the patch it brings (-1 while no packet of it was answered).
+    // Per slot, the last upload begun: the id of the patch it replaces, and
+    // whether a packet of it was answered.
     struct Transfer
     {
-        int replaced = -1, brought = -1;
+        int replaced = -1;
+        bool answered = false;
     };
 
     std::array<Transfer, 4> transfers;

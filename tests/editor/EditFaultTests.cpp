@@ -132,6 +132,7 @@ protected:
         std::atomic<bool> beforeName { false }; // it comes before the patch's name instead
         std::atomic<int> patchId { 0 };
         std::atomic<bool> sent { false };
+        std::atomic<bool> panelLoad { false }; // a patch is loaded on the panel instead
     };
 
     void SetUp() override
@@ -159,7 +160,10 @@ protected:
                                                                  return;
 
                                                              // Handed on before the frame leaves.
-                                                             instrument->sendStrayFrame (qorsim::frames::patchAck (1, stray->patchId.load()));
+                                                             if (stray->panelLoad.load())
+                                                                 instrument->loadPatchOnPanel (1, 0, 4);
+                                                             else
+                                                                 instrument->sendStrayFrame (qorsim::frames::patchAck (1, stray->patchId.load()));
                                                              waitUntil ([midiDevice]
                                                                         { return midiDevice->getNumPendingMessages() == 0; },
                                                                         5000); });
@@ -225,6 +229,40 @@ TEST_F (UploadWithStrayAcknowledgement, ACopyOfTheReplacedPatchsAcknowledgementA
         expectSlotInstrumentEqual (1);
         EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
     }
+}
+
+TEST_F (UploadWithStrayAcknowledgement, APatchLoadedOnThePanelDuringAnUploadLeavesItsLastPacketAnswered)
+{
+    // The instrument's report of the new patch comes before the last packet
+    // leaves: that packet is answered with the new patch's id, which the link
+    // holds by then. Were only the upload's own id taken, its answer would be
+    // ignored and the packet given up as unanswered.
+    sim.setMemoryPatch (0, 4, editortest::largestRealPatch());
+    const auto file = largestFile();
+    QORPatch::Ptr patch;
+    {
+        auto result = readPatchFile (file);
+        ASSERT_TRUE (result.wasOk());
+        patch = result.patch;
+    }
+    const auto packets = (int) QORPatchEncoder (*patch).encodePatch().size();
+    ASSERT_GE (packets, 3);
+
+    const auto told = problems.get().size();
+    stray->panelLoad = true;
+    stray->packet = packets - 1;
+
+    ASSERT_TRUE (editor.loadPatchFile (1, file.getFullPathName()).wasOk());
+    ASSERT_TRUE (settles (1));
+    ASSERT_TRUE (stray->sent.load());
+
+    // The musician hears only that what followed the upload was not sent to the new patch.
+    for (int i = (int) told; i < problems.get().size(); ++i)
+        EXPECT_FALSE (problems.get()[i].startsWith ("Sending the patch to slot B failed")) << problems.get()[i];
+
+    EXPECT_EQ (getLog().joinIntoString ("\n").indexOf ("gave up a patch frame"), -1) << getLog().joinIntoString ("\n");
+    expectSlotInstrumentEqual (1);
+    EXPECT_FALSE (editor.isSlotIncomplete (1));
 }
 } // namespace
 
