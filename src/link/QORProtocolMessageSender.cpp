@@ -813,7 +813,7 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                 break;
 
             case QORMessageType::patchAck:
-                if (released && QORReplyMatching::setsPatchId (*sendQueue.front(), *message))
+                if (released && QORReplyMatching::setsPatchId (*sendQueue.front(), *message) && replies.bringsPatchId (*sendQueue.front(), *message))
                 {
                     patchIds[(size_t) slot] = message->getPatchId();
                     replies.notePatchFrameAnswered (*sendQueue.front());

@@ -129,7 +129,13 @@ bool QORReplyMatching::answersPatchFrame (const QORSendMessage& front, const QOR
         return id == front.getPatchId() || id == heldPatchId;
 
     const auto& transfer = transfers[(size_t) slot];
-    return id != transfer.replaced && (! transfer.answered || id == heldPatchId);
+    return id == transfer.replaced || ! transfer.answered || id == heldPatchId;
+}
+
+bool QORReplyMatching::bringsPatchId (const QORSendMessage& front, const QORReceiveMessage& reply) const noexcept
+{
+    const auto slot = front.getSlot();
+    return ! (isUploadPacket (front) && juce::isPositiveAndBelow (slot, 4) && reply.getPatchId() == transfers[(size_t) slot].replaced);
 }
 
 void QORReplyMatching::notePatchFrameAnswered (const QORSendMessage& front) noexcept

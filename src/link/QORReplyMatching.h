@@ -63,16 +63,23 @@ public:
     /** Whether a patch acknowledgement that matches the patch frame at the
         front may be its answer, by the id it carries, given the id held here
         for the slot: a frame stamped with the slot's id is answered with that
-        id, and an upload packet with the id of the patch it brings, never
-        that of the patch it replaces (once a packet of the transfer was
-        answered, the id held since). A copy of an earlier acknowledgement (a
-        merger, a loop, a late one) taken for it would leave the slot's id at
-        one the instrument no longer holds.
+        id; an upload packet, once a packet of its transfer was answered, with
+        the id held since, or with that of the patch it replaces (see
+        bringsPatchId). A copy of an earlier acknowledgement (a merger, a loop,
+        a late one) taken for it would leave the slot's id at one the
+        instrument no longer holds.
     */
     bool answersPatchFrame (const QORSendMessage& front, const QORReceiveMessage& reply, int heldPatchId) const noexcept;
 
-    /** The front, an upload packet, was answered: the id the reply carries is
-        held for the slot, and answers the rest of the transfer.
+    /** Whether the answer to the front gives the slot its patch id. The answer
+        to an upload packet that carries the id of the patch the upload
+        replaces does not: it is most likely a copy of an earlier one, and an
+        instrument that gave the new patch that very id needs no change.
+    */
+    bool bringsPatchId (const QORSendMessage& front, const QORReceiveMessage& reply) const noexcept;
+
+    /** The front, an upload packet, was answered with the id of the patch it
+        brings, now held for the slot: it answers the rest of the transfer.
     */
     void notePatchFrameAnswered (const QORSendMessage& front) noexcept;
 

@@ -172,7 +172,7 @@ protected:
     std::shared_ptr<Stray> stray = std::make_shared<Stray>();
 };
 
-TEST_F (UploadWithStrayAcknowledgement, ACopyOfTheReplacedPatchsAcknowledgementAnswersNoFrameAndLeavesTheIdAlone)
+TEST_F (UploadWithStrayAcknowledgement, ACopyOfTheReplacedPatchsAcknowledgementNeverSetsTheSlotsIdBack)
 {
     const auto file = largestFile();
     QORPatch::Ptr patch;
