@@ -231,6 +231,29 @@ TEST_F (UploadWithStrayAcknowledgement, ACopyOfTheReplacedPatchsAcknowledgementN
     }
 }
 
+TEST_F (UploadFaults, AnUploadWhoseNewPatchGetsTheIdOfTheOneItReplacesIsAnsweredAndNotGivenUp)
+{
+    // Nothing says the instrument numbers a new patch otherwise than the one
+    // it replaces: its answers then carry the id a copy of an old
+    // acknowledgement would, and must still be taken for the packets'.
+    const auto file = largestFile();
+    const auto told = problems.get().size();
+    const auto replaced = sim.getPatchId (1);
+    sim.setNextPatchId (replaced);
+
+    ASSERT_TRUE (editor.loadPatchFile (1, file.getFullPathName()).wasOk());
+    ASSERT_TRUE (settles (1));
+    EXPECT_EQ (sim.getPatchId (1), replaced);
+
+    EXPECT_EQ (problems.get().size(), told) << problems.all();
+    EXPECT_EQ (getLog().joinIntoString ("\n").indexOf ("gave up"), -1) << getLog().joinIntoString ("\n");
+    expectSlotInstrumentEqual (1);
+    EXPECT_FALSE (editor.isSlotIncomplete (1));
+
+    ASSERT_TRUE (editor.setPatchName (1, "Same id"));
+    expectSlotInstrumentEqual (1);
+}
+
 TEST_F (UploadWithStrayAcknowledgement, APatchLoadedOnThePanelDuringAnUploadLeavesItsLastPacketAnswered)
 {
     // The instrument's report of the new patch comes before the last packet
