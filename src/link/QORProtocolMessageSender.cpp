@@ -70,6 +70,8 @@ void QORProtocolMessageSender::setClock (std::function<juce::int64()> newClock)
 
 void QORProtocolMessageSender::setHoldBeforeWrite (std::function<void (const QORSendMessage&)> hold)
 {
+    // The thread calls it under the write lock.
+    const juce::ScopedLock wl (writeLock);
     holdBeforeWrite = std::move (hold);
 }
 
@@ -311,6 +313,7 @@ void QORProtocolMessageSender::processPass()
             {
                 const auto slot = toWrite->getSlot();
                 toWrite->setPatchId (juce::isPositiveAndBelow (slot, 4) ? patchIds[(size_t) slot] : 0);
+                replies.notePatchFrameWritten (*toWrite, toWrite->getPatchId());
                 toWrite->markSent();
                 sentTime = now;
                 sentStamp = unconfirmed.countWrite();
@@ -796,7 +799,8 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
         const auto type = message->getType();
         const auto slot = message->getSlot();
         const auto match = QORReplyMatching::match (sendQueue, *message);
-        const auto released = match == QORReplyMatching::Match::front;
+        const auto released = match == QORReplyMatching::Match::front
+                              && replies.answersPatchFrame (*sendQueue.front(), *message, juce::isPositiveAndBelow (slot, 4) ? patchIds[(size_t) slot] : 0);
 
         switch (type)
         {
@@ -809,8 +813,11 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                 break;
 
             case QORMessageType::patchAck:
-                if (released && QORReplyMatching::setsPatchId (*sendQueue.front(), *message))
+                if (released && QORReplyMatching::setsPatchId (*sendQueue.front(), *message) && replies.bringsPatchId (*sendQueue.front(), *message))
+                {
                     patchIds[(size_t) slot] = message->getPatchId();
+                    replies.notePatchFrameAnswered (*sendQueue.front());
+                }
                 break;
 
             case QORMessageType::patchList:

@@ -238,7 +238,7 @@ public:
 
     /** Called on the sender thread between its decision to write a queued
         frame and the write, as a thread the system does not run for a while
-        would stand there (before the thread starts). For tests.
+        would stand there. For tests; it may be set while the thread runs.
     */
     void setHoldBeforeWrite (std::function<void (const QORSendMessage&)> hold);
 

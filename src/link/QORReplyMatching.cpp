@@ -1,6 +1,7 @@
 #include "QORReplyMatching.h"
 
 #include "QORConnectSequence.h"
+#include "QOREditMessages.h"
 
 namespace
 {
@@ -25,6 +26,20 @@ bool answersInSlot (const QORSendMessage& front, int replyType, int slot)
         return front.getSlot() == slot;
 
     return replyType != QORMessageType::parseIsFinishAck || slot == 0;
+}
+
+// An upload packet keeps the count of the sections that end in it where
+// other frames carry the patch id; its command byte tells whether it opens
+// its transfer.
+bool isUploadPacket (const QORSendMessage& m)
+{
+    const auto* packet = dynamic_cast<const QORPatchMessage*> (&m);
+    return packet != nullptr && ! packet->getWritesPatchId();
+}
+
+bool opensTransfer (const QORSendMessage& m)
+{
+    return m.getLength() > 2 && (m.getBytes()[2] & 4) != 0;
 }
 
 // The requests that ask for the dump of one area, and the dumps that name it
@@ -91,6 +106,42 @@ bool QORReplyMatching::setsPatchId (const QORSendMessage& front, const QORReceiv
     return reply.getType() == QORMessageType::patchAck
            && (frontType == QORMessageType::patchRequest || frontType == QORMessageType::patch)
            && front.getSlot() == reply.getSlot() && juce::isPositiveAndBelow (reply.getSlot(), 4);
+}
+
+void QORReplyMatching::notePatchFrameWritten (const QORSendMessage& frame, int heldPatchId) noexcept
+{
+    if (const auto slot = frame.getSlot(); juce::isPositiveAndBelow (slot, 4) && isUploadPacket (frame) && opensTransfer (frame))
+        transfers[(size_t) slot] = { heldPatchId, false };
+}
+
+bool QORReplyMatching::answersPatchFrame (const QORSendMessage& front, const QORReceiveMessage& reply, int heldPatchId) const noexcept
+{
+    const auto slot = front.getSlot();
+
+    if (front.getType() != QORMessageType::patch || reply.getType() != QORMessageType::patchAck || ! juce::isPositiveAndBelow (slot, 4))
+        return true;
+
+    // The id held may have moved since the frame left: a patch loaded on the
+    // panel meanwhile, whose report came first.
+    const auto id = reply.getPatchId();
+
+    if (! isUploadPacket (front))
+        return id == front.getPatchId() || id == heldPatchId;
+
+    const auto& transfer = transfers[(size_t) slot];
+    return id == transfer.replaced || ! transfer.answered || id == heldPatchId;
+}
+
+bool QORReplyMatching::bringsPatchId (const QORSendMessage& front, const QORReceiveMessage& reply) const noexcept
+{
+    const auto slot = front.getSlot();
+    return ! (isUploadPacket (front) && juce::isPositiveAndBelow (slot, 4) && reply.getPatchId() == transfers[(size_t) slot].replaced);
+}
+
+void QORReplyMatching::notePatchFrameAnswered (const QORSendMessage& front) noexcept
+{
+    if (const auto slot = front.getSlot(); juce::isPositiveAndBelow (slot, 4) && isUploadPacket (front))
+        transfers[(size_t) slot].answered = true;
 }
 
 bool QORReplyMatching::refusalAnswersMemoryWrite (const Queue& queue, int replyType, int slot)

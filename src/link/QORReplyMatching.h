@@ -3,6 +3,7 @@
 #include "QORMessage.h"
 #include "QORSendQueueRecord.h"
 
+#include <array>
 #include <deque>
 #include <limits>
 
@@ -52,6 +53,37 @@ public:
     */
     static bool setsPatchId (const QORSendMessage& front, const QORReceiveMessage& reply);
 
+    //==============================================================================
+    /** A patch frame (an upload packet, or the patch's name or settings) was
+        written to the slot whose patch id held here is heldPatchId: the first
+        packet of an upload starts a transfer that replaces that patch.
+    */
+    void notePatchFrameWritten (const QORSendMessage& frame, int heldPatchId) noexcept;
+
+    /** Whether a patch acknowledgement that matches the patch frame at the
+        front may be its answer, by the id it carries, given the id held here
+        for the slot: a frame stamped with the slot's id is answered with that
+        id; an upload packet, once a packet of its transfer was answered, with
+        the id held since, or with that of the patch it replaces (see
+        bringsPatchId). A copy of an earlier acknowledgement (a merger, a loop,
+        a late one) taken for it would leave the slot's id at one the
+        instrument no longer holds.
+    */
+    bool answersPatchFrame (const QORSendMessage& front, const QORReceiveMessage& reply, int heldPatchId) const noexcept;
+
+    /** Whether the answer to the front gives the slot its patch id. The answer
+        to an upload packet that carries the id of the patch the upload
+        replaces does not: it is most likely a copy of an earlier one, and an
+        instrument that gave the new patch that very id needs no change.
+    */
+    bool bringsPatchId (const QORSendMessage& front, const QORReceiveMessage& reply) const noexcept;
+
+    /** The front, an upload packet, was answered with the id of the patch it
+        brings, now held for the slot: it answers the rest of the transfer.
+    */
+    void notePatchFrameAnswered (const QORSendMessage& front) noexcept;
+
+    //==============================================================================
     /** A refused reply of this type for this slot answers a store or delete
         in memory, not the front: a delete response, or a page no page request
         at the front awaits.
@@ -97,6 +129,16 @@ public:
     static constexpr juce::int64 strayReplyAllowance = 80;
 
 private:
+    // Per slot, the last upload begun: the id of the patch it replaces, and
+    // whether a packet of it was answered.
+    struct Transfer
+    {
+        int replaced = -1;
+        bool answered = false;
+    };
+
+    std::array<Transfer, 4> transfers;
+
     juce::int64 lastReply = 0;                                               // the last reply received
     juce::int64 lastAnswer = 0;                                              // the last reply that answered the front
     juce::int64 firstReplySince = 0;                                         // the first reply since the last write or answer

@@ -129,6 +129,12 @@ void SimulatedInstrument::setReplyLatency (double milliseconds)
     replyLatency = milliseconds;
 }
 
+void SimulatedInstrument::setNextPatchId (int id)
+{
+    const juce::ScopedLock sl (stateLock);
+    nextPatchId = juce::jlimit (1, 63, id);
+}
+
 void SimulatedInstrument::setMinimumGap (double milliseconds)
 {
     const juce::ScopedLock sl (stateLock);

@@ -88,6 +88,11 @@ public:
     /** Time between a request and its reply (default 1 ms). */
     void setReplyLatency (double milliseconds);
 
+    /** The id the next patch put into a slot gets (1..63; they are given in
+        turn): an instrument may give a new patch the id of the one it replaces.
+    */
+    void setNextPatchId (int id);
+
     /** The least time the instrument expects between a reply and the next frame, and
         between two frames (default 20 ms); 0 turns the check off.
     */

@@ -1,5 +1,6 @@
 #include "EditTestFixture.h"
 
+#include "link/QOREditMessages.h"
 #include "link/QORPatchEncoder.h"
 #include "model/QORPatchFile.h"
 
@@ -115,6 +116,176 @@ TEST_F (UploadFaults, ALostCorruptOrCutAcknowledgementEndsWithModelAndInstrument
         ASSERT_TRUE (editor.setPatchName (1, juce::String ("After ") + c.name));
         expectSlotInstrumentEqual (1);
     }
+}
+
+/** Before a chosen frame of slot B leaves (a packet of an upload, or the
+    patch's name), a copy of an earlier acknowledgement of the slot comes, as
+    a stray frame from a merger or a loop would: the frame is then awaiting
+    its answer, yet the copy carries the id of the patch the upload replaced.
+*/
+class UploadWithStrayAcknowledgement : public UploadFaults
+{
+protected:
+    struct Stray
+    {
+        std::atomic<int> packet { -1 };         // the upload packet it comes before; -1 for none
+        std::atomic<bool> beforeName { false }; // it comes before the patch's name instead
+        std::atomic<int> patchId { 0 };
+        std::atomic<bool> sent { false };
+        std::atomic<bool> panelLoad { false }; // a patch is loaded on the panel instead
+    };
+
+    void SetUp() override
+    {
+        UploadFaults::SetUp();
+
+        // The link's thread keeps it past the fixture's own members: it holds
+        // only what the base class keeps.
+        auto* instrument = &sim;
+        auto* midiDevice = device.get();
+        editor.protocol->getSender().setHoldBeforeWrite ([stray = stray, instrument, midiDevice, packets = 0] (const QORSendMessage& m) mutable
+                                                         {
+                                                             const auto* frame = dynamic_cast<const QORPatchMessage*> (&m);
+
+                                                             if (frame == nullptr || m.getSlot() != 1)
+                                                                 return;
+
+                                                             if (! frame->getWritesPatchId())
+                                                                 packets = (m.getBytes()[2] & 4) != 0 ? 0 : packets + 1;
+
+                                                             const auto chosen = frame->getWritesPatchId() ? stray->beforeName.load()
+                                                                                                           : packets == stray->packet.load();
+
+                                                             if (! chosen || stray->sent.exchange (true))
+                                                                 return;
+
+                                                             // Handed on before the frame leaves.
+                                                             if (stray->panelLoad.load())
+                                                                 instrument->loadPatchOnPanel (1, 0, 4);
+                                                             else
+                                                                 instrument->sendStrayFrame (qorsim::frames::patchAck (1, stray->patchId.load()));
+                                                             waitUntil ([midiDevice]
+                                                                        { return midiDevice->getNumPendingMessages() == 0; },
+                                                                        5000); });
+    }
+
+    std::shared_ptr<Stray> stray = std::make_shared<Stray>();
+};
+
+TEST_F (UploadWithStrayAcknowledgement, ACopyOfTheReplacedPatchsAcknowledgementNeverSetsTheSlotsIdBack)
+{
+    const auto file = largestFile();
+    QORPatch::Ptr patch;
+    {
+        auto result = readPatchFile (file);
+        ASSERT_TRUE (result.wasOk());
+        patch = result.patch;
+    }
+    const auto packets = (int) QORPatchEncoder (*patch).encodePatch().size();
+    ASSERT_GE (packets, 3);
+
+    // The first packet's answer gives the new patch's id; an answer to any
+    // later packet repeats it, and one to the name the id it was sent with.
+    // The copy, taken for the last packet's or the name's answer, would bring
+    // the old id back: every frame for the slot after it would then carry an
+    // id the slot no longer holds (the instrument refuses them; checked here
+    // and in the tear-down).
+    struct Case
+    {
+        const char* name;
+        int packet;
+        bool beforeName;
+    };
+
+    const Case cases[] = {
+        { "before the first packet", 0, false },
+        { "before the last packet", packets - 1, false },
+        { "before the name that follows the upload", -1, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        stray->patchId = sim.getPatchId (1);
+        stray->sent = false;
+        stray->packet = c.packet;
+
+        ASSERT_TRUE (editor.loadPatchFile (1, file.getFullPathName()).wasOk());
+        ASSERT_TRUE (settles (1));
+        EXPECT_NE (sim.getPatchId (1), stray->patchId.load());
+
+        stray->beforeName = c.beforeName;
+        ASSERT_TRUE (editor.setPatchName (1, juce::String ("After a stray ") + c.name));
+        ASSERT_TRUE (waitForQueue());
+        ASSERT_TRUE (stray->sent.load());
+        stray->packet = -1;
+        stray->beforeName = false;
+
+        expectSlotInstrumentEqual (1);
+        EXPECT_FALSE (editor.isSlotIncomplete (1));
+
+        // The slot takes edits again, under the id it holds.
+        ASSERT_TRUE (editor.setPatchName (1, juce::String ("Then ") + c.name));
+        expectSlotInstrumentEqual (1);
+        EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
+    }
+}
+
+TEST_F (UploadFaults, AnUploadWhoseNewPatchGetsTheIdOfTheOneItReplacesIsAnsweredAndNotGivenUp)
+{
+    // Nothing says the instrument numbers a new patch otherwise than the one
+    // it replaces: its answers then carry the id a copy of an old
+    // acknowledgement would, and must still be taken for the packets'.
+    const auto file = largestFile();
+    const auto told = problems.get().size();
+    const auto replaced = sim.getPatchId (1);
+    sim.setNextPatchId (replaced);
+
+    ASSERT_TRUE (editor.loadPatchFile (1, file.getFullPathName()).wasOk());
+    ASSERT_TRUE (settles (1));
+    EXPECT_EQ (sim.getPatchId (1), replaced);
+
+    EXPECT_EQ (problems.get().size(), told) << problems.all();
+    EXPECT_EQ (getLog().joinIntoString ("\n").indexOf ("gave up"), -1) << getLog().joinIntoString ("\n");
+    expectSlotInstrumentEqual (1);
+    EXPECT_FALSE (editor.isSlotIncomplete (1));
+
+    ASSERT_TRUE (editor.setPatchName (1, "Same id"));
+    expectSlotInstrumentEqual (1);
+}
+
+TEST_F (UploadWithStrayAcknowledgement, APatchLoadedOnThePanelDuringAnUploadLeavesItsLastPacketAnswered)
+{
+    // The instrument's report of the new patch comes before the last packet
+    // leaves: that packet is answered with the new patch's id, which the link
+    // holds by then. Were only the upload's own id taken, its answer would be
+    // ignored and the packet given up as unanswered.
+    sim.setMemoryPatch (0, 4, editortest::largestRealPatch());
+    const auto file = largestFile();
+    QORPatch::Ptr patch;
+    {
+        auto result = readPatchFile (file);
+        ASSERT_TRUE (result.wasOk());
+        patch = result.patch;
+    }
+    const auto packets = (int) QORPatchEncoder (*patch).encodePatch().size();
+    ASSERT_GE (packets, 3);
+
+    const auto told = problems.get().size();
+    stray->panelLoad = true;
+    stray->packet = packets - 1;
+
+    ASSERT_TRUE (editor.loadPatchFile (1, file.getFullPathName()).wasOk());
+    ASSERT_TRUE (settles (1));
+    ASSERT_TRUE (stray->sent.load());
+
+    // The musician hears only that what followed the upload was not sent to the new patch.
+    for (int i = (int) told; i < problems.get().size(); ++i)
+        EXPECT_FALSE (problems.get()[i].startsWith ("Sending the patch to slot B failed")) << problems.get()[i];
+
+    EXPECT_EQ (getLog().joinIntoString ("\n").indexOf ("gave up a patch frame"), -1) << getLog().joinIntoString ("\n");
+    expectSlotInstrumentEqual (1);
+    EXPECT_FALSE (editor.isSlotIncomplete (1));
 }
 } // namespace
 

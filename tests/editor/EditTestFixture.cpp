@@ -48,7 +48,13 @@ EditorWithInstrument::~EditorWithInstrument() = default;
 
 void EditorWithInstrument::TearDown()
 {
-    EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n").toStdString();
+    const auto violations = unexpectedViolations();
+    EXPECT_TRUE (violations.isEmpty()) << violations.joinIntoString ("\n").toStdString();
+}
+
+juce::StringArray EditorWithInstrument::unexpectedViolations() const
+{
+    return sim.getViolations();
 }
 
 void EditorWithInstrument::connect()

@@ -62,7 +62,13 @@ protected:
     explicit EditorWithInstrument (QORProtocolTiming timing);
     ~EditorWithInstrument() override;
 
+    /** Fails the test on every violation the instrument recorded that unexpectedViolations() keeps. */
     void TearDown() override;
+
+    /** The violations the test may not see: all the instrument recorded,
+        unless a test knows of a price its faults exact.
+    */
+    virtual juce::StringArray unexpectedViolations() const;
 
     /** Opens the pair, reconnects and waits until the link is ready. */
     void connect();

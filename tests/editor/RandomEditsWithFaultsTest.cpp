@@ -99,7 +99,7 @@ protected:
         editor.removeListener (&losses);
         editor.removeListener (&problems);
 
-        if (! sim.getViolations().isEmpty())
+        if (const auto violations = unexpectedViolations(); ! violations.isEmpty())
         {
             juce::StringArray wire;
 
@@ -108,13 +108,37 @@ protected:
 
             // The violations lead, each with its time and the frames around it:
             // a long report may be cut short where it is shown.
-            ADD_FAILURE() << "seed " << GetParam() << ": " << sim.getViolations().joinIntoString ("\n") << "\nsteps:\n"
+            ADD_FAILURE() << "seed " << GetParam() << ": " << violations.joinIntoString ("\n") << "\nsteps:\n"
                           << steps.joinIntoString ("\n") << "\nlog:\n"
                           << getLog().joinIntoString ("\n") << "\nwire since the link was ready:\n"
                           << wire.joinIntoString ("\n");
         }
 
         EditorWithInstrument::TearDown();
+    }
+
+    /** The answers to an upload's first packets lost in a row take the link
+        down before the instrument answered any packet of it: the editor cannot
+        tell that from an instrument gone before the first packet, so it gives
+        the upload up and tells the musician, and the instrument may still be
+        inside that transfer when the next upload begins. Each upload given up
+        so excuses one such refusal; every other one fails the test.
+    */
+    juce::StringArray unexpectedViolations() const override
+    {
+        auto excused = 0;
+
+        for (auto& line : getLog())
+            if (line.contains ("answered no packet of the upload"))
+                ++excused;
+
+        juce::StringArray unexpected;
+
+        for (auto& v : sim.getViolations())
+            if (! (v.startsWith ("a 7-bit transfer began before the previous one ended") && --excused >= 0))
+                unexpected.add (v);
+
+        return unexpected;
     }
 
     //==============================================================================
@@ -487,6 +511,7 @@ protected:
                 {
                     const auto send = chance (0.5);
                     steps.add ("slot " + slotLetter (s) + (send ? ": the held patch sent" : ": the instrument's patch taken"));
+                    instrumentPatchTaken[(size_t) s] = instrumentPatchTaken[(size_t) s] || ! send;
 
                     if (const auto chosen = send ? editor.sendHeldPatch (s) : editor.takeInstrumentPatch (s); chosen.failed())
                         return ::testing::AssertionFailure() << "slot " << s << ": " << chosen.getErrorMessage();
@@ -537,6 +562,9 @@ protected:
     LinkLosses losses;
     bool away = false;     // the instrument does not answer (nor hear)
     size_t copiedUpTo = 0; // the trace's frames up to the last stray one
+    // The musician, asked, took the instrument's patch over the held one with
+    // edits the instrument never confirmed: they gave those up knowingly.
+    std::array<bool, 4> instrumentPatchTaken {};
     juce::StringArray steps;
 };
 
@@ -649,10 +677,11 @@ TEST_P (RandomEditsWithFaults, ModelEqualsInstrumentAndEveryEditArrivesOrIsTold)
             EXPECT_EQ (patchIdOf (slot), sim.getPatchId (slot)) << trail;
         }
 
-        // The last word stands, or the musician heard of it since.
+        // The last word stands, or the musician heard of it since (or chose
+        // the instrument's patch over it).
         const auto& view = views[(size_t) slot];
 
-        if (view.known && difference (instrument, view.patch).isNotEmpty())
+        if (view.known && ! instrumentPatchTaken[(size_t) slot] && difference (instrument, view.patch).isNotEmpty())
         {
             EXPECT_TRUE (toldAboutSlotSince (slot, view.problemsBefore))
                 << "the last edit (" << view.lastEdit << ") did not stand and nobody was told: "
