@@ -54,7 +54,8 @@ void QORProtocol::messageReceived (QORReceiveMessage* message)
     // The matching runs first: the first identify reply sets the link up here,
     // so the listeners already receive that very reply.
     // A dump no request awaits (late, or a copy) would write over what the
-    // read asked for now: it is left out.
+    // read asked for now, and such an acknowledgement would start or end a
+    // read the link does not count: they are left out.
     if (! sender.handleReply (message))
         return;
 

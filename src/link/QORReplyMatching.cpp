@@ -151,6 +151,12 @@ bool QORReplyMatching::refusalAnswersMemoryWrite (const Queue& queue, int replyT
                && ! (frontAwaits (queue, replyType, slot) && queue.front()->getType() == QORMessageType::patchListRequest));
 }
 
+bool QORReplyMatching::marksReadBounds (int type)
+{
+    return type == QORMessageType::patchAck || type == QORMessageType::parseIsFinishAck
+           || type == QORMessageType::parameterSelectAck;
+}
+
 bool QORReplyMatching::carriesReadPatchId (int type)
 {
     switch (type)

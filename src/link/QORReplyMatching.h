@@ -95,6 +95,14 @@ public:
     */
     static bool carriesReadPatchId (int type);
 
+    /** True for the acknowledgements that open a slot read (or an upload) and
+        close its dumps and the read itself. One that answers no request (late,
+        after its request was given up and asked again, or a copy) would start
+        or end a read in the listeners' bookkeeping that the link does not
+        count: it is not handed on.
+    */
+    static bool marksReadBounds (int type);
+
     /** A dump that released a request of a slot read came for another patch
         id than the one held for its slot: the read notes it as missing.
     */
