@@ -54,7 +54,8 @@ void QORProtocol::messageReceived (QORReceiveMessage* message)
     // The matching runs first: the first identify reply sets the link up here,
     // so the listeners already receive that very reply.
     // A dump no request awaits (late, or a copy) would write over what the
-    // read asked for now: it is left out.
+    // read asked for now, or the settings over the musician's later change:
+    // it is left out.
     if (! sender.handleReply (message))
         return;
 

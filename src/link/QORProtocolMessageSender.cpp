@@ -875,7 +875,7 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
         }
         else if (type != QORMessageType::iAm && type != QORMessageType::newPatchInSlot)
         {
-            awaited = ! QORReplyMatching::carriesReadPatchId (type);
+            awaited = ! QORReplyMatching::isStaleUnlessAwaited (type);
             log ("a reply of type " + juce::String (type) + " that no sent message awaits; ignored");
         }
     }

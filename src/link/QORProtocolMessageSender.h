@@ -199,8 +199,9 @@ public:
     int getPatchId (int slot) const;
 
     /** The reply matching: called for every reply or dump, on the MIDI input
-        thread. Returns false for a dump of a slot read that no request awaits
-        (late, or a copy): it is not the instrument's answer to anything asked now.
+        thread. Returns false for a dump of a slot read or the global settings
+        that no request awaits (late, or a copy): it is not the instrument's
+        answer to anything asked now.
     */
     bool handleReply (QORReceiveMessage* message);
 
