@@ -69,7 +69,7 @@ void QORProtocol::spontaneousMessageReceived (QORReceiveMessage* message)
     if (! connected || ! ready)
         return;
 
-    sender.noteReport();
+    sender.noteReport (message->getType());
     listeners.call ([message] (Listener& l)
                     { l.spontaneousMessageReceived (message); });
 }

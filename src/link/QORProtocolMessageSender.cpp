@@ -719,10 +719,13 @@ bool QORProtocolMessageSender::isReadingSlot (int slot) const
     return slotReads.isReading (slot);
 }
 
-void QORProtocolMessageSender::noteReport()
+void QORProtocolMessageSender::noteReport (int type)
 {
     const juce::ScopedLock sl (queueLock);
     lastTraffic = clock();
+
+    if (type == QORMessageType::synthSettingsUpdate)
+        connectSequence.noteSettingsReported();
 }
 
 void QORProtocolMessageSender::receiveBegins()
@@ -872,6 +875,10 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
             replies.noteAnswer();
             popFront (reports);
             timeoutsInARow = 0;
+        }
+        else if (type == QORMessageType::synthSetting && connectSequence.takeLateSettings())
+        {
+            log ("the global settings given up came late; taken");
         }
         else if (type != QORMessageType::iAm && type != QORMessageType::newPatchInSlot)
         {
