@@ -196,6 +196,7 @@ bool QORConnectSequence::askAgain (QORSendMessage& front, bool readsPatchId, con
 
         settingsRetries = 0;
         settingsNotRead = why;
+        settingsGivenUp = true;
     }
 
     // The first request of a slot read gives the slot's patch id, which every
@@ -238,7 +239,10 @@ void QORConnectSequence::noteAnswered (int requestType)
         patchRequestRetries = 0;
 
     if (requestType == QORMessageType::synthSettingsRequest)
+    {
         settingsRetries = 0;
+        settingsGivenUp = false;
+    }
 }
 
 //==============================================================================
@@ -290,6 +294,7 @@ void QORConnectSequence::reset()
     listReadUpTo = 0;
     pageRetries = 0;
     settingsRetries = 0;
+    settingsGivenUp = false;
     patchRequestRetries = 0;
     memoryAnswersDue.clear();
     placeRequests.clear();

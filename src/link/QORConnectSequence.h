@@ -91,6 +91,17 @@ public:
     /** Why the settings could not be read, not yet told (emptied). */
     juce::String takeSettingsNotRead() { return std::exchange (settingsNotRead, {}); }
 
+    /** Whether a settings dump that no request awaits is the late answer to
+        the request given up: nothing else of the instrument's is in the model
+        then, and no edit of the musician's could have come since (emptied).
+    */
+    bool takeLateSettings() noexcept { return std::exchange (settingsGivenUp, false); }
+
+    /** The instrument reported settings changed on its panel: the model holds
+        them, and the musician may change them since; a late answer is old now.
+    */
+    void noteSettingsReported() noexcept { settingsGivenUp = false; }
+
     //==============================================================================
     /** A store or a delete in memory was written: its answer is due. */
     void noteMemoryWrite (const QORSendMessage::Ptr& message);
@@ -124,6 +135,7 @@ private:
     int patchRequestRetries = 0;
     static constexpr int maxRetries = 1; // a second time-out in a row; a third would lose the link
     juce::String settingsNotRead;        // why the settings could not be read, not yet told
+    bool settingsGivenUp = false;        // and no settings came since
 
     // Stores and deletes written whose answer (a page of names, a delete
     // response) has not come yet, oldest first, and the page requests that

@@ -54,8 +54,9 @@ void QORProtocol::messageReceived (QORReceiveMessage* message)
     // The matching runs first: the first identify reply sets the link up here,
     // so the listeners already receive that very reply.
     // A dump no request awaits (late, or a copy) would write over what the
-    // read asked for now, and such an acknowledgement would start or end a
-    // read the link does not count: they are left out.
+    // read asked for now, or the settings over the musician's later change,
+    // and such an acknowledgement would start or end a read the link does not
+    // count: they are left out.
     if (! sender.handleReply (message))
         return;
 
@@ -69,7 +70,7 @@ void QORProtocol::spontaneousMessageReceived (QORReceiveMessage* message)
     if (! connected || ! ready)
         return;
 
-    sender.noteReport();
+    sender.noteReport (message->getType());
     listeners.call ([message] (Listener& l)
                     { l.spontaneousMessageReceived (message); });
 }

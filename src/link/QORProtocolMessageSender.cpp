@@ -719,10 +719,13 @@ bool QORProtocolMessageSender::isReadingSlot (int slot) const
     return slotReads.isReading (slot);
 }
 
-void QORProtocolMessageSender::noteReport()
+void QORProtocolMessageSender::noteReport (int type)
 {
     const juce::ScopedLock sl (queueLock);
     lastTraffic = clock();
+
+    if (type == QORMessageType::synthSettingsUpdate)
+        connectSequence.noteSettingsReported();
 }
 
 void QORProtocolMessageSender::receiveBegins()
@@ -873,9 +876,13 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
             popFront (reports);
             timeoutsInARow = 0;
         }
+        else if (type == QORMessageType::synthSetting && connectSequence.takeLateSettings())
+        {
+            log ("the global settings given up came late; taken");
+        }
         else if (type != QORMessageType::iAm && type != QORMessageType::newPatchInSlot)
         {
-            awaited = ! QORReplyMatching::carriesReadPatchId (type) && ! QORReplyMatching::marksReadBounds (type);
+            awaited = ! QORReplyMatching::isStaleUnlessAwaited (type);
             log ("a reply of type " + juce::String (type) + " that no sent message awaits; ignored");
         }
     }

@@ -199,9 +199,11 @@ public:
     int getPatchId (int slot) const;
 
     /** The reply matching: called for every reply or dump, on the MIDI input
-        thread. Returns false for a dump of a slot read, or an acknowledgement
-        that opens or closes one, that no request awaits (late, or a copy): it
-        is not the instrument's answer to anything asked now.
+        thread. Returns false for a dump of a slot read or the global settings,
+        or an acknowledgement that opens or closes a read, that no request
+        awaits (late, or a copy): it is not the instrument's answer to anything
+        asked now. Settings that come after their request was given up, with
+        no settings reported since, are the late answer and taken.
     */
     bool handleReply (QORReceiveMessage* message);
 
@@ -211,10 +213,12 @@ public:
     */
     void handleRefusedReply (int replyType, int slot, const juce::String& reason);
 
-    /** A report of a change made on the instrument arrived: the link is alive
-        (delays the keep-alive) but the pacing is not affected. MIDI input thread.
+    /** A report of a change made on the instrument arrived, of this type: the
+        link is alive (delays the keep-alive) but the pacing is not affected; a
+        settings update makes a late answer to a settings request given up old.
+        MIDI input thread.
     */
-    void noteReport();
+    void noteReport (int type = 0);
 
     /** The receiving side begins and ends handing one incoming frame on. Its
         thread may wait meanwhile (a listener waiting for a window that draws

@@ -177,6 +177,11 @@ bool QORReplyMatching::carriesReadPatchId (int type)
     }
 }
 
+bool QORReplyMatching::isStaleUnlessAwaited (int type)
+{
+    return carriesReadPatchId (type) || marksReadBounds (type) || type == QORMessageType::synthSetting;
+}
+
 void QORReplyMatching::checkReadPatchId (const QORSendMessage& front, const QORReceiveMessage& reply, int heldPatchId, QORSlotReads& reads)
 {
     // The dumps of a read come with the id the instrument holds for the slot;

@@ -103,6 +103,17 @@ public:
     */
     static bool marksReadBounds (int type);
 
+    /** True for the replies that tell what the instrument held when it was
+        asked: the dumps of a slot read and the global settings, and the
+        acknowledgements that bound a read (marksReadBounds). One that no
+        request awaits is a late answer or a copy of one, and taken as news it
+        would put old values back over later edits: the link leaves it out
+        (the settings given up excepted: QORConnectSequence::takeLateSettings).
+        The instrument tells of a change made on its panel in a report of its
+        own (a settings update, a new patch in a slot), never in such a dump.
+    */
+    static bool isStaleUnlessAwaited (int type);
+
     /** A dump that released a request of a slot read came for another patch
         id than the one held for its slot: the read notes it as missing.
     */

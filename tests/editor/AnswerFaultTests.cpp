@@ -192,6 +192,64 @@ TEST_F (AnswerFaults, SettingsWhoseAnswerIsLostOrDamagedAreAskedAgainOrTheMusici
     }
 }
 
+TEST_F (AnswerFaults, SettingsThatComeAfterTheyWereGivenUpAreTakenUnlessThePanelChangedThemSince)
+{
+    // The answer to the settings asked for at the connect comes after the
+    // link gave it up (its copy placed here once the musician was told).
+    struct Case
+    {
+        const char* name;
+        bool panelFirst; // the instrument reported settings changed on its panel before it
+    };
+
+    const Case cases[] = {
+        { "the late answer alone", false },
+        { "the late answer after a change on the panel", true },
+    };
+
+    auto asked = sim.getSettings();
+    asked.midiClockBpm = 133;
+    asked.name = "Stage Left";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        sim.setSettings (asked);
+        const auto since = problems.get().size();
+        addFault (Kind::drop, settingsRequest, 2);
+        connect();
+        ASSERT_TRUE (settles());
+        ASSERT_TRUE (toldSince (since, "global settings could not be read").isNotEmpty()) << problems.all();
+        ASSERT_TRUE (editor.areSynthSettingsUnread());
+
+        if (c.panelFirst)
+        {
+            auto panel = asked;
+            panel.midiClockBpm = 150;
+            panel.name = "Panel";
+            sim.changeSettingsOnPanel (panel);
+            ASSERT_TRUE (waitUntil ([this]
+                                    { return ! editor.areSynthSettingsUnread(); }));
+        }
+
+        sim.sendStrayFrame (qorsim::frames::settingsDump (asked));
+
+        // An answered edit behind it: the late answer has been handled.
+        ASSERT_TRUE (editor.setPatchName (0, juce::String ("Behind ") + (c.panelFirst ? "panel" : "late")));
+        ASSERT_TRUE (waitForQueue());
+
+        QORSynthSettings model;
+        {
+            const juce::ScopedLock sl (editor.lock);
+            model = QORSynthSettings::from (*editor.synth);
+        }
+
+        EXPECT_FALSE (editor.areSynthSettingsUnread());
+        EXPECT_EQ (model.midiClockBpm, sim.getSettings().midiClockBpm);
+        EXPECT_EQ (model.name, sim.getSettings().name);
+    }
+}
+
 //==============================================================================
 TEST_F (AnswerFaults, APlaceWhoseStoreOrDeleteAnswerIsDamagedIsAskedAgainAndShowsWhatItHolds)
 {

@@ -1,5 +1,9 @@
 #include "EditTestFixture.h"
 
+#include "link/QORProtocolMessageSender.h"
+
+#include <atomic>
+
 /*  The global-settings operation: the model takes the settings at once, the
     instrument gets them in one message, and a reconnect reads them back equal.
 */
@@ -159,6 +163,109 @@ TEST_F (SynthSettingsEdit, RefusedSettingsChangeNothing)
     ASSERT_TRUE (waitForQueue());
     EXPECT_NE (sim.getSettings().midiClockBpm, 33);
     EXPECT_GT (sim.getNumFramesReceived(), framesBefore); // the reconnect itself talked
+}
+
+/** The instrument's settings as they were sent, stale or new, at the moment
+    chosen: once the musician's change is answered, or just before its frame
+    leaves (placed by the link's hold before a write, on the sender thread).
+*/
+class SettingsFromTheInstrument : public SynthSettingsEdit
+{
+protected:
+    struct Before
+    {
+        std::atomic<bool> armed { false };
+        std::atomic<bool> sent { false };
+        qorsim::frames::Frame frame;
+    };
+
+    void SetUp() override
+    {
+        SynthSettingsEdit::SetUp();
+
+        // The link's thread keeps it past the fixture's own members: it holds
+        // only what the base class keeps.
+        auto* instrument = &sim;
+        auto* midiDevice = device.get();
+        editor.protocol->getSender().setHoldBeforeWrite ([before = before, instrument, midiDevice] (const QORSendMessage& m)
+                                                         {
+                                                             if (m.getType() != QORMessageType::changeSynthSettings || ! before->armed.exchange (false))
+                                                                 return;
+
+                                                             instrument->sendStrayFrame (before->frame);
+                                                             before->sent = true;
+                                                             waitUntil ([midiDevice]
+                                                                        { return midiDevice->getNumPendingMessages() == 0; },
+                                                                        5000); });
+    }
+
+    std::shared_ptr<Before> before = std::make_shared<Before>();
+};
+
+TEST_F (SettingsFromTheInstrument, AnOldSettingsDumpNoRequestAwaitsLeavesALaterChangeWhileAPanelChangeIsFollowed)
+{
+    enum class Comes
+    {
+        afterTheChange,
+        asTheChangeLeaves
+    };
+
+    struct Case
+    {
+        const char* name;
+        Comes when;
+        bool fromPanel; // a settings update of the panel, not a copy of the connect's answer
+    };
+
+    const Case cases[] = {
+        { "a late copy of the settings answer, after the change", Comes::afterTheChange, false },
+        { "a late copy of the settings answer, as the change leaves", Comes::asTheChangeLeaves, false },
+        { "a change on the panel, after the change", Comes::afterTheChange, true },
+    };
+
+    // What the connect read: a copy of its answer brings these back.
+    const auto read = sim.getSettings();
+    auto bpm = 60;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto wanted = modelSettings();
+        wanted.midiClockBpm = ++bpm;
+        wanted.name = "Musician " + juce::String (bpm);
+
+        auto panel = sim.getSettings();
+        panel.midiClockBpm = 226;
+        panel.name = "Panel " + juce::String (bpm);
+
+        before->frame = qorsim::frames::settingsDump (read);
+        before->sent = false;
+        before->armed = c.when == Comes::asTheChangeLeaves;
+
+        ASSERT_TRUE (editor.setSynthSettings (currentSynth(), wanted, true));
+        ASSERT_TRUE (waitForQueue());
+        ASSERT_EQ (sim.getSettings().midiClockBpm, bpm);
+
+        if (c.fromPanel)
+            sim.changeSettingsOnPanel (panel);
+        else if (c.when == Comes::afterTheChange)
+            sim.sendStrayFrame (before->frame);
+        else
+            EXPECT_TRUE (before->sent.load());
+
+        // An answered edit behind it: what came before has been handled.
+        ASSERT_TRUE (editor.setPatchName (0, juce::String ("Behind ") + juce::String (bpm)));
+        ASSERT_TRUE (waitForQueue());
+
+        const auto held = sim.getSettings();
+        const auto model = modelSettings();
+        EXPECT_EQ (held.midiClockBpm, c.fromPanel ? 226 : bpm);
+        EXPECT_EQ (model.midiClockBpm, held.midiClockBpm);
+        EXPECT_EQ (model.name, held.name);
+    }
+
+    EXPECT_GT (getLog().joinIntoString ("\n").indexOf ("a reply of type 1625 that no sent message awaits; ignored"), -1);
+    EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
 }
 
 TEST_F (SynthSettingsEdit, NameIsCutToWhatTheInstrumentKeeps)
