@@ -99,22 +99,24 @@ protected:
         editor.removeListener (&losses);
         editor.removeListener (&problems);
 
+        // The violations lead, each with its time and the frames around it:
+        // a long report may be cut short where it is shown.
         if (const auto violations = unexpectedViolations(); ! violations.isEmpty())
-        {
-            juce::StringArray wire;
-
-            for (auto& e : sim.getTrace())
-                wire.add (qorsim::describeEvent (e));
-
-            // The violations lead, each with its time and the frames around it:
-            // a long report may be cut short where it is shown.
             ADD_FAILURE() << "seed " << GetParam() << ": " << violations.joinIntoString ("\n") << "\nsteps:\n"
-                          << steps.joinIntoString ("\n") << "\nlog:\n"
-                          << getLog().joinIntoString ("\n") << "\nwire since the link was ready:\n"
-                          << wire.joinIntoString ("\n");
-        }
+                          << steps.joinIntoString ("\n") << logAndWire();
 
         EditorWithInstrument::TearDown();
+    }
+
+    /** The editor's log and every frame since the link was ready. */
+    juce::String logAndWire() const
+    {
+        juce::StringArray wire;
+
+        for (auto& e : sim.getTrace())
+            wire.add (qorsim::describeEvent (e));
+
+        return "\nlog:\n" + getLog().joinIntoString ("\n") + "\nwire since the link was ready:\n" + wire.joinIntoString ("\n");
     }
 
     /** The answers to an upload's first packets lost in a row take the link
@@ -657,7 +659,9 @@ TEST_P (RandomEditsWithFaults, ModelEqualsInstrumentAndEveryEditArrivesOrIsTold)
     const auto trail = "seed " + juce::String (seed) + "\n" + steps.joinIntoString ("\n") + "\nproblems:\n"
                        + problems.get().joinIntoString ("\n");
 
-    ASSERT_TRUE (settle()) << trail;
+    if (const auto settled = settle(); ! settled)
+        FAIL() << settled.message() << "\n"
+               << trail << logAndWire();
 
     for (int slot = 0; slot < 4; ++slot)
     {
