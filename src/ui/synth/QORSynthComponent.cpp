@@ -159,12 +159,15 @@ void QORSynthComponent::update()
         serialLabel.setText ("Serial : " + serialText (serial), juce::dontSendNotification);
     }
 
-    // The version is known once the instrument has answered, whatever its model.
-    const auto type = "Type : " + modelName (model) + "\t OS version : " + juce::String ((float) major + (float) minor / 100.0f, 2);
+    // The version is known once the instrument has answered, whatever its
+    // model. The text is made only when one of its numbers moved: this runs on
+    // every refresh pass, and formatting a number costs more than the rest.
+    const std::array<int, 3> type { model, major, minor };
 
     if (type != shownType)
     {
         shownType = type;
-        typeLabel.setText (type, juce::dontSendNotification);
+        typeLabel.setText ("Type : " + modelName (model) + "\t OS version : " + juce::String ((float) major + (float) minor / 100.0f, 2),
+                           juce::dontSendNotification);
     }
 }
