@@ -182,12 +182,8 @@ void QORSlotComponent::buildViews()
 
     setContentNonOwned (patchComponent.get(), true);
 
-    notesEditor = std::make_unique<QORNotesEditor>();
-    notesEditor->setMultiLine (true, true);
-    notesEditor->setReturnKeyStartsNewLine (true);
+    // The editor is made when the notes are first shown (makeNotesEditor).
     notesPanel = std::make_unique<QORNotesPanel> ("Patch Notes", 300, false);
-    notesPanel->setContent (notesEditor.get(), false);
-    notesEditor->addListener (this);
     patchComponent->addChildComponent (*notesPanel);
 
     // The notes are laid out only once they are shown: the window is built
@@ -325,8 +321,25 @@ void QORSlotComponent::storeNotes()
     editor->setPatchNotes (shownPatch, typed);
 }
 
+void QORSlotComponent::makeNotesEditor()
+{
+    // Made only when first shown: every editor of the framework, from when it
+    // is made, has the desktop poll the pointer ten times a second, a cost the
+    // idle program would carry for notes nobody looks at.
+    if (notesEditor != nullptr || notesPanel == nullptr)
+        return;
+
+    notesEditor = std::make_unique<QORNotesEditor>();
+    notesEditor->setMultiLine (true, true);
+    notesEditor->setReturnKeyStartsNewLine (true);
+    notesPanel->setContent (notesEditor.get(), false);
+    notesEditor->addListener (this);
+}
+
 void QORSlotComponent::loadNotes()
 {
+    makeNotesEditor();
+
     if (notesLoaded || notesEditor == nullptr || shownPatch == nullptr)
         return;
 
