@@ -1,5 +1,7 @@
 #include "QORSlotComponent.h"
 
+#include <optional>
+
 namespace
 {
 /** Two interlocking gear wheels, filled. */
@@ -234,7 +236,7 @@ void QORSlotComponent::update()
     if (dragStarted || ! isVisible())
         return;
 
-    juce::String name;
+    std::optional<juce::String> newName;
     bool reading = false, held = false;
     {
         const juce::ScopedLock sl (editor->lock);
@@ -259,7 +261,10 @@ void QORSlotComponent::update()
             resized();
         }
 
-        name = shownPatch->name;
+        // Copied only when the title must change: this runs on every refresh pass.
+        if (shownPatch->name != shownName)
+            newName = shownPatch->name;
+
         reading = editor->isSlotBeingRead (slotIndex);
         held = reading && editor->isSlotHeld (slotIndex);
     }
@@ -269,9 +274,9 @@ void QORSlotComponent::update()
     patchComponent->polyView->update();
     patchComponent->commonView->update();
 
-    if (name != shownName)
+    if (newName.has_value())
     {
-        shownName = name;
+        shownName = *newName;
         setName (slotTitle + "  ::  " + shownName);
     }
 

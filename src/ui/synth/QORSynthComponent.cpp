@@ -132,11 +132,15 @@ juce::String QORSynthComponent::serialText (int serialNumber)
 
 void QORSynthComponent::update()
 {
-    juce::String name;
+    std::optional<juce::String> newName;
     int serial = 0, model = 0, used = 0, major = 0, minor = 0;
     {
         const juce::ScopedLock sl (editor.lock);
-        name = synth->name;
+
+        // Copied only when the label must change.
+        if (! shownName.has_value() || *shownName != synth->name)
+            newName = synth->name;
+
         serial = synth->serialNumber;
         model = synth->model;
         used = synth->memoryUsed;
@@ -147,10 +151,10 @@ void QORSynthComponent::update()
     if (memoryMeter != nullptr)
         memoryMeter->setUsed (used);
 
-    if (! shownName.has_value() || *shownName != name)
+    if (newName.has_value())
     {
-        shownName = name;
-        nameLabel.setText ("Name : " + name, juce::dontSendNotification);
+        shownName = newName;
+        nameLabel.setText ("Name : " + *newName, juce::dontSendNotification);
     }
 
     if (shownSerial != serial)
