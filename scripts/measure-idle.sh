@@ -6,10 +6,13 @@
 # display), the four slot windows are tiled, an empty framework window
 # (tools/emptywindow) is opened beside the program, and then both are left
 # alone. Their processor time (in percent of one core) is read from /proc over
-# 10 s, three times; the medians, their ratio, the program's threads and its
-# resident memory are reported. It fails when the program costs more than 1.3
-# times the empty window, or holds 250 MB or more. Build the program in Release
-# for figures that mean anything (scripts/run.sh builds one in build-run).
+# 10 s, three times (QOR_IDLE_ROUNDS sets another count); the medians, their
+# ratio, each thread's share and wake-ups and the program's resident memory
+# are reported. It fails when the program costs more than 1.3 times the empty
+# window, or holds 250 MB or more. Build the program in Release for figures
+# that mean anything (scripts/run.sh builds one in build-run). On a shared
+# machine the other work moves both figures and their ratio from run to run:
+# measure more than once.
 #
 # The empty window is QOR_EMPTY_WINDOW when that is set, else the emptywindow
 # target of the build folder the program lies in, built (with QOR_JOBS jobs,
