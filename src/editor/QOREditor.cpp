@@ -321,9 +321,18 @@ void QOREditor::messageReceived (QORReceiveMessage* message)
 
     {
         const juce::ScopedLock sl (lock);
+
+        // The keep-alive is answered every few seconds with the identity
+        // already known: a revision moved for it would have every view read
+        // the whole model again for nothing.
+        const bool identity = message->getType() == QORMessageType::iAm;
+        const auto before = identity ? identityReplyState() : std::vector<juce::int64>();
+
         replies->apply (*message);
         forgetConfirmedEdits();
-        noteModelChanged();
+
+        if (! identity || identityReplyState() != before)
+            noteModelChanged();
     }
 
     askChoices();

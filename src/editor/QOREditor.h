@@ -539,6 +539,12 @@ private:
     /** Forgets the edits the instrument has confirmed since. `lock` held. */
     void forgetConfirmedEdits();
 
+    /** All that applying the instrument's identity (the answer to the
+        link's keep-alive, too) may change: the same before and after means
+        the model did not change and its revision stays. `lock` held.
+    */
+    std::vector<juce::int64> identityReplyState() const;
+
     /** The link went: the reads stop, the whole patches are held (with what
         they carry that the instrument never confirmed) and a slot read in
         place is marked short of parts. `lock` held.

@@ -36,7 +36,6 @@ int take (int& left, int wanted)
 MainComponent::MainComponent (QOREditor* editorToUse)
     : editor (editorToUse)
 {
-    fileFilter = std::make_unique<juce::WildcardFileFilter> ("*.pch;*.PCH", juce::String(), "Patch File");
     setOpaque (true);
     tooltipWindow = std::make_unique<QORHoverTooltips> (*this, 500);
 
@@ -61,10 +60,7 @@ MainComponent::MainComponent (QOREditor* editorToUse)
     for (auto* c : std::initializer_list<juce::Component*> { patchInfo.get(), portamentoPanel.get(), morphPanel.get(), modulePalette.get(), slotArea.get() })
         addAndMakeVisible (c);
 
-    fileBrowser = std::make_unique<juce::FileBrowserComponent> (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                                                juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                                                fileFilter.get(), nullptr);
-    fileBrowser->addListener (this);
+    fileTab = std::make_unique<QORFileTab> (static_cast<juce::FileBrowserListener&> (*this));
 
     knobFloater = std::make_unique<QORKnobMapWindow> (*editor, false);
 
@@ -82,9 +78,7 @@ MainComponent::~MainComponent()
     refreshClock.reset();
     stopTimer();
     cancelPendingUpdate();
-    fileBrowser->removeListener (this);
-    fileBrowser.reset();
-    fileFilter.reset();
+    fileTab.reset();
     rebuildSynthPanel (nullptr);
     removeAllChildren();
     knobFloater.reset();

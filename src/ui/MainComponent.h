@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QORFileTab.h"
 #include "QORFrameClock.h"
 #include "QORHoverTooltips.h"
 #include "QORModuleMenuComponent.h"
@@ -80,7 +81,8 @@ public:
     juce::Component& getSlotArea() const noexcept { return *slotArea; }
     juce::TabbedComponent* getSideTabs() const noexcept { return sideTabs.get(); }
     juce::ShapeButton& getMenuButton() const noexcept { return *menuButton; }
-    juce::FileBrowserComponent& getFileBrowser() const noexcept { return *fileBrowser; }
+    /** The side panel's file browser; null until its tab has been shown. */
+    juce::FileBrowserComponent* getFileBrowser() const noexcept { return fileTab->getBrowser(); }
     QORKnobMapWindow& getKnobFloater() const noexcept { return *knobFloater; }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow->getWindow(); }
     juce::Component& getPanel (const juce::String& name) const;
@@ -176,8 +178,7 @@ private:
     std::unique_ptr<QORKnobMapWindow> knobFloater;
     bool knobFloaterUnplaced = true;
     int lastSelectedSlot = -1;
-    std::unique_ptr<juce::WildcardFileFilter> fileFilter;
-    std::unique_ptr<juce::FileBrowserComponent> fileBrowser;
+    std::unique_ptr<QORFileTab> fileTab;
     std::unique_ptr<juce::ShapeButton> menuButton;
     juce::Path closeShape, menuShape;
     juce::Rectangle<int> leftArea, mainArea, topArea;

@@ -173,7 +173,7 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
     const auto colour = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
     sideTabs->addTab ("Settings", colour, synthSettings.get(), false);
     sideTabs->addTab ("Synth", colour, synthBrowser.get(), false);
-    sideTabs->addTab ("File", colour, fileBrowser.get(), false);
+    sideTabs->addTab ("File", colour, fileTab.get(), false);
     addChildComponent (*sideTabs);
 
     // Made after the window took its look and feel: the parts a component

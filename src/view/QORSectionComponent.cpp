@@ -205,6 +205,7 @@ void QORSectionComponent::update()
 
     followCableVisibility();
     shownRevision = revision;
+    ++modelReads;
 
     for (auto* face : moduleComponents)
         face->update();

@@ -56,6 +56,9 @@ public:
     /** The polled refresh; nothing while a gesture or a palette drag is in progress. */
     void update();
 
+    /** The refresh passes that read the model: those in which its revision had moved. */
+    int getNumModelReads() const noexcept { return modelReads; }
+
     //==============================================================================
     /** What a menu was opened on: the patch, the place, and the module and jack under
         the pointer (module -1 and connector -1 when none). A choice is applied to
@@ -212,6 +215,7 @@ private:
 
     // The editor's model revision at the last full pass; none before the first.
     juce::uint64 shownRevision = ~juce::uint64 (0);
+    int modelReads = 0;
 
     std::unique_ptr<QORSectionGesture> gesture;
     std::unique_ptr<QORSectionMenus> menus;

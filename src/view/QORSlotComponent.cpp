@@ -1,5 +1,7 @@
 #include "QORSlotComponent.h"
 
+#include <optional>
+
 namespace
 {
 /** Two interlocking gear wheels, filled. */
@@ -182,12 +184,8 @@ void QORSlotComponent::buildViews()
 
     setContentNonOwned (patchComponent.get(), true);
 
-    notesEditor = std::make_unique<QORNotesEditor>();
-    notesEditor->setMultiLine (true, true);
-    notesEditor->setReturnKeyStartsNewLine (true);
+    // The editor is made when the notes are first shown (makeNotesEditor).
     notesPanel = std::make_unique<QORNotesPanel> ("Patch Notes", 300, false);
-    notesPanel->setContent (notesEditor.get(), false);
-    notesEditor->addListener (this);
     patchComponent->addChildComponent (*notesPanel);
 
     // The notes are laid out only once they are shown: the window is built
@@ -238,7 +236,7 @@ void QORSlotComponent::update()
     if (dragStarted || ! isVisible())
         return;
 
-    juce::String name;
+    std::optional<juce::String> newName;
     bool reading = false, held = false;
     {
         const juce::ScopedLock sl (editor->lock);
@@ -263,7 +261,10 @@ void QORSlotComponent::update()
             resized();
         }
 
-        name = shownPatch->name;
+        // Copied only when the title must change: this runs on every refresh pass.
+        if (shownPatch->name != shownName)
+            newName = shownPatch->name;
+
         reading = editor->isSlotBeingRead (slotIndex);
         held = reading && editor->isSlotHeld (slotIndex);
     }
@@ -273,9 +274,9 @@ void QORSlotComponent::update()
     patchComponent->polyView->update();
     patchComponent->commonView->update();
 
-    if (name != shownName)
+    if (newName.has_value())
     {
-        shownName = name;
+        shownName = *newName;
         setName (slotTitle + "  ::  " + shownName);
     }
 
@@ -325,8 +326,25 @@ void QORSlotComponent::storeNotes()
     editor->setPatchNotes (shownPatch, typed);
 }
 
+void QORSlotComponent::makeNotesEditor()
+{
+    // Made only when first shown: every editor of the framework, from when it
+    // is made, has the desktop poll the pointer ten times a second, a cost the
+    // idle program would carry for notes nobody looks at.
+    if (notesEditor != nullptr || notesPanel == nullptr)
+        return;
+
+    notesEditor = std::make_unique<QORNotesEditor>();
+    notesEditor->setMultiLine (true, true);
+    notesEditor->setReturnKeyStartsNewLine (true);
+    notesPanel->setContent (notesEditor.get(), false);
+    notesEditor->addListener (this);
+}
+
 void QORSlotComponent::loadNotes()
 {
+    makeNotesEditor();
+
     if (notesLoaded || notesEditor == nullptr || shownPatch == nullptr)
         return;
 

@@ -81,6 +81,7 @@ public:
     std::unique_ptr<QORSlotPanel> settingsPanel;
     std::unique_ptr<QORNotesPanel> notesPanel;
     std::unique_ptr<juce::ShapeButton> notesButton;
+    /** Made when the notes are first shown; null until then. */
     std::unique_ptr<QORNotesEditor> notesEditor;
 
     /** True once the notes editor holds the shown patch's notes. */
@@ -95,6 +96,7 @@ public:
 
 private:
     void buildViews();
+    void makeNotesEditor();
     void refreshSettingsPanelLook();
     void showReading (bool reading, bool held);
     void placeReadingNotice();

@@ -164,6 +164,34 @@ TEST_F (MainWindow, FocusHandedOnByTheWindowLeavesTheSelectedSlotAlone)
     }
 }
 
+// The File tab's browser is made when the tab is first shown: while one
+// exists, its file name editor has the desktop poll the pointer ten times a
+// second, which the idle program would carry for a tab nobody opened.
+TEST_F (MainWindow, TheFileTabsBrowserIsMadeWhenTheTabIsFirstShown)
+{
+    ASSERT_TRUE (connectAndShow());
+    main().setBounds (0, 0, 1400, 1140);
+    ASSERT_NE (main().getSideTabs(), nullptr);
+    EXPECT_EQ (main().getFileBrowser(), nullptr);
+
+    main().getMenuButton().triggerClick();
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return main().getSideTabs()->isVisible(); }));
+    EXPECT_EQ (main().getFileBrowser(), nullptr);
+
+    main().getSideTabs()->setCurrentTabIndex (2);
+    auto* browser = main().getFileBrowser();
+    ASSERT_NE (browser, nullptr);
+    EXPECT_TRUE (browser->isShowing());
+    EXPECT_FALSE (browser->getBounds().isEmpty());
+    EXPECT_EQ (browser->getRoot(), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+
+    // Made once: the tab shown again keeps it.
+    main().getSideTabs()->setCurrentTabIndex (0);
+    main().getSideTabs()->setCurrentTabIndex (2);
+    EXPECT_EQ (main().getFileBrowser(), browser);
+}
+
 TEST_F (MainWindow, TilesTheSlotArea)
 {
     ASSERT_TRUE (connectAndShow());

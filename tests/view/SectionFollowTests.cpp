@@ -95,6 +95,47 @@ TEST_F (SectionFollowsTheInstrument, AValueTurnedOnTheInstrumentShowsAtTheNextRe
     EXPECT_EQ (control->shownValue, value);
 }
 
+TEST_F (SectionFollowsTheInstrument, KeepAlivesReadNothingAndAValueTurnedShowsAtTheNextPass)
+{
+    canvas->update();
+    const auto reads = canvas->getNumModelReads();
+    ASSERT_EQ (reads, 1);
+
+    // The link asks the instrument who it is whenever it has been quiet for a
+    // while (300 ms in the tests): the passes in between find nothing new.
+    const auto keepAlives = [this]
+    { return sim.getNumFramesReceived() - sim.getNumFramesReceivedOtherThanIdentify(); };
+    const auto asked = keepAlives();
+    ASSERT_TRUE (messagepump::pumpUntil ([&]
+                                         {
+                                             canvas->update();
+                                             return keepAlives() >= asked + 3; }));
+    ASSERT_TRUE (messagepump::pumpUntil ([&]
+                                         { return editortest::linkCaughtUp (editor, sim, *device); }));
+    canvas->update();
+    EXPECT_EQ (canvas->getNumModelReads(), reads);
+
+    QORParameterComponent* control = nullptr;
+    QORModuleComponent* face = nullptr;
+
+    for (auto* f : canvas->moduleComponents)
+        for (auto* c : f->parameterComponents)
+            if (control == nullptr && c->getParameterNumber() == 0 && f->findModule()->parameters[0]->maximum > 1)
+                std::tie (control, face) = std::make_tuple (c, f);
+
+    ASSERT_NE (control, nullptr);
+    const auto index = face->getModuleIndex();
+    const auto value = control->shownValue == 1 ? 2 : 1;
+
+    sim.turnKnob (0, QORSectionLocation::poly, index, 0, value);
+    ASSERT_TRUE (modelBecomes ([&] (QORPatch& p)
+                               { return p.findParameter (QORSectionLocation::poly, index, 0)->value == value; }));
+
+    canvas->update();
+    EXPECT_EQ (canvas->getNumModelReads(), reads + 1);
+    EXPECT_EQ (control->shownValue, value);
+}
+
 TEST_F (SectionFollowsTheInstrument, LightsReportedShowAtTheNextRefresh)
 {
     canvas->update();

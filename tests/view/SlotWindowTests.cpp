@@ -165,9 +165,11 @@ TEST_F (SlotWindow, ANewPatchInTheSlotReplacesEveryViewOfTheOldOne)
     EXPECT_FALSE (window->settingsPanel->isVisible());
     EXPECT_FALSE (window->notesPanel->isPanelShowing());
 
-    // The notes are laid out when shown, not while the refresh holds the lock.
-    EXPECT_TRUE (window->notesEditor->isEmpty());
+    // The notes are laid out when shown, not while the refresh holds the lock:
+    // their editor is not even made until then.
+    EXPECT_EQ (window->notesEditor, nullptr);
     window->buttonClicked (window->notesButton.get());
+    ASSERT_NE (window->notesEditor, nullptr);
     EXPECT_EQ (window->notesEditor->getText(), "second notes");
     EXPECT_EQ (window->patchComponent->polyView->moduleComponents.size(), 2);
     EXPECT_EQ (window->getContentComponent(), window->patchComponent.get());
@@ -466,10 +468,12 @@ TEST_F (SlotWindow, NotesAreLaidOutAtThePanelsWidth)
 
         window->update();
         ASSERT_EQ (window->shownPatch, next);
-        auto& shown = *window->notesEditor;
 
-        // Before the panel has its place the editor has no width: the notes wait.
+        // Before the panel has its place the editor (made as the notes are
+        // first loaded) has no width: the notes wait.
         window->loadNotes();
+        ASSERT_NE (window->notesEditor, nullptr);
+        auto& shown = *window->notesEditor;
         EXPECT_TRUE (shown.isWaitingForWidth());
         EXPECT_TRUE (shown.isReadOnly());
         EXPECT_FALSE (shown.holdsNotesAsTheyAre());
@@ -496,18 +500,22 @@ TEST_F (SlotWindow, NotesAreLaidOutAtThePanelsWidth)
     }
 }
 
-// Hidden notes cost nothing while the program is left alone: no caret blinks
-// in an editor without the focus, and the panel watches the desktop's mouse
-// drags (to be dragged shut) only while it is shown.
+// Hidden notes cost nothing while the program is left alone: notes never
+// shown have no editor (an editor of the framework has the desktop poll the
+// pointer from when it is made), no caret blinks in an editor without the
+// focus, and the panel watches the desktop's mouse drags (to be dragged shut)
+// only while it is shown.
 TEST_F (SlotWindow, HiddenNotesKeepNoCaretAndWatchNoDrags)
 {
-    auto& notes = *window->notesEditor;
-    EXPECT_EQ (findCaret (notes), nullptr);
+    EXPECT_EQ (window->notesEditor, nullptr);
     EXPECT_FALSE (window->notesPanel->isWatchingDrags());
 
     window->buttonClicked (window->notesButton.get());
     EXPECT_TRUE (window->notesPanel->isPanelShowing());
     EXPECT_TRUE (window->notesPanel->isWatchingDrags());
+    ASSERT_NE (window->notesEditor, nullptr);
+    auto& notes = *window->notesEditor;
+    EXPECT_EQ (findCaret (notes), nullptr);
 
     notes.focusGained (juce::Component::focusChangedDirectly);
     ASSERT_NE (findCaret (notes), nullptr);

@@ -4,6 +4,8 @@
 #include "simulator/SimModel.h"
 
 #include <iostream>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace
 {
@@ -25,12 +27,46 @@ QORSimulatorControl::QORSimulatorControl (const juce::File& f,
     : folder (f), instrument (i), editorCore (std::move (core))
 {
     folder.createDirectory();
-    startTimer (200);
+
+    // Woken only when a file arrives: the idle program does not look for
+    // commands that are not there.
+    folderWatch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+
+    if (folderWatch >= 0 && ::inotify_add_watch (folderWatch, folder.getFullPathName().toRawUTF8(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+    {
+        ::close (folderWatch);
+        folderWatch = -1;
+    }
+
+    if (folderWatch < 0)
+    {
+        startTimer (200);
+        return;
+    }
+
+    juce::LinuxEventLoop::registerFdCallback (folderWatch, [this] (int fd)
+                                              {
+                                                  alignas (inotify_event) char events[4096];
+
+                                                  while (::read (fd, events, sizeof (events)) > 0)
+                                                  {
+                                                  }
+
+                                                  takeCommands(); });
+
+    // A command written before the watch began.
+    takeCommands();
 }
 
 QORSimulatorControl::~QORSimulatorControl()
 {
     stopTimer();
+
+    if (folderWatch >= 0)
+    {
+        juce::LinuxEventLoop::unregisterFdCallback (folderWatch);
+        ::close (folderWatch);
+    }
 
     // What the program sent while it quit is seen only here: the script that
     // kept the slots learns on the program's output whether they changed.
@@ -40,6 +76,11 @@ QORSimulatorControl::~QORSimulatorControl()
 }
 
 void QORSimulatorControl::timerCallback()
+{
+    takeCommands();
+}
+
+void QORSimulatorControl::takeCommands()
 {
     const auto commandFile = folder.getChildFile ("command");
 

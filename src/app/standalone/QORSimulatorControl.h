@@ -9,9 +9,10 @@
     instrument what it holds and make it misbehave, while the program runs.
 
     With LUMIVOR_SIM_CONTROL=FOLDER, the program looks for FOLDER/command
-    five times a second. A script writes its commands there (one per line; it
-    should write another name and rename it, so that a half-written file is
-    never read). The program takes the file away, runs the commands in order
+    when a file is written or renamed into FOLDER (the system tells it; where
+    it cannot, it looks five times a second). A script writes its commands
+    there (one per line; it should write another name and rename it, so that a
+    half-written file is never read). The program takes the file away, runs the commands in order
     and writes what they answer to FOLDER/reply (again through a rename), one
     block of lines per command, then the line "done".
 
@@ -47,6 +48,7 @@ public:
 
 private:
     void timerCallback() override;
+    void takeCommands();
     juce::String check() const;
     juce::String compareFile (const juce::StringArray& words) const;
     juce::String compareSlots (const juce::StringArray& words) const;
@@ -60,6 +62,9 @@ private:
     const std::function<QOREditor*()> editorCore;
     std::array<qorsim::Patch, 4> kept;
     bool keptAny = false;
+
+    // The system's notice of files arriving in the folder (-1: polled instead).
+    int folderWatch = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORSimulatorControl)
 };

@@ -6,21 +6,34 @@
 #include "standalone/QORMidiDeviceSources.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <iostream>
+#include <unistd.h>
 #include <utility>
 
 namespace
 {
-// Set by the signal handler, which may do nothing but that; the application's
-// timer looks at it on the message thread.
+// Set by the signal handler, which may do nothing but that and wake the
+// message thread through the pipe below; the application looks at it there.
 std::atomic<bool> terminationRequested { false };
 static_assert (std::atomic<bool>::is_always_lock_free);
+
+// The write end of the pipe the message loop watches for a signal (-1: none).
+std::atomic<int> signalPipe { -1 };
+static_assert (std::atomic<int>::is_always_lock_free);
 
 extern "C" void requestTermination (int);
 
 void requestTermination (int)
 {
     terminationRequested = true;
+
+    // A full pipe already holds a wake that has not been taken.
+    if (const auto fd = signalPipe.load(); fd >= 0)
+    {
+        const char byte = 1;
+        [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
+    }
 }
 
 /** The wrapper's window, whose close button asks the program to quit as the
@@ -51,6 +64,54 @@ void installSignalHandlers()
 } // namespace
 
 //==============================================================================
+/*  Wakes the message thread for a termination signal without a timer that
+    polls for it: the handler writes a byte into a pipe the framework's message
+    loop watches, so the idle program sleeps until a signal comes. Where the
+    pipe cannot be made, the application's timer keeps looking instead.
+*/
+class QORStandaloneApplication::SignalWake final
+{
+public:
+    explicit SignalWake (std::function<void()> callback) : onWake (std::move (callback))
+    {
+        int ends[2];
+
+        if (::pipe2 (ends, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+
+        readEnd = ends[0];
+        signalPipe = ends[1];
+
+        juce::LinuxEventLoop::registerFdCallback (readEnd, [this] (int fd)
+                                                  {
+                                                      // Signals that came together are one wake.
+                                                      char bytes[64];
+
+                                                      while (::read (fd, bytes, sizeof (bytes)) > 0)
+                                                      {
+                                                      }
+
+                                                      onWake(); });
+    }
+
+    ~SignalWake()
+    {
+        if (readEnd < 0)
+            return;
+
+        juce::LinuxEventLoop::unregisterFdCallback (readEnd);
+        ::close (signalPipe.exchange (-1));
+        ::close (readEnd);
+    }
+
+    bool isWatching() const noexcept { return readEnd >= 0; }
+
+private:
+    std::function<void()> onWake;
+    int readEnd = -1;
+};
+
+//==============================================================================
 QORStandaloneApplication::QORStandaloneApplication()
 {
     startTime = juce::Time::getMillisecondCounterHiRes();
@@ -78,6 +139,8 @@ const juce::String QORStandaloneApplication::getApplicationVersion()
 //==============================================================================
 void QORStandaloneApplication::initialise (const juce::String& commandLine)
 {
+    signalWake = std::make_unique<SignalWake> ([this]
+                                               { takeTerminationRequest(); });
     installSignalHandlers();
 
     const auto arguments = juce::StringArray::fromTokens (commandLine, true);
@@ -129,14 +192,16 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
 
     // Polled, not listened to: "Reset to default state" replaces the processor
     // (and its editor core) without a word to the program. Once the link is
-    // ready only a quit signal is looked for, and a quarter second is soon
-    // enough for that, so the idle program wakes less often.
+    // ready only a quit signal is looked for, and the signal wakes the program
+    // for that itself: the idle program's timer then stops (a quarter second
+    // where the signal cannot wake it).
     startTimer (20);
 }
 
 void QORStandaloneApplication::shutdown()
 {
     stopTimer();
+    signalWake = nullptr;
 
     // It looks at the editor core, which goes with the window.
     quitGuard = nullptr;
@@ -285,9 +350,16 @@ void QORStandaloneApplication::timerCallback()
         if (auto* core = getEditorCore(); core != nullptr && core->connected.load() && core->ready.load())
             linkBecameReady();
 
-    if (readyReported && getTimerInterval() != 250)
+    if (readyReported && signalWake != nullptr && signalWake->isWatching())
+        stopTimer();
+    else if (readyReported && getTimerInterval() != 250)
         startTimer (250);
 
+    takeTerminationRequest();
+}
+
+void QORStandaloneApplication::takeTerminationRequest()
+{
     if (terminationRequested.exchange (false))
     {
         terminationSignalled = true;

@@ -61,7 +61,10 @@ public:
     QOREditor* getEditorCore() const;
 
 private:
+    class SignalWake;
+
     void timerCallback() override;
+    void takeTerminationRequest();
     void linkBecameReady();
     void finishQuit();
     void saveState();
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<QORSimulatedInstrumentRig> rig;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<QORQuitGuard> quitGuard;
+    std::unique_ptr<SignalWake> signalWake;
     bool quitWhenReady = false;
     bool readyReported = false;
     bool settingsProblemTold = false;

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 /*  The top row of the main window: the selected slot's patch name (edited on a
     click, sent at once), its requested voices (sent with the header 1000 ms
@@ -68,6 +70,8 @@ private:
     std::unique_ptr<juce::TextButton> sButton;
 
     QORShownPatch shown;
+    // The current voices and the two loads the labels show.
+    std::optional<std::tuple<int, double, double>> shownFigures;
     // The slot and patch a name is being typed for.
     QORShownPatch renaming;
     QORDelayedPatchSend delayedSend { editor, sendDelayMs };

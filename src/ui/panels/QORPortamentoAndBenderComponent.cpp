@@ -62,7 +62,9 @@ void QORPortamentoAndBenderComponent::update()
 
 void QORPortamentoAndBenderComponent::showMode (bool isAuto)
 {
-    const juce::String text (isAuto ? "Auto" : "Norm");
+    // Made once: this runs on every refresh pass.
+    static const juce::String autoText ("Auto"), normText ("Norm");
+    const auto& text = isAuto ? autoText : normText;
 
     if (modeButton->getButtonText() != text)
         modeButton->setButtonText (text);

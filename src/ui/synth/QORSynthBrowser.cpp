@@ -150,18 +150,26 @@ void QORSynthBrowser::update()
 
 bool QORSynthBrowser::copyBank (int bank)
 {
-    QORPatchListBank copy;
+    const juce::ScopedLock sl (editor.lock);
+
+    // The list, how far it was read and whether the instrument is connected
+    // each move the model's revision: the poll finds it where the last copy
+    // left it on nearly every pass, and then copies (and makes) nothing.
+    const CopiedFrom from { editor.modelRevision.load(), bank, editor.connected.load(), editor.ready.load() };
+
+    if (from == copiedFrom)
+        return false;
+
+    copiedFrom = from;
+    ++bankCopies;
+
+    const auto& copy = synth->patchLists[(size_t) bank];
     std::array<bool, numRows> known {};
-    juce::String status;
-    {
-        const juce::ScopedLock sl (editor.lock);
-        copy = synth->patchLists[(size_t) bank];
 
-        for (int i = 0; i < numRows; ++i)
-            known[(size_t) i] = isKnown (copy.entries[(size_t) i], bank, i);
+    for (int i = 0; i < numRows; ++i)
+        known[(size_t) i] = isKnown (copy.entries[(size_t) i], bank, i);
 
-        status = describeList (bank);
-    }
+    const auto status = describeList (bank);
 
     bool changed = known != contents->known;
     contents->known = known;

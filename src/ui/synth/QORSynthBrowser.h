@@ -6,6 +6,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
+#include <optional>
+#include <tuple>
 
 /*  The patch-memory browser: the instrument's 9 banks of 99 stored patches,
     one bank at a time. A double click loads a stored patch into the selected
@@ -56,6 +58,11 @@ public:
         bank is known whole, otherwise why it is not.
     */
     juce::String getListStatus() const { return listStatus; }
+
+    /** How many times the shown bank has been copied from the model: a poll
+        that finds the model as the last copy left it copies nothing.
+    */
+    int getBankCopies() const noexcept { return bankCopies; }
 
     /** Loads the patch at row of the shown bank into the model's selected slot. */
     void loadRow (int row);
@@ -131,6 +138,12 @@ private:
     juce::ListBox listBox;
     juce::Label statusLabel;
     juce::String listStatus;
+
+    // What the last copy was taken from: the model's revision, the bank, and
+    // whether the link was connected and ready.
+    using CopiedFrom = std::tuple<juce::uint64, int, bool, bool>;
+    std::optional<CopiedFrom> copiedFrom;
+    int bankCopies = 0;
 
     // Where each slot's patch came from when this browser loaded it.
     std::map<int, std::pair<int, int>> loadedFrom;

@@ -132,11 +132,15 @@ juce::String QORSynthComponent::serialText (int serialNumber)
 
 void QORSynthComponent::update()
 {
-    juce::String name;
+    std::optional<juce::String> newName;
     int serial = 0, model = 0, used = 0, major = 0, minor = 0;
     {
         const juce::ScopedLock sl (editor.lock);
-        name = synth->name;
+
+        // Copied only when the label must change.
+        if (! shownName.has_value() || *shownName != synth->name)
+            newName = synth->name;
+
         serial = synth->serialNumber;
         model = synth->model;
         used = synth->memoryUsed;
@@ -147,10 +151,10 @@ void QORSynthComponent::update()
     if (memoryMeter != nullptr)
         memoryMeter->setUsed (used);
 
-    if (! shownName.has_value() || *shownName != name)
+    if (newName.has_value())
     {
-        shownName = name;
-        nameLabel.setText ("Name : " + name, juce::dontSendNotification);
+        shownName = newName;
+        nameLabel.setText ("Name : " + *newName, juce::dontSendNotification);
     }
 
     if (shownSerial != serial)
@@ -159,12 +163,15 @@ void QORSynthComponent::update()
         serialLabel.setText ("Serial : " + serialText (serial), juce::dontSendNotification);
     }
 
-    // The version is known once the instrument has answered, whatever its model.
-    const auto type = "Type : " + modelName (model) + "\t OS version : " + juce::String ((float) major + (float) minor / 100.0f, 2);
+    // The version is known once the instrument has answered, whatever its
+    // model. The text is made only when one of its numbers moved: this runs on
+    // every refresh pass, and formatting a number costs more than the rest.
+    const std::array<int, 3> type { model, major, minor };
 
     if (type != shownType)
     {
         shownType = type;
-        typeLabel.setText (type, juce::dontSendNotification);
+        typeLabel.setText ("Type : " + modelName (model) + "\t OS version : " + juce::String ((float) major + (float) minor / 100.0f, 2),
+                           juce::dontSendNotification);
     }
 }

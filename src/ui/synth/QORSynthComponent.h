@@ -73,7 +73,7 @@ private:
     std::unique_ptr<MemoryVuMeter> memoryMeter;
 
     std::optional<int> shownSerial;
-    juce::String shownType;
+    std::optional<std::array<int, 3>> shownType; // model, OS version major and minor
     std::optional<juce::String> shownName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORSynthComponent)

@@ -324,6 +324,34 @@ TEST_F (SynthBrowser, ShownRowsFollowTheInstrumentsMemory)
 
     EXPECT_EQ (on, 1);
 }
+
+// The poll runs on every refresh pass: with nothing new in the model it copies
+// nothing (only a moved revision can make it copy), and a change is still shown
+// by the next pass.
+TEST_F (SynthBrowser, APollWithNothingNewCopiesNothing)
+{
+    browser->selectBank (2);
+    ASSERT_TRUE (shows (6, true, "Kept Bass"));
+
+    const auto revision = editor.modelRevision.load();
+    const auto copies = browser->getBankCopies();
+
+    for (int pass = 0; pass < 20; ++pass)
+        browser->update();
+
+    EXPECT_LE ((juce::uint64) (browser->getBankCopies() - copies), editor.modelRevision.load() - revision);
+    EXPECT_EQ (browser->getShownEntry (6).name, "Kept Bass");
+
+    // A bank shown anew is copied at once.
+    browser->selectBank (3);
+    EXPECT_GT (browser->getBankCopies(), copies);
+    browser->selectBank (2);
+
+    ASSERT_TRUE (editor.setPatchName (0, "Next Door"));
+    ASSERT_TRUE (waitForQueue());
+    browser->storeSlotAt (0, 7);
+    EXPECT_TRUE (shows (7, true, "Next Door"));
+}
 } // namespace
 
 namespace
