@@ -25,6 +25,12 @@ bool answersInSlot (const QORSendMessage& front, int replyType, int slot)
     if (! concernsNoSlot (front.getType()))
         return front.getSlot() == slot;
 
+    // A load from memory is written as slot A's, and its answer names the
+    // slot it loaded: another slot's report (one crossing it, or a copy of an
+    // earlier one) taken for it would leave the loaded slot never read.
+    if (front.getType() == QORMessageType::loadPatch && replyType == QORMessageType::newPatchInSlot)
+        return front.getSlot() == slot;
+
     return replyType != QORMessageType::parseIsFinishAck || slot == 0;
 }
 

@@ -115,6 +115,38 @@ TEST_F (AnswerFaults, EditsQueuedBehindALoadWhoseReportIsLostNeverReachTheLoaded
 }
 
 //==============================================================================
+TEST_F (AnswerFaults, ALoadWhoseReportIsLostIsNotAnsweredByAnotherSlotsReport)
+{
+    const auto& files = realPatchFiles();
+    ASSERT_GE (files.size(), 2);
+    putPatchFilesInSlots ([&files] (int)
+                          { return files[0]; });
+    qorsim::Patch loaded;
+    juce::String error;
+    ASSERT_TRUE (qorsim::loadPatchFile (files[1], loaded, error)) << error;
+    sim.setMemoryPatch (0, 4, loaded);
+    connect();
+
+    // The report of the load into slot D is lost, and while the load waits a
+    // copy of an earlier report of slot C comes (a merger, a loop): it names
+    // another slot, so the load is still unanswered, and slot D is read back.
+    addFault (Kind::drop, loadRequest);
+    ASSERT_TRUE (editor.loadPatchFromMemory (3, 0, 4));
+    ASSERT_TRUE (waitUntil ([this]
+                            {
+                                for (auto& e : sim.getTrace())
+                                    if (e.fromSystem && e.bytes.size() > 6 && e.bytes[5] == loadRequest)
+                                        return true;
+                                return false; }));
+    sim.sendStrayFrame (qorsim::frames::newPatchInSlot (true, 2, sim.getPatchId (2)));
+    ASSERT_TRUE (settles());
+
+    EXPECT_EQ (difference (loaded, sim.getSlotPatch (3)).toStdString(), "");
+    expectSlotInstrumentEqual (3);
+    EXPECT_EQ (editor.protocol->getSender().getPatchId (3), sim.getPatchId (3));
+}
+
+//==============================================================================
 TEST_F (AnswerFaults, SettingsWhoseAnswerIsLostOrDamagedAreAskedAgainOrTheMusicianIsTold)
 {
     struct Case

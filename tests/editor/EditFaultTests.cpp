@@ -26,6 +26,14 @@ juce::File largestFile()
     return largest;
 }
 
+// How many packets the upload of a patch file takes (0 when it cannot be read).
+int packetsOf (const juce::File& file)
+{
+    const auto result = readPatchFile (file);
+    EXPECT_TRUE (result.wasOk()) << result.error;
+    return result.wasOk() ? (int) QORPatchEncoder (*result.patch).encodePatch().size() : 0;
+}
+
 class UploadFaults : public EditorWithInstrument
 {
 protected:
@@ -61,13 +69,7 @@ TEST_F (UploadFaults, ALostCorruptOrCutAcknowledgementEndsWithModelAndInstrument
     const auto file = largestFile();
 
     // How many packets the upload takes: the first, a middle and the last one are hit.
-    QORPatch::Ptr patch;
-    {
-        auto result = readPatchFile (file);
-        ASSERT_TRUE (result.wasOk());
-        patch = result.patch;
-    }
-    const auto packets = (int) QORPatchEncoder (*patch).encodePatch().size();
+    const auto packets = packetsOf (file);
     ASSERT_GE (packets, 3);
 
     struct Case
@@ -175,13 +177,7 @@ protected:
 TEST_F (UploadWithStrayAcknowledgement, ACopyOfTheReplacedPatchsAcknowledgementNeverSetsTheSlotsIdBack)
 {
     const auto file = largestFile();
-    QORPatch::Ptr patch;
-    {
-        auto result = readPatchFile (file);
-        ASSERT_TRUE (result.wasOk());
-        patch = result.patch;
-    }
-    const auto packets = (int) QORPatchEncoder (*patch).encodePatch().size();
+    const auto packets = packetsOf (file);
     ASSERT_GE (packets, 3);
 
     // The first packet's answer gives the new patch's id; an answer to any
@@ -262,13 +258,7 @@ TEST_F (UploadWithStrayAcknowledgement, APatchLoadedOnThePanelDuringAnUploadLeav
     // ignored and the packet given up as unanswered.
     sim.setMemoryPatch (0, 4, editortest::largestRealPatch());
     const auto file = largestFile();
-    QORPatch::Ptr patch;
-    {
-        auto result = readPatchFile (file);
-        ASSERT_TRUE (result.wasOk());
-        patch = result.patch;
-    }
-    const auto packets = (int) QORPatchEncoder (*patch).encodePatch().size();
+    const auto packets = packetsOf (file);
     ASSERT_GE (packets, 3);
 
     const auto told = problems.get().size();

@@ -97,6 +97,17 @@ void EditorWithInstrument::putPatchFilesInSlots (const std::function<juce::File 
     }
 }
 
+void EditorWithInstrument::putPatchFilesInMemory (const std::function<juce::File (int position)>& fileOfPosition)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        qorsim::Patch p;
+        juce::String error;
+        ASSERT_TRUE (qorsim::loadPatchFile (fileOfPosition (i), p, error)) << error;
+        sim.setMemoryPatch (0, i, p);
+    }
+}
+
 void EditorWithInstrument::connectWithRealPatches()
 {
     ASSERT_GE (realPatchFiles().size(), 2);

@@ -82,6 +82,9 @@ protected:
     /** Gives the simulated instrument's four slots the patch files named, before a connect. */
     void putPatchFilesInSlots (const std::function<juce::File (int slot)>& fileOfSlot);
 
+    /** Gives the first four places of the instrument's first memory bank the patch files named. */
+    void putPatchFilesInMemory (const std::function<juce::File (int position)>& fileOfPosition);
+
     /** Two real patches in turn in the four slots, then connect. */
     void connectWithRealPatches();
 

@@ -78,13 +78,8 @@ protected:
         const auto& files = realPatchFiles();
         ASSERT_GE (files.size(), 4);
 
-        for (int i = 0; i < 4; ++i)
-        {
-            qorsim::Patch p;
-            juce::String error;
-            ASSERT_TRUE (qorsim::loadPatchFile (files[(i * 7 + 3) % files.size()], p, error)) << error;
-            sim.setMemoryPatch (0, i, p);
-        }
+        putPatchFilesInMemory ([&files] (int i)
+                               { return files[(i * 7 + 3) % files.size()]; });
 
         putPatchFilesInSlots ([&files] (int slot)
                               { return files[(slot * 5) % files.size()]; });

@@ -27,13 +27,8 @@ protected:
         const auto& files = realPatchFiles();
         ASSERT_GE (files.size(), 4);
 
-        for (int i = 0; i < 4; ++i)
-        {
-            qorsim::Patch p;
-            juce::String error;
-            ASSERT_TRUE (qorsim::loadPatchFile (files[i], p, error)) << error;
-            sim.setMemoryPatch (0, i, p);
-        }
+        putPatchFilesInMemory ([&files] (int i)
+                               { return files[i]; });
 
         connectWithRealPatches();
 

@@ -62,6 +62,17 @@ protected:
         return nullptr;
     }
 
+    /** The first control of a parameter 0 with more than two values, and its face. */
+    std::pair<QORParameterComponent*, QORModuleComponent*> firstTurnedControl() const
+    {
+        for (auto* f : canvas->moduleComponents)
+            for (auto* c : f->parameterComponents)
+                if (c->getParameterNumber() == 0 && f->findModule()->parameters[0]->maximum > 1)
+                    return { c, f };
+
+        return { nullptr, nullptr };
+    }
+
     QORLookAndFeel lookAndFeel;
     std::unique_ptr<QORSectionComponent> canvas;
 };
@@ -71,13 +82,7 @@ TEST_F (SectionFollowsTheInstrument, AValueTurnedOnTheInstrumentShowsAtTheNextRe
     canvas->update();
     canvas->update(); // nothing moved: a skipped pass
 
-    QORParameterComponent* control = nullptr;
-    QORModuleComponent* face = nullptr;
-
-    for (auto* f : canvas->moduleComponents)
-        for (auto* c : f->parameterComponents)
-            if (control == nullptr && c->getParameterNumber() == 0 && f->findModule()->parameters[0]->maximum > 1)
-                std::tie (control, face) = std::make_tuple (c, f);
+    const auto [control, face] = firstTurnedControl();
 
     ASSERT_NE (control, nullptr);
     const auto index = face->getModuleIndex();
@@ -115,13 +120,7 @@ TEST_F (SectionFollowsTheInstrument, KeepAlivesReadNothingAndAValueTurnedShowsAt
     canvas->update();
     EXPECT_EQ (canvas->getNumModelReads(), reads);
 
-    QORParameterComponent* control = nullptr;
-    QORModuleComponent* face = nullptr;
-
-    for (auto* f : canvas->moduleComponents)
-        for (auto* c : f->parameterComponents)
-            if (control == nullptr && c->getParameterNumber() == 0 && f->findModule()->parameters[0]->maximum > 1)
-                std::tie (control, face) = std::make_tuple (c, f);
+    const auto [control, face] = firstTurnedControl();
 
     ASSERT_NE (control, nullptr);
     const auto index = face->getModuleIndex();
