@@ -51,6 +51,19 @@ protected:
                                                          return true; });
     }
 
+    /** Every slot holds one real patch and memory place 0/4 another (loaded), then the link is set up. */
+    void connectWithAPatchToLoad (qorsim::Patch& loaded)
+    {
+        const auto& files = realPatchFiles();
+        ASSERT_GE (files.size(), 2);
+        putPatchFilesInSlots ([&files] (int)
+                              { return files[0]; });
+        juce::String error;
+        ASSERT_TRUE (qorsim::loadPatchFile (files[1], loaded, error)) << error;
+        sim.setMemoryPatch (0, 4, loaded);
+        connect();
+    }
+
     /** The first thing told since `since` that contains the text (empty when none). */
     juce::String toldSince (int since, const juce::String& text)
     {
@@ -69,15 +82,8 @@ protected:
 //==============================================================================
 TEST_F (AnswerFaults, EditsQueuedBehindALoadWhoseReportIsLostNeverReachTheLoadedPatch)
 {
-    const auto& files = realPatchFiles();
-    ASSERT_GE (files.size(), 2);
-    putPatchFilesInSlots ([&files] (int)
-                          { return files[0]; });
     qorsim::Patch loaded;
-    juce::String error;
-    ASSERT_TRUE (qorsim::loadPatchFile (files[1], loaded, error)) << error;
-    sim.setMemoryPatch (0, 4, loaded);
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connectWithAPatchToLoad (loaded));
 
     // A module of the old patch with a parameter, as the musician sees it.
     int id = 0, location = 1, module = -1, parameter = 0;
@@ -117,15 +123,8 @@ TEST_F (AnswerFaults, EditsQueuedBehindALoadWhoseReportIsLostNeverReachTheLoaded
 //==============================================================================
 TEST_F (AnswerFaults, ALoadWhoseReportIsLostIsNotAnsweredByAnotherSlotsReport)
 {
-    const auto& files = realPatchFiles();
-    ASSERT_GE (files.size(), 2);
-    putPatchFilesInSlots ([&files] (int)
-                          { return files[0]; });
     qorsim::Patch loaded;
-    juce::String error;
-    ASSERT_TRUE (qorsim::loadPatchFile (files[1], loaded, error)) << error;
-    sim.setMemoryPatch (0, 4, loaded);
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connectWithAPatchToLoad (loaded));
 
     // The report of the load into slot D is lost, and while the load waits a
     // copy of an earlier report of slot C comes (a merger, a loop): it names
