@@ -150,42 +150,46 @@ void QORSynthBrowser::update()
 
 bool QORSynthBrowser::copyBank (int bank)
 {
-    const juce::ScopedLock sl (editor.lock);
-
-    // The list, how far it was read and whether the instrument is connected
-    // each move the model's revision: the poll finds it where the last copy
-    // left it on nearly every pass, and then copies (and makes) nothing.
-    const CopiedFrom from { editor.modelRevision.load(), bank, editor.connected.load(), editor.ready.load() };
-
-    if (from == copiedFrom)
-        return false;
-
-    copiedFrom = from;
-    ++bankCopies;
-
-    const auto& copy = synth->patchLists[(size_t) bank];
-    std::array<bool, numRows> known {};
-
-    for (int i = 0; i < numRows; ++i)
-        known[(size_t) i] = isKnown (copy.entries[(size_t) i], bank, i);
-
-    const auto status = describeList (bank);
-
-    bool changed = known != contents->known;
-    contents->known = known;
-
-    for (int i = 0; i < numRows; ++i)
+    juce::String status;
+    bool changed = false;
     {
-        auto& shown = contents->entries.entries[(size_t) i];
-        const auto& now = copy.entries[(size_t) i];
+        const juce::ScopedLock sl (editor.lock);
 
-        if (shown.number != now.number || shown.name != now.name || shown.used != now.used)
+        // The list, how far it was read and whether the instrument is connected
+        // each move the model's revision: the poll finds it where the last copy
+        // left it on nearly every pass, and then copies (and makes) nothing.
+        const CopiedFrom from { editor.modelRevision.load(), bank, editor.connected.load(), editor.ready.load() };
+
+        if (from == copiedFrom)
+            return false;
+
+        copiedFrom = from;
+        ++bankCopies;
+
+        const auto& copy = synth->patchLists[(size_t) bank];
+        std::array<bool, numRows> known {};
+
+        for (int i = 0; i < numRows; ++i)
+            known[(size_t) i] = isKnown (copy.entries[(size_t) i], bank, i);
+
+        status = describeList (bank);
+        changed = known != contents->known;
+        contents->known = known;
+
+        for (int i = 0; i < numRows; ++i)
         {
-            shown = now;
-            changed = true;
+            auto& shown = contents->entries.entries[(size_t) i];
+            const auto& now = copy.entries[(size_t) i];
+
+            if (shown.number != now.number || shown.name != now.name || shown.used != now.used)
+            {
+                shown = now;
+                changed = true;
+            }
         }
     }
 
+    // The status line is set with the lock released, as the rest of the window is.
     showStatus (status);
     return changed;
 }
