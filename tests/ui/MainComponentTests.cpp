@@ -185,6 +185,7 @@ TEST_F (MainWindow, TheFileTabsBrowserIsMadeWhenTheTabIsFirstShown)
     EXPECT_TRUE (browser->isShowing());
     EXPECT_FALSE (browser->getBounds().isEmpty());
     EXPECT_EQ (browser->getRoot(), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    uitest::savePicture (main(), "main-window-file-tab");
 
     // Made once: the tab shown again keeps it.
     main().getSideTabs()->setCurrentTabIndex (0);
