@@ -18,6 +18,8 @@ QORNewDialogComponent::QORNewDialogComponent()
     {
         button.setRadioGroupId (radioGroup);
         button.setClickingTogglesState (true);
+        button.onStateChange = [this]
+        { releaseUnseenToggles (true); };
         button.onClick = [this, &button, number]
         {
             if (button.getToggleState())
@@ -63,16 +65,24 @@ void QORNewDialogComponent::resized()
 
 void QORNewDialogComponent::parentHierarchyChanged()
 {
+    releaseUnseenToggles (false);
+}
+
+void QORNewDialogComponent::releaseUnseenToggles (bool onlyPressed)
+{
     // A toggle worked from the keyboard shows itself pressed until it is next
-    // drawn, and a timer of its own looks ten times a second meanwhile. The
-    // dialog that held it has closed, so it would never be drawn: being hidden
-    // releases it.
+    // drawn, and a timer of its own looks ten times a second meanwhile (even
+    // once the pointer has moved and it no longer looks pressed). Once the
+    // dialog that held it has closed it would never be drawn: being hidden
+    // releases it. Return both works the toggle (its click comes as a posted
+    // message) and closes the dialog, so the press may come before the close
+    // or after it: both ends are watched.
     if (getParentComponent() != nullptr)
         return;
 
     for (auto& b : slotButtons)
     {
-        if (b->getState() != juce::Button::buttonDown)
+        if (onlyPressed && b->getState() != juce::Button::buttonDown)
             continue;
 
         b->setVisible (false);

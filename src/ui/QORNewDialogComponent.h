@@ -27,5 +27,7 @@ public:
     std::unique_ptr<juce::ToggleButton> localButton;
 
 private:
+    void releaseUnseenToggles (bool onlyPressed);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORNewDialogComponent)
 };

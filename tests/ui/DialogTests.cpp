@@ -39,25 +39,59 @@ TEST (NewDialog, StartsOnSlotOneAndKeepsExactlyOneChoice)
 }
 
 // A toggle worked from the keyboard shows itself pressed until it is next
-// drawn, a timer of its own looking ten times a second meanwhile; on a dialog
-// that closed at once it would never be drawn again.
+// drawn, a timer of its own looking ten times a second meanwhile (still, when
+// the pointer then passed over it); on a dialog that closed at once it would
+// never be drawn again. Return both works the toggle (a posted click) and
+// closes the dialog, so the click may be handled before the close or after it.
 TEST (NewDialog, AToggleWorkedFromTheKeyboardIsReleasedWhenTheDialogCloses)
 {
-    QORNewDialogComponent dialog;
-    juce::Component frame;
-    frame.addAndMakeVisible (dialog);
+    enum class Order
+    {
+        clickThenClose,
+        clickPointerOverThenClose,
+        closeThenClick
+    };
 
-    auto& toggle = *dialog.slotButtons[3];
-    toggle.triggerClick();
-    ASSERT_TRUE (uitest::pumpUntil ([&dialog]
-                                    { return dialog.choice == 4; }));
-    EXPECT_EQ (toggle.getState(), juce::Button::buttonDown);
+    for (const auto order : { Order::clickThenClose, Order::clickPointerOverThenClose, Order::closeThenClick })
+    {
+        SCOPED_TRACE ((int) order);
+        QORNewDialogComponent dialog;
+        juce::Component frame;
+        frame.addAndMakeVisible (dialog);
 
-    frame.removeChildComponent (&dialog);
-    EXPECT_EQ (toggle.getState(), juce::Button::buttonNormal);
-    EXPECT_TRUE (toggle.isVisible());
-    EXPECT_TRUE (toggle.getToggleState());
-    EXPECT_EQ (dialog.choice, 4);
+        auto& toggle = *dialog.slotButtons[3];
+        toggle.triggerClick();
+
+        if (order == Order::closeThenClick)
+        {
+            frame.removeChildComponent (&dialog);
+            ASSERT_TRUE (uitest::pumpUntil ([&dialog]
+                                            { return dialog.choice == 4; }));
+        }
+        else
+        {
+            ASSERT_TRUE (uitest::pumpUntil ([&dialog]
+                                            { return dialog.choice == 4; }));
+            EXPECT_EQ (toggle.getState(), juce::Button::buttonDown);
+
+            if (order == Order::clickPointerOverThenClose)
+                toggle.setState (juce::Button::buttonOver);
+
+            frame.removeChildComponent (&dialog);
+        }
+
+        EXPECT_EQ (toggle.getState(), juce::Button::buttonNormal);
+        EXPECT_TRUE (toggle.isVisible());
+        EXPECT_TRUE (toggle.getToggleState());
+        EXPECT_EQ (dialog.choice, 4);
+
+        // Shown again, the toggles are worked as before.
+        frame.addAndMakeVisible (dialog);
+        dialog.slotButtons[1]->triggerClick();
+        ASSERT_TRUE (uitest::pumpUntil ([&dialog]
+                                        { return dialog.choice == 2; }));
+        EXPECT_EQ (dialog.slotButtons[1]->getState(), juce::Button::buttonDown);
+    }
 }
 
 struct MidiDialog : editortest::LinkedEditor

@@ -400,6 +400,13 @@ TEST_F (FileCommands, ASlotReadAgainSavesThePatchItHeldWithItsNotesAndSaysItMayD
     while (uitest::closeDialog (0))
         ;
 
+    // Only a link that went asks which patch the slot keeps (a read back the
+    // instrument answers in time replaces the patch, as told): the instrument
+    // answers again once the link is down, however fast the read back ran.
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return ! editor->connected.load(); },
+                                    30000));
+
     // Back and read whole, the musician takes the instrument's patch: the
     // notes stay with the patch, and the next save has them.
     sim.setResponding (true);

@@ -37,10 +37,12 @@ void QORMorphSectionComponent::update()
         if (shown.patch != nullptr)
             rebuild();
 
+        pass.touch();
         return;
     }
 
-    if (shown.patch == nullptr)
+    // The knobs' own drags go through the editor and move the revision.
+    if (shown.patch == nullptr || ! pass.isDue (*editor))
         return;
 
     {

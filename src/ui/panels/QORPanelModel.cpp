@@ -33,3 +33,16 @@ double sumOfResource (const QORSection& section, int figure)
 
     return sum;
 }
+
+bool QORPanelPass::isDue (const QOREditor& editor) noexcept
+{
+    const auto revision = editor.modelRevision.load();
+
+    if (! touched && revision == shownRevision)
+        return false;
+
+    touched = false;
+    shownRevision = revision;
+    ++reads;
+    return true;
+}

@@ -118,9 +118,10 @@ void QORPatchInfoComponent::update()
     {
         delayedSend.flush();
         shown = now;
+        pass.touch();
     }
 
-    if (shown.patch == nullptr)
+    if (shown.patch == nullptr || ! pass.isDue (*editor))
         return;
 
     const auto v = readValues (*editor, *shown.patch);
@@ -158,6 +159,8 @@ void QORPatchInfoComponent::update()
 //==============================================================================
 void QORPatchInfoComponent::sliderValueChanged (juce::Slider* slider)
 {
+    pass.touch();
+
     if (slider != voicesSlider.get() || shown.patch == nullptr)
         return;
 
@@ -186,6 +189,8 @@ void QORPatchInfoComponent::sliderValueChanged (juce::Slider* slider)
 
 void QORPatchInfoComponent::buttonClicked (juce::Button* button)
 {
+    pass.touch();
+
     if (shown.patch == nullptr)
         return;
 
@@ -204,13 +209,24 @@ void QORPatchInfoComponent::buttonClicked (juce::Button* button)
 
 void QORPatchInfoComponent::editorShown (juce::Label* label, juce::TextEditor&)
 {
+    pass.touch();
+
     // The name is typed for the patch shown now, whatever is shown when it is given.
     if (label == nameLabel.get())
         renaming = shown;
 }
 
+void QORPatchInfoComponent::editorHidden (juce::Label*, juce::TextEditor&)
+{
+    // A name dropped unfinished leaves the label as it was before the typing,
+    // which may no longer be the patch's.
+    pass.touch();
+}
+
 void QORPatchInfoComponent::labelTextChanged (juce::Label* label)
 {
+    pass.touch();
+
     if (label != nameLabel.get())
         return;
 

@@ -42,6 +42,9 @@ public:
     /** The slot and patch shown since the last refresh. */
     const QORShownPatch& getShown() const noexcept { return shown; }
 
+    /** When a refresh pass reads the model (tests). */
+    const QORPanelPass& getPass() const noexcept { return pass; }
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -61,6 +64,7 @@ private:
     void buttonClicked (juce::Button* button) override;
     void labelTextChanged (juce::Label* label) override;
     void editorShown (juce::Label* label, juce::TextEditor&) override;
+    void editorHidden (juce::Label* label, juce::TextEditor&) override;
 
     QOREditor* editor;
     std::unique_ptr<juce::Label> patchLabel, nameLabel, voicesLabel, voicesRequestLabel;
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<juce::TextButton> sButton;
 
     QORShownPatch shown;
+    QORPanelPass pass;
     // The current voices and the two loads the labels show.
     std::optional<std::tuple<int, double, double>> shownFigures;
     // The slot and patch a name is being typed for.

@@ -39,9 +39,15 @@ QORPortamentoAndBenderComponent::~QORPortamentoAndBenderComponent() = default;
 
 void QORPortamentoAndBenderComponent::update()
 {
-    shown = QORShownPatch::selectedIn (editor);
+    const auto now = QORShownPatch::selectedIn (editor);
 
-    if (shown.patch == nullptr)
+    if (now != shown)
+    {
+        shown = now;
+        pass.touch();
+    }
+
+    if (shown.patch == nullptr || ! pass.isDue (*editor))
         return;
 
     int time = 0, bend = 0;
@@ -72,6 +78,8 @@ void QORPortamentoAndBenderComponent::showMode (bool isAuto)
 
 void QORPortamentoAndBenderComponent::sliderValueChanged (juce::Slider* slider)
 {
+    pass.touch();
+
     if (shown.patch == nullptr)
         return;
 
@@ -82,6 +90,8 @@ void QORPortamentoAndBenderComponent::sliderValueChanged (juce::Slider* slider)
 
 void QORPortamentoAndBenderComponent::buttonClicked (juce::Button* button)
 {
+    pass.touch();
+
     if (button != modeButton.get() || shown.patch == nullptr)
         return;
 

@@ -132,6 +132,10 @@ juce::String QORSynthComponent::serialText (int serialNumber)
 
 void QORSynthComponent::update()
 {
+    // It shows only what the instrument reported: nothing moved, nothing to read.
+    if (! pass.isDue (editor))
+        return;
+
     std::optional<juce::String> newName;
     int serial = 0, model = 0, used = 0, major = 0, minor = 0;
     {

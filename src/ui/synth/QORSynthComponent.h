@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/QOREditor.h"
+#include "ui/panels/QORPanelModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -75,6 +76,7 @@ private:
     std::optional<int> shownSerial;
     std::optional<std::array<int, 3>> shownType; // model, OS version major and minor
     std::optional<juce::String> shownName;
+    QORPanelPass pass;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORSynthComponent)
 };

@@ -291,6 +291,96 @@ TEST_F (InfoPanel, ANameTypedWhileTheNameChangesUnderneathIsGivenOrTold)
     editor.removeListener (&problems);
 }
 
+// The panel's pass runs thirty times a second: while nothing moved it reads
+// nothing, and what moved shows at the next pass, whoever moved it.
+TEST_F (InfoPanel, APassWithNothingNewReadsNothingAndWhatMovedShowsAtTheNext)
+{
+    panel->update();
+    const auto reads = panel->getPass().getNumReads();
+    const auto revision = editor.modelRevision.load();
+
+    for (int i = 0; i < 5; ++i)
+        panel->update();
+
+    ASSERT_EQ (editor.modelRevision.load(), revision);
+    EXPECT_EQ (panel->getPass().getNumReads(), reads);
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        juce::String name;
+        int voices;
+    };
+
+    const Change changes[] = {
+        { "renamed on the instrument's panel", [this]
+          {
+              sim.renamePatchOnPanel (0, "From Panel");
+              ASSERT_TRUE (edittest::waitUntil ([this]
+                                                {
+                                                    const juce::ScopedLock sl (editor.lock);
+                                                    return patchOf (0)->name == "From Panel"; }));
+          },
+          "From Panel", -1 },
+        { "an edit through the core", [this]
+          { ASSERT_TRUE (editor.setPatchSetting (0, patchOf (0), QORPatchSetting::requestedVoices, 5, false)); },
+          {},
+          5 },
+        { "a write past the core that notes it", [this]
+          {
+              {
+                  const juce::ScopedLock sl (editor.lock);
+                  patchOf (0)->name = "Written";
+              }
+              editor.noteModelChanged();
+          },
+          "Written", -1 },
+    };
+
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.what);
+        c.make();
+        panel->update();
+
+        if (c.name.isNotEmpty())
+            EXPECT_EQ (panel->getNameLabel().getText(), c.name);
+
+        if (c.voices > 0)
+        {
+            EXPECT_EQ ((int) panel->getVoicesSlider().getValue(), c.voices);
+            EXPECT_EQ (panel->getRequestedVoicesLabel().getText(), juce::String (c.voices));
+        }
+    }
+}
+
+// Typing a name and dropping it (Escape) puts back the text the label had
+// before the typing: when the patch was renamed meanwhile, the next pass shows
+// the new name, though the model moved while the label was being edited.
+TEST_F (InfoPanel, ANameDroppedAfterThePatchWasRenamedShowsTheNewName)
+{
+    auto& name = panel->getNameLabel();
+    panel->update();
+    const auto before = name.getText();
+    name.showEditor();
+    ASSERT_NE (name.getCurrentTextEditor(), nullptr);
+    name.getCurrentTextEditor()->setText ("Half Typed", false);
+
+    sim.renamePatchOnPanel (0, "Renamed Later");
+    ASSERT_TRUE (edittest::waitUntil ([this]
+                                      {
+                                          const juce::ScopedLock sl (editor.lock);
+                                          return patchOf (0)->name == "Renamed Later"; }));
+    panel->update();
+    ASSERT_TRUE (name.isBeingEdited());
+
+    name.hideEditor (true); // Escape
+    EXPECT_EQ (name.getText(), before);
+    panel->update();
+    EXPECT_EQ (name.getText(), "Renamed Later");
+}
+
 TEST_F (InfoPanel, AnErasedNameKeepsThePatchsNameAndIsTold)
 {
     edittest::ProblemListener problems;
