@@ -430,10 +430,9 @@ public:
         active, each reconnect, each of the writes that send nothing. The
         program writes the model through the core alone; a write past it must
         call noteModelChanged(), or the views never show it. A view that finds
-        it where it was at its last refresh has nothing new to show but the
-        patch's cable visibility, which
-        the views set themselves. An edit notes its change after it lets the
-        lock go, so a refresh that runs in between sees it one pass later.
+        it where it was at its last refresh has nothing new to show. An edit
+        notes its change after it lets the lock go, so a refresh that runs in
+        between sees it one pass later.
     */
     std::atomic<juce::uint64> modelRevision { 0 };
     void noteModelChanged() noexcept { ++modelRevision; }

@@ -173,6 +173,15 @@ void QORSectionComponent::update()
     if (refreshSuspended || menus->isOpen())
         return;
 
+    // Nothing moved in the model since the last full pass: the faces and cables
+    // show it already, and nothing is touched (this runs for every canvas
+    // thirty times a second). Read before the pass, so a change noted during
+    // it is looked at again next time.
+    const auto revision = editor->modelRevision.load();
+
+    if (shownRevision == revision)
+        return;
+
     const juce::ScopedLock sl (editor->lock);
 
     // A canvas of a patch the slot no longer holds waits for the slot window to
@@ -181,17 +190,6 @@ void QORSectionComponent::update()
 
     if (section == nullptr)
         return;
-
-    // Nothing moved in the model since the last full pass: the faces and cables
-    // show it already. Read before the pass, so a change noted during it is
-    // looked at again next time.
-    const auto revision = editor->modelRevision.load();
-
-    if (shownRevision == revision)
-    {
-        followCableVisibility();
-        return;
-    }
 
     if (modulesChanged (*section))
     {

@@ -272,6 +272,8 @@ TEST_F (SectionView, HidingAColourHidesItsCablesAndNewOnesStartHidden)
         patch->cableVisible[(size_t) colour] = false;
     }
 
+    // A write past the core notes it, or no view shows it.
+    editor.noteModelChanged();
     shown->update();
     EXPECT_FALSE (shown->cableComponents[0]->isVisible());
 
