@@ -39,15 +39,9 @@ QORPortamentoAndBenderComponent::~QORPortamentoAndBenderComponent() = default;
 
 void QORPortamentoAndBenderComponent::update()
 {
-    const auto now = QORShownPatch::selectedIn (editor);
+    shown = QORShownPatch::selectedIn (editor);
 
-    if (now != shown)
-    {
-        shown = now;
-        pass.touch();
-    }
-
-    if (shown.patch == nullptr || ! pass.isDue (*editor))
+    if (shown.patch == nullptr)
         return;
 
     int time = 0, bend = 0;
@@ -78,8 +72,6 @@ void QORPortamentoAndBenderComponent::showMode (bool isAuto)
 
 void QORPortamentoAndBenderComponent::sliderValueChanged (juce::Slider* slider)
 {
-    pass.touch();
-
     if (shown.patch == nullptr)
         return;
 
@@ -90,8 +82,6 @@ void QORPortamentoAndBenderComponent::sliderValueChanged (juce::Slider* slider)
 
 void QORPortamentoAndBenderComponent::buttonClicked (juce::Button* button)
 {
-    pass.touch();
-
     if (button != modeButton.get() || shown.patch == nullptr)
         return;
 

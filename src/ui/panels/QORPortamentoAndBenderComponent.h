@@ -28,9 +28,6 @@ public:
 
     const QORShownPatch& getShown() const noexcept { return shown; }
 
-    /** When a refresh pass reads the model (tests). */
-    const QORPanelPass& getPass() const noexcept { return pass; }
-
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -51,7 +48,6 @@ private:
     std::unique_ptr<juce::TextButton> modeButton;
 
     QORShownPatch shown;
-    QORPanelPass pass;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORPortamentoAndBenderComponent)
 };
