@@ -37,7 +37,6 @@ void QORMorphSectionComponent::update()
         if (shown.patch != nullptr)
             rebuild();
 
-        pass.touch();
         return;
     }
 

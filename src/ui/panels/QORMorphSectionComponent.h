@@ -30,9 +30,6 @@ public:
 
     const QORShownPatch& getShown() const noexcept { return shown; }
 
-    /** When a refresh pass reads the model (tests). */
-    const QORPanelPass& getPass() const noexcept { return pass; }
-
     /** Knob or read-out 0..3; null before the first patch was shown. */
     QORParameterComponent* getKnob (int i) const noexcept { return knobs[(size_t) i].get(); }
     QORValueLabelComponent* getValueLabel (int i) const noexcept { return valueLabels[(size_t) i].get(); }

@@ -139,17 +139,9 @@ void QORPatchInfoComponent::update()
         voicesSlider->setValue (v.requestedVoices, juce::dontSendNotification);
     }
 
-    // Written out only when a figure moved: this runs on every refresh pass,
-    // and formatting the numbers costs more than the rest of it.
-    const std::tuple<int, double, double> figures { v.currentVoices, v.polyLoad, v.totalLoad };
-
-    if (figures != shownFigures)
-    {
-        shownFigures = figures;
-        setTextIfDifferent (*voicesCurrentLabel, juce::String (v.currentVoices));
-        setTextIfDifferent (*polyLoadLabel, loadText (v.polyLoad));
-        setTextIfDifferent (*totalLoadLabel, loadText (v.totalLoad));
-    }
+    setTextIfDifferent (*voicesCurrentLabel, juce::String (v.currentVoices));
+    setTextIfDifferent (*polyLoadLabel, loadText (v.polyLoad));
+    setTextIfDifferent (*totalLoadLabel, loadText (v.totalLoad));
 
     for (size_t i = 0; i < cableButtons.size(); ++i)
         if (cableButtons[i]->getToggleState() != v.cableVisible[i])

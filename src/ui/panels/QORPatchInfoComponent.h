@@ -8,8 +8,6 @@
 
 #include <array>
 #include <memory>
-#include <optional>
-#include <tuple>
 
 /*  The top row of the main window: the selected slot's patch name (edited on a
     click, sent at once), its requested voices (sent with the header 1000 ms
@@ -75,8 +73,6 @@ private:
 
     QORShownPatch shown;
     QORPanelPass pass;
-    // The current voices and the two loads the labels show.
-    std::optional<std::tuple<int, double, double>> shownFigures;
     // The slot and patch a name is being typed for.
     QORShownPatch renaming;
     QORDelayedPatchSend delayedSend { editor, sendDelayMs };

@@ -136,15 +136,11 @@ void QORSynthComponent::update()
     if (! pass.isDue (editor))
         return;
 
-    std::optional<juce::String> newName;
+    juce::String name;
     int serial = 0, model = 0, used = 0, major = 0, minor = 0;
     {
         const juce::ScopedLock sl (editor.lock);
-
-        // Copied only when the label must change.
-        if (! shownName.has_value() || *shownName != synth->name)
-            newName = synth->name;
-
+        name = synth->name;
         serial = synth->serialNumber;
         model = synth->model;
         used = synth->memoryUsed;
@@ -155,10 +151,10 @@ void QORSynthComponent::update()
     if (memoryMeter != nullptr)
         memoryMeter->setUsed (used);
 
-    if (newName.has_value())
+    if (! shownName.has_value() || *shownName != name)
     {
-        shownName = newName;
-        nameLabel.setText ("Name : " + *newName, juce::dontSendNotification);
+        shownName = name;
+        nameLabel.setText ("Name : " + name, juce::dontSendNotification);
     }
 
     if (shownSerial != serial)
