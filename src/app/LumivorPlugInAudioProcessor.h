@@ -73,10 +73,12 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
+    // One program: the patches the plug-in holds. Hosts list it by its name
+    // (the LV2 bundle exports it as a preset), so it has one.
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    const juce::String getProgramName (int) override { return "Current patches"; }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -150,6 +152,10 @@ private:
     // message thread; elsewhere the window's own store at every change stands).
     void storeTypedNotes();
     void reopenDevices (const juce::String& inputIdentifier, const juce::String& outputIdentifier);
+    // In a plug-in host with no instrument read, the model's empty patches take
+    // the names of the project's patches held for the slots, which the window
+    // shows. Takes the editor core's lock.
+    void nameUnreadSlotsAfterSavedPatches();
     // The devices the project names now: an open device is the one chosen, one
     // that is absent stays named. Call under the editor core's lock.
     QORProcessorState::DeviceIdentifiers namedDevicesNow();

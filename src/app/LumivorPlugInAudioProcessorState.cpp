@@ -93,6 +93,9 @@ void LumivorPlugInAudioProcessor::setStateInformation (const void* data, int siz
         savedSynthConfiguration = std::move (restored.synthConfiguration);
     }
 
+    if (! linkUp && runsInPlugInHost())
+        nameUnreadSlotsAfterSavedPatches();
+
     // With an instrument on the link the devices stay as they are; the new slot
     // texts and settings go to the instrument (in a plug-in host) now, or once
     // the link has finished reading.
@@ -125,6 +128,31 @@ void LumivorPlugInAudioProcessor::setStateInformation (const void* data, int siz
     }
 
     triggerAsyncUpdate();
+}
+
+void LumivorPlugInAudioProcessor::nameUnreadSlotsAfterSavedPatches()
+{
+    const juce::ScopedLock sl (editor->lock);
+
+    // A model the link read holds the session's work, and one being read gets
+    // the instrument's names: only the empty patches of a model never read
+    // stand in for the project's, until the instrument is read and takes them.
+    if (editor->connected.load() || (readModel != nullptr && editor->synth == readModel))
+        return;
+
+    const auto unnamed = QORPatch().name;
+
+    for (int slot = 0; slot < QORSynth::numSlots; ++slot)
+    {
+        auto* s = editor->synth->getSlot (slot);
+
+        if (s == nullptr || s->patch == nullptr)
+            continue;
+
+        const auto& name = savedPatches[(size_t) slot * 2 + 1];
+        const auto held = savedPatches[(size_t) slot * 2].isNotEmpty() && name.isNotEmpty();
+        editor->renamePatchUnsent (s->patch, held ? name : unnamed);
+    }
 }
 
 void LumivorPlugInAudioProcessor::reopenDevices (const juce::String& inputIdentifier, const juce::String& outputIdentifier)
@@ -163,6 +191,10 @@ void LumivorPlugInAudioProcessor::reopenDevices (const juce::String& inputIdenti
     open (false, outputIdentifier);
 
     editor->resetConnection();
+
+    // The new model's patches are empty until the instrument is read.
+    if (runsInPlugInHost())
+        nameUnreadSlotsAfterSavedPatches();
 }
 
 QORProcessorState::DeviceIdentifiers LumivorPlugInAudioProcessor::namedDevicesNow()

@@ -21,11 +21,51 @@ bool QOREditor::sendPatchSettings (int slot, const QORPatch::Ptr& patch)
     return done;
 }
 
+bool QOREditor::setPatchName (int slot, const juce::String& name)
+{
+    const auto done = edits->setPatchName (slot, name);
+    noteModelChanged();
+
+    if (done)
+        tellHeldPatchName (slot, name);
+
+    return done;
+}
+
 bool QOREditor::setPatchName (int slot, const QORPatch::Ptr& patch, const juce::String& name)
 {
     const auto done = edits->setPatchName (slot, patch, name);
     noteModelChanged();
+
+    if (done)
+        tellHeldPatchName (slot, name);
+
     return done;
+}
+
+juce::String QOREditor::describeHeldPatchName (int slot, const juce::String& name)
+{
+    const auto held = QORPatchEncoder::heldName (name, false);
+
+    if (held == name)
+        return {};
+
+    const auto slotName = juce::String::charToString ((juce::juce_wchar) ('A' + juce::jlimit (0, QORSynth::numSlots - 1, slot)));
+    return "The instrument holds patch names of up to 16 characters, of the Latin-1 set only (any other character becomes "
+           "'?'): it holds the patch in slot "
+           + slotName + " as \"" + held + "\". The editor and the patch's file keep the name as given, \"" + name + "\".";
+}
+
+void QOREditor::tellHeldPatchName (int slot, const juce::String& name)
+{
+    const auto message = describeHeldPatchName (slot, name);
+
+    if (message.isEmpty())
+        return;
+
+    log (message);
+    walkListeners ([slot, &message] (Listener& l)
+                   { l.patchNameHeldOtherwise (slot, message); });
 }
 
 bool QOREditor::requestCurrentNotes (int slot, const QORPatch::Ptr& patch)

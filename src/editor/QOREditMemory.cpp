@@ -1,7 +1,9 @@
 #include "QOREditOperations.h"
 #include "QOROutageReport.h"
+#include "QORMemoryNames.h"
 #include "QOREditor.h"
 
+#include "link/QORPatchEncoder.h"
 #include "link/QORRequestMessages.h"
 
 namespace
@@ -56,6 +58,10 @@ bool QOREditOperations::writeStore (int slot, int bank, int position)
         return refuse ("storing a patch: " + notWritten);
 
     editor.outage->noteStore (bank, position);
+
+    if (const auto* s = editor.synth->getSlot (slot); s != nullptr && s->patch != nullptr)
+        editor.memoryNames->noteStored (bank, position, QORPatchEncoder::heldName (s->patch->name, false));
+
     return true;
 }
 
@@ -75,6 +81,7 @@ bool QOREditOperations::deletePatchFromMemory (int bank, int position)
         return refuse ("deleting a patch: " + notWritten);
 
     editor.outage->noteDelete (bank, position);
+    editor.memoryNames->forget (bank, position);
     return true;
 }
 

@@ -96,10 +96,10 @@ bool QOREditOperations::setPatchName (int slot, const juce::String& name)
     if (patch == nullptr)
         return false;
 
-    // The model keeps what the instrument keeps, so that the file, a saved
-    // state and the next upload carry the name the instrument shows.
-    patch->name = QORPatchEncoder::heldName (name, false);
-    enqueueSinglePacket (slot, QORPatchEncoder::encodePatchName (patch->name));
+    // The musician's text stays whole in the editor and its file; the instrument
+    // gets what it can hold, and a read of the slot compares only that much.
+    patch->name = name;
+    enqueueSinglePacket (slot, QORPatchEncoder::encodePatchName (name));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "QORReportApplier.h"
 #include "QORHeldPatches.h"
 #include "QOROutageReport.h"
+#include "QORMemoryNames.h"
 #include "QORUnheardWrites.h"
 
 #include "link/QOREditMessages.h"
@@ -26,6 +27,7 @@ QOREditor::QOREditor (std::vector<std::shared_ptr<QORMidiDeviceSource>> deviceSo
     edits = std::make_unique<QOREditOperations> (*this);
     unheard = std::make_unique<QORUnheardWrites>();
     outage = std::make_unique<QOROutageReport>();
+    memoryNames = std::make_unique<QORMemoryNames>();
     heldPatches = std::make_unique<QORHeldPatches>();
     protocol = std::make_unique<QORProtocol> (*midi, timing);
     protocol->addListener (this);

@@ -16,6 +16,7 @@ class QORReportApplier;
 class QORHeldPatches;
 class QORUnheardWrites;
 class QOROutageReport;
+class QORMemoryNames;
 
 /*  The editor core: it owns the link with the instrument (the MIDI transport,
     the protocol front and the instrument model), applies every reply, dump and
@@ -63,6 +64,14 @@ public:
             Told once per read. Same threads and locks as connectionStateChanged.
         */
         virtual void heldPatchAwaitsChoice (int slot) { juce::ignoreUnused (slot); }
+
+        /** A patch name was given that the instrument holds otherwise (cut to its
+            16 characters, or with '?' for a character it has not): the message
+            says what it holds, a whole sentence to show as it stands (see
+            describeHeldPatchName). Called on the thread that gave the name,
+            with no lock of the editor core held.
+        */
+        virtual void patchNameHeldOtherwise (int slot, const juce::String& message) { juce::ignoreUnused (slot, message); }
     };
 
     /** The single object the editor core asks for host-side work (the processor). */
@@ -265,8 +274,17 @@ public:
     */
     juce::Result loadPatch (int slot, QORPatch::Ptr patch);
 
-    /** Renames the slot's patch (the whole text is kept) and sends its first 16 characters. */
+    /** Renames the slot's patch: the editor (and the patch's file) keeps the
+        whole text, the instrument gets what it holds of it (16 characters, '?'
+        for one it has not). When that differs from the text, the listeners are
+        told (patchNameHeldOtherwise).
+    */
     bool setPatchName (int slot, const juce::String& name);
+
+    /** In the musician's words, what the instrument holds of a patch name given
+        as this text for slot 0..3; an empty string when it holds the text as given.
+    */
+    static juce::String describeHeldPatchName (int slot, const juce::String& name);
 
     /** Sends the name of the slot's patch as it stands in the model. */
     bool sendPatchName (int slot);
@@ -291,7 +309,7 @@ public:
     /** Sends the header settings of this patch while the slot still holds it. */
     bool sendPatchSettings (int slot, const QORPatch::Ptr& patch);
 
-    /** Renames this patch (the whole text is kept) and sends its first 16 characters. */
+    /** Renames this patch as setPatchName (slot, name) does, while the slot still holds it. */
     bool setPatchName (int slot, const QORPatch::Ptr& patch, const juce::String& name);
 
     /** Queues a request for the notes the slot's voices play now. */
@@ -479,6 +497,9 @@ private:
     void callListeners (bool isConnected);
     void walkListeners (const std::function<void (Listener&)>& call);
 
+    /** Tells the listeners what the instrument holds of a name just given, when it differs. */
+    void tellHeldPatchName (int slot, const juce::String& name);
+
     std::unique_ptr<QORReplyApplier> replies;
     std::unique_ptr<QORReportApplier> reports;
     std::unique_ptr<QOREditOperations> edits;
@@ -490,6 +511,9 @@ private:
 
     // The selection, the active slots and the stores a lost link may undo (guarded by `lock`).
     std::unique_ptr<QOROutageReport> outage;
+
+    // The names stored in the instrument's memory that its list pages cannot carry (guarded by `lock`).
+    std::unique_ptr<QORMemoryNames> memoryNames;
 
     QORProtocolTiming timing;
     std::function<void (const juce::String&)> logOutput;

@@ -26,12 +26,6 @@ juce::Result QOREditor::loadPatch (int slot, QORPatch::Ptr patch)
     return edits->loadPatch (slot, patch);
 }
 
-bool QOREditor::setPatchName (int slot, const juce::String& name)
-{
-    const NoteChange note { *this };
-    return edits->setPatchName (slot, name);
-}
-
 bool QOREditor::sendPatchName (int slot)
 {
     const NoteChange note { *this };

@@ -2,6 +2,7 @@
 
 #include "QOREditor.h"
 #include "QORHeldPatches.h"
+#include "QORMemoryNames.h"
 
 #include "link/QORConnectSequence.h"
 #include "link/QORDumpMessages.h"
@@ -194,7 +195,7 @@ void QORReplyApplier::selectSlot (QORSynth& synth, int slot)
 
 namespace
 {
-void freeUnlistedPlaces (QORSynth& synth, const QORPatchListMessage& page)
+void freeUnlistedPlaces (QORSynth& synth, QORMemoryNames& names, const QORPatchListMessage& page)
 {
     // A page lists every stored patch of the places it covers: from where it
     // was asked to start up to the place it names next (or the end of the
@@ -221,6 +222,7 @@ void freeUnlistedPlaces (QORSynth& synth, const QORPatchListMessage& page)
         {
             *entry = {};
             entry->number = place % positions + 1;
+            names.forget (place / positions, place % positions);
             synth.notifyPatchListChanged();
         }
     }
@@ -232,7 +234,7 @@ void QORReplyApplier::applyPatchListPage (const QORReceiveMessage& message)
     const auto& m = as<QORPatchListMessage> (message);
     auto& synth = *editor.synth;
 
-    freeUnlistedPlaces (synth, m);
+    freeUnlistedPlaces (synth, *editor.memoryNames, m);
 
     for (auto& e : m.entries)
     {
@@ -245,7 +247,7 @@ void QORReplyApplier::applyPatchListPage (const QORReceiveMessage& message)
         }
 
         entry->number = e.position + 1;
-        entry->name = e.name;
+        entry->name = editor.memoryNames->shownName (e.bank, e.position, e.name);
         entry->used = true;
         synth.memoryUsed = m.memoryUsed;
         synth.memoryFree = synth.memoryCapacity - synth.memoryUsed;
@@ -275,6 +277,7 @@ void QORReplyApplier::applyDeleteResponse (const QORReceiveMessage& message)
 
     entry->number = m.position + 1;
     entry->name = "< Unused >";
+    editor.memoryNames->forget (m.bank, m.position);
     entry->used = false;
     synth.memoryUsed = m.memoryUsed;
     synth.memoryFree = synth.memoryCapacity - synth.memoryUsed;

@@ -75,6 +75,11 @@ public:
     */
     void heldPatchAwaitsChoice (int slot) override;
 
+    /** From any thread: a name was given that the instrument holds otherwise;
+        what it holds is told in a box of its own ("Patch Name") in its turn.
+    */
+    void patchNameHeldOtherwise (int slot, const juce::String& message) override;
+
     //==============================================================================
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
     juce::LookAndFeel& getWindowLookAndFeel() noexcept { return lookAndFeel; }

@@ -259,6 +259,23 @@ void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file
     editor->renamePatchUnsent (patch, name);
 }
 
+void QORMainController::patchNameHeldOtherwise (int, const juce::String& message)
+{
+    // Told after the name is taken, wherever it was given (the patch
+    // information, Save), so the musician reads the name the instrument shows.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<QORMainController> (this), message]
+                                     {
+                                         if (safeThis == nullptr)
+                                             return;
+
+                                         Box box;
+                                         box.kind = BoxKind::notice;
+                                         box.title = "Patch Name";
+                                         box.message = message;
+                                         box.icon = juce::MessageBoxIconType::InfoIcon;
+                                         safeThis->enqueueBox (std::move (box)); });
+}
+
 //==============================================================================
 void QORMainController::showMidiSetup()
 {

@@ -29,4 +29,11 @@ if (NOT count EQUAL 72 OR NOT dsp MATCHES "rdfs:label \"slotAknob1\"" OR NOT dsp
     message (FATAL_ERROR "the bundle declares ${count} parameters, not the 72 knobs")
 endif()
 
+# A host lists each preset by its label: a blank one is an empty menu item.
+file (READ "${BUNDLE}/manifest.ttl" manifest)
+
+if (NOT manifest MATCHES "a pset:Preset" OR manifest MATCHES "rdfs:label \"[ \t]*\"")
+    message (FATAL_ERROR "the bundle's presets are missing or one has a blank label:\n${manifest}")
+endif()
+
 message (STATUS "lv2info:\n${out}")

@@ -345,4 +345,61 @@ TEST_F (EditorWindow, RendersAPicture)
     ASSERT_TRUE (out.openedOk());
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 }
+
+// In a plug-in host whose instrument is away, the project's patches wait in the
+// processor for it: the window names them, not the empty patches of a model
+// that was never read.
+TEST (EditorWindowWithoutInstrument, ShowsTheNamesOfTheProjectsPatchesItHolds)
+{
+    EXPECT_TRUE (xerrors::keepXErrorsHarmless());
+    const auto held = juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f"
+                                                            "e \xc3\xbc"
+                                                            "ber Lead 2026 X"));
+
+    struct Case
+    {
+        const char* what;
+        bool namesDevices;
+    };
+
+    for (const auto& c : { Case { "the project's devices absent", true }, Case { "no devices named", false } })
+    {
+        SimulatedRig rig (juce::AudioProcessor::wrapperType_LV2);
+        auto texts = apptest::textsFor ({ { 0, "nordmicromodular/4pete.pch" }, { 2, "nord-modular-book/909Snare.pch" } });
+        texts[1] = held;
+        const auto state = apptest::makeState (texts, nullptr, c.namesDevices, "virtual:Unplugged:in", "virtual:Unplugged:out");
+        rig.processor->setStateInformation (state.getData(), (int) state.getSize());
+
+        auto editor = std::unique_ptr<LumivorPlugInAudioProcessorEditor> (
+            dynamic_cast<LumivorPlugInAudioProcessorEditor*> (rig.processor->createEditor()));
+        ASSERT_NE (editor, nullptr);
+        auto& info = editor->getMainController().getMainComponent().getPatchInfo();
+
+        const auto shownFor = [&] (int slot)
+        {
+            rig.core().selectSlot (slot);
+            editor->getMainController().refresh();
+            info.update();
+            return info.getNameLabel().getText();
+        };
+
+        EXPECT_EQ (shownFor (2), "Saved C") << c.what;
+        EXPECT_EQ (shownFor (1), "NO NAME") << c.what; // the project holds no patch for B
+        EXPECT_EQ (shownFor (0), held) << c.what;
+        EXPECT_FALSE (rig.core().connected.load()) << c.what;
+
+        // What a save writes is still the project's patch, as it was held.
+        EXPECT_EQ (rig.processor->getSavedPatches()[1], held) << c.what;
+
+        if (c.namesDevices)
+        {
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+            const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("lumivor-editor-window-no-instrument.png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        }
+    }
+}
 } // namespace

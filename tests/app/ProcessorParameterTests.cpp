@@ -19,7 +19,12 @@ TEST_F (Processor, IdentifiesItselfToTheHost)
     EXPECT_EQ (processor.getName(), "Tamsel");
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+
+    // Hosts list the programs by name (the LV2 bundle exports them as presets):
+    // none may be blank.
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        EXPECT_TRUE (processor.getProgramName (i).trim().isNotEmpty()) << "program " << i;
+
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());

@@ -366,12 +366,145 @@ TEST_F (EditEndToEnd, AMorphKnobTurnedOnTheInstrumentChangesWhatThePatchCarries)
     EXPECT_EQ (modelPatch (0).morphValues[2], 77);
 }
 
-TEST_F (EditEndToEnd, NamesAreKeptAsTheInstrumentHoldsThem)
+/** Notices of names the instrument holds otherwise (any thread). */
+struct HeldNameListener final : QOREditor::Listener
 {
-    // A name longer than the instrument's field, with a character no data byte carries.
-    ASSERT_TRUE (editor.setPatchName (0, juce::String (juce::CharPointer_UTF8 ("Sn\xe2\x98\x83w and \xc3\xa9t\xc3\xa9 evening"))));
-    expectSlotInstrumentEqual (0);
-    EXPECT_EQ (modelPatch (0).name, juce::String (juce::CharPointer_UTF8 ("Sn?w and \xc3\xa9t\xc3\xa9 eve")));
+    void connectionStateChanged (bool) override {}
+
+    void patchNameHeldOtherwise (int slot, const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        told.add (juce::String (slot) + ": " + message);
+    }
+
+    juce::StringArray get()
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return told;
+    }
+
+    std::mutex mutex;
+    juce::StringArray told;
+};
+
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
+TEST_F (EditEndToEnd, ANameIsKeptWholeInTheEditorAndTheMusicianIsToldWhatTheInstrumentHolds)
+{
+    HeldNameListener listener;
+    editor.addListener (&listener);
+
+    struct Case
+    {
+        const char* given;
+        const char* held; // on the instrument; null when it holds the name as given
+    };
+
+    const Case cases[] = {
+        { "Gr\xc3\xbc\xc3\x9f"
+          "e \xc3\xbc"
+          "ber Lead 2026 X",
+          "Gr\xc3\xbc\xc3\x9f"
+          "e \xc3\xbc"
+          "ber Lead " },
+        { "Sn\xe2\x98\x83w and \xc3\xa9t\xc3\xa9 evening", "Sn?w and \xc3\xa9t\xc3\xa9 eve" },
+        { "Sn\xe2\x98\x83w", "Sn?w" },
+        { "Sixteen letters!", nullptr },
+        { "Gr\xc3\xbc\xc3\x9f"
+          "e",
+          nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto given = utf8 (c.given);
+        const auto held = c.held != nullptr ? utf8 (c.held) : given;
+        const auto toldBefore = listener.get().size();
+
+        ASSERT_TRUE (editor.setPatchName (0, given)) << given;
+        ASSERT_TRUE (waitForQueue());
+
+        {
+            const juce::ScopedLock sl (editor.lock);
+            EXPECT_EQ (editor.synth->getSlot (0)->patch->name, given);
+        }
+
+        EXPECT_EQ (sim.getSlotPatch (0).name, held) << given;
+        expectSlotInstrumentEqual (0);
+
+        const auto told = listener.get();
+
+        if (c.held == nullptr)
+        {
+            EXPECT_EQ (told.size(), toldBefore) << given;
+            continue;
+        }
+
+        ASSERT_EQ (told.size(), toldBefore + 1) << given;
+        EXPECT_TRUE (told[toldBefore].startsWith ("0: The instrument holds patch names of up to 16 characters")) << told[toldBefore];
+        EXPECT_TRUE (told[toldBefore].contains ("\"" + held + "\"")) << told[toldBefore];
+        EXPECT_TRUE (told[toldBefore].contains ("\"" + given + "\"")) << told[toldBefore];
+    }
+
+    // A name refused (no such slot) tells nothing of what would be held.
+    const auto toldBefore = listener.get().size();
+    EXPECT_FALSE (editor.setPatchName (7, utf8 ("Gr\xc3\xbc\xc3\x9f"
+                                                "e \xc3\xbc"
+                                                "ber Lead 2026 X")));
+    EXPECT_EQ (listener.get().size(), toldBefore);
+
+    editor.removeListener (&listener);
+}
+
+TEST_F (EditEndToEnd, TheMemoryListShowsAStoredNameAsTheInstrumentHoldsIt)
+{
+    const auto given = utf8 ("Gr\xc3\xbc\xc3\x9f"
+                             "e \xc3\xbc"
+                             "ber Lead 2026 X");
+    const auto held = utf8 ("Gr\xc3\xbc\xc3\x9f"
+                            "e \xc3\xbc"
+                            "ber Lead ");
+    const auto entryName = [this] (int bank, int position)
+    {
+        const juce::ScopedLock sl (editor.lock);
+        auto* e = editor.synth->getPatchListEntry (bank, position);
+        return e->used ? e->name : juce::String();
+    };
+
+    ASSERT_TRUE (editor.setPatchName (0, given));
+    ASSERT_TRUE (editor.storePatchInMemory (0, 8, 8));
+    ASSERT_TRUE (waitForQueue());
+    ASSERT_TRUE (waitUntil ([&]
+                            { return entryName (8, 8).isNotEmpty(); }));
+
+    // The memory holds the name's 8-bit codes; a list page carries one data
+    // byte a character, so 'ü' and 'ß' come in it as '?'.
+    EXPECT_EQ (sim.getMemoryEntry (8, 8).patch.name, held);
+    EXPECT_EQ (entryName (8, 8), held);
+
+    // Read anew after the link is set up again, the list still shows it so.
+    connect();
+    ASSERT_TRUE (waitUntil ([&]
+                            { return entryName (8, 8).isNotEmpty(); }));
+    EXPECT_EQ (entryName (8, 8), held);
+
+    // Another patch stored there from the instrument's own panel is shown as listed.
+    auto other = sim.getSlotPatch (1);
+    other.name = utf8 ("Caf\xc3\xa9 Bass");
+    sim.setMemoryPatch (8, 8, other);
+    connect();
+    ASSERT_TRUE (waitUntil ([&]
+                            { return entryName (8, 8) == "Caf? Bass"; }))
+        << entryName (8, 8);
+
+    // A name a page carries whole is shown as listed, as before.
+    ASSERT_TRUE (editor.setPatchName (0, "Plain Name"));
+    ASSERT_TRUE (editor.storePatchInMemory (0, 8, 9));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return entryName (8, 9) == "Plain Name"; }));
 }
 
 TEST_F (EditEndToEnd, SelectionKeepsTheMusiciansOrderAroundALoadFromMemory)

@@ -173,4 +173,38 @@ TEST_F (Controller, EachWindowKeepsItsOwnLookAndFeel)
     EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), &controller->getLookAndFeel());
     EXPECT_EQ (&main().getPalette().getLookAndFeel(), &controller->getLookAndFeel());
 }
+
+TEST_F (Controller, ANameTheInstrumentCannotHoldAsTypedIsToldInABoxOfItsOwn)
+{
+    ASSERT_TRUE (connectAndShow());
+    auto& name = main().getPatchInfo().getNameLabel();
+
+    // Held as typed: no word.
+    name.setText ("Plain Lead", juce::sendNotificationSync);
+    ASSERT_TRUE (settle());
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (sim.getSlotPatch (0).name, "Plain Lead");
+
+    const auto given = juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f"
+                                                             "e \xc3\xbc"
+                                                             "ber Lead 2026 X"));
+    const auto held = juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f"
+                                                            "e \xc3\xbc"
+                                                            "ber Lead "));
+    name.setText (given, juce::sendNotificationSync);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return dialogTitle() == "Patch Name"; }));
+    ASSERT_TRUE (settle());
+    EXPECT_EQ (uitest::boxesShown(), 1);
+
+    // The window goes on showing the name as given; the instrument holds its start.
+    main().getPatchInfo().update();
+    EXPECT_EQ (name.getText(), given);
+    EXPECT_EQ (sim.getSlotPatch (0).name, held);
+    EXPECT_EQ (controller->getLastFailure(), "");
+
+    uitest::savePicture (*juce::Component::getCurrentlyModalComponent(), "patch-name-box");
+    ASSERT_TRUE (uitest::closeDialog (0));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
 } // namespace

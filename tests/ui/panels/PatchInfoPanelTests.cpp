@@ -205,20 +205,20 @@ TEST_F (InfoPanel, AnEditWaitingIsSentWhenThePanelGoesAway)
     expectSlotInstrumentEqual (0);
 }
 
-TEST_F (InfoPanel, TheNameIsSentAtOnceAndShownAsTheInstrumentHoldsIt)
+TEST_F (InfoPanel, TheNameIsSentAtOnceAndShownAsGivenWhileTheInstrumentHoldsItsStart)
 {
     auto& name = panel->getNameLabel();
     name.setText ("Twenty characters!!!", juce::sendNotificationSync);
     ASSERT_TRUE (waitForQueue());
-    EXPECT_EQ (patchOf (0)->name, "Twenty character");
+    EXPECT_EQ (patchOf (0)->name, "Twenty characters!!!");
     EXPECT_EQ (sim.getSlotPatch (0).name, "Twenty character");
     EXPECT_FALSE (panel->getDelayedSend().isPending());
 
     panel->update();
-    EXPECT_EQ (name.getText(), "Twenty character");
+    EXPECT_EQ (name.getText(), "Twenty characters!!!");
 
     const auto frames = sim.getNumFramesReceivedOtherThanIdentify();
-    name.setText ("Twenty character", juce::sendNotificationSync); // unchanged: nothing
+    name.setText ("Twenty characters!!!", juce::sendNotificationSync); // unchanged: nothing
     ASSERT_TRUE (waitForQueue());
     EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), frames);
 }

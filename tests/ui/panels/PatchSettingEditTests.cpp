@@ -88,7 +88,7 @@ TEST_F (Edits, AnEditForAReplacedPatchIsRefusedAndTouchesNeitherPatch)
     expectSlotInstrumentEqual (0);
 }
 
-TEST_F (Edits, APatchNameIsKeptAsTheInstrumentHoldsIt)
+TEST_F (Edits, APatchNameIsKeptAsGivenWhileTheInstrumentHoldsWhatItCan)
 {
     struct NameCase
     {
@@ -107,7 +107,7 @@ TEST_F (Edits, APatchNameIsKeptAsTheInstrumentHoldsIt)
         SCOPED_TRACE (c.what);
         ASSERT_TRUE (editor.setPatchName (0, patchOf (0), c.name));
         ASSERT_TRUE (waitForQueue());
-        EXPECT_EQ (patchOf (0)->name, c.onInstrument);
+        EXPECT_EQ (patchOf (0)->name, c.name);
         EXPECT_EQ (sim.getSlotPatch (0).name, c.onInstrument);
     }
 }
