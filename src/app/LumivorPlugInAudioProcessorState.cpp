@@ -137,7 +137,9 @@ void LumivorPlugInAudioProcessor::nameUnreadSlotsAfterSavedPatches()
     // A model the link read holds the session's work, and one being read gets
     // the instrument's names: only the empty patches of a model never read
     // stand in for the project's, until the instrument is read and takes them.
-    if (editor->connected.load() || (readModel != nullptr && editor->synth == readModel))
+    // A patch carried over from a read (whole, or held for a choice) is the
+    // instrument's or the musician's, and keeps its name.
+    if (editor->connected.load() || readModel != nullptr)
         return;
 
     const auto unnamed = QORPatch().name;
@@ -146,7 +148,8 @@ void LumivorPlugInAudioProcessor::nameUnreadSlotsAfterSavedPatches()
     {
         auto* s = editor->synth->getSlot (slot);
 
-        if (s == nullptr || s->patch == nullptr)
+        if (s == nullptr || s->patch == nullptr || s->patchId != 0 || editor->isSlotHeld (slot)
+            || ! s->patch->polySection.modules.isEmpty() || ! s->patch->commonSection.modules.isEmpty())
             continue;
 
         const auto& name = savedPatches[(size_t) slot * 2 + 1];

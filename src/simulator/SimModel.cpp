@@ -8,21 +8,6 @@ namespace
 {
 constexpr int nameLength = 16;
 
-// A patch name field carries 8-bit codes: the instrument holds '?' for any
-// character beyond them.
-juce::String heldPatchName (const juce::String& name)
-{
-    juce::String held;
-
-    for (auto p = name.getCharPointer(); ! p.isEmpty() && held.length() < nameLength;)
-    {
-        const auto c = p.getAndAdvance();
-        held += juce::String::charToString (c > 0 && c <= 0xFF ? c : (juce::juce_wchar) '?');
-    }
-
-    return held;
-}
-
 Area areaFromModel (const QORSection& section)
 {
     Area area;
@@ -48,7 +33,7 @@ Area areaFromModel (const QORSection& section)
 Patch patchFromModel (const QORPatch& p)
 {
     Patch patch;
-    patch.name = heldPatchName (p.name);
+    patch.name = p.name.substring (0, nameLength);
 
     auto& h = patch.header;
     h.keyboardRangeMin = p.keyboardRangeMin;

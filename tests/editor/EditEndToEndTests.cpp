@@ -432,8 +432,11 @@ TEST_F (EditEndToEnd, ANameIsKeptWholeInTheEditorAndTheMusicianIsToldWhatTheInst
             EXPECT_EQ (editor.synth->getSlot (0)->patch->name, given);
         }
 
+        // The rest of the patch is as the model has it.
         EXPECT_EQ (sim.getSlotPatch (0).name, held) << given;
-        expectSlotInstrumentEqual (0);
+        auto onInstrument = sim.getSlotPatch (0);
+        onInstrument.name = modelPatch (0).name;
+        EXPECT_EQ (difference (onInstrument, modelPatch (0)).toStdString(), "") << given;
 
         const auto told = listener.get();
 
