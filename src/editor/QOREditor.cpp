@@ -252,7 +252,7 @@ bool QOREditor::slotHolds (int slot, const QORPatch* patch) const
 bool QOREditor::isSlotBeingRead (int slot) const
 {
     const juce::ScopedLock sl (lock);
-    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && (slotsBeingRead[(size_t) slot] || heldPatches->isAwaitingChoice (slot));
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && (slotsBeingRead[(size_t) slot] || heldPatches->isUnsettled (slot));
 }
 
 bool QOREditor::isSlotHeld (int slot) const
@@ -433,6 +433,17 @@ void QOREditor::slotReadIncomplete (int slot, const juce::String& what)
         else
         {
             heldPatches->readStopped (slot);
+
+            // A held patch with edits the instrument never confirmed is not
+            // given edits meant for the instrument's other patch: the musician
+            // is asked, or the choice they made is carried out.
+            switch (heldPatches->readEndedShort (slot))
+            {
+                case QORHeldPatches::Outcome::askMusician: choicesToAsk.push_back (slot); break;
+                case QORHeldPatches::Outcome::sendHeld: heldToSend.push_back (slot); break;
+                case QORHeldPatches::Outcome::alreadyAsked:
+                case QORHeldPatches::Outcome::taken: break;
+            }
         }
 
         // What came of the read in place is not the instrument's patch: it
@@ -453,6 +464,7 @@ void QOREditor::slotReadIncomplete (int slot, const juce::String& what)
                    + (readAgain ? juce::String ("; it is being read again.")
                       : held    ? juce::String ("; the slot keeps the patch the editor held, which may differ from the instrument's.")
                                 : juce::String ("; it may lack parts until it is loaded again.")));
+    askChoices();
 }
 
 void QOREditor::uploadAbandoned (int slot, const juce::String& what)

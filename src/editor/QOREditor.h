@@ -72,6 +72,14 @@ public:
             with no lock of the editor core held.
         */
         virtual void patchNameHeldOtherwise (int slot, const juce::String& message) { juce::ignoreUnused (slot, message); }
+
+        /** A patch was loaded on the instrument's panel into slot 0..3 while
+            the slot held a patch with edits the instrument never confirmed:
+            the slot now reads the new patch, and the held one is kept aside
+            (getDisplacedPatches) until the musician saves or discards it.
+            Same threads and locks as connectionStateChanged.
+        */
+        virtual void heldPatchDisplaced (int slot) { juce::ignoreUnused (slot); }
     };
 
     /** The single object the editor core asks for host-side work (the processor). */
@@ -174,12 +182,39 @@ public:
 
     /** The musician's choice for a slot awaiting it: the held patch stays and
         is sent to the instrument (as a file opened into the slot is), or the
-        instrument's patch read whole replaces it. Fails, changing nothing,
-        when no choice is awaited (the link went again meanwhile: the question
-        comes again once it is back). Any thread; takes `lock`.
+        instrument's patch read whole replaces it. When the instrument cannot
+        carry the choice out now (the link is down, the slot is being read,
+        or no whole read of the instrument's patch is at hand) the choice is
+        kept (isSlotChoiceKept) and carried out once the slot has been read
+        whole: the slot takes no edits until then. Fails, changing nothing,
+        when the slot waits for no choice (another patch was loaded into it
+        on the instrument's panel). Any thread; takes `lock`.
     */
     juce::Result sendHeldPatch (int slot);
     juce::Result takeInstrumentPatch (int slot);
+
+    /** The musician answered for the slot, and the answer waits for the
+        instrument to be read (see sendHeldPatch). Takes `lock`.
+    */
+    bool isSlotChoiceKept (int slot) const;
+
+    /** A held patch with edits the instrument never confirmed that a patch
+        loaded on the instrument's panel displaced from its slot.
+    */
+    struct DisplacedPatch
+    {
+        int slot = 0;
+        QORPatch::Ptr patch;
+    };
+
+    /** The displaced patches not yet saved or discarded, oldest first. Takes `lock`. */
+    std::vector<DisplacedPatch> getDisplacedPatches() const;
+
+    /** True while this patch is kept aside as displaced. Takes `lock`. */
+    bool isDisplaced (const QORPatch* patch) const;
+
+    /** The musician saved or discarded the displaced patch: it is let go. Takes `lock`. */
+    void forgetDisplacedPatch (const QORPatch* patch);
 
     /** The patch replies and reports for slot 0..3 land in: while the slot is
         read again, the patch the read fills; else the slot's patch; null for
@@ -548,6 +583,22 @@ private:
     // listeners of once `lock` is released. Guarded by `lock`.
     std::vector<int> choicesToAsk;
 
+    // Slots whose kept choice is the held patch, now to be sent, and slots
+    // whose held patch was displaced, to tell of. Guarded by `lock`.
+    std::vector<int> heldToSend, displacedToTell;
+
+    // See getDisplacedPatches. Guarded by `lock`.
+    std::vector<DisplacedPatch> displaced;
+
+    /** Sends the held patch of an unsettled slot, which takes edits again. `lock` held. */
+    juce::Result sendHeldNow (int slot);
+
+    /** A patch the instrument's panel loaded displaced the slot's held one. `lock` held. */
+    void keepDisplaced (int slot, QORPatch::Ptr patch);
+
+    /** What the musician chose for an unsettled slot, carried out or kept. */
+    juce::Result carryOutChoice (int slot, bool takeInstrument);
+
     /** An edit of the slot goes out: see slotsEdited. A request that changes
         nothing in the patch (notes asked for, a store, a load from memory,
         which replaces the patch) is none. `lock` held.
@@ -574,7 +625,10 @@ private:
     */
     void stopReadsAtLoss();
 
-    /** Tells the listeners of the choices the replies left to ask; `lock` released. */
+    /** Sends the held patches whose choice came due, and tells the listeners
+        of the choices the replies left to ask and of displaced patches;
+        `lock` released.
+    */
     void askChoices();
 
     // The model whose global settings were given up unread; cleared when

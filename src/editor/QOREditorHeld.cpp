@@ -2,6 +2,9 @@
 
 #include "QORHeldPatches.h"
 
+#include <algorithm>
+#include <utility>
+
 /*  The patches the editor holds while the instrument is away, and the choice
     the musician makes for one with edits the instrument never confirmed once
     the instrument has been read again.
@@ -21,46 +24,110 @@ bool QOREditor::isSlotAwaitingChoice (int slot) const
     return heldPatches->isAwaitingChoice (slot);
 }
 
+bool QOREditor::isSlotChoiceKept (int slot) const
+{
+    const juce::ScopedLock sl (lock);
+    return heldPatches->isChoiceKept (slot);
+}
+
 juce::Result QOREditor::sendHeldPatch (int slot)
 {
-    QORPatch::Ptr held;
+    return carryOutChoice (slot, false);
+}
+
+juce::Result QOREditor::takeInstrumentPatch (int slot)
+{
+    return carryOutChoice (slot, true);
+}
+
+juce::Result QOREditor::carryOutChoice (int slot, bool takeInstrument)
+{
+    juce::Result result = juce::Result::ok();
 
     {
         const juce::ScopedLock sl (lock);
 
-        if (! heldPatches->choose (*synth, slot, false))
-            return juce::Result::fail ("Slot " + slotLetter (slot) + " no longer waits for a choice.");
+        if (! heldPatches->isUnsettled (slot))
+            return juce::Result::fail ("Slot " + slotLetter (slot) + " no longer waits for a choice; nothing was sent.");
 
-        held = synth->getSlot (slot)->patch;
+        // Carried out only on a link that is up and a slot no read fills now:
+        // the read under way (or the one the link makes when it comes back)
+        // carries it out when it arrives whole.
+        const auto now = connected.load() && ! slotsBeingRead[(size_t) slot] && ! protocol->getSender().isReadingSlot (slot);
+
+        if (now && ! takeInstrument)
+        {
+            result = sendHeldNow (slot);
+        }
+        else if (now && heldPatches->choose (*synth, slot, true))
+        {
+            slotsIncomplete[(size_t) slot] = false;
+        }
+        else
+        {
+            heldPatches->keepChoice (slot, takeInstrument);
+
+            // No whole read of the instrument's patch is at hand: one is made.
+            if (now && protocol->getSender().readSlotAgain (slot))
+            {
+                slotsBeingRead[(size_t) slot] = true;
+                heldPatches->beginReadAgain (*synth->getSlot (slot));
+            }
+
+            log ("slot " + juce::String (slot) + ": the musician's choice waits for the instrument's patch to be read whole");
+        }
     }
 
     noteModelChanged();
+    return result;
+}
+
+juce::Result QOREditor::sendHeldNow (int slot)
+{
+    const auto held = synth->getSlot (slot)->patch;
+    heldPatches->settle (slot);
+
+    // Under the lock from the choice to the upload: no edit comes between.
     const auto sent = loadPatch (slot, held);
 
     // Not sent after all: the patch still carries what the instrument never
     // confirmed, and is held as such when the link goes.
     if (sent.failed())
-    {
-        const juce::ScopedLock sl (lock);
         slotsEdited[(size_t) slot] = true;
-    }
 
     return sent;
 }
 
-juce::Result QOREditor::takeInstrumentPatch (int slot)
+void QOREditor::keepDisplaced (int slot, QORPatch::Ptr patch)
 {
-    {
-        const juce::ScopedLock sl (lock);
+    if (patch == nullptr)
+        return;
 
-        if (! heldPatches->choose (*synth, slot, true))
-            return juce::Result::fail ("Slot " + slotLetter (slot) + " no longer waits for a choice.");
+    log ("slot " + juce::String (slot) + ": a patch loaded on the instrument's panel displaced the held patch \"" + patch->name
+         + "\", which carries edits the instrument never confirmed; it is kept aside for the musician");
+    displaced.push_back ({ slot, std::move (patch) });
+    displacedToTell.push_back (slot);
+}
 
-        slotsIncomplete[(size_t) slot] = false;
-    }
+std::vector<QOREditor::DisplacedPatch> QOREditor::getDisplacedPatches() const
+{
+    const juce::ScopedLock sl (lock);
+    return displaced;
+}
 
-    noteModelChanged();
-    return juce::Result::ok();
+bool QOREditor::isDisplaced (const QORPatch* patch) const
+{
+    const juce::ScopedLock sl (lock);
+    return patch != nullptr && std::any_of (displaced.begin(), displaced.end(), [patch] (const DisplacedPatch& d)
+                                            { return d.patch.get() == patch; });
+}
+
+void QOREditor::forgetDisplacedPatch (const QORPatch* patch)
+{
+    const juce::ScopedLock sl (lock);
+    displaced.erase (std::remove_if (displaced.begin(), displaced.end(), [patch] (const DisplacedPatch& d)
+                                     { return d.patch.get() == patch; }),
+                     displaced.end());
 }
 
 void QOREditor::noteEdit (int slot, const char* edit)
@@ -101,25 +168,47 @@ void QOREditor::stopReadsAtLoss()
 
     for (int i = 0; i < QORSynth::numSlots; ++i)
     {
-        // A read waiting for the musician's choice is asked again once the link is back.
-        if (heldPatches->isAwaitingChoice (i))
+        // The instrument's patch waiting beside the held one may change while
+        // the instrument is away: the read after the link is back brings it
+        // anew. The question stands meanwhile, and an answer is kept.
+        if (heldPatches->isUnsettled (i))
             heldPatches->readStopped (i);
 
         heldPatches->linkLost (*synth->getSlot (i), slotsEdited[(size_t) i]);
     }
 
     slotsEdited.fill (false);
-    choicesToAsk.clear();
 }
 
 void QOREditor::askChoices()
 {
-    std::vector<int> slots;
+    std::vector<int> slots, moved, due;
+    juce::StringArray unsent;
 
     {
         const juce::ScopedLock sl (lock);
+
+        due = std::exchange (heldToSend, {});
+
+        for (auto slot : due)
+            if (heldPatches->isChoiceKept (slot))
+                if (const auto sent = sendHeldNow (slot); sent.failed())
+                    unsent.add ("The editor's patch could not be sent to slot " + slotLetter (slot) + " as chosen: "
+                                + sent.getErrorMessage());
+
         slots.swap (choicesToAsk);
+        moved.swap (displacedToTell);
     }
+
+    if (! due.empty())
+        noteModelChanged();
+
+    for (auto& message : unsent)
+        reportProblem (message);
+
+    for (auto slot : moved)
+        walkListeners ([slot] (Listener& l)
+                       { l.heldPatchDisplaced (slot); });
 
     for (auto slot : slots)
     {

@@ -3,6 +3,7 @@
 #include "link/QORPatchEncoder.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace
@@ -33,10 +34,16 @@ void QORHeldPatches::patchLoaded (int slot)
         *s = { nullptr, 0, true, false };
 }
 
-void QORHeldPatches::patchReplaced (int slot)
+bool QORHeldPatches::patchReplaced (int slot)
 {
-    if (auto* s = find (slots, slot))
-        *s = {};
+    auto* s = find (slots, slot);
+
+    if (s == nullptr)
+        return false;
+
+    const auto displaced = s->held && s->unconfirmed;
+    *s = {};
+    return displaced;
 }
 
 bool QORHeldPatches::beginReadAgain (const QORSlot& slot)
@@ -59,8 +66,11 @@ bool QORHeldPatches::beginReadAgain (const QORSlot& slot)
 
 QORPatch* QORHeldPatches::getPatchRead (const QORSlot& slot) const noexcept
 {
+    // The instrument's patch waiting beside the held one takes what is done
+    // on the instrument's panel meanwhile: the held patch is the musician's.
     const auto& s = slots[(size_t) slot.index];
-    return s.read != nullptr ? s.read.get() : slot.patch.get();
+    return s.read != nullptr ? s.read.get() : s.offered != nullptr ? s.offered.get()
+                                                                   : slot.patch.get();
 }
 
 void QORHeldPatches::replaceHeld (QORSynth& synth, const Slot& s, QORPatch::Ptr read, int slot)
@@ -76,27 +86,56 @@ void QORHeldPatches::replaceHeld (QORSynth& synth, const Slot& s, QORPatch::Ptr 
     synth.replaceSlotPatch (slot, read, target->patchId);
 }
 
-bool QORHeldPatches::readWhole (QORSynth& synth, int slot)
+QORHeldPatches::Outcome QORHeldPatches::readWhole (QORSynth& synth, int slot)
 {
     auto* s = find (slots, slot);
 
     if (s == nullptr || synth.getSlot (slot) == nullptr)
-        return true;
+        return Outcome::taken;
 
     if (auto read = std::move (s->read))
     {
-        // The musician's edits would go without a word: the read waits for their choice.
+        // The musician's edits would go without a word: the read waits for
+        // their choice, or carries out the one they made while it was away.
         if (s->held && s->unconfirmed)
         {
-            s->offered = read;
-            return false;
+            if (s->choice == Slot::Choice::sendHeld)
+                return Outcome::sendHeld;
+
+            if (s->choice != Slot::Choice::takeInstrument)
+            {
+                s->offered = read;
+                return std::exchange (s->asked, true) ? Outcome::alreadyAsked : Outcome::askMusician;
+            }
         }
 
         replaceHeld (synth, *s, read, slot);
     }
 
     *s = { nullptr, 0, true, false };
-    return true;
+    return Outcome::taken;
+}
+
+QORHeldPatches::Outcome QORHeldPatches::readEndedShort (int slot)
+{
+    auto* s = find (slots, slot);
+
+    if (s == nullptr || ! s->held || ! s->unconfirmed)
+        return Outcome::taken;
+
+    switch (s->choice)
+    {
+        case Slot::Choice::sendHeld: return Outcome::sendHeld;
+
+        // The instrument's patch cannot be taken short of parts: asked again.
+        case Slot::Choice::takeInstrument:
+            s->choice = Slot::Choice::none;
+            s->asked = false;
+            break;
+        case Slot::Choice::none: break;
+    }
+
+    return std::exchange (s->asked, true) ? Outcome::alreadyAsked : Outcome::askMusician;
 }
 
 void QORHeldPatches::readStopped (int slot)
@@ -128,21 +167,54 @@ void QORHeldPatches::linkLost (const QORSlot& slot, bool editsUnconfirmed)
 
 bool QORHeldPatches::isAwaitingChoice (int slot) const noexcept
 {
-    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slots[(size_t) slot].offered != nullptr;
+    return isUnsettled (slot) && slots[(size_t) slot].asked;
+}
+
+bool QORHeldPatches::isUnsettled (int slot) const noexcept
+{
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slots[(size_t) slot].held && slots[(size_t) slot].unconfirmed;
+}
+
+bool QORHeldPatches::isChoiceKept (int slot) const noexcept
+{
+    return isUnsettled (slot) && slots[(size_t) slot].choice != Slot::Choice::none;
 }
 
 bool QORHeldPatches::choose (QORSynth& synth, int slot, bool takeInstrument)
 {
     auto* s = find (slots, slot);
 
-    if (s == nullptr || s->offered == nullptr || synth.getSlot (slot) == nullptr)
+    if (s == nullptr || ! isUnsettled (slot) || synth.getSlot (slot) == nullptr)
         return false;
 
     if (takeInstrument)
+    {
+        if (s->offered == nullptr)
+            return false;
+
         replaceHeld (synth, *s, s->offered, slot);
+    }
 
     *s = { nullptr, 0, true, false };
     return true;
+}
+
+bool QORHeldPatches::keepChoice (int slot, bool takeInstrument)
+{
+    auto* s = find (slots, slot);
+
+    if (s == nullptr || ! isUnsettled (slot))
+        return false;
+
+    s->choice = takeInstrument ? Slot::Choice::takeInstrument : Slot::Choice::sendHeld;
+    s->asked = false;
+    return true;
+}
+
+void QORHeldPatches::settle (int slot)
+{
+    if (auto* s = find (slots, slot))
+        *s = { nullptr, 0, true, false };
 }
 
 void QORHeldPatches::carryWholePatches (const QORSynth& from, QORSynth& to) const

@@ -20,7 +20,13 @@
     another by the time it answers again. When a held patch carries edits the
     instrument never confirmed (the link went before it did), the whole read
     that follows does not replace it: the read's patch waits beside it until
-    the musician chooses which of the two the slot keeps.
+    the musician chooses which of the two the slot keeps. Such a patch is
+    unsettled until then, whatever the reads after it lose and however often
+    the link goes again: the slot takes no edits, and the musician is asked
+    once. A choice made while the instrument cannot carry it out (the link is
+    down, or the slot is being read) is kept and carried out once the read
+    arrives; changes reported from the instrument's panel meanwhile land in
+    the instrument's patch, never in the held one.
 
     The instrument keeps no notes: a read brings none. When the whole read
     brings back the patch the slot held, the held notes go with it; a patch
@@ -36,8 +42,11 @@ public:
     */
     void patchLoaded (int slot);
 
-    /** A new patch is being read into the slot in place: nothing to hold. */
-    void patchReplaced (int slot);
+    /** A new patch is being read into the slot in place: nothing to hold.
+        @returns true when the slot's patch carried edits the instrument never
+        confirmed: the caller keeps it aside, for the musician to save.
+    */
+    bool patchReplaced (int slot);
 
     /** The slot is read again: when its patch is whole it is held, and the
         read fills a new patch of its own. @returns true when held; false when
@@ -48,12 +57,30 @@ public:
     /** The patch a reply for the slot lands in: the one the read fills. */
     QORPatch* getPatchRead (const QORSlot& slot) const noexcept;
 
+    /** What became of a read that arrived whole. */
+    enum class Outcome
+    {
+        taken,        // the read's patch is the slot's (nothing unconfirmed, or the musician took it)
+        askMusician,  // it waits beside the held patch, and the musician is to be asked
+        alreadyAsked, // it waits beside the held patch, and the question stands already
+        sendHeld      // the musician chose the held patch: the caller sends it
+    };
+
     /** A read of the slot arrived whole: its patch replaces the held one (with
-        its notes, if it is the same patch). The listeners are told. @returns
-        false when the held patch carries edits the instrument never confirmed:
-        the read's patch then waits for the musician's choice (isAwaitingChoice).
+        its notes, if it is the same patch), unless the held patch carries edits
+        the instrument never confirmed: the read's patch then waits for the
+        musician's choice, or the choice already made is carried out.
     */
-    bool readWhole (QORSynth& synth, int slot);
+    Outcome readWhole (QORSynth& synth, int slot);
+
+    /** A read of the slot ended short of parts and is not made again: a held
+        patch that carries unconfirmed edits stays unsettled. @returns askMusician
+        when the musician is to be asked now, sendHeld when the choice made was
+        the held patch, alreadyAsked when the question stands, taken when there
+        is nothing to choose (the musician's choice of the instrument's patch
+        could not be carried out: they are asked again).
+    */
+    Outcome readEndedShort (int slot);
 
     /** A read of the slot stopped before it ended (the link went, or it lost
         parts): what it filled is dropped; a held patch stays held.
@@ -65,16 +92,34 @@ public:
     */
     void linkLost (const QORSlot& slot, bool editsUnconfirmed);
 
-    /** A whole read of the slot waits for the musician: keep the held patch
-        (and send it) or take the instrument's.
-    */
+    /** The musician is asked which patch the slot keeps and has not answered. */
     bool isAwaitingChoice (int slot) const noexcept;
 
-    /** The musician chose: the instrument's patch, read whole, replaces the
-        held one (takeInstrument), or the held patch stays and is sent again.
-        @returns false when no choice was awaited (the link went meanwhile).
+    /** The slot holds a patch with edits the instrument never confirmed, and
+        the musician's choice has not been carried out: it takes no edits.
+    */
+    bool isUnsettled (int slot) const noexcept;
+
+    /** The musician answered and the answer waits for the instrument (a read
+        of the slot arriving whole, or the link coming back).
+    */
+    bool isChoiceKept (int slot) const noexcept;
+
+    /** The musician chose now: the instrument's patch, read whole, replaces
+        the held one (takeInstrument), or the held patch stays for the caller
+        to send. @returns false when the slot is not unsettled, or the choice
+        cannot be carried out now (no whole read of the instrument's patch
+        waits beside it): keep it then.
     */
     bool choose (QORSynth& synth, int slot, bool takeInstrument);
+
+    /** Keeps the musician's answer for when the instrument's patch has been
+        read whole. @returns false when the slot is not unsettled.
+    */
+    bool keepChoice (int slot, bool takeInstrument);
+
+    /** The held patch is being sent: the slot is settled. */
+    void settle (int slot);
 
     /** A new model for a new link, or a link back: each slot whose patch was
         whole keeps it (and its patch id) in the new model, held until read.
@@ -109,6 +154,19 @@ private:
 
         // The instrument's patch, read whole, waiting for the musician's choice.
         QORPatch::Ptr offered;
+
+        // The musician has been asked (and not yet answered) which patch the slot keeps.
+        bool asked = false;
+
+        enum class Choice
+        {
+            none,
+            sendHeld,
+            takeInstrument
+        };
+
+        // An answer waiting for the instrument.
+        Choice choice = Choice::none;
     };
 
     static void replaceHeld (QORSynth& synth, const Slot& s, QORPatch::Ptr read, int slot);

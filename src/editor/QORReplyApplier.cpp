@@ -354,8 +354,13 @@ void QORReplyApplier::applySelectedParameter (const QORReceiveMessage& message)
         editor.slotsBeingRead[(size_t) i] = false;
         editor.slotsIncomplete[(size_t) i] = false;
 
-        if (! editor.heldPatches->readWhole (*editor.synth, i))
-            editor.choicesToAsk.push_back (i);
+        switch (editor.heldPatches->readWhole (*editor.synth, i))
+        {
+            case QORHeldPatches::Outcome::askMusician: editor.choicesToAsk.push_back (i); break;
+            case QORHeldPatches::Outcome::sendHeld: editor.heldToSend.push_back (i); break;
+            case QORHeldPatches::Outcome::alreadyAsked:
+            case QORHeldPatches::Outcome::taken: break;
+        }
     }
 }
 
@@ -372,8 +377,11 @@ void QORReplyApplier::applyNewPatchInSlot (const QORReceiveMessage& message)
     reads[(size_t) slot] = {};
     reads[(size_t) slot].awaitingAck = true;
 
-    // Another patch: nothing the slot held is kept, and the read fills the new one in place.
-    editor.heldPatches->patchReplaced (slot);
+    // Another patch: the read fills the new one in place. A held patch with
+    // edits the instrument never confirmed goes aside for the musician to save.
+    if (auto previous = synth.getSlot (slot)->patch; editor.heldPatches->patchReplaced (slot))
+        editor.keepDisplaced (slot, previous);
+
     synth.newPatchInSlot (slot, message.getPatchId());
 
     // The instrument selects the slot it loads into; a selection the musician

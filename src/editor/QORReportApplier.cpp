@@ -164,8 +164,10 @@ void QORReportApplier::applyLights (const QORReceiveMessage& message)
     if (slot == nullptr || message.getPatchId() != slot->patchId)
         return;
 
+    // Keyed by the instrument's module numbers: while a held patch is shown
+    // beside the instrument's, they light the instrument's.
     const auto& m = as<QORLightsMessage> (message);
-    auto& patch = *slot->patch;
+    auto& patch = *editor.getPatchBeingRead (slot->index);
 
     auto moduleForKey = [&patch] (int key) -> QORModule*
     {

@@ -14,7 +14,9 @@ class QORReceiveMessage;
     patch (the editor is not synchronised). A knob turn or a light report is
     applied only to the patch whose id it carries. While a slot is read again
     and still shows the patch it held, a change to the patch lands in the
-    patch the read fills, which will replace the held one. A report naming a slot,
+    patch the read fills, which will replace the held one; so does one that
+    comes while the instrument's patch, read whole, waits beside a held one
+    for the musician's choice. A report naming a slot,
     module or parameter that is not there changes nothing and is logged.
 
     Runs on the MIDI input thread with QORMIDI::lock and the editor's model

@@ -719,6 +719,25 @@ bool QORProtocolMessageSender::isReadingSlot (int slot) const
     return slotReads.isReading (slot);
 }
 
+bool QORProtocolMessageSender::readSlotAgain (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, (int) patchIds.size()))
+        return false;
+
+    {
+        const juce::ScopedLock sl (queueLock);
+
+        if (! connected)
+            return false;
+
+        rereads[(size_t) slot] = 0;
+        requestPatch (slot, patchIds[(size_t) slot]);
+    }
+
+    notify();
+    return true;
+}
+
 void QORProtocolMessageSender::noteReport (int type)
 {
     const juce::ScopedLock sl (queueLock);

@@ -271,6 +271,13 @@ public:
     */
     bool isReadingSlot (int slot) const;
 
+    /** Queues a read of the slot's patch, as the link does after a read that
+        lacked parts: for a slot whose patch the musician chose to take from
+        the instrument when no whole read of it was at hand. Queues nothing
+        (false) while the link is down or for a slot outside 0..3. Any thread.
+    */
+    bool readSlotAgain (int slot);
+
     /** True while a slot selection is in the queue, written or not: a slot the
         instrument reports selected meanwhile is not the last word. Any thread.
     */

@@ -52,6 +52,10 @@ QORMainController::QORMainController (QOREditor* editorCore)
         if (editor->isSlotAwaitingChoice (slot))
             heldPatchAwaitsChoice (slot);
 
+    // So does one opened while a patch displaced from a slot waits to be saved.
+    for (const auto& d : editor->getDisplacedPatches())
+        heldPatchDisplaced (d.slot);
+
     replaceMainComponent();
     newDialog = std::make_unique<QORNewDialogComponent>();
     newDialog->setLookAndFeel (&lookAndFeel);
@@ -154,6 +158,14 @@ void QORMainController::connectionStateChanged (bool isConnected)
                                          {
                                              if (safeThis != nullptr)
                                                  safeThis->showConnectionLost(); });
+
+    // Back: a "Communication Lost" box standing is no longer true.
+    if (! wasConnected && isConnected)
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<QORMainController> (this)]
+                                         {
+                                             if (safeThis != nullptr && safeThis->dialog != nullptr && safeThis->standing.stillTrue != nullptr
+                                                 && ! safeThis->standing.stillTrue())
+                                                 safeThis->boxClosed (0); });
 }
 
 void QORMainController::problemReported (const juce::String& message)
@@ -370,6 +382,13 @@ void QORMainController::showNextBox()
     auto box = std::move (waitingBoxes.front());
     waitingBoxes.pop_front();
 
+    // Only what is true now is shown.
+    if (box.stillTrue != nullptr && ! box.stillTrue())
+    {
+        showNextBox();
+        return;
+    }
+
     if (box.kind == BoxKind::problems)
     {
         juce::StringArray messages;
@@ -481,6 +500,8 @@ void QORMainController::showConnectionLost()
     box.kind = BoxKind::connectionLost;
     box.title = "Communication Lost";
     box.message = "please reset midi preferences and press OK";
+    box.stillTrue = [this]
+    { return ! connected.load(); };
     enqueueBox (std::move (box));
 }
 

@@ -80,6 +80,11 @@ public:
     */
     void patchNameHeldOtherwise (int slot, const juce::String& message) override;
 
+    /** From any thread: a patch loaded on the instrument's panel displaced the
+        slot's held patch; the musician is told, and saves or discards it.
+    */
+    void heldPatchDisplaced (int slot) override;
+
     //==============================================================================
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
     juce::LookAndFeel& getWindowLookAndFeel() noexcept { return lookAndFeel; }
@@ -113,10 +118,11 @@ public:
     void askAndSave (int slot, QORPatch::Ptr patch, juce::File file);
 
     /** What Open does once a file and a slot are chosen, and what Save does once a
-        file is chosen for a patch; both report a failure to the user.
+        file is chosen for a patch; both report a failure to the user. saveFile
+        returns true when the file was written.
     */
     void openFile (int slot, const juce::File& file);
-    void saveFile (int slot, QORPatch::Ptr patch, juce::File file);
+    bool saveFile (int slot, QORPatch::Ptr patch, juce::File file);
 
     /** Tells the user of a failure (an asynchronous box over this window, in its turn). */
     void showFailure (const juce::String& title, const juce::String& message);
@@ -177,7 +183,8 @@ private:
         notice,
         problems,
         connectionLost,
-        heldPatch
+        heldPatch,
+        displacedPatch
     };
 
     struct Box
@@ -191,11 +198,26 @@ private:
         // Buttons of a box's own (results 1, 2...), and what runs with the result.
         juce::StringArray buttons;
         std::function<void (int)> onResult;
+
+        // Whether what the box says is still so when its turn comes: one that
+        // is no longer (a lost link back, a question answered) is not shown.
+        std::function<bool()> stillTrue;
+
+        // The patch a displaced patch's box is about.
+        const QORPatch* about = nullptr;
     };
 
     /** Asks which patch the slot keeps, once per read that waits for it. */
     void askHeldPatch (int slot);
     void answerHeldPatch (int slot, int result);
+
+    /** Tells of each displaced patch of the slot not yet told, and offers to save it. */
+    void tellDisplacedPatches (int slot);
+    void answerDisplacedPatch (int slot, QORPatch::Ptr patch, int result);
+
+    /** File > Save for a displaced patch: chooser, replace question, write; asked again unless written. */
+    void saveDisplacedPatch (int slot, QORPatch::Ptr patch);
+    void saveDisplacedPatchAs (int slot, QORPatch::Ptr patch, juce::File file);
 
     /** While the link is down the selected slot's held patch may still be saved. */
     bool maySaveWhileAway() const;

@@ -201,11 +201,11 @@ bool QORMainController::refuseUnreadSlot (int slot)
     return false;
 }
 
-void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file)
+bool QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file)
 {
     // The slot may have been read again, and failed, while the chooser stood.
     if (editor->slotHolds (slot, patch.get()) && refuseUnreadSlot (slot))
-        return;
+        return false;
 
     if (! hasPatchExtension (file.getFileName()))
         file = file.getSiblingFile (file.getFileName() + ".pch");
@@ -232,7 +232,7 @@ void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file
     if (error.isNotEmpty())
     {
         showFailure ("Save", "The patch was not saved; nothing was changed.\n\n" + error);
-        return;
+        return false;
     }
 
     lastFolderRef() = file.getParentDirectory();
@@ -246,17 +246,18 @@ void QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file
         const auto slotName = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
         showFailure ("Save", "The patch of slot " + slotName + " was saved as the editor holds it; it has not been read whole "
                                                                "from the instrument since, and may differ from the patch the instrument holds.");
-        return;
+        return true;
     }
 
     // Renamed (and the name sent) while the slot still holds the patch saved.
     if (editor->slotHolds (slot, patch.get()))
     {
         editor->setPatchName (slot, name);
-        return;
+        return true;
     }
 
     editor->renamePatchUnsent (patch, name);
+    return true;
 }
 
 void QORMainController::patchNameHeldOtherwise (int, const juce::String& message)

@@ -15,11 +15,24 @@ void QORMainController::heldPatchAwaitsChoice (int slot)
                                              safeThis->askHeldPatch (slot); });
 }
 
+namespace
+{
+juce::String slotLetter (int slot)
+{
+    return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+}
+
+juce::String questionTitle (int slot)
+{
+    return "Patch in Slot " + slotLetter (slot);
+}
+} // namespace
+
 void QORMainController::askHeldPatch (int slot)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto title = "Patch in Slot " + juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+    const auto title = questionTitle (slot);
 
     // Once for the slot, however often it is told while the question stands or waits.
     const auto asked = [&title] (const Box& b)
@@ -31,7 +44,7 @@ void QORMainController::askHeldPatch (int slot)
     if (! editor->isSlotAwaitingChoice (slot))
         return;
 
-    const auto slotName = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+    const auto slotName = slotLetter (slot);
     const auto held = editor->getSlotPatch (slot);
 
     Box box;
@@ -44,20 +57,169 @@ void QORMainController::askHeldPatch (int slot)
     box.buttons = { "Send the editor's patch", "Take the instrument's patch" };
     box.onResult = [this, slot] (int result)
     { answerHeldPatch (slot, result); };
+    box.stillTrue = [this, slot]
+    { return editor->isSlotAwaitingChoice (slot); };
     enqueueBox (std::move (box));
 }
 
 void QORMainController::answerHeldPatch (int slot, int result)
 {
-    // Closed with no answer (the window went): the slot keeps its patch and
-    // waits, and the next window asks again.
+    // Closed with no answer (by the window manager, or with every box when a
+    // quit began): the slot takes no edits until the musician chooses, so the
+    // question comes again.
     if (result != 1 && result != 2)
+    {
+        askHeldPatch (slot);
         return;
+    }
 
     const auto done = result == 1 ? editor->sendHeldPatch (slot) : editor->takeInstrumentPatch (slot);
+    const auto slotName = slotLetter (slot);
 
     if (done.failed())
-        showFailure ("Patch in Slot " + juce::String::charToString ((juce::juce_wchar) ('A' + slot)), done.getErrorMessage());
+    {
+        showFailure ("Choice for Slot " + slotName, done.getErrorMessage());
+        return;
+    }
+
+    // Kept for when the instrument answers, and said so: nothing reached it yet.
+    if (editor->isSlotChoiceKept (slot))
+        showFailure ("Choice for Slot " + slotName,
+                     (result == 1 ? "The editor's patch has not been sent to slot " + slotName + " yet: "
+                                  : "Slot " + slotName + " has not taken the instrument's patch yet: ")
+                         + "the instrument's patch in that slot is being read (or the instrument does not answer). "
+                           "Your choice is carried out once it has been read; the slot takes no edits until then.");
+}
+
+void QORMainController::heldPatchDisplaced (int slot)
+{
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<QORMainController> (this), slot]
+                                     {
+                                         if (safeThis != nullptr)
+                                             safeThis->tellDisplacedPatches (slot); });
+}
+
+void QORMainController::tellDisplacedPatches (int slot)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // The question about the slot's held patch is no longer true: the patch is not in the slot.
+    if (dialog != nullptr && standing.kind == BoxKind::heldPatch && standing.title == questionTitle (slot)
+        && ! editor->isSlotAwaitingChoice (slot))
+    {
+        standing = {};
+        ++boxesShown;
+        dialog.reset();
+
+        if (auto* top = getTopLevelComponent())
+            top->repaint();
+    }
+
+    for (const auto& d : editor->getDisplacedPatches())
+    {
+        if (d.slot != slot)
+            continue;
+
+        const auto told = [&d] (const Box& b)
+        { return b.kind == BoxKind::displacedPatch && b.about == d.patch.get(); };
+
+        if ((dialog != nullptr && told (standing)) || std::any_of (waitingBoxes.begin(), waitingBoxes.end(), told))
+            continue;
+
+        const auto slotName = slotLetter (slot);
+        juce::String name;
+
+        {
+            const juce::ScopedLock sl (editor->lock);
+            name = d.patch->name;
+        }
+
+        Box box;
+        box.kind = BoxKind::displacedPatch;
+        box.about = d.patch.get();
+        box.title = "Slot " + slotName + " Loaded on the Instrument";
+        box.message = "The instrument loaded another patch into slot " + slotName + " from its panel. The editor's patch \""
+                      + name + "\" had edits the instrument never confirmed, and is no longer in the slot.\n\n"
+                               "Save the editor's patch to a file, or discard it?";
+        box.buttons = { "Save Patch...", "Discard" };
+        box.onResult = [this, slot, patch = d.patch] (int result)
+        { answerDisplacedPatch (slot, patch, result); };
+        box.stillTrue = [this, patch = d.patch.get()]
+        { return editor->isDisplaced (patch); };
+        enqueueBox (std::move (box));
+    }
+
+    showNextBox();
+}
+
+void QORMainController::answerDisplacedPatch (int slot, QORPatch::Ptr patch, int result)
+{
+    if (result == 2)
+        editor->forgetDisplacedPatch (patch.get());
+    else if (result == 1)
+        saveDisplacedPatch (slot, patch);
+    else
+        tellDisplacedPatches (slot); // closed with no answer: asked again
+}
+
+void QORMainController::saveDisplacedPatch (int slot, QORPatch::Ptr patch)
+{
+    juce::String proposedName;
+
+    {
+        const juce::ScopedLock sl (editor->lock);
+        proposedName = juce::File::createLegalFileName (patch->name);
+    }
+
+    if (proposedName.isEmpty())
+        proposedName = "patch";
+
+    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to save...", getLastFolder().getChildFile (proposedName + ".pch"), "*", false, false, this);
+
+    const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+
+    fileChooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<QORMainController> (this), slot, patch] (const juce::FileChooser& chooser)
+                              {
+                                  if (safeThis == nullptr)
+                                      return;
+
+                                  const auto file = chooser.getResult();
+
+                                  // Cancelled: the patch is still aside, and the box comes again.
+                                  if (file == juce::File())
+                                      safeThis->tellDisplacedPatches (slot);
+                                  else
+                                      safeThis->saveDisplacedPatchAs (slot, patch, file); });
+}
+
+void QORMainController::saveDisplacedPatchAs (int slot, QORPatch::Ptr patch, juce::File file)
+{
+    if (! file.getFileName().endsWithIgnoreCase (".pch"))
+        file = file.getSiblingFile (file.getFileName() + ".pch");
+
+    const auto write = [this, slot, patch, file]
+    {
+        // Let go once it is on disk; otherwise the failure is told, and the box comes again.
+        if (saveFile (slot, patch, file))
+            editor->forgetDisplacedPatch (patch.get());
+
+        tellDisplacedPatches (slot);
+    };
+
+    if (! file.exists())
+    {
+        write();
+        return;
+    }
+
+    ask ("Save", "\"" + file.getFileName() + "\" already exists in " + file.getParentDirectory().getFullPathName() + ".\nDo you want to replace it?",
+         [this, slot, write] (bool confirmed)
+         {
+             if (confirmed)
+                 write();
+             else
+                 tellDisplacedPatches (slot);
+         });
 }
 
 bool QORMainController::maySaveWhileAway() const

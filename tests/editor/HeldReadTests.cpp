@@ -3,6 +3,7 @@
 #include "model/QORPatchFile.h"
 #include "simulator/SimModel.h"
 
+#include <algorithm>
 #include <map>
 
 /*  A read that loses a part never replaces the patch the editor held, nor
@@ -63,11 +64,23 @@ struct ShownAtIncomplete final : QOREditor::Listener
         ++asked[slot];
     }
 
+    void heldPatchDisplaced (int slot) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        ++displaced[slot];
+    }
+
+    int askedFor (int slot)
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return asked[slot];
+    }
+
     QOREditor& editor;
     std::mutex mutex;
     std::vector<QORPatch::Ptr> shown;
     std::vector<bool> beingRead;
-    std::map<int, int> asked;
+    std::map<int, int> asked, displaced;
 };
 
 class HeldRead : public EditorWithInstrument
@@ -122,6 +135,56 @@ protected:
                           { return sim.getNumPendingFaults() == 0; },
                           30000)
                && waitForQueue (30000);
+    }
+
+    /** A module added to slot A that the instrument, gone silent, never
+        confirms; the link lost. @returns the held patch.
+    */
+    QORPatch::Ptr editSlotAAndLoseTheLink()
+    {
+        sim.setResponding (false);
+        EXPECT_GE (editor.addModule (0, editor.getSynth()->getSlot (0)->patchId, QORSectionLocation::poly, 7, 0, 30), 0);
+        waitForLoss();
+        return editor.getSlotPatch (0);
+    }
+
+    /** The same, then the instrument back and read whole: the question stands. */
+    QORPatch::Ptr askAboutSlotA()
+    {
+        const auto held = editSlotAAndLoseTheLink();
+        bringBack();
+        EXPECT_TRUE (waitUntil ([this]
+                                { return editor.isSlotAwaitingChoice (0); }));
+        EXPECT_EQ (listener.askedFor (0), 1);
+        return held;
+    }
+
+    /** Every read of every slot loses a part (its cable dumps), the link back. */
+    void bringBackWithEveryReadShort()
+    {
+        qorsim::Fault fault;
+        fault.kind = qorsim::Fault::Kind::drop;
+        fault.requestKind = 0x53;
+        fault.count = 4 * 3 * 2;
+        sim.addFault (fault);
+        bringBack();
+        ASSERT_TRUE (settles());
+    }
+
+    /** After the choice: the slot was read (or sent) and takes edits again. */
+    void expectSettledLikeTheInstrument (size_t modules)
+    {
+        ASSERT_TRUE (waitUntil ([this]
+                                { return ! editor.isSlotBeingRead (0); },
+                                30000));
+        ASSERT_TRUE (waitForQueue (30000));
+        expectSlotInstrumentEqual (0);
+        EXPECT_EQ (modelPatch (0).poly.modules.size(), modules);
+        EXPECT_FALSE (editor.isSlotHeld (0));
+        EXPECT_FALSE (editor.isSlotChoiceKept (0));
+        EXPECT_GE (editor.addModule (0, editor.getSynth()->getSlot (0)->patchId, QORSectionLocation::poly, 7, 0, 50), 0);
+        ASSERT_TRUE (waitForQueue (20000));
+        expectSlotInstrumentEqual (0);
     }
 
     ShownAtIncomplete listener { editor };
@@ -311,6 +374,205 @@ TEST_F (HeldRead, AOneSlotInstrumentAfterAFourSlotOneLeavesNothingHeldInTheOther
 
         sim.setIdentity ({});
         bringBack();
+    }
+}
+
+TEST_F (HeldRead, WhatIsDoneOnTheInstrumentsPanelWhileTheQuestionStandsLandsInTheInstrumentsPatch)
+{
+    const auto instrumentModules = sim.getSlotPatch (0).poly.modules.size();
+    const auto held = askAboutSlotA();
+    const auto heldName = held->name;
+
+    // A knob of a module both patches have, turned to another value, and a rename.
+    const auto modules = sim.getSlotPatch (0).poly.modules;
+    const auto withValues = std::find_if (modules.begin(), modules.end(), [] (const qorsim::Module& m)
+                                          { return ! m.values.empty(); });
+    ASSERT_NE (withValues, modules.end());
+    const auto module = *withValues;
+    const auto value = module.values[0] == 0 ? 1 : 0;
+    const auto before = editor.modelRevision.load();
+    sim.turnKnob (0, QORSectionLocation::poly, module.index, 0, value);
+    sim.renamePatchOnPanel (0, "Panel Name");
+    ASSERT_TRUE (waitUntil ([&]
+                            { return editor.modelRevision.load() >= before + 2 && sim.hasProcessedEverythingReceived(); }));
+    ASSERT_TRUE (waitForQueue());
+
+    // The musician's patch is as they left it.
+    EXPECT_EQ (editor.getSlotPatch (0), held);
+    {
+        const juce::ScopedLock sl (editor.lock);
+        EXPECT_EQ (held->name, heldName);
+        auto* parameter = held->findParameter (QORSectionLocation::poly, module.index, 0);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->value, module.values[0]);
+    }
+
+    // Taken, the slot holds what the instrument holds now.
+    ASSERT_TRUE (editor.takeInstrumentPatch (0).wasOk());
+    EXPECT_EQ (modelPatch (0).name, juce::String ("Panel Name"));
+    expectSettledLikeTheInstrument (instrumentModules);
+}
+
+TEST_F (HeldRead, APatchLoadedOnThePanelIntoAnUnsettledSlotIsToldAndTheHeldPatchIsKeptAside)
+{
+    struct Case
+    {
+        const char* what;
+        bool questionStands;
+    };
+
+    auto stored = sim.getSlotPatch (2);
+    stored.name = "From Memory";
+    sim.setMemoryPatch (0, 7, stored);
+
+    for (const auto& c : { Case { "the question stands", true }, Case { "the link is back, before the read", false } })
+    {
+        SCOPED_TRACE (c.what);
+        const auto held = c.questionStands ? askAboutSlotA() : editSlotAAndLoseTheLink();
+
+        if (! c.questionStands)
+        {
+            // The read after the link is back is held up until the panel load.
+            qorsim::Fault slow;
+            slow.kind = qorsim::Fault::Kind::delay;
+            slow.requestKind = 0x20;
+            slow.delayMs = 300.0;
+            sim.addFault (slow);
+            sim.setResponding (true);
+            ASSERT_TRUE (waitUntil ([this]
+                                    { return editor.connected.load(); }));
+        }
+
+        sim.loadPatchOnPanel (0, 0, 7);
+        ASSERT_TRUE (waitUntil ([this]
+                                {
+                                    const std::lock_guard<std::mutex> g (listener.mutex);
+                                    return listener.displaced[0] == 1; }));
+        ASSERT_TRUE (settles());
+        ASSERT_TRUE (waitUntil ([this]
+                                { return ! editor.isSlotBeingRead (0) && editor.ready.load(); },
+                                30000));
+
+        // Kept aside with the edit, for the musician to save; the slot has the new patch.
+        const auto displaced = editor.getDisplacedPatches();
+        ASSERT_EQ (displaced.size(), 1u);
+        EXPECT_EQ (displaced[0].slot, 0);
+        EXPECT_EQ (displaced[0].patch, held);
+        EXPECT_TRUE (editor.isDisplaced (held.get()));
+        expectSlotInstrumentEqual (0);
+        EXPECT_EQ (modelPatch (0).name, juce::String ("From Memory"));
+        EXPECT_FALSE (editor.isSlotAwaitingChoice (0));
+        EXPECT_FALSE (editor.sendHeldPatch (0).wasOk());
+
+        editor.forgetDisplacedPatch (held.get());
+        EXPECT_TRUE (editor.getDisplacedPatches().empty());
+        expectSettledLikeTheInstrument ((size_t) modelPatch (0).poly.modules.size());
+
+        const std::lock_guard<std::mutex> g (listener.mutex);
+        listener.asked.clear();
+        listener.displaced.clear();
+    }
+}
+
+TEST_F (HeldRead, AnUnsettledSlotTakesNoEditsWhateverTheReadsAfterItLoseAndTheChoiceIsCarriedOut)
+{
+    struct Case
+    {
+        const char* what;
+        bool askedBefore;
+        bool take;
+    };
+
+    const Case cases[] = {
+        { "asked, then short reads, send", true, false },
+        { "asked, then short reads, take", true, true },
+        { "short reads at once, send", false, false },
+        { "short reads at once, take", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto instrumentModules = sim.getSlotPatch (0).poly.modules.size();
+        const auto held = c.askedBefore ? askAboutSlotA() : editSlotAAndLoseTheLink();
+        const auto heldModules = held->polySection.modules.size();
+
+        if (c.askedBefore)
+            loseLink();
+
+        bringBackWithEveryReadShort();
+
+        // The slot still shows the musician's patch, refuses edits, and the
+        // musician is asked once.
+        EXPECT_EQ (editor.getSlotPatch (0), held);
+        EXPECT_TRUE (editor.isSlotAwaitingChoice (0));
+        EXPECT_TRUE (editor.isSlotBeingRead (0));
+        EXPECT_LT (editor.addModule (0, editor.getSynth()->getSlot (0)->patchId, QORSectionLocation::poly, 7, 0, 40), 0);
+        EXPECT_EQ (listener.askedFor (0), 1);
+
+        ASSERT_TRUE ((c.take ? editor.takeInstrumentPatch (0) : editor.sendHeldPatch (0)).wasOk());
+        expectSettledLikeTheInstrument (c.take ? instrumentModules : (size_t) heldModules);
+        EXPECT_TRUE (sim.getViolations().isEmpty()) << sim.getViolations().joinIntoString ("\n");
+
+        const std::lock_guard<std::mutex> g (listener.mutex);
+        listener.asked.clear();
+    }
+}
+
+TEST_F (HeldRead, OneOutageAsksOnceAndAnAnswerGivenWhileTheInstrumentIsAwayIsCarriedOut)
+{
+    struct Case
+    {
+        const char* what;
+        bool reconnect; // set up again (Setup > Midi > OK) while the question stands
+        bool answerWhileAway;
+        bool take;
+    };
+
+    const Case cases[] = {
+        { "set up again, then send", true, false, false },
+        { "set up again, then take", true, false, true },
+        { "away, send", false, true, false },
+        { "away, take", false, true, true },
+        { "set up again while away, send", true, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto instrumentModules = sim.getSlotPatch (0).poly.modules.size();
+        const auto held = askAboutSlotA();
+        const auto heldModules = held->polySection.modules.size();
+
+        if (c.answerWhileAway)
+        {
+            loseLink();
+
+            // Kept, not dropped: the slot waits for the instrument.
+            ASSERT_TRUE ((c.take ? editor.takeInstrumentPatch (0) : editor.sendHeldPatch (0)).wasOk());
+            EXPECT_TRUE (editor.isSlotChoiceKept (0));
+            EXPECT_FALSE (editor.isSlotAwaitingChoice (0));
+            EXPECT_TRUE (editor.isSlotBeingRead (0));
+        }
+
+        if (c.reconnect)
+            editor.resetConnection();
+
+        bringBack();
+
+        if (! c.answerWhileAway)
+        {
+            // The question that stands is the one for this outage.
+            ASSERT_TRUE (waitUntil ([this]
+                                    { return editor.isSlotAwaitingChoice (0); }));
+            ASSERT_TRUE ((c.take ? editor.takeInstrumentPatch (0) : editor.sendHeldPatch (0)).wasOk());
+        }
+
+        expectSettledLikeTheInstrument (c.take ? instrumentModules : (size_t) heldModules);
+        EXPECT_EQ (listener.askedFor (0), 1);
+
+        const std::lock_guard<std::mutex> g (listener.mutex);
+        listener.asked.clear();
     }
 }
 } // namespace

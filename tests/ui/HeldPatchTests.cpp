@@ -61,6 +61,27 @@ struct HeldPatches : ControllerFixture
         return saved.wasOk() ? saved.patch->polySection.modules.size() : -1;
     }
 
+    /** Slot B edited, the link lost and back: the question about B stands. */
+    QORPatch::Ptr askAboutSlotB()
+    {
+        const auto held = editSlotBAndLoseTheLink();
+        sim.setResponding (true);
+        EXPECT_TRUE (waitForBox ("Patch in Slot B"));
+        return held;
+    }
+
+    /** Waits for the box of this title, closing (as answered) any other that stands before it. */
+    bool waitForBox (const juce::String& title)
+    {
+        return uitest::pumpUntil ([this, &title]
+                                  {
+                                      if (auto* box = controller->getDialog(); box != nullptr && box->getName() != title)
+                                          uitest::closeDialog (0);
+
+                                      return controller->getDialog() != nullptr && controller->getDialog()->getName() == title; },
+                                  30000);
+    }
+
     uitest::TempFolder temp;
 };
 
@@ -161,9 +182,6 @@ TEST_F (HeldPatches, WhenTheInstrumentIsBackTheMusicianChoosesOnceWhichPatchTheS
         // closed): the slot keeps waiting, and the next window asks again.
         if (! c.heldKept)
         {
-            while (controller->getDialog() != nullptr)
-                ASSERT_TRUE (uitest::closeDialog (0));
-
             EXPECT_TRUE (editor->isSlotAwaitingChoice (1));
             controller.reset();
             controller = std::make_unique<QORMainController> (editor.get());
@@ -195,6 +213,127 @@ TEST_F (HeldPatches, WhenTheInstrumentIsBackTheMusicianChoosesOnceWhichPatchTheS
         }
 
         EXPECT_FALSE (editor->isSlotAwaitingChoice (1));
+    }
+}
+
+TEST_F (HeldPatches, AQuestionClosedWithoutAnAnswerIsAskedAgainAndTheSlotNeverStaysLocked)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto modulesBefore = polyModules (1);
+
+    struct Case
+    {
+        const char* how;
+        std::function<void()> close;
+    };
+
+    const Case cases[] = {
+        { "the window manager's close (Alt+F4)", [this]
+          { static_cast<juce::Component*> (controller->getDialog())->userTriedToCloseWindow(); } },
+        { "every box cancelled, as a quit does before Stay", []
+          { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); } },
+    };
+
+    const auto held = askAboutSlotB();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        ASSERT_NE (controller->getDialog(), nullptr);
+        auto* closed = controller->getDialog();
+        c.close();
+
+        // Asked again in a box of its own; the slot still waits, and holds the patch.
+        ASSERT_TRUE (uitest::pumpUntil ([this, closed]
+                                        { return controller->getDialog() != nullptr && controller->getDialog() != closed
+                                                 && controller->getDialog()->getName() == "Patch in Slot B"; }));
+        EXPECT_TRUE (editor->isSlotAwaitingChoice (1));
+        EXPECT_EQ (editor->getSlotPatch (1), held);
+    }
+
+    // Answered, the slot takes edits again.
+    ASSERT_TRUE (uitest::clickBoxButton ("Send the editor's patch"));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return ! editor->isSlotBeingRead (1) && editor->protocol->getSender().getNumQueued() == 0 && slotMatches (1); },
+                                    30000));
+    EXPECT_EQ ((int) sim.getSlotPatch (1).poly.modules.size(), modulesBefore + 1);
+}
+
+TEST_F (HeldPatches, APatchLoadedOnThePanelIntoTheAskedAboutSlotIsToldAndOffersToSaveTheEditorsPatch)
+{
+    auto stored = editortest::realPatch ("nordmicromodular/4pete.pch");
+    stored.name = "Stored Lead";
+    sim.setMemoryPatch (0, 7, stored);
+    ASSERT_TRUE (connectAndShow());
+    const auto modulesBefore = polyModules (1);
+
+    const auto held = askAboutSlotB();
+    sim.loadPatchOnPanel (1, 0, 7);
+
+    // The question goes; the box says what happened and offers to save.
+    ASSERT_TRUE (waitForBox ("Slot B Loaded on the Instrument"));
+    uitest::savePicture (*controller->getDialog(), "held-patch-displaced");
+    ASSERT_EQ (editor->getDisplacedPatches().size(), 1u);
+    EXPECT_EQ (editor->getDisplacedPatches()[0].patch, held);
+
+    // Save Patch... opens the chooser; cancelled, the box comes again.
+    ASSERT_TRUE (uitest::clickBoxButton ("Save Patch..."));
+    ASSERT_TRUE (uitest::pumpUntil ([]
+                                    { return dynamic_cast<juce::FileChooserDialogBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)) != nullptr; }));
+    ASSERT_TRUE (uitest::closeDialog (0));
+    ASSERT_TRUE (waitForBox ("Slot B Loaded on the Instrument"));
+
+    // Discarded: let go, and the box is done.
+    ASSERT_TRUE (uitest::clickBoxButton ("Discard"));
+    EXPECT_TRUE (editor->getDisplacedPatches().empty());
+    EXPECT_EQ (modulesBefore + 1, held->polySection.modules.size());
+
+    // The slot has the instrument's new patch, and takes edits.
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return ! editor->isSlotBeingRead (1) && slotMatches (1); },
+                                    30000));
+    EXPECT_EQ (editor->getSlotPatch (1)->name, juce::String ("Stored Lead"));
+    EXPECT_FALSE (editor->isSlotAwaitingChoice (1));
+
+    while (auto* box = controller->getDialog())
+    {
+        EXPECT_NE (box->getName(), "Slot B Loaded on the Instrument");
+        EXPECT_NE (box->getName(), "Patch in Slot B");
+        uitest::closeDialog (0);
+    }
+}
+
+TEST_F (HeldPatches, AnAnswerGivenWhileTheInstrumentIsAwayIsKeptToldUnderATitleOfItsOwnAndCarriedOut)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto modulesBefore = polyModules (1);
+    askAboutSlotB();
+
+    // Away again, the question standing; answered.
+    sim.setResponding (false);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return ! editor->connected.load(); },
+                                    30000));
+    ASSERT_EQ (controller->getDialog()->getName(), "Patch in Slot B");
+    ASSERT_TRUE (uitest::clickBoxButton ("Send the editor's patch"));
+    ASSERT_TRUE (uitest::pumpPosted());
+    EXPECT_TRUE (controller->getLastFailure().startsWith ("Choice for Slot B: The editor's patch has not been sent"))
+        << controller->getLastFailure();
+    EXPECT_TRUE (editor->isSlotChoiceKept (1));
+
+    // Back: carried out, and the lost link's box, no longer true, is not shown.
+    sim.setResponding (true);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return controller->isConnected() && ! editor->isSlotBeingRead (1)
+                                             && editor->protocol->getSender().getNumQueued() == 0 && slotMatches (1); },
+                                    30000));
+    EXPECT_EQ ((int) sim.getSlotPatch (1).poly.modules.size(), modulesBefore + 1);
+
+    while (auto* box = controller->getDialog())
+    {
+        EXPECT_NE (box->getName(), "Patch in Slot B");
+        EXPECT_NE (box->getName(), "Communication Lost");
+        uitest::closeDialog (0);
     }
 }
 } // namespace
