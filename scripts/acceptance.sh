@@ -53,6 +53,9 @@ rename_patch() {
     local name=$1 letter=$2 field=($((ex + 60)) $((ey + 34)) 100 18) before
     sim keep > /dev/null
     before=$(area_sum "${field[@]}")
+    # With no window manager, a window that closed just before (the knob
+    # floater) leaves the keyboard to nobody: the keys go to the window typed in.
+    xdotool windowfocus --sync "$window" 2> /dev/null || true
     xdotool mousemove $((ex + 92)) $((ey + 46)) click 1
     wait_for_area_change "$before" "${field[@]}"
     xdotool key ctrl+a
