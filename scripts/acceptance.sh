@@ -44,6 +44,30 @@ no_frames_at_fault() {
     [ "$(sim violations)" = "0 frames at fault" ] || fail "the instrument found frames at fault: $(sim violations)"
 }
 
+# The selected slot's patch renamed in the patch information as a musician
+# does it: a click on the name opens its field, and the name is typed once
+# the field is drawn open (on a loaded machine that can take a while: keys
+# typed before would go elsewhere); Return gives it. Returns once the
+# instrument's slot (A to D) holds the name.
+rename_patch() {
+    local name=$1 letter=$2 field=($((ex + 60)) $((ey + 34)) 100 18) before
+    sim keep > /dev/null
+    before=$(area_sum "${field[@]}")
+    # With no window manager, a window that closed just before (the knob
+    # floater) leaves the keyboard to nobody: the keys go to the window typed in.
+    xdotool windowfocus --sync "$window" 2> /dev/null || true
+    xdotool mousemove $((ex + 92)) $((ey + 46)) click 1
+    wait_for_area_change "$before" "${field[@]}"
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$name"
+    xdotool key Return
+    for _ in $(seq 1 150); do
+        sim "since-kept $letter" | grep -qF "\"$name\"" && return 0
+        sleep 0.2
+    done
+    fail "the patch name \"$name\" did not reach slot $letter: $(sim "since-kept $letter")"
+}
+
 # Geometry, with the side tabs hidden and the slot windows where they open
 # (all at the slot area's top left corner, 1024 wide, the selected one in
 # front): a slot selected on its button (the instrument is told and
@@ -196,10 +220,7 @@ eval "$(xdotool getwindowgeometry --shell "$floater" | sed 's/^/F_/')"
 click $((F_X + F_WIDTH - 17)) $((F_Y + 12))
 
 # The patch renamed in the patch information.
-click $((ex + 92)) $((ey + 46))
-xdotool key ctrl+a
-xdotool type --delay 20 "Arp Edited"
-xdotool key Return
+rename_patch "Arp Edited" A
 expect_instrument_equals_model "renaming the patch"
 
 # Patch settings: the slot window's settings panel; octave shift +1, bend

@@ -96,6 +96,8 @@ void MainComponent::makePatchPanels()
 
 bool MainComponent::flushPendingEdits()
 {
+    // A patch name typed and not yet confirmed is given as the held-back edits are.
+    const auto nameTyped = patchInfo->takeTypedName();
     std::vector<QORDelayedPatchSend*> sends { &patchInfo->getDelayedSend() };
     const auto settingsWaiting = synthSettings != nullptr && synthSettings->flushPendingSend();
 
@@ -104,7 +106,7 @@ bool MainComponent::flushPendingEdits()
             if (auto* settings = dynamic_cast<QORPatchSettingsComponent*> (w->settingsPanel.get()))
                 sends.push_back (&settings->getDelayedSend());
 
-    bool anyWaiting = settingsWaiting;
+    bool anyWaiting = settingsWaiting || nameTyped;
 
     for (auto* send : sends)
     {

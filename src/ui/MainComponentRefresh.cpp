@@ -105,7 +105,12 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
             for (auto* c : std::initializer_list<juce::Component*> { patchInfo.get(), portamentoPanel.get(), morphPanel.get() })
                 removeChildComponent (c);
 
+            // A patch name typed goes to its patch; one that waits for its
+            // slot to be read goes on waiting in the new panel.
+            patchInfo->takeTypedName();
+            auto nameWaiting = patchInfo->takeWaitingName();
             makePatchPanels();
+            patchInfo->adoptWaitingName (std::move (nameWaiting));
 
             auto z = 0;
 

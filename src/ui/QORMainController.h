@@ -109,6 +109,15 @@ public:
     */
     void applyMidiSetup (const juce::String& inputIdentifier, const juce::String& outputIdentifier);
 
+    /** What the MIDI setup's OK does with the devices chosen. The same devices
+        the link uses while it answers are left as they are: setting them up
+        again would read every slot anew (and ask again of a held patch),
+        unless a read the link gave up needs that. A chosen device that is not
+        found while the link answers leaves the link as it is, and says so.
+        Otherwise applyMidiSetup.
+    */
+    void confirmMidiSetup (const QORMidiComponent::Choice& choice);
+
     /** What Open does once a file is chosen: asks for the slot, then opens the file there. */
     void askSlotAndOpen (const juce::File& file);
 
@@ -234,12 +243,20 @@ private:
     bool dialogIsRunning() const;
     void replaceMainComponent();
 
+    /** Keeps the devices open now as the choice a later MIDI setup starts from. */
+    void rememberOpenDevices();
+
+    /** The link answers on its devices and has nothing a new link would read. */
+    bool linkServesAsItIs() const;
+
     // Declared first, so that it outlives every component and window that uses it.
     QORLookAndFeel lookAndFeel;
     juce::ApplicationCommandManager commandManager;
     std::unique_ptr<MainComponent> mainComponent;
     QOREditor* editor;
     std::unique_ptr<QORMidiComponent> midiComponent;
+    // The devices chosen last, named in the next MIDI setup while they are away.
+    QORMidiComponent::Choice lastMidiChoice;
     std::unique_ptr<QORNewDialogComponent> newDialog;
     std::unique_ptr<juce::FileChooser> fileChooser;
     // Message thread only: the box standing, what it does when it closes, and

@@ -281,13 +281,14 @@ void QORMainController::patchNameHeldOtherwise (int, const juce::String& message
 void QORMainController::showMidiSetup()
 {
     pendingCommand = midiDialogKind;
+    rememberOpenDevices();
     editor->midi->refreshDevices();
-    midiComponent = std::make_unique<QORMidiComponent> (editor->midi.get());
+    midiComponent = std::make_unique<QORMidiComponent> (editor->midi.get(), lastMidiChoice);
     midiComponent->setLookAndFeel (&lookAndFeel);
 
     runDialog (
         "Midi", {}, juce::MessageBoxIconType::NoIcon, midiComponent.get(), [this]
-        { applyMidiSetup (midiComponent->getChosenIdentifier (true), midiComponent->getChosenIdentifier (false)); },
+        { confirmMidiSetup (midiComponent->getChoice()); },
         [this]
         { midiComponent.reset(); });
 }

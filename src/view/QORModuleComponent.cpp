@@ -1,5 +1,6 @@
 #include "QORModuleComponent.h"
 #include "view/QORFonts.h"
+#include "view/QORNameLabel.h"
 
 #include "view/QORLookAndFeel.h"
 #include "view/resources/QOREmbeddedResources.h"
@@ -104,7 +105,7 @@ QORModuleComponent::QORModuleComponent (QOREditor* editorToUse, QORSlot* slot, Q
         if (auto* c = module->findConnector (QORConnectorDirection::output, i))
             addConnectorComponent (c);
 
-    nameLabel = std::make_unique<juce::Label> ("moduleName", juce::String());
+    nameLabel = std::make_unique<QORNameLabel> ("moduleName", juce::String());
     nameLabel->setBounds (0, 0, 80, 15);
     addAndMakeVisible (*nameLabel);
     nameLabel->setColour (juce::Label::textColourId, nameTextColour);

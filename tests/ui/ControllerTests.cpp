@@ -89,6 +89,9 @@ TEST_F (Controller, NewAsksForTheSlotAndGivesItAnEmptyPatchOnTheInstrumentToo)
     EXPECT_EQ (editor->getSlotPatch (2), afterNew);
 }
 
+// The device goes while the dialog stands (the dialog's look at the lists
+// closes it) and comes back: the box selects it again, and OK sets the link
+// up anew on it.
 TEST_F (Controller, AConfirmedMidiSetupOpensTheChosenDevicesByIdentifier)
 {
     ASSERT_TRUE (connectAndShow());
@@ -98,6 +101,15 @@ TEST_F (Controller, AConfirmedMidiSetupOpensTheChosenDevicesByIdentifier)
     ASSERT_NE (controller->getMidiComponent(), nullptr);
     EXPECT_EQ (controller->getMidiComponent()->getChosenIdentifier (true), editor->midi->getInputDevices()[0]->info.identifier);
     uitest::savePicture (*juce::Component::getCurrentlyModalComponent(), "midi-setup-dialog");
+
+    device->setPresent (false);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return editor->midi->getOpenInputIndex() < 0; }));
+    device->setPresent (true);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return controller->getMidiComponent()->inputBox->getSelectedId() == 1
+                                             && controller->getMidiComponent()->outputBox->getSelectedId() == 1; }));
+    EXPECT_EQ (dialogTitle(), "Midi");
 
     // The instrument holds back its answer until the new window has been looked at.
     sim.setResponding (false);
@@ -110,6 +122,49 @@ TEST_F (Controller, AConfirmedMidiSetupOpensTheChosenDevicesByIdentifier)
                                     { return controller->isConnected() && editor->ready.load(); },
                                     30000));
     EXPECT_EQ (editor->midi->getOpenInputIndex(), 0);
+    EXPECT_EQ (editor->midi->getOpenOutputIndex(), 0);
+}
+
+// The dialog confirmed as it came, the instrument answering on the devices
+// shown: a new link would read every slot again (and ask again of a held
+// patch); the link goes on as it is.
+TEST_F (Controller, AMidiSetupConfirmedOnTheDevicesTheLinkAnswersOnLeavesTheLinkAsItIs)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto* protocolBefore = editor->protocol.get();
+    const auto* shownBefore = controller->getMainComponent().getShownSynth();
+    const auto framesBefore = sim.getNumFramesReceivedOtherThanIdentify();
+
+    invoke (QORMainController::midiSetupCommand);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return dialogTitle() == "Midi"; }));
+    ASSERT_TRUE (uitest::closeDialog (1));
+    ASSERT_TRUE (settle());
+
+    EXPECT_EQ (editor->protocol.get(), protocolBefore);
+    EXPECT_EQ (controller->getMainComponent().getShownSynth(), shownBefore);
+    EXPECT_TRUE (controller->isConnected());
+    EXPECT_TRUE (isEnabled (QORMainController::openPatchCommand));
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), framesBefore); // no slot read again
+    EXPECT_EQ (controller->getMainComponent().getConnectingNotice(), "");
+}
+
+// A device chosen that is not there while the link works: the link is not
+// given up for it, and the musician hears why nothing changed.
+TEST_F (Controller, AMidiSetupNamingADeviceNotFoundKeepsAWorkingLinkAndSaysSo)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto* protocolBefore = editor->protocol.get();
+    const auto output = editor->midi->getOutputDevices()[0]->info;
+
+    controller->confirmMidiSetup ({ juce::MidiDeviceInfo ("Unplugged keyboard", "gone-input"), output });
+    ASSERT_TRUE (settle());
+
+    EXPECT_EQ (editor->protocol.get(), protocolBefore);
+    EXPECT_EQ (editor->midi->getOpenInputIndex(), 0);
+    EXPECT_TRUE (controller->isConnected());
+    EXPECT_TRUE (controller->getLastFailure().contains ("MIDI input \"Unplugged keyboard\" is not found now")) << controller->getLastFailure();
+    EXPECT_TRUE (controller->getLastFailure().contains ("The link goes on")) << controller->getLastFailure();
 }
 
 TEST_F (Controller, AMidiSetupNamingDevicesThatHaveGoneOpensNothingAndSaysSo)

@@ -127,4 +127,62 @@ TEST_F (MidiDialog, ListsTheDevicesWithTheOpenOnesSelected)
     open.setSize (632, 32);
     uitest::savePicture (open, "midi-dialog");
 }
+
+// The device goes while the dialog stands and comes back: the box names it as
+// not found meanwhile and selects it again once it is listed, so that OK sets
+// the link up on it; a choice the musician made stays through the same.
+TEST_F (MidiDialog, FollowsTheChosenDeviceAsItGoesAndComesBack)
+{
+    ASSERT_TRUE (connect());
+    const auto inputs = editor->midi->getInputDevices();
+    const auto outputs = editor->midi->getOutputDevices();
+    const auto in = inputs[0]->info;
+    const auto out = outputs[0]->info;
+
+    struct Case
+    {
+        const char* what;
+        bool openWhenShown;
+    };
+
+    for (const auto& c : { Case { "open when the dialog came", true }, Case { "away when the dialog came", false } })
+    {
+        SCOPED_TRACE (c.what);
+
+        if (! c.openWhenShown)
+        {
+            device->setPresent (false);
+            editor->midi->refreshDevices();
+            ASSERT_EQ (editor->midi->getOpenInputIndex(), -1);
+        }
+
+        // Away: the choice the controller kept from before names it.
+        QORMidiComponent dialog (editor->midi.get(), { in, out });
+        EXPECT_EQ (dialog.getChosenIdentifier (true), in.identifier);
+        EXPECT_EQ (dialog.getChosenIdentifier (false), out.identifier);
+
+        device->setPresent (false);
+        ASSERT_TRUE (uitest::pumpUntil ([&dialog]
+                                        { return dialog.inputBox->getNumItems() == 0 && dialog.outputBox->getNumItems() == 0; }));
+        EXPECT_EQ (dialog.getChosenIdentifier (true), in.identifier);
+        EXPECT_EQ (dialog.getChosenName (false), out.name);
+        EXPECT_FALSE (dialog.isChosenListed (true));
+        EXPECT_EQ (dialog.inputBox->getTextWhenNothingSelected(), QORMidiComponent::awayText (in.name));
+        EXPECT_EQ (dialog.outputBox->getTextWhenNothingSelected(), QORMidiComponent::awayText (out.name));
+        uitest::savePicture (dialog, "midi-dialog-device-away");
+
+        device->setPresent (true);
+        ASSERT_TRUE (uitest::pumpUntil ([&dialog]
+                                        { return dialog.inputBox->getSelectedId() == 1 && dialog.outputBox->getSelectedId() == 1; }));
+        EXPECT_EQ (dialog.inputBox->getText(), in.name);
+        EXPECT_EQ (dialog.inputBox->getTextWhenNothingSelected(), "");
+        EXPECT_EQ (dialog.getChosenIdentifier (true), in.identifier);
+        EXPECT_EQ (dialog.getChosenIdentifier (false), out.identifier);
+        EXPECT_TRUE (dialog.isChosenListed (false));
+        uitest::savePicture (dialog, "midi-dialog-device-back");
+
+        editor->midi->openDevice (true, 0);
+        editor->midi->openDevice (false, 0);
+    }
+}
 } // namespace

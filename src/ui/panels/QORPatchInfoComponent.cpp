@@ -1,6 +1,7 @@
 #include "QORPatchInfoComponent.h"
 
 #include "view/QORConstantTables.h"
+#include "view/QORNameLabel.h"
 #include "view/QORRefusedEdit.h"
 
 namespace
@@ -50,7 +51,7 @@ QORPatchInfoComponent::QORPatchInfoComponent (QOREditor* editorToUse)
     : editor (editorToUse)
 {
     patchLabel = makeLabel ("Patch", "Patch:");
-    nameLabel = makeLabel ("unknown", "unknown");
+    nameLabel = std::make_unique<QORNameLabel> ("unknown", "unknown");
     nameLabel->setEditable (true, false, false);
     voicesLabel = makeLabel ("Voices", "Voices : R");
     voicesRequestLabel = makeLabel ("voicesRequest", "0");
@@ -105,13 +106,27 @@ QORPatchInfoComponent::QORPatchInfoComponent (QOREditor* editorToUse)
 
 QORPatchInfoComponent::~QORPatchInfoComponent()
 {
-    // What waits for its delay still goes to the slot it was made in.
+    // A name typed or waiting is given now, or the musician hears why not;
+    // what waits for its delay still goes to the slot it was made in.
+    takeTypedName();
+
+    if (nameWaiting.has_value())
+        giveName (*nameWaiting, true);
+
     delayedSend.flush();
 }
 
 //==============================================================================
 void QORPatchInfoComponent::update()
 {
+    // A box stands over the field the name is typed in (it came while the
+    // window had no keyboard focus to lose): the name typed so far is given.
+    if (nameLabel->isBeingEdited() && nameLabel->isCurrentlyBlockedByAnotherModalComponent())
+        takeTypedName();
+
+    if (nameWaiting.has_value() && ! editor->isSlotBeingRead (nameWaiting->slot))
+        giveName (*nameWaiting, false);
+
     auto now = QORShownPatch::selectedIn (editor);
 
     if (now != shown)
@@ -126,10 +141,12 @@ void QORPatchInfoComponent::update()
 
     const auto v = readValues (*editor, *shown.patch);
 
-    // A name being typed is the musician's until it is given or dropped: a
-    // refresh would throw it away.
+    // A name being typed is the musician's until it is given or dropped, and
+    // one waiting for the slot stays shown: a refresh would throw it away.
+    const auto nameWaitsHere = nameWaiting.has_value() && nameWaiting->patch == shown.patch;
+
     if (! nameLabel->isBeingEdited())
-        setTextIfDifferent (*nameLabel, v.name);
+        setTextIfDifferent (*nameLabel, nameWaitsHere ? nameWaiting->name : v.name);
 
     const auto sliderValue = (int) voicesSlider->getValue();
 
@@ -246,12 +263,79 @@ void QORPatchInfoComponent::labelTextChanged (juce::Label* label)
         return;
     }
 
-    if (! editor->setPatchName (target.slot, target.patch, name))
+    giveName ({ target.slot, target.patch, name }, false);
+}
+
+void QORPatchInfoComponent::giveName (WaitingName typed, bool final)
+{
+    nameWaiting.reset();
+    pass.touch();
+
+    if (typed.patch == nullptr)
+        return;
+
+    // The slot's read (or the question of which patch it keeps) ends soon; the
+    // name is the musician's work on the patch shown, and waits for it as
+    // long as the slot holds that patch.
+    const auto mayWait = [this, &typed, final]
     {
-        QORRefusedEdit::tell (*editor, "The name \"" + name + "\" was not given to the patch", target.slot, target.patch.get());
-        // The label shows the name the patch has.
-        update();
+        return ! final && ! editor->isLinkDown() && editor->isSlotBeingRead (typed.slot)
+               && editor->slotHolds (typed.slot, typed.patch.get());
+    };
+
+    if (mayWait())
+    {
+        nameWaiting = typed;
+        juce::Logger::writeToLog ("Patch information: the name \"" + typed.name + "\" waits until slot "
+                                  + juce::String::charToString ((juce::juce_wchar) ('A' + typed.slot)) + " has been read");
+        return;
     }
+
+    if (editor->setPatchName (typed.slot, typed.patch, typed.name))
+        return;
+
+    // The read began between the look and the edit.
+    if (mayWait())
+    {
+        nameWaiting = typed;
+        return;
+    }
+
+    QORRefusedEdit::tell (*editor, "The name \"" + typed.name + "\" was not given to the patch", typed.slot, typed.patch.get());
+
+    // The label shows the name the patch has.
+    if (! final)
+        update();
+}
+
+bool QORPatchInfoComponent::takeTypedName()
+{
+    if (! nameLabel->isBeingEdited())
+        return false;
+
+    // As Return: a name changed reaches labelTextChanged, and through it the patch.
+    nameLabel->hideEditor (false);
+    return true;
+}
+
+std::optional<QORPatchInfoComponent::WaitingName> QORPatchInfoComponent::takeWaitingName()
+{
+    auto waiting = std::move (nameWaiting);
+    nameWaiting.reset();
+    return waiting;
+}
+
+void QORPatchInfoComponent::adoptWaitingName (std::optional<WaitingName> waiting)
+{
+    if (! waiting.has_value())
+        return;
+
+    // This panel's own would be older than the one handed over: both are given.
+    if (nameWaiting.has_value())
+        giveName (*nameWaiting, true);
+
+    nameWaiting = std::move (waiting);
+    pass.touch();
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 /*  The top row of the main window: the selected slot's patch name (edited on a
     click, sent at once), its requested voices (sent with the header 1000 ms
@@ -31,8 +32,35 @@ public:
     explicit QORPatchInfoComponent (QOREditor* editor);
     ~QORPatchInfoComponent() override;
 
-    /** The owner's polled refresh. */
+    /** The owner's polled refresh. Gives a name that waits for its slot once
+        the slot takes edits again.
+    */
     void update();
+
+    /** Gives the name being typed, unconfirmed, as Return would: the program
+        quits, the link is set up again, the panel goes. True when a name was
+        typed. A name the slot cannot take now (it is being read) waits for it.
+    */
+    bool takeTypedName();
+
+    /** A name given while its slot could not take it (being read, or the
+        question of a held patch standing), for the patch it was typed for.
+    */
+    struct WaitingName
+    {
+        int slot = -1;
+        QORPatch::Ptr patch;
+        juce::String name;
+    };
+
+    /** The name waiting for its slot, handed over to the panel that takes
+        this one's place (the model replaced); empty when none waits.
+    */
+    std::optional<WaitingName> takeWaitingName();
+    void adoptWaitingName (std::optional<WaitingName> waiting);
+
+    /** The name that waits for its slot (tests). */
+    const std::optional<WaitingName>& getWaitingName() const noexcept { return nameWaiting; }
 
     /** The delayed header send (tests drive its clock). */
     QORDelayedPatchSend& getDelayedSend() noexcept { return delayedSend; }
@@ -64,6 +92,12 @@ private:
     void editorShown (juce::Label* label, juce::TextEditor&) override;
     void editorHidden (juce::Label* label, juce::TextEditor&) override;
 
+    /** Gives the name to its patch now, keeps it waiting while the slot is
+        being read, or tells the musician why it was not given. `final` gives
+        up waiting: what cannot be given now is told.
+    */
+    void giveName (WaitingName typed, bool final);
+
     QOREditor* editor;
     std::unique_ptr<juce::Label> patchLabel, nameLabel, voicesLabel, voicesRequestLabel;
     std::unique_ptr<juce::Slider> voicesSlider;
@@ -75,6 +109,7 @@ private:
     QORPanelPass pass;
     // The slot and patch a name is being typed for.
     QORShownPatch renaming;
+    std::optional<WaitingName> nameWaiting;
     QORDelayedPatchSend delayedSend { editor, sendDelayMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORPatchInfoComponent)
