@@ -21,6 +21,18 @@ bool QOREditor::isSlotAwaitingChoice (int slot) const
     return heldPatches->isAwaitingChoice (slot);
 }
 
+bool QOREditor::isSlotHoldingUnconfirmedEdits (int slot) const
+{
+    const juce::ScopedLock sl (lock);
+    return heldPatches->holdsUnconfirmedEdits (slot);
+}
+
+bool QOREditor::isSlotEditUnconfirmed (int slot) const
+{
+    const juce::ScopedLock sl (lock);
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slotsEdited[(size_t) slot];
+}
+
 juce::Result QOREditor::sendHeldPatch (int slot)
 {
     QORPatch::Ptr held;

@@ -131,6 +131,11 @@ bool QORHeldPatches::isAwaitingChoice (int slot) const noexcept
     return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slots[(size_t) slot].offered != nullptr;
 }
 
+bool QORHeldPatches::holdsUnconfirmedEdits (int slot) const noexcept
+{
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slots[(size_t) slot].held && slots[(size_t) slot].unconfirmed;
+}
+
 bool QORHeldPatches::choose (QORSynth& synth, int slot, bool takeInstrument)
 {
     auto* s = find (slots, slot);

@@ -70,6 +70,11 @@ public:
     */
     bool isAwaitingChoice (int slot) const noexcept;
 
+    /** The slot is held with edits the instrument never confirmed (awaiting
+        the musician's choice or not yet read again).
+    */
+    bool holdsUnconfirmedEdits (int slot) const noexcept;
+
     /** The musician chose: the instrument's patch, read whole, replaces the
         held one (takeInstrument), or the held patch stays and is sent again.
         @returns false when no choice was awaited (the link went meanwhile).
