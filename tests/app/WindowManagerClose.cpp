@@ -2,8 +2,19 @@
 
 #include <X11/Xlib.h>
 
+namespace
+{
+// A window asked to close may have gone meanwhile (a box answered): the X
+// library's default handler would end the test for that.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
 WindowManagerStandIn::WindowManagerStandIn()
 {
+    XSetErrorHandler (ignoreXError);
     auto* x = XOpenDisplay (nullptr);
 
     if (x == nullptr)
@@ -19,6 +30,8 @@ WindowManagerStandIn::~WindowManagerStandIn()
 {
     if (display != nullptr)
         XCloseDisplay (static_cast<Display*> (display));
+
+    XSetErrorHandler (nullptr);
 }
 
 bool WindowManagerStandIn::askToClose (unsigned long window)

@@ -7,7 +7,8 @@
     first window opens, and a window it made while they did not exist takes no
     such message. Make this before the program starts; it holds a connection
     to the display, so that the atoms stay (a server with no client left may
-    forget them).
+    forget them). X errors (a window gone before its message came) are
+    ignored while it stands.
 */
 class WindowManagerStandIn final
 {
