@@ -180,6 +180,20 @@ public:
     */
     bool isSlotAwaitingChoice (int slot) const;
 
+    /** True while slot 0..3 is held (isSlotHeld) with edits the instrument
+        never confirmed, made before the link went: the instrument may lack
+        them until the musician chooses to send the held patch, whether or not
+        the instrument has been read again yet (isSlotAwaitingChoice). A quit
+        counts such a slot as work that would be lost. Takes `lock`.
+    */
+    bool isSlotHoldingUnconfirmedEdits (int slot) const;
+
+    /** True while an edit of slot 0..3 has gone out over the link that the
+        instrument has not confirmed yet (something for the slot is still in
+        the link's queue). Takes `lock`.
+    */
+    bool isSlotEditUnconfirmed (int slot) const;
+
     /** The musician's choice for a slot awaiting it: the held patch stays and
         is sent to the instrument (as a file opened into the slot is), or the
         instrument's patch read whole replaces it. When the instrument cannot

@@ -30,6 +30,18 @@ bool QOREditor::isSlotChoiceKept (int slot) const
     return heldPatches->isChoiceKept (slot);
 }
 
+bool QOREditor::isSlotHoldingUnconfirmedEdits (int slot) const
+{
+    const juce::ScopedLock sl (lock);
+    return heldPatches->isUnsettled (slot);
+}
+
+bool QOREditor::isSlotEditUnconfirmed (int slot) const
+{
+    const juce::ScopedLock sl (lock);
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slotsEdited[(size_t) slot];
+}
+
 juce::Result QOREditor::sendHeldPatch (int slot)
 {
     return carryOutChoice (slot, false);

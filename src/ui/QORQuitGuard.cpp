@@ -1,8 +1,5 @@
 #include "QORQuitGuard.h"
 
-#include "model/QORFileSaving.h"
-#include "model/QORPatchFile.h"
-
 #include <utility>
 
 namespace
@@ -22,9 +19,7 @@ QORQuitGuard::~QORQuitGuard()
 {
     listen (false);
     stopTimer();
-    ++boxSerial;
-    box.reset();
-    chooser.reset();
+    closeBox();
 }
 
 //==============================================================================
@@ -57,12 +52,7 @@ void QORQuitGuard::begin (std::function<void()> onQuit, bool mayAsk)
         return;
     }
 
-    waitStart = juce::Time::getMillisecondCounterHiRes();
-    progress = 0.0;
-    takeProblems();
-    listen (true);
-    showWait();
-    startTimer (50);
+    startWaiting();
 }
 
 void QORQuitGuard::stopAsking()
@@ -71,7 +61,7 @@ void QORQuitGuard::stopAsking()
 
     mayAskMusician = false;
 
-    if (underWay && (asking || chooser != nullptr))
+    if (underWay && (mode == Mode::asking || mode == Mode::choosingFolder))
         finish (true);
 }
 
@@ -79,6 +69,15 @@ juce::String QORQuitGuard::describeUnconfirmed() const
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    juce::StringArray parts;
+    parts.add (describeQueue());
+    parts.add (describeHeldSlots());
+    parts.removeEmptyStrings();
+    return parts.joinIntoString ("; ");
+}
+
+juce::String QORQuitGuard::describeQueue() const
+{
     // The protocol front is replaced only on this thread.
     if (editor.protocol == nullptr)
         return {};
@@ -86,15 +85,63 @@ juce::String QORQuitGuard::describeUnconfirmed() const
     return editor.protocol->getSender().describeUnconfirmedEdits();
 }
 
+juce::String QORQuitGuard::describeHeldSlots() const
+{
+    juce::StringArray slots;
+
+    for (int slot = 0; slot < QORSynth::numSlots; ++slot)
+    {
+        if (! editor.isSlotHoldingUnconfirmedEdits (slot))
+            continue;
+
+        juce::String name;
+
+        if (const auto patch = editor.getSlotPatch (slot))
+        {
+            const juce::ScopedLock sl (editor.lock);
+            name = " (\"" + patch->name + "\")";
+        }
+
+        slots.add ("slot " + slotLetter (slot) + name);
+    }
+
+    if (slots.isEmpty())
+        return {};
+
+    return "the edits made in " + slots.joinIntoString (", ") + " before the link was lost";
+}
+
+juce::Array<int> QORQuitGuard::slotsWithUnconfirmedWork (QOREditor& editor)
+{
+    juce::Array<int> slots;
+
+    for (int slot = 0; slot < QORSynth::numSlots; ++slot)
+        if (editor.isSlotHoldingUnconfirmedEdits (slot) || editor.isSlotEditUnconfirmed (slot))
+            slots.add (slot);
+
+    return slots;
+}
+
 bool QORQuitGuard::linkUp() const
 {
     return editor.protocol != nullptr && editor.connected.load();
 }
 
-bool QORQuitGuard::anySlotHeld() const
+bool QORQuitGuard::anySlotAwaitingChoice() const
 {
     for (int slot = 0; slot < QORSynth::numSlots; ++slot)
-        if (editor.isSlotHeld (slot))
+        if (editor.isSlotAwaitingChoice (slot))
+            return true;
+
+    return false;
+}
+
+bool QORQuitGuard::otherBoxStands() const
+{
+    auto& modals = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* c = modals.getModalComponent (i); c != nullptr && c != box.get())
             return true;
 
     return false;
@@ -128,44 +175,77 @@ juce::String QORQuitGuard::takeProblems()
 }
 
 //==============================================================================
+void QORQuitGuard::startWaiting()
+{
+    lastTick = juce::Time::getMillisecondCounterHiRes();
+    waited = 0.0;
+    progress = 0.0;
+    toldWhileWaiting.clear();
+    takeProblems();
+    listen (true);
+    showWait();
+    startTimer (50);
+}
+
 void QORQuitGuard::timerCallback()
 {
-    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - waitStart;
-    const auto still = describeUnconfirmed();
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto queue = describeQueue();
+    const auto held = describeHeldSlots();
     const auto up = linkUp();
 
     // An edit the link gave up leaves its queue as surely as one confirmed:
     // only a word from the link tells them apart.
-    const auto told = takeProblems();
+    if (const auto told = takeProblems(); told.isNotEmpty())
+        toldWhileWaiting << (toldWhileWaiting.isEmpty() ? "" : "\n") << told;
 
-    if (told.isEmpty() && up && still.isEmpty() && ! anySlotHeld())
+    // Nobody answers the question of a held slot for a quit that may not ask:
+    // the caller keeps those patches.
+    if (toldWhileWaiting.isEmpty() && up && queue.isEmpty() && (held.isEmpty() || ! mayAskMusician))
     {
         finish (true);
         return;
     }
 
     // A lost link drops its queue: what was named last is what may not have arrived.
-    if (still.isNotEmpty() && still != waitingFor)
+    if (const auto still = describeUnconfirmed(); still.isNotEmpty() && still != waitingFor)
     {
         waitingFor = still;
 
-        if (box != nullptr && ! asking)
+        if (isWaiting())
         {
             boxMessage = waitMessage();
             box->setMessage (boxMessage);
         }
     }
 
-    progress = juce::jlimit (0.0, 1.0, elapsed / juce::jmax (1, waitMs));
+    // The question of a held slot comes in front: the wait's box steps aside
+    // for it, and comes back once it is answered.
+    const auto choiceAwaited = mayAskMusician && up && anySlotAwaitingChoice();
 
-    if (told.isEmpty() && up && elapsed < waitMs)
+    if (choiceAwaited && isWaiting())
+        closeBox();
+    else if (! choiceAwaited && box == nullptr && ! otherBoxStands())
+        showWait();
+
+    // While the musician reads or answers a box, the wait's clock stands, and
+    // the question is not put over it; a quit nobody answers does not wait for boxes.
+    const auto elapsed = now - std::exchange (lastTick, now);
+
+    if (mayAskMusician && otherBoxStands())
+        return;
+
+    waited += elapsed;
+    progress = juce::jlimit (0.0, 1.0, waited / juce::jmax (1, waitMs));
+
+    if (toldWhileWaiting.isEmpty() && up && waited < waitMs)
         return;
 
     stopTimer();
     listen (false);
 
     if (mayAskMusician)
-        ask (told);
+        ask (std::exchange (toldWhileWaiting, {}));
     else
         finish (true);
 }
@@ -173,7 +253,7 @@ void QORQuitGuard::timerCallback()
 void QORQuitGuard::showWait()
 {
     closeBox();
-    asking = false;
+    mode = Mode::waiting;
 
     boxMessage = waitMessage();
     box = std::make_unique<juce::AlertWindow> (boxTitle, boxMessage, juce::MessageBoxIconType::InfoIcon);
@@ -189,7 +269,7 @@ void QORQuitGuard::showWait()
                                                                          {
                                                                              stopTimer();
                                                                              listen (false);
-                                                                             ask (takeProblems());
+                                                                             ask (std::exchange (toldWhileWaiting, {}) + takeProblems());
                                                                          } }),
                           false);
 }
@@ -202,9 +282,14 @@ juce::String QORQuitGuard::waitMessage() const
 void QORQuitGuard::ask (const juce::String& before)
 {
     closeBox();
-    asking = true;
+    mode = Mode::asking;
+    waitingFor = describeUnconfirmed().isNotEmpty() ? describeUnconfirmed() : waitingFor;
 
     auto message = before.isNotEmpty() ? before + "\n\n" : juce::String();
+
+    if (! linkUp())
+        message << "The instrument is not connected. ";
+
     message << "The instrument has not confirmed everything sent to it; it may not hold: " << waitingFor << ".\n\n"
             << "Quit anyway, save the patches the editor holds to files first, or stay?";
 
@@ -243,7 +328,7 @@ void QORQuitGuard::answer (int result, const juce::File& saveFolder)
         }
 
         if (const auto problem = savePatchesTo (saveFolder); problem.isNotEmpty())
-            ask ("Not every patch was saved: " + problem);
+            ask ("Not every patch was saved, so the program did not quit.\n" + problem);
         else
             finish (true);
     }
@@ -253,40 +338,13 @@ void QORQuitGuard::answer (int result, const juce::File& saveFolder)
     }
 }
 
-void QORQuitGuard::chooseFolderAndSave()
-{
-    closeBox();
-
-    chooser = std::make_unique<juce::FileChooser> ("Save the patches the editor holds into a folder",
-                                                   juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                          [this, alive = std::weak_ptr<bool> (aliveToken)] (const juce::FileChooser& fc)
-                          {
-                              const auto folder = fc.getResult();
-
-                              if (alive.expired() || ! underWay)
-                                  return;
-
-                              // A chooser closed without a folder: the question again.
-                              if (folder == juce::File())
-                                  ask();
-                              else
-                                  answer (savePatches, folder);
-                          });
-}
-
 void QORQuitGuard::finish (bool quitting)
 {
     stopTimer();
     listen (false);
     closeBox();
-    asking = false;
     underWay = false;
     auto callback = std::exchange (quitCallback, nullptr);
-
-    // The chooser may be the caller: it is let go once its callback is over.
-    if (chooser != nullptr)
-        juce::MessageManager::callAsync ([old = std::shared_ptr<juce::FileChooser> (std::move (chooser))] {});
 
     if (quitting && callback != nullptr)
         callback();
@@ -296,55 +354,8 @@ void QORQuitGuard::closeBox()
 {
     // A box closed here calls back no more.
     ++boxSerial;
+    mode = Mode::none;
     box.reset();
-}
-
-//==============================================================================
-juce::String QORQuitGuard::savePatchesTo (const juce::File& folder) const
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    juce::StringArray notSaved;
-
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
-        return folder.getFullPathName() + " could not be made";
-
-    int slots = QORSynth::numSlots;
-
-    {
-        const juce::ScopedLock sl (editor.lock);
-
-        if (editor.synth != nullptr && editor.synth->model == 2)
-            slots = 1;
-    }
-
-    for (int slot = 0; slot < slots; ++slot)
-    {
-        const auto patch = editor.getSlotPatch (slot);
-
-        if (patch == nullptr)
-            continue;
-
-        if (editor.isSlotIncomplete (slot))
-        {
-            notSaved.add ("slot " + slotLetter (slot) + " holds only part of its patch");
-            continue;
-        }
-
-        juce::String text, name;
-
-        {
-            const juce::ScopedLock sl (editor.lock);
-            text = toCrLf (writePatchText (*patch));
-            name = patch->name;
-        }
-
-        const auto file = folder.getChildFile (juce::File::createLegalFileName ("Slot " + slotLetter (slot) + " - " + name) + ".pch")
-                              .getNonexistentSibling (false);
-
-        if (const auto error = replaceFileSafely (file, text.toRawUTF8(), text.getNumBytesAsUTF8()); error.isNotEmpty())
-            notSaved.add (error);
-    }
-
-    return notSaved.joinIntoString ("; ");
+    folderWatch.reset();
+    folderBrowser.reset();
 }

@@ -10,18 +10,25 @@
 
 /*  What stands between a quit and the end of the program while the instrument
     has not confirmed everything sent to it (edits in the queue, the rest of an
-    upload, a store or a value written with no reply of its own): once the
-    program ends, what is still on its way is gone, and the program does not
+    upload, a store or a value written with no reply of its own) or a slot holds
+    a patch with edits the instrument never confirmed (the link went before it
+    did): once the program ends, that work is gone, and the program does not
     load its saved state into the instrument when it starts again.
 
-    A quit with nothing on its way goes on at once. Otherwise the quit waits a
+    A quit with none of that goes on at once. With the link down nothing more
+    can arrive: the musician is asked at once. Otherwise the quit waits a
     bounded while, in a box "Waiting for the instrument..." that names what it
-    waits for; once everything is confirmed it goes on by itself. When the wait
+    waits for; once everything is confirmed it goes on by itself. A held slot
+    read again waits for the musician's choice of patch ("Patch in Slot X"):
+    the wait's box steps aside for that question, and the wait's clock stands
+    while any box other than the guard's stands, so the answer is waited for
+    (sending the held patch is then waited for as any upload). When the wait
     runs out, the link is lost or the link gives something up (an edit it
     dropped, a slot it reads back), the musician is asked: quit anyway (the box
-    names what the instrument may not hold), save the patches the editor holds
-    to files first, or stay. A quit that nobody can answer (a signal) waits the
-    same while and then goes on without a question.
+    names what the instrument may not hold, slots by letter), save the patches
+    the editor holds to files first, or stay. A quit that nobody can answer (a
+    signal) waits for the queue the same while and then goes on without a
+    question; the held slots are for the caller to keep (see savePatchFiles).
 
     Message thread only; it reads the link's state without holding the editor
     core's lock, and listens to the editor core only while a quit waits.
@@ -59,10 +66,32 @@ public:
     */
     juce::String describeUnconfirmed() const;
 
-    /** Writes every slot's patch as the editor holds it to its own new file in
-        the folder ("Slot A - <name>.pch", never over a file there); a slot the
-        editor holds only part of is left out. Empty when all went well, else
-        what went wrong, in words.
+    /** The slots whose work the instrument may lack: a held patch with edits
+        it never confirmed, or an edit of the slot not confirmed yet.
+    */
+    static juce::Array<int> slotsWithUnconfirmedWork (QOREditor& editor);
+
+    /** What savePatchFiles wrote, and what it could not. */
+    struct Saved
+    {
+        juce::Array<juce::File> files;
+        juce::StringArray problems;
+
+        bool wasOk() const noexcept { return problems.isEmpty(); }
+    };
+
+    /** Writes each of these slots' patches as the editor holds it into the
+        folder, as File > Save writes a patch (the same size check, the same
+        checked save), each under the patch's own name ("<name>.pch"), so that
+        opening the file gives the patch its name back. Never over a file: a
+        name taken goes into a folder of the slot's own ("Slot B/<name>.pch").
+        A slot the editor holds only part of, or whose file would be too large
+        to open again, is not written and is named in the problems.
+    */
+    static Saved savePatchFiles (QOREditor& editor, const juce::File& folder, const juce::Array<int>& slots);
+
+    /** savePatchFiles for every slot of the instrument the editor holds. Empty
+        when all went well, else what went wrong, in words.
     */
     juce::String savePatchesTo (const juce::File& folder) const;
 
@@ -71,8 +100,14 @@ public:
     /** What the box standing now says (empty when none stands). */
     juce::String getBoxMessage() const { return box != nullptr ? boxMessage : juce::String(); }
 
-    bool isWaiting() const noexcept { return box != nullptr && asking == false; }
-    bool isAsking() const noexcept { return box != nullptr && asking; }
+    bool isWaiting() const noexcept { return box != nullptr && mode == Mode::waiting; }
+    bool isAsking() const noexcept { return box != nullptr && mode == Mode::asking; }
+    bool isChoosingFolder() const noexcept { return box != nullptr && mode == Mode::choosingFolder; }
+
+    /** While the folder box of "Save Patches..." stands: its browser, and the
+        folder it would save into (the one it shows).
+    */
+    juce::FileBrowserComponent* getFolderBrowser() const noexcept { return folderBrowser.get(); }
 
     /** The answers to the question, as its buttons give them. */
     enum Answer
@@ -83,48 +118,88 @@ public:
     };
 
     /** What a button of the question does; saveFolder is the folder the
-        chooser of "Save Patches..." gave.
+        folder box of "Save Patches..." gave (none: the box is shown).
     */
     void answer (int result, const juce::File& saveFolder = {});
 
-    /** The title of both boxes. */
+    /** The title of the wait's box and the question's (the folder box is "Save Patches"). */
     static constexpr const char* boxTitle = "Quit";
+
+    /** The button of the folder box that saves into the folder it shows. */
+    static constexpr const char* saveHereText = "Save Here";
 
     /** The heading of the wait's box. */
     static constexpr const char* waitingText = "Waiting for the instrument...";
 
 private:
+    /** Tells the guard which folder its browser shows. */
+    class FolderWatch final : private juce::FileBrowserListener
+    {
+    public:
+        FolderWatch (juce::FileBrowserComponent& watched, std::function<void (const juce::File&)> callback)
+            : browser (watched), onShown (std::move (callback))
+        {
+            browser.addListener (this);
+        }
+
+        ~FolderWatch() override { browser.removeListener (this); }
+
+    private:
+        void selectionChanged() override {}
+        void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
+        void fileDoubleClicked (const juce::File&) override {}
+        void browserRootChanged (const juce::File& root) override { onShown (root); }
+
+        juce::FileBrowserComponent& browser;
+        std::function<void (const juce::File&)> onShown;
+    };
+
+    enum class Mode
+    {
+        none,
+        waiting,
+        asking,
+        choosingFolder
+    };
+
     void timerCallback() override;
     void connectionStateChanged (bool) override {}
     void problemReported (const juce::String& message) override;
     juce::String takeProblems();
     void listen (bool shouldListen);
-    bool anySlotHeld() const;
+    bool anySlotAwaitingChoice() const;
+    bool otherBoxStands() const;
+    juce::String describeQueue() const;
+    juce::String describeHeldSlots() const;
+    void startWaiting();
     void showWait();
     juce::String waitMessage() const;
     void ask (const juce::String& before = {});
     void finish (bool quitting);
     void closeBox();
     void chooseFolderAndSave();
+    void folderShown (const juce::File& folder);
     bool linkUp() const;
 
     QOREditor& editor;
     std::function<void()> quitCallback;
     QORLookAndFeel lookAndFeel; // the main window's, so that its boxes look alike
     std::unique_ptr<juce::AlertWindow> box;
-    std::unique_ptr<juce::FileChooser> chooser;
-    juce::String waitingFor, boxMessage;
-    double waitStart = 0.0, progress = 0.0;
+    std::unique_ptr<juce::FileBrowserComponent> folderBrowser;
+    std::unique_ptr<FolderWatch> folderWatch;
+    juce::String waitingFor, boxMessage, toldWhileWaiting;
+    double lastTick = 0.0, waited = 0.0, progress = 0.0;
     int waitMs = defaultWaitMs;
     juce::uint32 boxSerial = 0;
-    bool underWay = false, asking = false, mayAskMusician = true;
+    Mode mode = Mode::none;
+    bool underWay = false, mayAskMusician = true;
 
     // What the link told while a quit waited (its threads add, the timer takes).
     juce::CriticalSection problemLock;
     juce::StringArray problems;
     bool listening = false;
 
-    // The boxes' and the chooser's callbacks may come after the guard has gone.
+    // The boxes' callbacks may come after the guard has gone.
     std::shared_ptr<bool> aliveToken = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORQuitGuard)

@@ -34,6 +34,10 @@ ProgramRun::ProgramRun (const Options& options)
     args.push_back (nullptr);
     const auto home = options.home.getFullPathName().toStdString();
     const auto limit = options.fileSizeLimit;
+    std::vector<std::pair<std::string, std::string>> environment;
+
+    for (const auto& key : options.environment.getAllKeys())
+        environment.emplace_back (key.toStdString(), options.environment[key].toStdString());
 
     pid = fork();
 
@@ -44,6 +48,9 @@ ProgramRun::ProgramRun (const Options& options)
         close (fds[0]);
         close (fds[1]);
         setenv ("HOME", home.c_str(), 1);
+
+        for (const auto& [key, value] : environment)
+            setenv (key.c_str(), value.c_str(), 1);
 
         if (limit >= 0)
         {

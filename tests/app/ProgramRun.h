@@ -7,7 +7,8 @@
 /*  One run of the real standalone program as a child process, with a home
     folder of the test's own (so that its settings file is the test's), its
     standard output and error collected, and optionally a file-size limit.
-    The display is the one the test runs under (Xvfb).
+    The display is the one the test runs under (Xvfb), unless the options
+    name another.
 */
 class ProgramRun final
 {
@@ -18,6 +19,8 @@ public:
         juce::File home;
         /** -1: no limit; 0: every write that grows a file fails. */
         long fileSizeLimit = -1;
+        /** Variables set for the program besides HOME (DISPLAY among them, for a display of the test's own). */
+        juce::StringPairArray environment;
     };
 
     explicit ProgramRun (const Options& options);

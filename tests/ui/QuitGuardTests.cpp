@@ -13,6 +13,8 @@
 #include "helpers/RealPatches.h"
 #include "helpers/XErrors.h"
 
+#include <set>
+
 namespace
 {
 using uitest::pumpUntil;
@@ -190,17 +192,33 @@ TEST_F (QuitGuard, ASilentInstrumentLeavesTheMusicianToChooseWithTheEditNamed)
         EXPECT_FALSE (guard->isUnderWay());
         EXPECT_EQ (guard->getBox(), nullptr);
 
-        const auto files = temp.folder.findChildFiles (juce::File::findFiles, false, "*.pch");
+        // One file a slot, each opening again with the slot's patch under its own name.
+        const auto files = temp.folder.findChildFiles (juce::File::findFiles, true, "*.pch");
         EXPECT_EQ (files.size(), c.saves ? 4 : 0);
+        std::set<int> slotsFound;
 
         for (const auto& file : files)
         {
             auto saved = readPatchFile (file);
             ASSERT_TRUE (saved.wasOk()) << saved.error;
 
-            if (file.getFileName().startsWith ("Slot A - "))
-                EXPECT_EQ (saved.patch->polySection.modules.size(), modules + 1);
+            for (int slot = 0; slot < 4; ++slot)
+            {
+                const auto [name, count] = inModel ([slot] (const QORSynth& s)
+                                                    { return std::pair { s.getSlot (slot)->patch->name, s.getSlot (slot)->patch->polySection.modules.size() }; });
+
+                if (slotsFound.count (slot) == 0 && saved.patch->name == name && saved.patch->polySection.modules.size() == count)
+                {
+                    slotsFound.insert (slot);
+                    break;
+                }
+            }
         }
+
+        EXPECT_EQ (slotsFound.size(), c.saves ? 4u : 0u) << files.size();
+        EXPECT_EQ (inModel ([] (const QORSynth& s)
+                            { return s.getSlot (0)->patch->polySection.modules.size(); }),
+                   modules + 1);
     }
 }
 
@@ -258,5 +276,219 @@ TEST_F (QuitGuard, AQuitNobodyCanAnswerGoesOnWithoutAQuestion)
     }
 
     EXPECT_EQ (quits, 2);
+}
+
+//==============================================================================
+/*  A slot holding a patch with an edit the instrument never confirmed (a
+    module added, the instrument silent until the link was given up), with the
+    main window's controller, which asks about the held patch once the
+    instrument is back.
+*/
+struct QuitWithHeldSlot : uitest::ControllerFixture
+{
+    QuitWithHeldSlot()
+    {
+        sim.setSlotPatch (1, editortest::realPatch ("nordmicromodular/4pete.pch"));
+        guard = std::make_unique<QORQuitGuard> (*editor);
+    }
+
+    ~QuitWithHeldSlot() override
+    {
+        while (uitest::closeDialog (0))
+            ;
+
+        guard.reset();
+    }
+
+    int polyModules (int slot)
+    {
+        return inModel ([slot] (const QORSynth& s)
+                        { return s.getSlot (slot)->patch->polySection.modules.size(); });
+    }
+
+    /** @returns the held patch of slot B. */
+    QORPatch::Ptr editSlotBAndLoseTheLink()
+    {
+        sim.setResponding (false);
+        EXPECT_GE (editor->addModule (1, 0, QORSectionLocation::poly, 7, 0, 30), 0);
+        EXPECT_TRUE (uitest::pumpUntil ([this]
+                                        { return ! editor->connected.load(); },
+                                        30000));
+        EXPECT_TRUE (uitest::pumpPosted());
+
+        while (uitest::closeDialog (0))
+            ;
+
+        EXPECT_TRUE (editor->isSlotHoldingUnconfirmedEdits (1));
+        return editor->getSlotPatch (1);
+    }
+
+    void beginQuit()
+    {
+        guard->begin ([this]
+                      { ++quits; });
+    }
+
+    std::unique_ptr<QORQuitGuard> guard;
+    int quits = 0;
+};
+
+// The link down: nothing is in the link's queue, but slot B's module never
+// reached the instrument. The quit asks at once and names the slot; staying
+// keeps the program, quitting anyway quits.
+TEST_F (QuitWithHeldSlot, TheLinkDownAndAHeldSlotWithAnAddedModuleAsksNamingTheSlot)
+{
+    ASSERT_TRUE (connectAndShow());
+    editSlotBAndLoseTheLink();
+    ASSERT_EQ (guard->describeUnconfirmed().contains ("slot B (\"4pete\")"), true) << guard->describeUnconfirmed();
+
+    for (const auto answer : { QORQuitGuard::stay, QORQuitGuard::quitAnyway })
+    {
+        SCOPED_TRACE (answer);
+        beginQuit();
+        EXPECT_EQ (quits, 0);
+        ASSERT_TRUE (guard->isAsking());
+        EXPECT_TRUE (guard->getBoxMessage().contains ("may not hold: the edits made in slot B (\"4pete\")")) << guard->getBoxMessage();
+        EXPECT_TRUE (guard->getBoxMessage().contains ("not connected")) << guard->getBoxMessage();
+        uitest::savePicture (*guard->getBox(), "quit-held-slot");
+
+        guard->answer (answer);
+        EXPECT_EQ (quits, answer == QORQuitGuard::quitAnyway ? 1 : 0);
+        EXPECT_FALSE (guard->isUnderWay());
+    }
+}
+
+// The instrument back, the question "Patch in Slot B" stands: the quit leaves
+// it standing (its own box steps aside), goes on only once it is answered, and
+// the answer is carried out first: the editor's patch sent and confirmed, or
+// the instrument's taken.
+TEST_F (QuitWithHeldSlot, TheQuestionOfTheHeldSlotIsAnsweredBeforeTheQuitGoesOn)
+{
+    ASSERT_TRUE (connectAndShow());
+
+    struct Case
+    {
+        const char* button;
+        int modulesAdded;
+    };
+
+    for (const auto& c : { Case { "Send the editor's patch", 1 }, Case { "Take the instrument's patch", 0 } })
+    {
+        SCOPED_TRACE (c.button);
+        quits = 0;
+        const auto modulesBefore = (int) sim.getSlotPatch (1).poly.modules.size();
+        editSlotBAndLoseTheLink();
+
+        sim.setResponding (true);
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        {
+                                            if (auto* box = controller->getDialog(); box != nullptr && box->getName() != "Patch in Slot B")
+                                                uitest::closeDialog (0);
+
+                                            return controller->getDialog() != nullptr && controller->getDialog()->getName() == "Patch in Slot B"; },
+                                        30000));
+
+        beginQuit();
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return guard->getBox() == nullptr; }));
+        ASSERT_TRUE (uitest::pumpPosted());
+        EXPECT_EQ (quits, 0);
+        EXPECT_TRUE (guard->isUnderWay());
+        ASSERT_NE (controller->getDialog(), nullptr);
+        EXPECT_EQ (controller->getDialog()->getName(), "Patch in Slot B");
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), controller->getDialog());
+
+        ASSERT_TRUE (uitest::clickBoxButton (c.button));
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return quits > 0; },
+                                        30000))
+            << guard->getBoxMessage();
+        EXPECT_EQ (quits, 1);
+        EXPECT_FALSE (editor->isSlotHoldingUnconfirmedEdits (1));
+        EXPECT_EQ ((int) sim.getSlotPatch (1).poly.modules.size(), modulesBefore + c.modulesAdded);
+        EXPECT_EQ (polyModules (1), modulesBefore + c.modulesAdded);
+        EXPECT_EQ (guard->describeUnconfirmed(), "");
+
+        while (uitest::closeDialog (0))
+            ;
+    }
+}
+
+// Notes too long for a patch file in slot A: "Save Patches..." writes no file
+// the reader would refuse; it says why, and the program stays.
+TEST_F (QuitWithHeldSlot, SavePatchesRefusesAPatchTooLargeToOpenAgainAndDoesNotQuit)
+{
+    ASSERT_TRUE (connectAndShow());
+    uitest::TempFolder temp;
+
+    // Short lines: 3.75 MB of notes, which the file's CR LF line ends make
+    // larger than a patch file may be.
+    std::string lines;
+
+    for (int line = 0; line < 750000; ++line)
+        lines += "note\n";
+
+    const auto notes = juce::String (lines);
+
+    editor->setPatchNotes (editor->getSlotPatch (0), notes);
+    editSlotBAndLoseTheLink();
+
+    beginQuit();
+    ASSERT_TRUE (guard->isAsking());
+    guard->answer (QORQuitGuard::savePatches, temp.folder);
+
+    EXPECT_EQ (quits, 0);
+    EXPECT_TRUE (guard->isUnderWay());
+    ASSERT_TRUE (guard->isAsking());
+    EXPECT_TRUE (guard->getBoxMessage().contains ("Slot A was not saved")) << guard->getBoxMessage();
+    EXPECT_TRUE (guard->getBoxMessage().contains ("could not be opened again")) << guard->getBoxMessage();
+    EXPECT_TRUE (guard->getBoxMessage().contains ("did not quit")) << guard->getBoxMessage();
+    uitest::savePicture (*guard->getBox(), "quit-save-refused");
+
+    // Every file written opens again; slot A's was not written.
+    const auto files = temp.folder.findChildFiles (juce::File::findFiles, true, "*.pch");
+    EXPECT_EQ (files.size(), 3);
+
+    for (const auto& file : files)
+    {
+        EXPECT_LE (file.getSize(), maxPatchFileBytes);
+        const auto read = readPatchFile (file);
+        EXPECT_TRUE (read.wasOk()) << read.error;
+        EXPECT_NE (read.patch != nullptr ? read.patch->notes : juce::String(), notes);
+    }
+}
+
+// The folder box of "Save Patches...", worked with its buttons: it saves into
+// the folder it shows, one with no folders in it to pick, and the quit goes on.
+TEST_F (QuitWithHeldSlot, TheFolderBoxSavesIntoTheFolderItShows)
+{
+    ASSERT_TRUE (connectAndShow());
+    uitest::TempFolder temp;
+    const auto held = editSlotBAndLoseTheLink();
+
+    beginQuit();
+    ASSERT_TRUE (guard->isAsking());
+    ASSERT_TRUE (uitest::clickBoxButton ("Save Patches..."));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return guard->isChoosingFolder(); }));
+
+    auto* browser = guard->getFolderBrowser();
+    ASSERT_NE (browser, nullptr);
+    browser->setRoot (temp.folder);
+    ASSERT_TRUE (uitest::pumpPosted());
+    EXPECT_TRUE (guard->getBoxMessage().contains (temp.folder.getFullPathName())) << guard->getBoxMessage();
+    uitest::savePicture (*guard->getBox(), "quit-save-patches-folder");
+
+    ASSERT_TRUE (uitest::clickBoxButton (QORQuitGuard::saveHereText));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return quits > 0; }));
+
+    // Slot B's file is named after its patch, and opens with the module added.
+    const auto file = temp.folder.getChildFile ("4pete.pch");
+    ASSERT_TRUE (file.existsAsFile()) << temp.folder.findChildFiles (juce::File::findFiles, true).size();
+    const auto read = readPatchFile (file);
+    ASSERT_TRUE (read.wasOk()) << read.error;
+    EXPECT_EQ (read.patch->name, "4pete");
+    EXPECT_EQ (read.patch->polySection.modules.size(), held->polySection.modules.size());
 }
 } // namespace

@@ -138,6 +138,12 @@ juce::String QORSimulatorControl::run (const juce::String& line)
     if (command == "since-kept")
         return sinceKept (words);
 
+    if (command == "add-module")
+        return addModule (words);
+
+    if (command == "held")
+        return held (words);
+
     const auto fault = runFaultCommand (instrument, words);
     return fault.isNotEmpty() ? fault : "unknown command: " + line;
 }
@@ -182,6 +188,37 @@ juce::String QORSimulatorControl::check() const
     }
 
     return lines.joinIntoString ("\n");
+}
+
+juce::String QORSimulatorControl::addModule (const juce::StringArray& words) const
+{
+    const auto slot = slotOf (words[1]);
+    auto* core = editorCore();
+
+    if (slot < 0 || core == nullptr)
+        return "usage: add-module A";
+
+    // As a module dragged from the palette into the poly area's top left.
+    const auto patch = core->getSlotPatch (slot);
+    const auto index = patch != nullptr ? core->addModule (slot, 0, QORSectionLocation::poly, 7, 0, 30) : -1;
+    return "slot " + slotLetter (slot) + (index >= 0 ? ": module " + juce::String (index) + " added" : juce::String (": refused"));
+}
+
+juce::String QORSimulatorControl::held (const juce::StringArray& words) const
+{
+    const auto slot = slotOf (words[1]);
+    auto* core = editorCore();
+
+    if (slot < 0 || core == nullptr)
+        return "usage: held A";
+
+    if (core->isSlotAwaitingChoice (slot))
+        return "slot " + slotLetter (slot) + " awaits the musician's choice";
+
+    if (core->isSlotHoldingUnconfirmedEdits (slot))
+        return "slot " + slotLetter (slot) + " holds edits the instrument never confirmed";
+
+    return "slot " + slotLetter (slot) + " holds no unconfirmed edits";
 }
 
 juce::String QORSimulatorControl::compareFile (const juce::StringArray& words) const

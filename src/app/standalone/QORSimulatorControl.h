@@ -30,10 +30,17 @@
                               since the last keep (an edit arrived or not); after
                               a keep, the program's output says it of every slot
                               as the program ends
+      add-module A            adds a module to the slot's poly area through the
+                              editor core, as the musician's drag would:
+                              "slot A: module N added" or "slot A: refused"
+      held A                  "slot A awaits the musician's choice", "slot A holds
+                              edits the instrument never confirmed" or "slot A
+                              holds no unconfirmed edits"
     and the faults of the instrument (see runFaultCommand).
 
-    Only the simulated instrument is reachable this way, and only when the
-    program was started with it; the folder is the script's own.
+    Only the simulated instrument (and the one edit above) is reachable this
+    way, and only when the program was started with it; the folder is the
+    script's own.
 */
 class QORSimulatorControl final : private juce::Timer
 {
@@ -56,6 +63,8 @@ private:
     juce::String settings() const;
     juce::String violations() const;
     juce::String sinceKept (const juce::StringArray& words) const;
+    juce::String addModule (const juce::StringArray& words) const;
+    juce::String held (const juce::StringArray& words) const;
 
     const juce::File folder;
     qorsim::SimulatedInstrument& instrument;

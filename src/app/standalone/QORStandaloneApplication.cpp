@@ -3,9 +3,12 @@
 #include "LumivorPlugInAudioProcessorEditor.h"
 #include "QORSettingsFile.h"
 #include "ui/QORQuitGuard.h"
+#include "standalone/QORKeptPatches.h"
 #include "standalone/QORMidiDeviceSources.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
@@ -51,6 +54,53 @@ public:
             app->systemRequestedQuit();
     }
 };
+
+/*  The X display gone (the X server ended, the session's connection broken):
+    the X library calls this and then ends the process, and the framework's
+    own handler only asks the message loop to stop, which never runs again.
+    Nothing can be asked or shown any more, so what a signal's quit keeps is
+    kept here, before the process ends.
+*/
+std::atomic<bool> displayLostOnce { false };
+
+extern "C" int displayConnectionLost (void*);
+
+int displayConnectionLost (void*)
+{
+    // A second thread that meets the broken connection waits for the first to end the process.
+    if (displayLostOnce.exchange (true))
+        for (;;)
+            ::pause();
+
+    if (auto* app = dynamic_cast<QORStandaloneApplication*> (juce::JUCEApplicationBase::getInstance()))
+        app->displayLost();
+
+    std::cout.flush();
+    std::cerr.flush();
+
+    // Not exit(): the objects of a program still running cannot be torn down
+    // from inside the X library.
+    std::_Exit (1);
+}
+
+/** Installs displayConnectionLost over the framework's handler (after the
+    first window, which installs that one). The X library is the one the
+    framework opened. @returns whether it was installed.
+*/
+bool installDisplayLossHandler()
+{
+    using Handler = int (*) (void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+        if (auto* set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetIOErrorHandler")))
+        {
+            set (displayConnectionLost);
+            return true;
+        }
+
+    return false;
+}
 
 void installSignalHandlers()
 {
@@ -187,8 +237,32 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
 
     mainWindow->setVisible (true);
 
+    if (! installDisplayLossHandler())
+        std::cerr << "Display: the loss of the display cannot be watched for; patches are not kept then" << std::endl;
+
+    // What a former run kept, told after the settings' problem, one box at a time.
+    const auto kept = settings != nullptr ? QORKeptPatches::takeToTell (*settings) : juce::String();
+
+    if (kept.isNotEmpty())
+    {
+        std::cout << "Kept patches: told at start" << std::endl;
+
+        if (settings != nullptr)
+            settings->saveIfNeeded();
+    }
+
+    const auto tellKept = [kept]
+    {
+        if (kept.isNotEmpty())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, QORKeptPatches::boxTitle, kept);
+    };
+
     if (opened.problem.isNotEmpty())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings", opened.problem);
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings", opened.problem, {}, nullptr,
+                                                juce::ModalCallbackFunction::create ([tellKept] (int)
+                                                                                     { tellKept(); }));
+    else
+        tellKept();
 
     // Polled, not listened to: "Reset to default state" replaces the processor
     // (and its editor core) without a word to the program. Once the link is
@@ -227,6 +301,26 @@ void QORStandaloneApplication::systemRequestedQuit()
     if (mainWindow != nullptr)
         saveState();
 
+    const auto mayAsk = ! quitWhenReady && ! terminationSignalled;
+
+    // A box the musician has to answer (the question about a held patch
+    // among them) is never closed unanswered: the quit is taken once no box
+    // stands. Only a quit nobody can answer closes them.
+    if (mayAsk && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    {
+        if (! quitAfterBoxes)
+            std::cout << "Quit: taken once the box standing is answered" << std::endl;
+
+        quitAfterBoxes = true;
+
+        if (getTimerInterval() != 100)
+            startTimer (100);
+
+        return;
+    }
+
+    quitAfterBoxes = false;
+
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
         juce::Timer::callAfterDelay (100, []
@@ -247,7 +341,7 @@ void QORStandaloneApplication::systemRequestedQuit()
         quitGuard = std::make_unique<QORQuitGuard> (*core);
         quitGuard->begin ([this]
                           { finishQuit(); },
-                          ! quitWhenReady && ! terminationSignalled);
+                          mayAsk);
         return;
     }
 
@@ -256,6 +350,10 @@ void QORStandaloneApplication::systemRequestedQuit()
 
 void QORStandaloneApplication::finishQuit()
 {
+    // Nobody could be asked: what the instrument may still lack is kept in files.
+    if (terminationSignalled || quitWhenReady)
+        keepUnconfirmedPatches (terminationSignalled ? "a termination signal" : "a quit when ready");
+
     // The wait may have changed what the editor holds.
     if (mainWindow != nullptr)
         saveState();
@@ -306,6 +404,34 @@ void QORStandaloneApplication::saveSettings()
     std::cerr << "Settings: " << unsavedSettings << std::endl;
 }
 
+void QORStandaloneApplication::keepUnconfirmedPatches (const juce::String& why)
+{
+    auto* core = getEditorCore();
+
+    if (core == nullptr || settings == nullptr)
+        return;
+
+    juce::Array<int> slots;
+
+    for (auto slot : QORQuitGuard::slotsWithUnconfirmedWork (*core))
+        if (! keptSlots.contains (slot))
+            slots.add (slot);
+
+    keptSlots.addArray (slots);
+
+    for (const auto& line : QORKeptPatches::keep (*core, *settings, slots, why))
+        std::cout << line << std::endl;
+}
+
+void QORStandaloneApplication::displayLost()
+{
+    std::cout << "Display: the connection to the display was lost" << std::endl;
+    keepUnconfirmedPatches ("the display was lost");
+
+    if (mainWindow != nullptr)
+        saveState();
+}
+
 void QORStandaloneApplication::linkBecameReady()
 {
     if (readyReported)
@@ -350,7 +476,12 @@ void QORStandaloneApplication::timerCallback()
         if (auto* core = getEditorCore(); core != nullptr && core->connected.load() && core->ready.load())
             linkBecameReady();
 
-    if (readyReported && signalWake != nullptr && signalWake->isWatching())
+    if (quitAfterBoxes)
+    {
+        if (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
+            systemRequestedQuit();
+    }
+    else if (readyReported && signalWake != nullptr && signalWake->isWatching())
         stopTimer();
     else if (readyReported && getTimerInterval() != 250)
         startTimer (250);
@@ -363,6 +494,27 @@ void QORStandaloneApplication::takeTerminationRequest()
     if (terminationRequested.exchange (false))
     {
         terminationSignalled = true;
+
+        // A held patch waits for an answer nobody will give now: kept at
+        // once, before anything the quit waits for.
+        if (auto* core = getEditorCore())
+        {
+            juce::Array<int> held;
+
+            for (int slot = 0; slot < QORSynth::numSlots; ++slot)
+                if (core->isSlotHoldingUnconfirmedEdits (slot))
+                    held.add (slot);
+
+            if (! held.isEmpty() && settings != nullptr)
+            {
+                keptSlots.addArray (held);
+
+                for (const auto& line : QORKeptPatches::keep (*core, *settings, held, "a termination signal"))
+                    std::cout << line << std::endl;
+
+                saveSettings();
+            }
+        }
 
         if (quitGuard != nullptr && quitGuard->isUnderWay())
             quitGuard->stopAsking();

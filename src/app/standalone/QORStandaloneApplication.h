@@ -37,9 +37,14 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     a box the quit waits for when the musician asked for it (the window's
     close button or the system; not a signal or --quit-when-ready).
 
-    A quit while the instrument has not confirmed what was sent to it waits
-    for it a bounded while, and then asks the musician (QORQuitGuard); a
-    signal's or a script's quit waits the same while and asks nothing.
+    A quit while the instrument has not confirmed what was sent to it, or a
+    slot holds a patch with edits it never confirmed, waits for it a bounded
+    while, and then asks the musician (QORQuitGuard). A box standing when the
+    musician quits is never closed unanswered: the quit is taken once no box
+    stands. A signal's or a script's quit waits the same while and asks
+    nothing; like the loss of the display (which ends the program at once),
+    it keeps the patches the instrument may lack in files beside the settings
+    file, and the next start says where (QORKeptPatches).
 */
 class QORStandaloneApplication final : public juce::JUCEApplication,
                                        private juce::Timer
@@ -60,6 +65,11 @@ public:
     /** The processor's editor core, or nullptr before the window exists. */
     QOREditor* getEditorCore() const;
 
+    /** The display is gone and the process ends right after: the patches the
+        instrument may lack are kept in files, and the state is saved.
+    */
+    void displayLost();
+
 private:
     class SignalWake;
 
@@ -67,6 +77,7 @@ private:
     void takeTerminationRequest();
     void linkBecameReady();
     void finishQuit();
+    void keepUnconfirmedPatches (const juce::String& why);
     void saveState();
     void saveSettings();
     juce::String describeSlots() const;
@@ -82,6 +93,8 @@ private:
     bool settingsProblemTold = false;
     bool terminationSignalled = false;
     bool unsavedSettingsToShow = false;
+    bool quitAfterBoxes = false;
+    juce::Array<int> keptSlots;
     juce::String unsavedSettings;
     double startTime = 0.0;
 
