@@ -149,9 +149,10 @@ private:
     void enqueueModificationFrames (int slot, int patchId, const std::vector<QORSysExFrame>& frames);
 
     /** Writes a frame that awaits no reply at once, stamped with the id the sender
-        holds for the slot, or queues it when a message for the slot is still queued.
+        holds for the slot, or queues it when a message for the slot is still
+        queued or the sender thread holds the stream (it never waits for that).
+        False when the frame was written at once and the transport refused it.
     */
-    /** False when the frame was to be written at once and the transport refused it. */
     bool writeNowOrAfterQueued (int slot, QORSendMessage::Ptr message);
 
     /** Writes a frame past the queue; false when the transport refused it while a link was started. */

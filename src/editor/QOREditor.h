@@ -16,6 +16,7 @@ class QORReportApplier;
 class QORHeldPatches;
 class QORUnheardWrites;
 class QOROutageReport;
+class QORSlotChoices;
 
 /*  The editor core: it owns the link with the instrument (the MIDI transport,
     the protocol front and the instrument model), applies every reply, dump and
@@ -490,6 +491,9 @@ private:
 
     // The selection, the active slots and the stores a lost link may undo (guarded by `lock`).
     std::unique_ptr<QOROutageReport> outage;
+
+    // The selection and the slots switched while the settings are unread (guarded by `lock`).
+    std::unique_ptr<QORSlotChoices> slotChoices;
 
     QORProtocolTiming timing;
     std::function<void (const juce::String&)> logOutput;

@@ -73,6 +73,43 @@ JUCE_IMPLEMENT_SINGLETON (PanelDrawings)
 } // namespace
 
 //==============================================================================
+void QORModuleComponent::NameLabel::mouseDown (const juce::MouseEvent& e)
+{
+    pressTakenBy = nullptr;
+
+    if (e.mods.isPopupMenu())
+        if (auto* face = getParentComponent())
+            if (auto* holder = face->getParentComponent())
+            {
+                pressTakenBy = holder;
+                holder->mouseDown (e.getEventRelativeTo (holder));
+                return;
+            }
+
+    juce::Label::mouseDown (e);
+}
+
+void QORModuleComponent::NameLabel::mouseDrag (const juce::MouseEvent& e)
+{
+    if (pressTakenBy != nullptr)
+        pressTakenBy->mouseDrag (e.getEventRelativeTo (pressTakenBy));
+    else
+        juce::Label::mouseDrag (e);
+}
+
+void QORModuleComponent::NameLabel::mouseUp (const juce::MouseEvent& e)
+{
+    if (auto* holder = pressTakenBy.getComponent())
+    {
+        pressTakenBy = nullptr;
+        holder->mouseUp (e.getEventRelativeTo (holder));
+        return;
+    }
+
+    juce::Label::mouseUp (e);
+}
+
+//==============================================================================
 QORModuleComponent::QORModuleComponent (QOREditor* editorToUse, QORSlot* slot, QORSection* section,
                                         QORModule* module, QORSectionComponent* sectionComponentToUse)
     : editor (editorToUse),
@@ -104,7 +141,7 @@ QORModuleComponent::QORModuleComponent (QOREditor* editorToUse, QORSlot* slot, Q
         if (auto* c = module->findConnector (QORConnectorDirection::output, i))
             addConnectorComponent (c);
 
-    nameLabel = std::make_unique<juce::Label> ("moduleName", juce::String());
+    nameLabel = std::make_unique<NameLabel>();
     nameLabel->setBounds (0, 0, 80, 15);
     addAndMakeVisible (*nameLabel);
     nameLabel->setColour (juce::Label::textColourId, nameTextColour);

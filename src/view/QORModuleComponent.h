@@ -40,6 +40,25 @@ public:
         int x = 0, y = 0, width = 0, height = 0;
     };
 
+    /** The module's name at the face's top, edited with a click. A right-click
+        (the popup-menu press) on it is the face's like anywhere else on it:
+        it goes on to the component that holds the face, which opens the
+        module's menu, and the release follows it there.
+    */
+    class NameLabel final : public juce::Label
+    {
+    public:
+        NameLabel() : juce::Label ("moduleName", juce::String()) {}
+
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+
+    private:
+        // The face's holder while a popup-menu press goes on to it.
+        juce::Component::SafePointer<juce::Component> pressTakenBy;
+    };
+
     /** Builds the face of a module. The editor, slot and section canvas may be
         null (a face drawn off line: nothing can be sent then); the section and
         the module may not. The module must belong to the section, and the
@@ -114,7 +133,7 @@ public:
     QORSectionComponent* sectionComponent;
     std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
     std::unique_ptr<QORCustomView> customView;
-    std::unique_ptr<juce::Label> nameLabel;
+    std::unique_ptr<NameLabel> nameLabel;
     std::unique_ptr<juce::Drawable> background;
     juce::OwnedArray<QORParameterComponent> parameterComponents;
     juce::OwnedArray<PanelLabel> panelLabels;
