@@ -102,8 +102,8 @@ public:
     //==============================================================================
     // The instrument's patch memory (QOREditMemory.cpp)
     bool storePatchInMemory (int slot, int bank, int position);
-    bool storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position);
-    bool deletePatchFromMemory (int bank, int position);
+    bool storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position, QORFailureToldBy toldBy);
+    bool deletePatchFromMemory (int bank, int position, QORFailureToldBy toldBy);
     bool loadPatchFromMemory (int slot, int bank, int position);
 
     //==============================================================================
@@ -127,7 +127,7 @@ private:
     QORPatch* findPatchMadeFor (int slot, const QORPatch::Ptr& patch, const char* edit);
 
     /** Writes the store of a slot's patch found editable. */
-    bool writeStore (int slot, int bank, int position);
+    bool writeStore (int slot, int bank, int position, QORFailureToldBy toldBy);
 
     /** The section of location 0 or 1 (or 2 when allowMorph) of an editable patch, or nullptr. */
     QORSection* findEditableSection (int slot, int location, const char* edit, bool allowMorph = false);

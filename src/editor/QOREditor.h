@@ -370,9 +370,14 @@ public:
     /** Stores the slot's patch at a bank 0..8 and position 0..98 of the instrument's memory. */
     bool storePatchInMemory (int slot, int bank, int position);
 
+    /** With QORFailureToldBy::asker the caller waits for the instrument's
+        answer itself and tells the musician when none comes (the patch-memory
+        browser does); the link then names a time-out of it nowhere else.
+    */
     /** Stores this patch, refused when the slot holds another one now. */
-    bool storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position);
-    bool deletePatchFromMemory (int bank, int position);
+    bool storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position,
+                             QORFailureToldBy toldBy = QORFailureToldBy::link);
+    bool deletePatchFromMemory (int bank, int position, QORFailureToldBy toldBy = QORFailureToldBy::link);
 
     /** Asks the instrument to load a stored patch into a slot; its answer (a new
         patch in the slot) makes the slot be read again.

@@ -439,7 +439,7 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
     const auto isUploadPacket = packet != nullptr && ! packet->getWritesPatchId();
     const auto isEdit = ! isUploadPacket && ! isLinkRequest (*front);
 
-    if (isEdit)
+    if (isEdit && ! front->isFailureToldByAsker())
         addNamed (droppedEdits, describeEdit (*front));
 
     // Without the answer to a read's first request the slot's patch id is not
