@@ -97,4 +97,4 @@ void BM_ValueWriteWhileTheSenderWritesALongFrame (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_ValueWriteWhileTheSenderWritesALongFrame)->Unit (benchmark::kMillisecond)->MinTime (3.0);
+BENCHMARK (BM_ValueWriteWhileTheSenderWritesALongFrame)->Unit (benchmark::kMillisecond);
