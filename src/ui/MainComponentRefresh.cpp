@@ -18,7 +18,7 @@ void MainComponent::refresh()
         refreshUnderLock();
     }
 
-    // A click made while the link was set up goes to the buttons the pass that
+    // A click made while the link was set up goes to the buttons in the pass that
     // built them, once it has let go of the editor's lock, as a click does: by
     // the time the window shows the instrument, the click is on its way, ahead
     // of anything the link reads or reports later.

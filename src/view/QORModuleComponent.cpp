@@ -73,43 +73,6 @@ JUCE_IMPLEMENT_SINGLETON (PanelDrawings)
 } // namespace
 
 //==============================================================================
-void QORModuleComponent::NameLabel::mouseDown (const juce::MouseEvent& e)
-{
-    pressTakenBy = nullptr;
-
-    if (e.mods.isPopupMenu())
-        if (auto* face = getParentComponent())
-            if (auto* holder = face->getParentComponent())
-            {
-                pressTakenBy = holder;
-                holder->mouseDown (e.getEventRelativeTo (holder));
-                return;
-            }
-
-    juce::Label::mouseDown (e);
-}
-
-void QORModuleComponent::NameLabel::mouseDrag (const juce::MouseEvent& e)
-{
-    if (pressTakenBy != nullptr)
-        pressTakenBy->mouseDrag (e.getEventRelativeTo (pressTakenBy));
-    else
-        juce::Label::mouseDrag (e);
-}
-
-void QORModuleComponent::NameLabel::mouseUp (const juce::MouseEvent& e)
-{
-    if (auto* holder = pressTakenBy.getComponent())
-    {
-        pressTakenBy = nullptr;
-        holder->mouseUp (e.getEventRelativeTo (holder));
-        return;
-    }
-
-    juce::Label::mouseUp (e);
-}
-
-//==============================================================================
 QORModuleComponent::QORModuleComponent (QOREditor* editorToUse, QORSlot* slot, QORSection* section,
                                         QORModule* module, QORSectionComponent* sectionComponentToUse)
     : editor (editorToUse),
