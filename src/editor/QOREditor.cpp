@@ -197,7 +197,7 @@ void QOREditor::selectSlot (int slot)
     outage->noteSlotsChosen (*synth);
     noteModelChanged();
 
-    if (slotChoices->mustWait())
+    if (connected.load() && slotChoices->mustWait())
     {
         slotChoices->holdSelection (slot);
         log ("select slot " + juce::String (slot) + ": sent once the instrument's settings are read");
@@ -222,9 +222,9 @@ void QOREditor::setSlotActive (int slot, bool active)
     outage->noteSlotsChosen (*synth);
     noteModelChanged();
 
-    // The frame names every slot: until the settings say which the instrument
-    // has on, the others' flags in the model are not the instrument's.
-    if (slotChoices->mustWait())
+    // The frame names every slot: until the settings of the instrument that
+    // answered say which it has on, the others' flags in the model are not its own.
+    if (connected.load() && slotChoices->mustWait())
     {
         slotChoices->holdActive (slot, active);
         log ("activate slot " + juce::String (slot) + ": sent once the instrument's settings are read");

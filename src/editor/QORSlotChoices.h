@@ -26,7 +26,7 @@ public:
     /** The link is set up anew: choices held for the old one are forgotten. */
     void reset() noexcept;
 
-    /** True while a choice must wait for the settings. */
+    /** True while a choice made on a link that answers must wait for the settings. */
     bool mustWait() const noexcept { return ! settingsKnown; }
 
     /** Holds a selection made while the settings are unread (the last one counts). */
