@@ -17,6 +17,14 @@ juce::String describe (int bank, int position)
 {
     return "bank " + juce::String (bank) + ", position " + juce::String (position);
 }
+
+// A write to memory whose asker waits for the instrument's answer: a time-out
+// of the link names it nowhere else, so that one failure makes one box.
+void markTold (QORSendMessage& message, QORFailureToldBy toldBy)
+{
+    if (toldBy == QORFailureToldBy::asker)
+        message.markFailureToldByAsker();
+}
 } // namespace
 
 bool QOREditOperations::storePatchInMemory (int slot, int bank, int position)
@@ -26,10 +34,11 @@ bool QOREditOperations::storePatchInMemory (int slot, int bank, int position)
     if (findEditablePatch (slot, "storing a patch") == nullptr)
         return false;
 
-    return writeStore (slot, bank, position);
+    return writeStore (slot, bank, position, QORFailureToldBy::link);
 }
 
-bool QOREditOperations::storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position)
+bool QOREditOperations::storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position,
+                                            QORFailureToldBy toldBy)
 {
     const juce::ScopedLock sl (editor.lock);
 
@@ -38,10 +47,10 @@ bool QOREditOperations::storePatchInMemory (int slot, const QORPatch::Ptr& patch
     if (findPatchMadeFor (slot, patch, "storing a patch") == nullptr)
         return false;
 
-    return writeStore (slot, bank, position);
+    return writeStore (slot, bank, position, toldBy);
 }
 
-bool QOREditOperations::writeStore (int slot, int bank, int position)
+bool QOREditOperations::writeStore (int slot, int bank, int position, QORFailureToldBy toldBy)
 {
     if (! isMemoryLocation (bank, position))
         return refuse ("storing a patch: there is no memory location at " + describe (bank, position));
@@ -51,6 +60,7 @@ bool QOREditOperations::writeStore (int slot, int bank, int position)
     message->setSlot (slot);
     message->setBank (bank);
     message->setPosition (position);
+    markTold (*message, toldBy);
 
     // Written at once, unless edits of the slot are still on their way: the
     // memory would then get the patch without them.
@@ -65,7 +75,7 @@ bool QOREditOperations::writeStore (int slot, int bank, int position)
     return true;
 }
 
-bool QOREditOperations::deletePatchFromMemory (int bank, int position)
+bool QOREditOperations::deletePatchFromMemory (int bank, int position, QORFailureToldBy toldBy)
 {
     if (! isMemoryLocation (bank, position))
         return refuse ("deleting a patch: there is no memory location at " + describe (bank, position));
@@ -74,6 +84,7 @@ bool QOREditOperations::deletePatchFromMemory (int bank, int position)
     QORSendMessage::Ptr owner (message);
     message->setBank (bank);
     message->setPosition (position);
+    markTold (*message, toldBy);
 
     const juce::ScopedLock sl (editor.lock);
 

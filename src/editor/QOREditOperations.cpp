@@ -129,13 +129,28 @@ bool QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr mes
 {
     auto& sender = getProtocol().getSender();
 
-    if (sender.hasPendingFor (slot))
+    if (! sender.hasPendingFor (slot))
     {
-        sender.enqueueValue (message);
-        return true;
+        // The caller holds the editor's lock, which the window's refresh and
+        // the replies wait for: it does not wait for the sender thread's
+        // pacing or long frame. While the sender holds the stream the frame
+        // is queued instead; what the slot gets next queues behind it, so
+        // nothing overtakes it.
+        using AtOnce = QORProtocolMessageSender::AtOnce;
+        const auto outcome = sender.writeAtOnceUnlessBusy (message);
+
+        if (outcome != AtOnce::busy)
+        {
+            // A frame written at once that a loss leaves unheard is set again
+            // after it (QORUnheardWrites): alone it is nothing for the musician
+            // to choose about.
+            editor.noteWrittenAtOnce (message->getSlot());
+            return outcome == AtOnce::written || ! editor.isLinkStarted();
+        }
     }
 
-    return writeAtOnce (message);
+    sender.enqueueValue (message);
+    return true;
 }
 
 bool QOREditOperations::writeAtOnce (const QORSendMessage::Ptr& message)

@@ -102,8 +102,8 @@ public:
     //==============================================================================
     // The instrument's patch memory (QOREditMemory.cpp)
     bool storePatchInMemory (int slot, int bank, int position);
-    bool storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position);
-    bool deletePatchFromMemory (int bank, int position);
+    bool storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position, QORFailureToldBy toldBy);
+    bool deletePatchFromMemory (int bank, int position, QORFailureToldBy toldBy);
     bool loadPatchFromMemory (int slot, int bank, int position);
 
     //==============================================================================
@@ -127,7 +127,7 @@ private:
     QORPatch* findPatchMadeFor (int slot, const QORPatch::Ptr& patch, const char* edit);
 
     /** Writes the store of a slot's patch found editable. */
-    bool writeStore (int slot, int bank, int position);
+    bool writeStore (int slot, int bank, int position, QORFailureToldBy toldBy);
 
     /** The section of location 0 or 1 (or 2 when allowMorph) of an editable patch, or nullptr. */
     QORSection* findEditableSection (int slot, int location, const char* edit, bool allowMorph = false);
@@ -149,9 +149,10 @@ private:
     void enqueueModificationFrames (int slot, int patchId, const std::vector<QORSysExFrame>& frames);
 
     /** Writes a frame that awaits no reply at once, stamped with the id the sender
-        holds for the slot, or queues it when a message for the slot is still queued.
+        holds for the slot, or queues it when a message for the slot is still
+        queued or the sender thread holds the stream (it never waits for that).
+        False when the frame was written at once and the transport refused it.
     */
-    /** False when the frame was to be written at once and the transport refused it. */
     bool writeNowOrAfterQueued (int slot, QORSendMessage::Ptr message);
 
     /** Writes a frame past the queue; false when the transport refused it while a link was started. */

@@ -6,6 +6,7 @@
 #include "QORHeldPatches.h"
 #include "QOROutageReport.h"
 #include "QORMemoryNames.h"
+#include "QORSlotChoices.h"
 #include "QORUnheardWrites.h"
 
 #include "link/QOREditMessages.h"
@@ -28,6 +29,7 @@ QOREditor::QOREditor (std::vector<std::shared_ptr<QORMidiDeviceSource>> deviceSo
     unheard = std::make_unique<QORUnheardWrites>();
     outage = std::make_unique<QOROutageReport>();
     memoryNames = std::make_unique<QORMemoryNames>();
+    slotChoices = std::make_unique<QORSlotChoices>();
     heldPatches = std::make_unique<QORHeldPatches>();
     protocol = std::make_unique<QORProtocol> (*midi, timing);
     protocol->addListener (this);
@@ -155,6 +157,7 @@ void QOREditor::resetConnection()
         QORSynth::Ptr fresh (new QORSynth());
         heldPatches->carryWholePatches (*synth, *fresh);
         synth = fresh;
+        slotChoices->reset();
         replies->reset();
         noteModelChanged();
 
@@ -193,11 +196,17 @@ void QOREditor::selectSlot (int slot)
 
     synth->selectedSlot = slot;
     synth->getSlot (slot)->selected = true;
+    outage->noteSlotsChosen (*synth);
     noteModelChanged();
 
-    QORSendMessage::Ptr message (new QORSelectSlotMessage());
-    message->setSlot (slot);
-    protocol->getSender().enqueue (message);
+    if (connected.load() && slotChoices->mustWait())
+    {
+        slotChoices->holdSelection (slot);
+        log ("select slot " + juce::String (slot) + ": sent once the instrument's settings are read");
+        return;
+    }
+
+    protocol->getSender().enqueue (QORSlotChoices::selectionOf (slot));
 }
 
 void QOREditor::setSlotActive (int slot, bool active)
@@ -212,17 +221,24 @@ void QOREditor::setSlotActive (int slot, bool active)
 
     synth->getSlot (slot)->active = active;
     synth->notifySynthChanged();
+    outage->noteSlotsChosen (*synth);
     noteModelChanged();
 
-    int mask = 0;
+    // The frame names every slot: until the settings of the instrument that
+    // answered say which it has on, the others' flags in the model are not its own.
+    if (connected.load() && slotChoices->mustWait())
+    {
+        slotChoices->holdActive (slot, active);
+        log ("activate slot " + juce::String (slot) + ": sent once the instrument's settings are read");
+        return;
+    }
+
+    std::array<bool, QORSynth::numSlots> flags {};
 
     for (int i = 0; i < QORSynth::numSlots; ++i)
-        if (synth->getSlot (i)->active)
-            mask |= 8 >> i;
+        flags[(size_t) i] = synth->getSlot (i)->active;
 
-    QORSendMessage::Ptr message (new QORActivateSlotMessage());
-    message->setSlot (mask);
-    protocol->getSender().enqueue (message);
+    protocol->getSender().enqueue (QORSlotChoices::activationOf (flags));
 }
 
 //==============================================================================
@@ -378,6 +394,7 @@ void QOREditor::connectionStateChanged (bool isConnected)
                 QORSynth::Ptr fresh (new QORSynth());
                 heldPatches->carryWholePatches (*synth, *fresh);
                 synth = fresh;
+                slotChoices->modelReplaced();
                 replies->reset();
                 slotsIncomplete.fill (false);
             }
@@ -518,6 +535,10 @@ void QOREditor::settingsUnread (const juce::String& why)
     {
         const juce::ScopedLock sl (lock);
         synthSettingsUnreadFor = synth.get();
+
+        // The slots the musician chose meanwhile go as the model has them.
+        for (auto& message : slotChoices->settingsGivenUp (*synth))
+            protocol->getSender().enqueue (message);
     }
 
     reportProblem ("The instrument's global settings could not be read (" + why

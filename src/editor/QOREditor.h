@@ -17,6 +17,7 @@ class QORHeldPatches;
 class QORUnheardWrites;
 class QOROutageReport;
 class QORMemoryNames;
+class QORSlotChoices;
 
 /*  The editor core: it owns the link with the instrument (the MIDI transport,
     the protocol front and the instrument model), applies every reply, dump and
@@ -436,9 +437,14 @@ public:
     /** Stores the slot's patch at a bank 0..8 and position 0..98 of the instrument's memory. */
     bool storePatchInMemory (int slot, int bank, int position);
 
+    /** With QORFailureToldBy::asker the caller waits for the instrument's
+        answer itself and tells the musician when none comes (the patch-memory
+        browser does); the link then names a time-out of it nowhere else.
+    */
     /** Stores this patch, refused when the slot holds another one now. */
-    bool storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position);
-    bool deletePatchFromMemory (int bank, int position);
+    bool storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position,
+                             QORFailureToldBy toldBy = QORFailureToldBy::link);
+    bool deletePatchFromMemory (int bank, int position, QORFailureToldBy toldBy = QORFailureToldBy::link);
 
     /** Asks the instrument to load a stored patch into a slot; its answer (a new
         patch in the slot) makes the slot be read again.
@@ -563,6 +569,9 @@ private:
 
     // The names stored in the instrument's memory that its list pages cannot carry (guarded by `lock`).
     std::unique_ptr<QORMemoryNames> memoryNames;
+
+    // The selection and the slots switched while the settings are unread (guarded by `lock`).
+    std::unique_ptr<QORSlotChoices> slotChoices;
 
     QORProtocolTiming timing;
     std::function<void (const juce::String&)> logOutput;

@@ -162,16 +162,16 @@ bool QOREditor::storePatchInMemory (int slot, int bank, int position)
     return edits->storePatchInMemory (slot, bank, position);
 }
 
-bool QOREditor::storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position)
+bool QOREditor::storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position, QORFailureToldBy toldBy)
 {
     const NoteChange note { *this };
-    return edits->storePatchInMemory (slot, patch, bank, position);
+    return edits->storePatchInMemory (slot, patch, bank, position, toldBy);
 }
 
-bool QOREditor::deletePatchFromMemory (int bank, int position)
+bool QOREditor::deletePatchFromMemory (int bank, int position, QORFailureToldBy toldBy)
 {
     const NoteChange note { *this };
-    return edits->deletePatchFromMemory (bank, position);
+    return edits->deletePatchFromMemory (bank, position, toldBy);
 }
 
 bool QOREditor::loadPatchFromMemory (int slot, int bank, int position)

@@ -62,6 +62,19 @@ void QOROutageReport::linkBack (const QORSynth& before)
             activeBefore[(size_t) i] = s->active;
 }
 
+void QOROutageReport::noteSlotsChosen (const QORSynth& now)
+{
+    // Before the return the model taken at linkBack holds the choice anyway.
+    if (! returned)
+        return;
+
+    selectedBefore = now.selectedSlot;
+
+    for (int i = 0; i < QORSynth::numSlots; ++i)
+        if (auto* s = now.getSlot (i))
+            activeBefore[(size_t) i] = s->active;
+}
+
 juce::StringArray QOROutageReport::compare (const QORSynth& after)
 {
     juce::StringArray moved;

@@ -28,6 +28,11 @@ public:
     /** The link has come back: the model the musician saw, before it is replaced. */
     void linkBack (const QORSynth& before);
 
+    /** The musician selected or switched slots on the link that came back,
+        before it was read whole: what the model holds now is their word.
+    */
+    void noteSlotsChosen (const QORSynth& now);
+
     /** The instrument has been read anew: what of the musician's word it does
         not hold, in words (empty when nothing). Forgets what it was given;
         without a return of the link it only forgets the stores kept.

@@ -1,5 +1,7 @@
 #include "QORReplyApplier.h"
 
+#include "QORSlotChoices.h"
+
 #include "QOREditor.h"
 #include "QORHeldPatches.h"
 #include "QORMemoryNames.h"
@@ -169,16 +171,41 @@ void QORReplyApplier::applySettings (const QORReceiveMessage& message)
     applySettingsFields (synth, m);
     editor.synthSettingsUnreadFor = nullptr;
 
-    for (int i = 0; i < QORSynth::numSlots; ++i)
+    auto active = m.slotActive;
+    auto selected = m.selectedSlot;
+
+    if (! juce::isPositiveAndBelow (selected, QORSynth::numSlots))
     {
-        synth.getSlot (i)->active = m.slotActive[(size_t) i];
-        synth.notifySynthChanged();
+        log (message, "selected slot " + juce::String (selected) + " does not exist; not selected");
+        selected = -1;
     }
 
-    if (juce::isPositiveAndBelow (m.selectedSlot, QORSynth::numSlots))
-        selectSlot (synth, m.selectedSlot);
+    // A slot clicked while the settings were read (the link being set up) was
+    // held for them: it goes over what they hold, and is sent now. One sent
+    // before, still on its way behind this answer, has the last word too.
+    const auto toSend = editor.slotChoices->settingsArrived (active, selected);
+    auto& sender = editor.protocol->getSender();
+
+    if (sender.hasActivationQueued())
+    {
+        log (message, "the active slots chosen meanwhile are on their way; kept");
+    }
     else
-        log (message, "selected slot " + juce::String (m.selectedSlot) + " does not exist; not selected");
+    {
+        for (int i = 0; i < QORSynth::numSlots; ++i)
+        {
+            synth.getSlot (i)->active = active[(size_t) i];
+            synth.notifySynthChanged();
+        }
+    }
+
+    if (sender.hasSelectionQueued())
+        log (message, "the slot selected meanwhile is on its way; kept");
+    else if (selected >= 0)
+        selectSlot (synth, selected);
+
+    for (const auto& choice : toSend)
+        sender.enqueue (choice);
 
     for (int i = 0; i < QORSynth::numSlots; ++i)
         synth.getSlot (i)->patch->currentVoices = m.voiceCounts[(size_t) i];

@@ -197,6 +197,16 @@ protected:
 };
 
 //==============================================================================
+/** Who tells the musician when the instrument does not answer a message:
+    the link, among the edits it gives up, or the one who asked for it, which
+    waits for the answer itself; one failure makes one box.
+*/
+enum class QORFailureToldBy
+{
+    link,
+    asker
+};
+
 /** The base of the messages sent to the instrument.
 
     A message is a fixed frame template plus setters that write the variable
@@ -237,6 +247,14 @@ public:
     bool readsSlot() const noexcept { return slotRead; }
     void markReadsSlot() noexcept { slotRead = true; }
 
+    /** True when whoever asked for the message waits for its answer and tells
+        the musician when none comes: a link that gives it up after a time-out
+        logs it but names it to the musician nowhere else, so one failure makes
+        one box.
+    */
+    bool isFailureToldByAsker() const noexcept { return failureToldByAsker; }
+    void markFailureToldByAsker() noexcept { failureToldByAsker = true; }
+
     /** False for the two frames that carry no checksum. */
     bool hasChecksum() const noexcept { return checksummed; }
 
@@ -276,6 +294,7 @@ private:
     bool checksummed = true;
     bool sent = false;
     bool slotRead = false;
+    bool failureToldByAsker = false;
     bool awaitsReply = false;
     int replyType = QORMessageType::none;
 };

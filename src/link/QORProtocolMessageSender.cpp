@@ -439,7 +439,7 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
     const auto isUploadPacket = packet != nullptr && ! packet->getWritesPatchId();
     const auto isEdit = ! isUploadPacket && ! isLinkRequest (*front);
 
-    if (isEdit)
+    if (isEdit && ! front->isFailureToldByAsker())
         addNamed (droppedEdits, describeEdit (*front));
 
     // Without the answer to a read's first request the slot's patch id is not
@@ -711,6 +711,13 @@ bool QORProtocolMessageSender::hasSelectionQueued() const
     const juce::ScopedLock sl (queueLock);
     return std::any_of (sendQueue.begin(), sendQueue.end(), [] (const QORSendMessage::Ptr& m)
                         { return dynamic_cast<const QORSelectSlotMessage*> (m.get()) != nullptr; });
+}
+
+bool QORProtocolMessageSender::hasActivationQueued() const
+{
+    const juce::ScopedLock sl (queueLock);
+    return std::any_of (sendQueue.begin(), sendQueue.end(), [] (const QORSendMessage::Ptr& m)
+                        { return dynamic_cast<const QORActivateSlotMessage*> (m.get()) != nullptr; });
 }
 
 bool QORProtocolMessageSender::isReadingSlot (int slot) const
@@ -1026,11 +1033,28 @@ bool QORProtocolMessageSender::writeAtOnce (const QORSendMessage::Ptr& message)
     if (message == nullptr)
         return false;
 
-    std::vector<int> frame;
-
     // One stream with the queue's writes: never between the sender's decision
     // to write and its write.
     const juce::ScopedLock wl (writeLock);
+    return writeHoldingStream (message);
+}
+
+QORProtocolMessageSender::AtOnce QORProtocolMessageSender::writeAtOnceUnlessBusy (const QORSendMessage::Ptr& message)
+{
+    if (message == nullptr)
+        return AtOnce::refused;
+
+    const juce::ScopedTryLock wl (writeLock);
+
+    if (! wl.isLocked())
+        return AtOnce::busy;
+
+    return writeHoldingStream (message) ? AtOnce::written : AtOnce::refused;
+}
+
+bool QORProtocolMessageSender::writeHoldingStream (const QORSendMessage::Ptr& message)
+{
+    std::vector<int> frame;
 
     {
         const juce::ScopedLock sl (queueLock);

@@ -283,6 +283,12 @@ public:
     */
     bool hasSelectionQueued() const;
 
+    /** The same for a change of the active slots: the instrument's word on
+        them, read or reported meanwhile, is older than the one on its way.
+        Any thread.
+    */
+    bool hasActivationQueued() const;
+
     /** The patch-memory locations (bank * 99 + position) below this one have
         been listed by the pages read since the link came up: 891 once the list
         is complete; it stays short when the list ended early (a page lost or
@@ -313,6 +319,23 @@ public:
     */
     bool writeAtOnce (const QORSendMessage::Ptr& message);
 
+    /** What writeAtOnceUnlessBusy did. */
+    enum class AtOnce
+    {
+        written,
+        refused, ///< the transport refused it
+        busy     ///< nothing written: the sender thread holds the stream
+    };
+
+    /** As writeAtOnce, but it never waits: while the sender thread is between
+        its decision to write a queued frame and that write (its pacing, a long
+        frame), nothing is written and busy is returned. A caller holding the
+        editor's lock queues the frame then rather than keep that lock for as
+        long as the frame takes. Any thread; hold no lock of the transport nor
+        queueLock.
+    */
+    AtOnce writeAtOnceUnlessBusy (const QORSendMessage::Ptr& message);
+
     /** The frames written with no reply of their own (values and morph ranges
         from the queue, every frame written at once) that no later reply has
         confirmed, oldest first, and those held back when the link was lost;
@@ -335,6 +358,9 @@ private:
         falls due; whatever changes that sooner wakes the thread.
     */
     int getMillisecondsToNextPass() const;
+    /** writeAtOnce's write, with writeLock held. */
+    bool writeHoldingStream (const QORSendMessage::Ptr& message);
+
     /** Waits until the pacing allows a write now (writeLock held, queueLock not). */
     void waitForPacing();
     /** Notes a reply's arrival for the pacing and the keep-alive (lock held). */

@@ -105,7 +105,7 @@ juce::String QORUnconfirmedWrites::writeAgain (Queue& queue, const PatchIds& pat
             at = std::next (queue.insert (at, m));
             ++again;
         }
-        else
+        else if (! m->isFailureToldByAsker())
         {
             addNamed (dropped, describeEdit (*m));
         }

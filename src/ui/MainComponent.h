@@ -124,6 +124,7 @@ private:
     void timerCallback() override { refreshClock->timerFired(); }
     void handleAsyncUpdate() override { refresh(); }
 
+    void refreshUnderLock();
     void rebuildSynthPanel (QORSynth::Ptr synth);
     void makePatchPanels();
     void bringSelectedSlotToFront() { bringSlotWindowToFront (lastSelectedSlot); }

@@ -13,8 +13,20 @@ void MainComponent::refresh()
     if (! editor->connected.load())
         return;
 
-    const juce::ScopedLock sl (editor->lock);
+    {
+        const juce::ScopedLock sl (editor->lock);
+        refreshUnderLock();
+    }
 
+    // A click made while the link was set up goes to the buttons in the pass that
+    // built them, once it has let go of the editor's lock, as a click does: by
+    // the time the window shows the instrument, the click is on its way, ahead
+    // of anything the link reads or reports later.
+    handClickToSlotButtons();
+}
+
+void MainComponent::refreshUnderLock()
+{
     if (editor->synth.get() != shownSynth.get())
         rebuildSynthPanel (editor->synth);
 
@@ -217,13 +229,6 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
 
     resized();
     repaint();
-
-    // Handed on once this pass has let go of the editor's lock, as a click is.
-    if (clickWhileConnecting.has_value())
-        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this)]
-                                         {
-                                             if (safeThis != nullptr)
-                                                 safeThis->handClickToSlotButtons(); });
 }
 
 void MainComponent::bringSlotWindowToFront (int slot)

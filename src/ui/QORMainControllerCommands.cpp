@@ -105,6 +105,15 @@ void QORMainController::openPatch()
 
 void QORMainController::askSlotAndOpen (const juce::File& file)
 {
+    // The file goes where the musician is looking unless they choose
+    // otherwise: Return loads into the slot shown in front.
+    {
+        const juce::ScopedLock sl (editor->lock);
+
+        if (editor->synth != nullptr)
+            newDialog->chooseSlot (editor->synth->selectedSlot);
+    }
+
     runDialog ("New Patch", {}, juce::MessageBoxIconType::NoIcon, newDialog.get(), [this, file]
                { openFile (newDialog->choice - 1, file); });
 }

@@ -46,6 +46,12 @@ QORNewDialogComponent::~QORNewDialogComponent()
         slotButtons[i].reset();
 }
 
+void QORNewDialogComponent::chooseSlot (int slot)
+{
+    if (juce::isPositiveAndBelow (slot, (int) slotButtons.size()))
+        slotButtons[(size_t) slot]->setToggleState (true, juce::sendNotificationSync);
+}
+
 void QORNewDialogComponent::paint (juce::Graphics& g)
 {
     paintDialogFrame (*this, g);

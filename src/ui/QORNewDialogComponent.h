@@ -18,6 +18,11 @@ public:
     void resized() override;
     void parentHierarchyChanged() override;
 
+    /** Puts the toggle of slot 0..3 (A to D) on, as a click on it does, so that
+        the choice follows; another number changes nothing.
+    */
+    void chooseSlot (int slot);
+
     /** The chosen slot, 1 to 4 (A to D). */
     juce::int8 choice = -1;
 

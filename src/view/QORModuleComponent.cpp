@@ -1,6 +1,5 @@
 #include "QORModuleComponent.h"
 #include "view/QORFonts.h"
-#include "view/QORNameLabel.h"
 
 #include "view/QORLookAndFeel.h"
 #include "view/resources/QOREmbeddedResources.h"
@@ -105,7 +104,7 @@ QORModuleComponent::QORModuleComponent (QOREditor* editorToUse, QORSlot* slot, Q
         if (auto* c = module->findConnector (QORConnectorDirection::output, i))
             addConnectorComponent (c);
 
-    nameLabel = std::make_unique<QORNameLabel> ("moduleName", juce::String());
+    nameLabel = std::make_unique<NameLabel>();
     nameLabel->setBounds (0, 0, 80, 15);
     addAndMakeVisible (*nameLabel);
     nameLabel->setColour (juce::Label::textColourId, nameTextColour);

@@ -5,6 +5,7 @@
 #include "view/QORExtraButtonComponent.h"
 #include "view/QORInOutComponent.h"
 #include "view/QORLedComponent.h"
+#include "view/QORNameLabel.h"
 #include "view/QORMeterComponent.h"
 #include "view/QORParameterComponent.h"
 #include "view/QORValueLabelComponent.h"
@@ -38,6 +39,25 @@ public:
     {
         juce::String text;
         int x = 0, y = 0, width = 0, height = 0;
+    };
+
+    /** The module's name at the face's top, edited with a click. A right-click
+        (the popup-menu press) on it is the face's like anywhere else on it:
+        it goes on to the component that holds the face, which opens the
+        module's menu, and the release follows it there.
+    */
+    class NameLabel final : public QORNameLabel
+    {
+    public:
+        NameLabel() : QORNameLabel ("moduleName", juce::String()) {}
+
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+
+    private:
+        // The face's holder while a popup-menu press goes on to it.
+        juce::Component::SafePointer<juce::Component> pressTakenBy;
     };
 
     /** Builds the face of a module. The editor, slot and section canvas may be
@@ -114,7 +134,7 @@ public:
     QORSectionComponent* sectionComponent;
     std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
     std::unique_ptr<QORCustomView> customView;
-    std::unique_ptr<juce::Label> nameLabel;
+    std::unique_ptr<NameLabel> nameLabel;
     std::unique_ptr<juce::Drawable> background;
     juce::OwnedArray<QORParameterComponent> parameterComponents;
     juce::OwnedArray<PanelLabel> panelLabels;

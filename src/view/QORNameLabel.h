@@ -8,7 +8,7 @@
     gives it, instead of staying in a field that has lost the keys and that
     nothing would confirm. Message thread only.
 */
-class QORNameLabel final : public juce::Label
+class QORNameLabel : public juce::Label
 {
 public:
     using juce::Label::Label;

@@ -5,6 +5,7 @@
 #include "model/QORPatchFile.h"
 
 #include <algorithm>
+#include <thread>
 
 /*  Edits whose replies go astray: the simulated instrument loses, corrupts or
     cuts the acknowledgement of one packet of an upload. The model, the patch
@@ -281,6 +282,64 @@ TEST_F (UploadWithStrayAcknowledgement, APatchLoadedOnThePanelDuringAnUploadLeav
 
 namespace
 {
+TEST_F (UploadFaults, ValuesWrittenWhileTheSenderHoldsTheStreamDoNotWaitForItAndArriveInTurn)
+{
+    // The sender thread is held between its decision to write a queued frame
+    // (slot B's rename) and that write, as pacing or a long frame holds it,
+    // until the test lets it go.
+    struct Hold
+    {
+        std::atomic<bool> armed { true }, holding { false };
+        juce::WaitableEvent letGo;
+    };
+
+    auto hold = std::make_shared<Hold>();
+    editor.protocol->getSender().setHoldBeforeWrite ([hold] (const QORSendMessage& m)
+                                                     {
+                                                         if (m.getSlot() != 1 || ! hold->armed.exchange (false))
+                                                             return;
+
+                                                         hold->holding = true;
+                                                         hold->letGo.wait (30000); });
+
+    ASSERT_TRUE (editor.setPatchName (1, "Held Up"));
+    ASSERT_TRUE (waitUntil ([&hold]
+                            { return hold->holding.load(); }));
+
+    // Slot A's first morph knob, turned from another thread as the host's
+    // values thread turns it: each value holds the editor's lock while it is written.
+    std::atomic<bool> returned { false };
+    std::atomic<int> taken { 0 };
+    std::thread knob ([&]
+                      {
+                          for (int v : { 20, 30, 40 })
+                              taken += editor.setParameterValue (0, 0, QORSectionLocation::morph, 1, 0, v) ? 1 : 0;
+
+                          returned = true; });
+
+    const auto returnedWhileHeld = waitUntil ([&returned]
+                                              { return returned.load(); },
+                                              10000);
+    hold->letGo.signal();
+    knob.join();
+
+    EXPECT_TRUE (returnedWhileHeld) << "the values waited for the sender's write under the editor's lock";
+    EXPECT_EQ (taken.load(), 3);
+
+    // Once the sender goes on, the last value is the instrument's, and slot B got its name.
+    ASSERT_TRUE (waitForQueue());
+    ASSERT_TRUE (waitUntil ([this]
+                            { return editortest::linkCaughtUp (editor, sim, *device); }));
+    {
+        const juce::ScopedLock sl (editor.lock);
+        EXPECT_EQ (editor.synth->getSlot (0)->patch->morphMap.morphValue[0], 40);
+    }
+    expectSlotInstrumentEqual (0);
+    expectSlotInstrumentEqual (1);
+    EXPECT_EQ (sim.getSlotPatch (1).name, "Held Up");
+    EXPECT_TRUE (problems.get().isEmpty()) << problems.all();
+}
+
 class ReadFaults : public UploadFaults
 {
 };

@@ -292,6 +292,66 @@ TEST_F (EditorLink, SlotSelectionAndActivationReachTheInstrument)
     EXPECT_TRUE (model->getSlot (3)->active);
 }
 
+TEST_F (EditorLink, ASlotClickedWhileTheSettingsAreReadEndsSelectedInTheModelAndOnTheInstrument)
+{
+    // The instrument starts on slot A with A alone active.
+    ASSERT_TRUE (connect());
+
+    const struct
+    {
+        const char* name;
+        int slot;
+        bool switchOn; // a click on an inactive slot switches it on first
+        std::array<bool, 4> activeAfter;
+    } clicks[] = {
+        { "an inactive slot switched on and selected", 2, true, { { true, false, true, false } } },
+        { "an active slot selected", 0, false, { { true, false, true, false } } },
+        { "another inactive slot switched on and selected", 3, true, { { true, false, true, true } } },
+    };
+
+    for (const auto& click : clicks)
+    {
+        SCOPED_TRACE (click.name);
+
+        // The settings' answer, which names the slot selected and the active
+        // ones, is held back: the click comes after the instrument has been
+        // asked and before its answer is in.
+        qorsim::Fault late;
+        late.kind = qorsim::Fault::Kind::delay;
+        late.requestKind = 0x02;
+        late.delayMs = 800.0;
+        sim.addFault (late);
+
+        editor->resetConnection();
+        ASSERT_TRUE (waitUntil ([this]
+                                { return sim.getNumPendingFaults() == 0; }));
+
+        if (click.switchOn)
+            editor->setSlotActive (click.slot, true);
+
+        editor->selectSlot (click.slot);
+
+        ASSERT_TRUE (waitUntil ([this]
+                                { return editor->ready.load() && linkCaughtUp (*editor, sim, *device); },
+                                30000));
+
+        const auto onInstrument = sim.getSettings();
+        EXPECT_EQ (onInstrument.selectedSlot, click.slot);
+        EXPECT_EQ (onInstrument.slotActive, click.activeAfter);
+
+        EXPECT_EQ (inModel ([] (const QORSynth& s)
+                            { return s.selectedSlot; }),
+                   click.slot);
+        EXPECT_EQ (inModel ([] (const QORSynth& s)
+                            {
+                                std::array<bool, 4> active {};
+                                for (int i = 0; i < 4; ++i)
+                                    active[(size_t) i] = s.getSlot (i)->active;
+                                return active; }),
+                   click.activeAfter);
+    }
+}
+
 TEST_F (EditorLink, AnOldModelHeldOnOneThreadOutlivesAReconnectOnAnother)
 {
     ASSERT_TRUE (connect());

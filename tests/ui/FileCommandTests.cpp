@@ -129,6 +129,52 @@ TEST_F (FileCommands, OpenAsksForTheSlotAndLoadsTheFileThere)
     EXPECT_EQ (QORMainController::getLastFolder(), file.getParentDirectory());
 }
 
+TEST_F (FileCommands, OpensSlotChooserStandsOnTheSlotInViewAndReturnLoadsThere)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto file = realpatches::folder().getChildFile ("nordmicromodular/4pete.pch");
+    const auto read = readPatchFile (file);
+    ASSERT_TRUE (read.wasOk());
+
+    // Slot B chosen in the chooser last, then another slot brought into view.
+    controller->askSlotAndOpen (file);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return modalTitle() == "New Patch"; }));
+    controller->getNewDialog().slotButtons[1]->triggerClick();
+    ASSERT_TRUE (uitest::closeDialog (1));
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return slotMatches (1); }));
+
+    for (int inView : { 3, 0, 2 })
+    {
+        SCOPED_TRACE ("slot in view " + juce::String (inView));
+        editor->selectSlot (inView);
+        main().refresh();
+
+        controller->askSlotAndOpen (file);
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return modalTitle() == "New Patch"; }));
+
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (controller->getNewDialog().slotButtons[(size_t) i]->getToggleState(), i == inView) << "toggle " << i;
+
+        if (inView == 3)
+            uitest::savePicture (*juce::Component::getCurrentlyModalComponent(), "open-chooser-on-slot-in-view");
+
+        // Return takes the chooser as it stands.
+        auto* box = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (box, nullptr);
+        box->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return modalTitle() != "New Patch"; }));
+        ASSERT_TRUE (uitest::pumpPosted());
+
+        EXPECT_EQ (writePatchText (*editor->getSlotPatch (inView)), writePatchText (*read.patch));
+        EXPECT_TRUE (editortest::waitUntil ([this, inView]
+                                            { return slotMatches (inView); }));
+    }
+}
+
 TEST_F (FileCommands, SaveWritesTheFinalNameAndRenamesThePatch)
 {
     ASSERT_TRUE (connectAndShow());

@@ -107,6 +107,29 @@ struct SlotButtonClicks : ControllerFixture
         return off.joinIntoString (", ");
     }
 
+    /** The slots switched on, as the model, the instrument and the LEDs hold
+        them; a text naming those that differ from the instrument's. */
+    juce::String activeApart()
+    {
+        const auto onInstrument = sim.getSettings().slotActive;
+        juce::StringArray apart;
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto modelOn = inModel ([i] (const QORSynth& s)
+                                          { return s.getSlot (i)->active; });
+            const auto name = juce::String::charToString ((juce::juce_wchar) ('A' + i));
+
+            if (modelOn != onInstrument[(size_t) i])
+                apart.add ("slot " + name + " in the model");
+
+            if (main().getSlotButtons()->isSlotActive (i) != onInstrument[(size_t) i])
+                apart.add ("slot " + name + "'s LED");
+        }
+
+        return apart.joinIntoString (", ");
+    }
+
     bool clickSlotButton (int slot)
     {
         uitest::clickOnScreen (*controller, slotButtonOnScreen (slot));
@@ -214,6 +237,11 @@ TEST_F (SlotButtonClicks, AfterMidiSetupTheWindowSaysItIsConnectingAndAClickMean
         EXPECT_EQ (main().getConnectingNotice(), "");
         ASSERT_TRUE (settled());
         EXPECT_EQ (offSlot (slot), "");
+
+        // The slot clicked is on, and every other slot as it was.
+        EXPECT_EQ (activeApart(), "");
+        EXPECT_TRUE (sim.getSettings().slotActive[(size_t) slot]);
+        EXPECT_TRUE (sim.getSettings().slotActive[0]) << "slot A was on before the click";
     }
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "editor/EditTestFixture.h"
 
+#include "helpers/DesktopPointer.h"
 #include "helpers/MessagePump.h"
 #include "helpers/XErrors.h"
 #include "view/QORSlotComponent.h"
@@ -282,3 +283,88 @@ TEST_F (SlotWindowsOnTheDesktop, ANameBeingTypedWhenItsSlotIsReadAgainIsToldAndT
 }
 
 } // namespace
+
+TEST_F (SlotWindowsOnTheDesktop, ARightClickOnAModuleOpensItsMenuOnItsTitleAsAnywhereElseOnIt)
+{
+    auto& w = *windows[0];
+    int patchId = 0;
+    {
+        const juce::ScopedLock sl (editor.lock);
+        patchId = editor.synth->getSlot (0)->patchId;
+    }
+
+    // Near the area's corner, where the window shows it.
+    const auto index = editor.addModule (0, patchId, QORSectionLocation::poly, 7, 0, 1);
+    ASSERT_GE (index, 0);
+    ASSERT_TRUE (waitForQueue());
+    w.update();
+
+    auto& poly = *w.patchComponent->polyView;
+    QORModuleComponent* face = nullptr;
+
+    for (auto* f : poly.moduleComponents)
+        if (f->getModuleIndex() == index)
+            face = f;
+
+    ASSERT_NE (face, nullptr);
+    juce::String name;
+    {
+        const juce::ScopedLock sl (editor.lock);
+        name = editor.synth->getSlot (0)->patch->polySection.findModule (index)->name;
+    }
+
+    // A point of the face below its title that no control or jack covers.
+    auto body = face->getLocalBounds().getBottomLeft() + juce::Point<int> (3, -3);
+
+    for (auto* c : face->getChildren())
+        if (c->isVisible() && c->getBounds().contains (body))
+            body = {};
+
+    ASSERT_NE (body, juce::Point<int>()) << "no free point at the face's bottom left";
+
+    const struct
+    {
+        const char* name;
+        juce::Point<int> at; // in the face
+    } places[] = {
+        { "the title", face->nameLabel->getBounds().getCentre() },
+        { "the face below it", body },
+    };
+
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (place.name);
+        const auto screen = face->localPointToGlobal (place.at);
+        ASSERT_TRUE (face->getScreenBounds().contains (screen)) << "the face shows there";
+
+        pointerAt (screen);
+        pointerAt (screen, juce::ModifierKeys::rightButtonModifier);
+        pointerAt (screen);
+
+        ASSERT_TRUE (messagepump::pumpUntil ([]
+                                             { return ! desktoppointer::menuWindows().isEmpty(); }));
+
+        // The module's menu, named after the module.
+        juce::StringArray items;
+
+        for (auto* item : desktoppointer::menuWindows().getLast()->getChildren())
+            if (auto* handler = item->getAccessibilityHandler())
+                items.add (handler->getTitle());
+
+        EXPECT_TRUE (items.contains ("delete : " + name)) << items.joinIntoString (" | ");
+        EXPECT_FALSE (face->nameLabel->isBeingEdited());
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (messagepump::pumpUntil ([]
+                                             { return desktoppointer::menuWindows().isEmpty(); }));
+        EXPECT_TRUE (messagepump::pumpPosted());
+    }
+
+    // A plain click on the title still names the module.
+    const auto title = face->localPointToGlobal (face->nameLabel->getBounds().getCentre());
+    press (title);
+    release (title);
+    EXPECT_TRUE (messagepump::pumpUntil ([face]
+                                         { return face->nameLabel->isBeingEdited(); }));
+    face->nameLabel->hideEditor (true);
+}

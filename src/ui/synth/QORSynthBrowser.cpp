@@ -409,7 +409,7 @@ void QORSynthBrowser::store (int slot, const QORPatch::Ptr& patch, int bank, int
 
     const auto failure = "The patch of slot " + slotLetter (slot) + " could not be stored at " + describe (bank, row) + ".";
 
-    if (! editor.storePatchInMemory (slot, patch, bank, row))
+    if (! editor.storePatchInMemory (slot, patch, bank, row, QORFailureToldBy::asker))
     {
         tell (failure);
         return;
@@ -464,7 +464,7 @@ void QORSynthBrowser::remove (int bank, int row)
 
     const auto failure = "The patch at " + describe (bank, row) + " could not be deleted.";
 
-    if (! editor.deletePatchFromMemory (bank, row))
+    if (! editor.deletePatchFromMemory (bank, row, QORFailureToldBy::asker))
     {
         tell (failure);
         return;

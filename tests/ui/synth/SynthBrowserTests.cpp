@@ -462,3 +462,65 @@ TEST_F (SynthBrowser, RowMenuOffersEverySlotAndDeleteOnlyWhereAPatchIs)
     EXPECT_EQ (dialogs.questions.size(), 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F (SynthBrowser, AWriteToMemoryTheInstrumentNeverAnswersIsToldOnceByTheBrowser)
+{
+    edittest::ProblemListener problems;
+    editor.addListener (&problems);
+
+    const struct
+    {
+        const char* name;
+        std::function<void (QORSynthBrowser&, RecordedDialogs&)> write;
+        const char* told;     // the browser's words
+        const char* linkWord; // how the link would name the write
+    } writes[] = {
+        { "a store", [] (QORSynthBrowser& b, RecordedDialogs&)
+          {
+              b.selectBank (0);
+              b.storeSlotAt (0, 20);
+          },
+          "could not be stored at bank 1, location 21", "storing the patch" },
+        { "a delete", [] (QORSynthBrowser& b, RecordedDialogs& d)
+          {
+              b.selectBank (2);
+              b.deleteRow (6);
+              d.answer (true);
+          },
+          "could not be deleted", "deleting the patch" },
+    };
+
+    for (const auto& w : writes)
+    {
+        SCOPED_TRACE (w.name);
+        dialogs.messages.clear();
+        const auto toldBefore = problems.get().size();
+
+        // The instrument stops answering as the write leaves: the link gives
+        // it up at the first time-out, then gives the link up.
+        sim.setResponding (false);
+        w.write (*browser, dialogs);
+        ASSERT_TRUE (waitUntil ([this]
+                                { return ! editor.connected.load(); },
+                                60000));
+
+        now += QORSynthBrowser::answerTimeoutMs + 1.0;
+        browser->update();
+        ASSERT_EQ (dialogs.messages.size(), 1) << dialogs.messages.joinIntoString ("\n");
+        EXPECT_TRUE (dialogs.messages[0].contains (w.told)) << dialogs.messages[0];
+
+        const auto linkTold = problems.get();
+
+        for (int i = toldBefore; i < linkTold.size(); ++i)
+            EXPECT_FALSE (linkTold[i].contains (w.linkWord)) << "told twice: " << linkTold[i];
+
+        // The instrument back, read anew; the browser shows the new model.
+        bringBack();
+        build();
+    }
+
+    editor.removeListener (&problems);
+}
+} // namespace
