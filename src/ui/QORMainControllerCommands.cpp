@@ -4,6 +4,7 @@
 #include "model/QORPatchFile.h"
 
 #include <algorithm>
+#include <utility>
 
 /*  The command actions. Each one takes the slot (and the patch) it acts on when
     the command starts, or when its slot chooser is confirmed: a dialog or
@@ -267,10 +268,20 @@ void QORMainController::showMidiSetup()
     editor->midi->refreshDevices();
     midiComponent = std::make_unique<QORMidiComponent> (editor->midi.get());
     midiComponent->setLookAndFeel (&lookAndFeel);
+    const auto linkWasDown = ! editor->connected.load();
 
     runDialog (
-        "Midi", {}, juce::MessageBoxIconType::NoIcon, midiComponent.get(), [this]
-        { applyMidiSetup (midiComponent->getChosenIdentifier (true), midiComponent->getChosenIdentifier (false)); },
+        "Midi", {}, juce::MessageBoxIconType::NoIcon, midiComponent.get(), [this, linkWasDown]
+        {
+            const auto chosen = std::make_pair (midiComponent->getChosenIdentifier (true), midiComponent->getChosenIdentifier (false));
+
+            // The link came back by itself with these very devices while the
+            // dialog stood: it is set up already, and setting it up again would
+            // read every slot a second time (and ask again what stands asked).
+            if (linkWasDown && editor->connected.load() && chosen == editor->midi->getOpenIdentifiers())
+                return;
+
+            applyMidiSetup (chosen.first, chosen.second); },
         [this]
         { midiComponent.reset(); });
 }
