@@ -432,10 +432,12 @@ void QOREditor::slotReadIncomplete (int slot, const juce::String& what)
         return;
 
     bool readAgain, held;
+    juce::uint32 readsWhole;
 
     {
         const juce::ScopedLock sl (lock);
         readAgain = protocol->getSender().isReadingSlot (slot);
+        readsWhole = slotWholeReads[(size_t) slot];
 
         // Its dumps may all have come while the part lost was the last answer.
         replies->readStopped (slot);
@@ -477,10 +479,16 @@ void QOREditor::slotReadIncomplete (int slot, const juce::String& what)
     synchronised = true;
 
     const auto name = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
-    reportProblem ("The patch in slot " + name + " could not be read completely from the instrument"
-                   + (readAgain ? juce::String ("; it is being read again.")
-                      : held    ? juce::String ("; the slot keeps the patch the editor held, which may differ from the instrument's.")
-                                : juce::String ("; it may lack parts until it is loaded again.")));
+    const auto message = "The patch in slot " + name + " could not be read completely from the instrument"
+                         + (readAgain ? juce::String ("; it is being read again.")
+                            : held    ? juce::String ("; the slot keeps the patch the editor held, which may differ from the instrument's.")
+                                      : juce::String ("; it may lack parts until it is loaded again."));
+
+    // No longer so once a read of the slot arrives whole: a box that has not
+    // been shown by then says nothing of it.
+    log (message);
+    walkListeners ([slot, readsWhole, &message] (Listener& l)
+                   { l.slotReadProblemReported (slot, readsWhole, message); });
     askChoices();
 }
 
@@ -567,6 +575,12 @@ bool QOREditor::isSlotIncomplete (int slot) const
 {
     const juce::ScopedLock sl (lock);
     return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slotsIncomplete[(size_t) slot];
+}
+
+bool QOREditor::wasSlotReadWholeSince (int slot, juce::uint32 reads) const
+{
+    const juce::ScopedLock sl (lock);
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slotWholeReads[(size_t) slot] != reads;
 }
 
 void QOREditor::protocolReady()

@@ -59,6 +59,17 @@ public:
         */
         virtual void problemReported (const juce::String& message) { juce::ignoreUnused (message); }
 
+        /** A problem with a read of slot 0..3 (it could not be read
+            completely), with the count of the slot's whole reads when it was
+            found: once wasSlotReadWholeSince says the slot has been read
+            whole since, it is no longer so. By default told as any problem.
+        */
+        virtual void slotReadProblemReported (int slot, juce::uint32 wholeReads, const juce::String& message)
+        {
+            juce::ignoreUnused (slot, wholeReads);
+            problemReported (message);
+        }
+
         /** The link came back and slot 0..3 was read whole, but the patch it
             held has edits the instrument never confirmed: the slot keeps it
             until the musician chooses (sendHeldPatch or takeInstrumentPatch).
@@ -243,6 +254,11 @@ public:
         that kept the patch it held is not marked (see isSlotHeld). Takes `lock`.
     */
     bool isSlotIncomplete (int slot) const;
+
+    /** True when a read of slot 0..3 has arrived whole since the slot's count
+        of whole reads was `wholeReads` (see slotReadProblemReported). Takes `lock`.
+    */
+    bool wasSlotReadWholeSince (int slot, juce::uint32 wholeReads) const;
 
     /** True when the link gave up reading the global settings of the current
         model and none have arrived since: the model holds none of the
@@ -597,6 +613,9 @@ private:
 
     // Per slot, guarded by `lock`: see isSlotIncomplete.
     std::array<bool, QORSynth::numSlots> slotsIncomplete {};
+
+    // Per slot, guarded by `lock`: how many reads of the slot arrived whole.
+    std::array<juce::uint32, QORSynth::numSlots> slotWholeReads {};
 
     // Per slot, guarded by `lock`: an edit was made that the instrument has not
     // confirmed yet (something for the slot is still in the link's queue).

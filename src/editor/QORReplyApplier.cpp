@@ -380,6 +380,7 @@ void QORReplyApplier::applySelectedParameter (const QORReceiveMessage& message)
 
         editor.slotsBeingRead[(size_t) i] = false;
         editor.slotsIncomplete[(size_t) i] = false;
+        ++editor.slotWholeReads[(size_t) i];
 
         switch (editor.heldPatches->readWhole (*editor.synth, i))
         {

@@ -170,9 +170,19 @@ void QORMainController::connectionStateChanged (bool isConnected)
 
 void QORMainController::problemReported (const juce::String& message)
 {
+    addProblem ({ message });
+}
+
+void QORMainController::slotReadProblemReported (int slot, juce::uint32 wholeReads, const juce::String& message)
+{
+    addProblem ({ message, slot, wholeReads });
+}
+
+void QORMainController::addProblem (PendingProblem problem)
+{
     {
         const juce::ScopedLock sl (problemLock);
-        pendingProblems.add (message);
+        pendingProblems.push_back (std::move (problem));
 
         // One post drains them all; a later one would find nothing to show.
         if (problemsPosted)
@@ -391,12 +401,28 @@ void QORMainController::showNextBox()
 
     if (box.kind == BoxKind::problems)
     {
-        juce::StringArray messages;
+        std::vector<PendingProblem> problems;
 
         {
             const juce::ScopedLock sl (problemLock);
-            messages.swapWith (pendingProblems);
+            problems.swap (pendingProblems);
             problemsPosted = false;
+        }
+
+        // Only what is still so: a slot read whole since it could not be read
+        // completely is told no more, and of a slot's reads the last one told says it.
+        juce::StringArray messages;
+
+        for (size_t i = 0; i < problems.size(); ++i)
+        {
+            const auto& p = problems[i];
+            const auto toldLater = [&p] (const PendingProblem& later)
+            { return later.slot == p.slot; };
+
+            if (p.slot < 0
+                || (! editor->wasSlotReadWholeSince (p.slot, p.wholeReads)
+                    && std::none_of (problems.begin() + (std::ptrdiff_t) i + 1, problems.end(), toldLater)))
+                messages.add (p.message);
         }
 
         if (messages.isEmpty())

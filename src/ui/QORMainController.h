@@ -70,6 +70,11 @@ public:
     */
     void problemReported (const juce::String& message) override;
 
+    /** The same, for a problem with a slot's read: dropped when the slot has
+        been read whole by the time the box would show it.
+    */
+    void slotReadProblemReported (int slot, juce::uint32 wholeReads, const juce::String& message) override;
+
     /** From any thread: the slot's held patch and the instrument's wait for the
         musician's choice, asked in a box of its own in its turn.
     */
@@ -174,7 +179,19 @@ private:
     void showMidiSetup();
     void showKnobFloater();
     void showConnectionLost();
+
+    // A problem told and not yet shown.
+    struct PendingProblem
+    {
+        juce::String message;
+
+        // For a problem with a slot's read: the slot (else -1), and its count of whole reads then.
+        int slot = -1;
+        juce::uint32 wholeReads = 0;
+    };
+
     void showPendingProblems();
+    void addProblem (PendingProblem problem);
 
     /** True, with the musician told why, when the slot holds only part of its patch. */
     bool refuseUnreadSlot (int slot);
@@ -272,7 +289,7 @@ private:
 
     // Written by the link's threads, drained on the message thread.
     juce::CriticalSection problemLock;
-    juce::StringArray pendingProblems;
+    std::vector<PendingProblem> pendingProblems;
     bool problemsPosted = false;
 
     // Message thread only.

@@ -4,6 +4,7 @@
 #include "model/QORPatchFile.h"
 
 #include <algorithm>
+#include <utility>
 
 /*  The command actions. Each one takes the slot (and the patch) it acts on when
     the command starts, or when its slot chooser is confirmed: a dialog or

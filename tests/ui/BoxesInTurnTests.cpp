@@ -417,4 +417,61 @@ TEST_F (BoxesInTurn, WhereABoxClosedTheWindowUnderItIsShownAgainWithoutThePointe
 
     ASSERT_TRUE (bringTheLinkBack());
 }
+
+TEST_F (BoxesInTurn, AProblemWithASlotsReadIsShownOnlyWhileItIsStillSo)
+{
+    ASSERT_TRUE (connectAndShow());
+    sim.setMemoryPatch (0, 4, editortest::largestRealPatch());
+
+    struct Case
+    {
+        const char* what;
+        int cableDumpsLost; // each read asks for two: six are all of three reads'
+        juce::String shown;
+    };
+
+    const Case cases[] = {
+        { "read again, whole", 1, {} },
+        { "every read lost a part", 6,
+          "The patch in slot C could not be read completely from the instrument; it may lack parts until it is loaded again." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // A box stands meanwhile: the problems wait their turn behind it.
+        controller->showFailure ("Standing", "A box the musician has not closed yet.");
+        ASSERT_EQ (boxOnTop(), "Standing");
+
+        qorsim::Fault fault;
+        fault.kind = qorsim::Fault::Kind::drop;
+        fault.requestKind = 0x53;
+        fault.count = c.cableDumpsLost;
+        sim.addFault (fault);
+        sim.loadPatchOnPanel (2, 0, 4);
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return sim.getNumPendingFaults() == 0 && ! editor->isSlotBeingRead (2); },
+                                        30000));
+        ASSERT_TRUE (settle());
+        EXPECT_EQ (editor->isSlotIncomplete (2), c.shown.isNotEmpty());
+        ASSERT_EQ (boxOnTop(), "Standing");
+
+        ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+        ASSERT_TRUE (postedWorkDone());
+
+        if (c.shown.isEmpty())
+        {
+            EXPECT_NE (boxOnTop(), "Problem") << controller->getShownProblems();
+        }
+        else
+        {
+            EXPECT_EQ (boxOnTop(), "Problem");
+            EXPECT_EQ (controller->getShownProblems(), c.shown);
+            closeProblemBoxes();
+        }
+
+        EXPECT_EQ (boxOnTop(), "");
+    }
+}
 } // namespace

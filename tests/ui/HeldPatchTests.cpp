@@ -82,6 +82,52 @@ struct HeldPatches : ControllerFixture
                                   30000);
     }
 
+    /** Answers the file chooser standing as the musician would: the folder
+        shown set to `folder`, a name typed over the one proposed (unless
+        empty), and its Save button clicked. @returns the file it chose.
+    */
+    juce::File answerChooser (const juce::File& folder, const juce::String& typed)
+    {
+        juce::FileChooserDialogBox* box = nullptr;
+
+        if (! uitest::pumpUntil ([&box]
+                                 { return (box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent())) != nullptr; }))
+            return {};
+
+        juce::FileBrowserComponent* browser = nullptr;
+        juce::Button* save = nullptr;
+        std::function<void (juce::Component&)> look = [&] (juce::Component& c)
+        {
+            if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (&c))
+                browser = b;
+            else if (auto* button = dynamic_cast<juce::Button*> (&c); button != nullptr && button->getButtonText() == "Save")
+                save = button;
+
+            for (auto* child : c.getChildren())
+                look (*child);
+        };
+        look (*box);
+
+        if (browser == nullptr || save == nullptr)
+            return {};
+
+        browser->setRoot (folder);
+
+        if (typed.isNotEmpty())
+            browser->setFileName (typed);
+
+        const auto chosen = browser->getSelectedFile (0);
+        EXPECT_TRUE (save->isEnabled()) << chosen.getFullPathName();
+        uitest::savePicture (*box, "held-patch-displaced-chooser");
+        save->triggerClick();
+
+        return uitest::pumpUntil ([]
+                                  { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) == nullptr; })
+                       && uitest::pumpPosted()
+                   ? chosen
+                   : juce::File();
+    }
+
     uitest::TempFolder temp;
 };
 
@@ -333,6 +379,124 @@ TEST_F (HeldPatches, AnAnswerGivenWhileTheInstrumentIsAwayIsKeptToldUnderATitleO
     {
         EXPECT_NE (box->getName(), "Patch in Slot B");
         EXPECT_NE (box->getName(), "Communication Lost");
+        uitest::closeDialog (0);
+    }
+}
+
+TEST_F (HeldPatches, SavePatchInTheLoadedOnTheInstrumentBoxWritesTheEditorsPatchAsFileSaveDoes)
+{
+    auto stored = editortest::realPatch ("nordmicromodular/4pete.pch");
+    stored.name = "Stored Lead";
+    sim.setMemoryPatch (0, 7, stored);
+    ASSERT_TRUE (connectAndShow());
+    const auto modulesBefore = polyModules (1);
+
+    const auto held = askAboutSlotB();
+    juce::String heldName;
+
+    {
+        const juce::ScopedLock sl (editor->lock);
+        heldName = held->name;
+    }
+
+    sim.loadPatchOnPanel (1, 0, 7);
+    ASSERT_TRUE (waitForBox ("Slot B Loaded on the Instrument"));
+
+    // A regular file where the chosen file's folder should be: nothing can be written there.
+    ASSERT_TRUE (temp.folder.getChildFile ("not a folder").replaceWithText ("in the way\n"));
+
+    struct Case
+    {
+        const char* what;
+        juce::String typed; // over the name proposed (the patch's own); empty keeps it
+        bool written;
+    };
+
+    const Case cases[] = {
+        { "a file that cannot be written", "not a folder/" + heldName + ".pch", false },
+        { "the name proposed", {}, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (uitest::clickBoxButton ("Save Patch..."));
+        const auto chosen = answerChooser (temp.folder, c.typed);
+        ASSERT_NE (chosen, juce::File());
+
+        if (! c.written)
+        {
+            // Told, the patch still aside, and the box comes again.
+            EXPECT_TRUE (controller->getLastFailure().startsWith ("Save: The patch was not saved")) << controller->getLastFailure();
+            EXPECT_FALSE (chosen.existsAsFile());
+            ASSERT_EQ (editor->getDisplacedPatches().size(), 1u);
+            EXPECT_EQ (editor->getDisplacedPatches()[0].patch, held);
+            ASSERT_TRUE (waitForBox ("Slot B Loaded on the Instrument"));
+            continue;
+        }
+
+        // Written as File > Save writes it: the file opens as the editor's
+        // patch, module added, under the patch's own name; the patch is let go.
+        EXPECT_EQ (chosen, temp.folder.getChildFile (heldName + ".pch"));
+        const auto saved = readPatchFile (chosen);
+        ASSERT_TRUE (saved.wasOk()) << saved.error;
+        EXPECT_EQ (saved.patch->name, heldName);
+        EXPECT_EQ (saved.patch->polySection.modules.size(), (size_t) modulesBefore + 1);
+        {
+            const juce::ScopedLock sl (editor->lock);
+            EXPECT_EQ (makePatchFileText (*saved.patch).text, makePatchFileText (*held).text);
+        }
+        EXPECT_TRUE (editor->getDisplacedPatches().empty());
+    }
+
+    // Nothing more is asked of the displaced patch, nor of the slot.
+    ASSERT_TRUE (uitest::pumpPosted());
+
+    while (auto* box = controller->getDialog())
+    {
+        EXPECT_NE (box->getName(), "Slot B Loaded on the Instrument");
+        EXPECT_NE (box->getName(), "Patch in Slot B");
+        uitest::closeDialog (0);
+    }
+
+    EXPECT_EQ (editor->getSlotPatch (1)->name, juce::String ("Stored Lead"));
+}
+
+TEST_F (HeldPatches, MidiSetupConfirmedOnceTheLinkCameBackByItselfSetsNothingUpAgainAndAsksOnce)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto modulesBefore = polyModules (1);
+    const auto held = editSlotBAndLoseTheLink();
+
+    // Setup > Midi, opened while the instrument is away, still stands when it answers again.
+    controller->getCommandManager().invokeDirectly (QORMainController::midiSetupCommand, false);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return controller->getDialog() != nullptr && controller->getDialog()->getName() == "Midi"; }));
+    sim.setResponding (true);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return editor->ready.load() && editor->isSlotAwaitingChoice (1); },
+                                    30000));
+    const auto model = editor->getSynth();
+
+    // OK with the devices the link uses: the link is not set up (nor the slots read) again.
+    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+    ASSERT_TRUE (waitForBox ("Patch in Slot B"));
+    EXPECT_EQ (editor->getSynth(), model);
+    EXPECT_TRUE (controller->isConnected());
+    EXPECT_EQ (editor->getSlotPatch (1), held);
+
+    // The one question, answered once, is carried out.
+    ASSERT_TRUE (uitest::clickBoxButton ("Send the editor's patch"));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return ! editor->isSlotBeingRead (1) && editor->protocol->getSender().getNumQueued() == 0 && slotMatches (1); },
+                                    30000));
+    EXPECT_EQ ((int) sim.getSlotPatch (1).poly.modules.size(), modulesBefore + 1);
+    EXPECT_FALSE (controller->getLastFailure().startsWith ("Choice for Slot B")) << controller->getLastFailure();
+    EXPECT_EQ (editor->getSynth(), model);
+
+    while (auto* box = controller->getDialog())
+    {
+        EXPECT_NE (box->getName(), "Patch in Slot B");
         uitest::closeDialog (0);
     }
 }
