@@ -67,21 +67,6 @@ juce::String command (const Home& home, const juce::String& line)
     return reply.loadFileAsString().upToLastOccurrenceOf ("done", false, false).trim();
 }
 
-/** Runs xdotool (on the display named, or the test's) with these arguments; what it printed. */
-juce::String xdotool (const juce::StringArray& arguments)
-{
-    juce::ChildProcess tool;
-    juce::StringArray line { "xdotool" };
-    line.addArray (arguments);
-
-    if (! tool.start (line))
-        return {};
-
-    const auto output = tool.readAllProcessOutput();
-    tool.waitForProcessToFinish (10000);
-    return output;
-}
-
 bool windowShown (const juce::String& name)
 {
     return xdotool ({ "search", "--onlyvisible", "--name", name }).trim().isNotEmpty();

@@ -169,3 +169,17 @@ juce::String ProgramRun::lineStartingWith (const juce::String& prefix)
 
     return {};
 }
+
+juce::String xdotool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess tool;
+    juce::StringArray line { "xdotool" };
+    line.addArray (arguments);
+
+    if (! tool.start (line))
+        return {};
+
+    const auto output = tool.readAllProcessOutput();
+    tool.waitForProcessToFinish (10000);
+    return output;
+}

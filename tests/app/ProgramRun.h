@@ -60,3 +60,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ProgramRun)
 };
+
+/** Runs xdotool with these arguments (on the test's display, unless they name
+    another); what it printed.
+*/
+juce::String xdotool (const juce::StringArray& arguments);

@@ -271,21 +271,6 @@ TEST_F (ProgramTest, AReadOnlySettingsFileIsReadAndLeftAsItIs)
 
 namespace
 {
-/** Runs xdotool (on the test's display) with these arguments; what it printed. */
-juce::String xdotool (const juce::StringArray& arguments)
-{
-    juce::ChildProcess tool;
-    juce::StringArray command { "xdotool" };
-    command.addArray (arguments);
-
-    if (! tool.start (command))
-        return {};
-
-    const auto output = tool.readAllProcessOutput();
-    tool.waitForProcessToFinish (10000);
-    return output;
-}
-
 int visibleWindows()
 {
     return juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^" }).trim()).size();

@@ -246,13 +246,7 @@ TEST_F (HeldRead, WhenEveryReadLosesAPartTheHeldPatchesStayShownAndSavedWithAllT
 
     // Every cable dump of every read (three of each slot) is lost; two lost in
     // a row are not yet a lost link.
-    qorsim::Fault fault;
-    fault.kind = qorsim::Fault::Kind::drop;
-    fault.requestKind = 0x53;
-    fault.count = 4 * 3 * 2;
-    sim.addFault (fault);
-    bringBack();
-    ASSERT_TRUE (settles());
+    bringBackWithEveryReadShort();
 
     for (int slot = 0; slot < 4; ++slot)
     {

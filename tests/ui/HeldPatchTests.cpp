@@ -41,16 +41,7 @@ struct HeldPatches : ControllerFixture
         EXPECT_TRUE (editortest::waitUntil ([this]
                                             { return sim.getSettings().selectedSlot == 1; }));
 
-        sim.setResponding (false);
-        EXPECT_GE (editor->addModule (1, 0, QORSectionLocation::poly, 7, 0, 30), 0);
-        EXPECT_TRUE (uitest::pumpUntil ([this]
-                                        { return ! editor->connected.load(); },
-                                        30000));
-        EXPECT_TRUE (uitest::pumpPosted());
-
-        while (uitest::closeDialog (0))
-            ;
-
+        EXPECT_TRUE (addToSlotBAndLoseTheLink());
         return editor->getSlotPatch (1);
     }
 
@@ -71,17 +62,6 @@ struct HeldPatches : ControllerFixture
     }
 
     /** Waits for the box of this title, closing (as answered) any other that stands before it. */
-    bool waitForBox (const juce::String& title)
-    {
-        return uitest::pumpUntil ([this, &title]
-                                  {
-                                      if (auto* box = controller->getDialog(); box != nullptr && box->getName() != title)
-                                          uitest::closeDialog (0);
-
-                                      return controller->getDialog() != nullptr && controller->getDialog()->getName() == title; },
-                                  30000);
-    }
-
     /** Answers the file chooser standing as the musician would: the folder
         shown set to `folder`, a name typed over the one proposed (unless
         empty), and its Save button clicked. @returns the file it chose.
@@ -206,13 +186,7 @@ TEST_F (HeldPatches, WhenTheInstrumentIsBackTheMusicianChoosesOnceWhichPatchTheS
 
         // Back: the slot is read whole, and the question stands.
         sim.setResponding (true);
-        ASSERT_TRUE (uitest::pumpUntil ([this]
-                                        {
-                                            if (auto* box = controller->getDialog(); box != nullptr && box->getName() != "Patch in Slot B")
-                                                uitest::closeDialog (0);
-
-                                            return controller->getDialog() != nullptr && controller->getDialog()->getName() == "Patch in Slot B"; },
-                                        30000));
+        ASSERT_TRUE (waitForBox ("Patch in Slot B"));
         uitest::savePicture (*controller->getDialog(), "held-patch-question");
 
         // Meanwhile the slot shows and saves the held patch, and Save is there.

@@ -309,16 +309,7 @@ struct QuitWithHeldSlot : uitest::ControllerFixture
     /** @returns the held patch of slot B. */
     QORPatch::Ptr editSlotBAndLoseTheLink()
     {
-        sim.setResponding (false);
-        EXPECT_GE (editor->addModule (1, 0, QORSectionLocation::poly, 7, 0, 30), 0);
-        EXPECT_TRUE (uitest::pumpUntil ([this]
-                                        { return ! editor->connected.load(); },
-                                        30000));
-        EXPECT_TRUE (uitest::pumpPosted());
-
-        while (uitest::closeDialog (0))
-            ;
-
+        EXPECT_TRUE (addToSlotBAndLoseTheLink());
         EXPECT_TRUE (editor->isSlotHoldingUnconfirmedEdits (1));
         return editor->getSlotPatch (1);
     }
@@ -380,13 +371,7 @@ TEST_F (QuitWithHeldSlot, TheQuestionOfTheHeldSlotIsAnsweredBeforeTheQuitGoesOn)
         editSlotBAndLoseTheLink();
 
         sim.setResponding (true);
-        ASSERT_TRUE (uitest::pumpUntil ([this]
-                                        {
-                                            if (auto* box = controller->getDialog(); box != nullptr && box->getName() != "Patch in Slot B")
-                                                uitest::closeDialog (0);
-
-                                            return controller->getDialog() != nullptr && controller->getDialog()->getName() == "Patch in Slot B"; },
-                                        30000));
+        ASSERT_TRUE (waitForBox ("Patch in Slot B"));
 
         beginQuit();
         ASSERT_TRUE (uitest::pumpUntil ([this]

@@ -106,27 +106,13 @@ TEST_F (TypedNames, ANameGivenWhileTheSlotAsksWhichPatchItKeepsWaitsForTheAnswer
         selectAndShow (1);
         const auto instrumentName = sim.getSlotPatch (1).name;
 
-        sim.setResponding (false);
-        ASSERT_GE (editor->addModule (1, 0, QORSectionLocation::poly, 7, 0, 30), 0);
-        ASSERT_TRUE (uitest::pumpUntil ([this]
-                                        { return ! editor->connected.load(); },
-                                        30000));
-        ASSERT_TRUE (uitest::pumpPosted());
-
-        while (uitest::closeDialog (0))
-            ;
+        ASSERT_TRUE (addToSlotBAndLoseTheLink());
 
         const auto* panelBefore = &main().getPatchInfo();
         type (c.name);
         sim.setResponding (true);
 
-        ASSERT_TRUE (uitest::pumpUntil ([this]
-                                        {
-                                            if (auto* box = controller->getDialog(); box != nullptr && box->getName() != "Patch in Slot B")
-                                                uitest::closeDialog (0);
-
-                                            return controller->getDialog() != nullptr && controller->getDialog()->getName() == "Patch in Slot B"; },
-                                        30000));
+        ASSERT_TRUE (waitForBox ("Patch in Slot B"));
 
         // The panel was made anew for the new model; the name it was given waits there.
         EXPECT_NE (&main().getPatchInfo(), panelBefore);

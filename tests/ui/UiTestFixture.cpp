@@ -164,4 +164,33 @@ bool ControllerFixture::connectAndShow()
     return pumpUntil ([this]
                       { return controller->isConnected() && main().getShownSynth() == editor->getSynth().get(); });
 }
+bool ControllerFixture::waitForBox (const juce::String& title)
+{
+    return pumpUntil ([this, &title]
+                      {
+                          if (auto* box = controller->getDialog(); box != nullptr && box->getName() != title)
+                              closeDialog (0);
+
+                          return controller->getDialog() != nullptr && controller->getDialog()->getName() == title; },
+                      30000);
+}
+
+bool ControllerFixture::addToSlotBAndLoseTheLink()
+{
+    sim.setResponding (false);
+
+    if (editor->addModule (1, 0, QORSectionLocation::poly, 7, 0, 30) < 0)
+        return false;
+
+    if (! pumpUntil ([this]
+                     { return ! editor->connected.load(); },
+                     30000)
+        || ! pumpPosted())
+        return false;
+
+    while (closeDialog (0))
+        ;
+
+    return true;
+}
 } // namespace uitest

@@ -71,6 +71,18 @@ protected:
     */
     bool settle();
 
+    /** Waits for the window's box of this title, closing (as cancelled)
+        every other box of the window that stands before it.
+    */
+    bool waitForBox (const juce::String& title);
+
+    /** Adds a module to slot B that the instrument, gone silent, never
+        confirms, and waits until the link is lost and its boxes are closed:
+        slot B then holds a patch with edits the instrument never confirmed.
+        @returns false when the edit was refused or the link stayed.
+    */
+    bool addToSlotBAndLoseTheLink();
+
     MainComponent& main() { return controller->getMainComponent(); }
 
     std::unique_ptr<QORMainController> controller;
