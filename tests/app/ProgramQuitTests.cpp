@@ -203,28 +203,46 @@ TEST_F (ProgramQuit, ACloseWhileTheHeldPatchQuestionStandsLeavesItStanding)
 // the program ends, and keeps the held patch and the state first.
 TEST_F (ProgramQuit, TheDisplayLostKeepsTheHeldPatchAndTheState)
 {
+    // A display number of its own, far above those the display wrappers of
+    // the other tests take (from 99 up) and away from :0, which a test run
+    // with no display of its own reaches for: killing this server must end
+    // this program's display alone.
     juce::ChildProcess server;
-    ASSERT_TRUE (server.start (juce::StringArray { "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24" },
-                               juce::ChildProcess::wantStdOut));
-
-    // The server writes its display number once it takes connections.
     juce::String number;
-    char c = 0;
+    juce::Random random;
 
-    while (server.readProcessOutput (&c, 1) == 1 && c != '\n')
-        number << juce::String::charToString (c);
+    for (int attempt = 0; attempt < 20 && number.isEmpty(); ++attempt)
+    {
+        const auto tried = juce::String (400 + random.nextInt (500));
 
-    ASSERT_TRUE (number.trim().containsOnly ("0123456789") && number.trim().isNotEmpty()) << number;
+        if (! server.start (juce::StringArray { "Xvfb", ":" + tried, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24" },
+                            juce::ChildProcess::wantStdOut))
+            continue;
 
-    ProgramRun run (withControl (":" + number.trim()));
+        // The server writes its display number once it takes connections; one
+        // whose number is taken ends without a word.
+        juce::String written;
+        char c = 0;
+
+        while (server.readProcessOutput (&c, 1) == 1 && c != '\n')
+            written << juce::String::charToString (c);
+
+        if (written.trim() == tried)
+            number = tried;
+    }
+
+    ASSERT_TRUE (number.isNotEmpty()) << "no display number of its own could be had";
+
+    ProgramRun run (withControl (":" + number));
     holdAnUnconfirmedEditInSlotB (run);
 
     const auto settingsBefore = home.settingsFile().getLastModificationTime();
     ASSERT_TRUE (server.kill());
 
     // A server killed leaves its lock and socket behind.
-    juce::File ("/tmp/.X" + number.trim() + "-lock").deleteFile();
-    juce::File ("/tmp/.X11-unix/X" + number.trim()).deleteFile();
+    server.waitForProcessToFinish (10000);
+    juce::File ("/tmp/.X" + number + "-lock").deleteFile();
+    juce::File ("/tmp/.X11-unix/X" + number).deleteFile();
 
     EXPECT_NE (run.waitForExit (runTimeoutMs), -1) << run.getOutput();
     EXPECT_TRUE (run.getOutput().contains ("Display: the connection to the display was lost")) << run.getOutput();
