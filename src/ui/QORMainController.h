@@ -159,6 +159,12 @@ public:
     /** The folder the choosers start in: the one last opened or saved. */
     static juce::File getLastFolder();
 
+    /** The program ends with nobody to answer (a signal): a question closed
+        unanswered from now on is not asked again, what it held being kept by
+        the program. Message thread.
+    */
+    void endWithoutAsking() noexcept { endingWithoutAsking = true; }
+
 private:
     // How long closing waits for the link to deliver the panels' last edits.
     static constexpr int sendOnCloseTimeoutMs = 3000;
@@ -294,6 +300,7 @@ private:
 
     // Message thread only.
     juce::String shownProblems;
+    bool endingWithoutAsking = false;
     int problemBoxesOpened = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORMainController)

@@ -69,7 +69,9 @@ void QORMainController::answerHeldPatch (int slot, int result)
     // question comes again.
     if (result != 1 && result != 2)
     {
-        askHeldPatch (slot);
+        if (! endingWithoutAsking)
+            askHeldPatch (slot);
+
         return;
     }
 
@@ -158,7 +160,7 @@ void QORMainController::answerDisplacedPatch (int slot, QORPatch::Ptr patch, int
         editor->forgetDisplacedPatch (patch.get());
     else if (result == 1)
         saveDisplacedPatch (slot, patch);
-    else
+    else if (! endingWithoutAsking)
         tellDisplacedPatches (slot); // closed with no answer: asked again
 }
 

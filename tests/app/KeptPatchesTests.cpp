@@ -103,4 +103,39 @@ TEST_F (KeptPatches, APatchTooLargeToOpenAgainIsNotWrittenAndThatIsTold)
     EXPECT_TRUE (told.contains ("Not kept")) << told;
     EXPECT_TRUE (told.contains ("could not be opened again")) << told;
 }
+
+// The instrument back and asked about, a patch loaded on its panel into slot
+// B sets the held patch aside: an ending nobody can answer keeps it too, once.
+TEST_F (KeptPatches, AHeldPatchSetAsideByAPanelLoadIsKeptAndLetGo)
+{
+    holdAnUnconfirmedEditInSlotB();
+
+    rig.sim.setResponding (true);
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return rig.core().isSlotAwaitingChoice (1); },
+                                        60000));
+
+    auto other = rig.sim.getSlotPatch (2);
+    other.name = "From Memory";
+    rig.sim.setMemoryPatch (0, 7, other);
+    rig.sim.loadPatchOnPanel (1, 0, 7);
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return rig.core().getDisplacedPatches().size() == 1; },
+                                        30000));
+
+    const auto log = QORKeptPatches::keep (rig.core(), *settings, {}, "a termination signal");
+    ASSERT_EQ (log.size(), 1) << log.joinIntoString ("\n");
+    const juce::File file (log[0].fromFirstOccurrenceOf ("Kept patches: ", false, false));
+    EXPECT_EQ (file.getParentDirectory().getFileName(), "Slot B set aside");
+
+    const auto read = readPatchFile (file);
+    ASSERT_TRUE (read.wasOk()) << read.error;
+    EXPECT_EQ (read.patch->name, "4pete");
+    EXPECT_EQ (read.patch->polySection.modules.size(), modulesBefore + 1);
+
+    // Kept, it is let go: a later ending keeps nothing again.
+    EXPECT_TRUE (rig.core().getDisplacedPatches().empty());
+    EXPECT_TRUE (QORKeptPatches::keep (rig.core(), *settings, {}, "the display was lost").isEmpty());
+    EXPECT_TRUE (QORKeptPatches::takeToTell (*settings).contains (file.getFullPathName()));
+}
 } // namespace

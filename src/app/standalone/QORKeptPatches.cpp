@@ -2,6 +2,8 @@
 
 #include "ui/QORQuitGuard.h"
 
+#include "model/QORPatchFile.h"
+
 namespace
 {
 // The settings keys of what a run kept and could not keep, one line each.
@@ -19,6 +21,38 @@ void addLines (juce::PropertiesFile& settings, const char* key, const juce::Stri
     all.addArray (lines);
     settings.setValue (key, all.joinIntoString ("\n"));
 }
+// A held patch that a patch loaded on the instrument's panel set aside is in
+// no slot: it goes into a folder of the slot's own, and once in a file it is
+// let go, so that a later ending does not keep it again.
+void keepDisplaced (QOREditor& editor, const std::vector<QOREditor::DisplacedPatch>& displaced, const juce::File& folder,
+                    QORQuitGuard::Saved& saved)
+{
+    for (const auto& d : displaced)
+    {
+        QORPatchFileText text;
+        juce::String name;
+
+        {
+            const juce::ScopedLock sl (editor.lock);
+            text = makePatchFileText (*d.patch);
+            name = juce::File::createLegalFileName (d.patch->name);
+        }
+
+        const auto slot = juce::String::charToString ((juce::juce_wchar) ('A' + d.slot));
+        const auto own = folder.getChildFile ("Slot " + slot + " set aside");
+        const auto file = own.getChildFile ((name.isEmpty() ? juce::String ("patch") : name) + ".pch").getNonexistentSibling (false);
+        const auto error = own.createDirectory().wasOk() ? savePatchFileText (text, file) : own.getFullPathName() + " could not be made";
+
+        if (error.isNotEmpty())
+        {
+            saved.problems.add ("The patch set aside from slot " + slot + " was not kept: " + error);
+            continue;
+        }
+
+        saved.files.add (file);
+        editor.forgetDisplacedPatch (d.patch.get());
+    }
+}
 } // namespace
 
 juce::File QORKeptPatches::folderBeside (const juce::File& settingsFile)
@@ -31,10 +65,14 @@ juce::File QORKeptPatches::folderBeside (const juce::File& settingsFile)
 
 juce::StringArray QORKeptPatches::keep (QOREditor& editor, juce::PropertiesFile& settings, const juce::Array<int>& slots, const juce::String& why)
 {
-    if (slots.isEmpty())
+    const auto displaced = editor.getDisplacedPatches();
+
+    if (slots.isEmpty() && displaced.empty())
         return {};
 
-    const auto saved = QORQuitGuard::savePatchFiles (editor, folderBeside (settings.getFile()), slots);
+    const auto folder = folderBeside (settings.getFile());
+    auto saved = QORQuitGuard::savePatchFiles (editor, folder, slots);
+    keepDisplaced (editor, displaced, folder, saved);
     juce::StringArray paths, log;
 
     for (const auto& file : saved.files)

@@ -18,7 +18,9 @@ namespace QORKeptPatches
 /** The folder the patches of one ending go into, beside the settings file. */
 juce::File folderBeside (const juce::File& settingsFile);
 
-/** Writes the slots' patches into a new folder beside the settings file and
+/** Writes the slots' patches, and the held patches that patches loaded on the
+    instrument's panel set aside (which are then let go), into a new folder
+    beside the settings file and
     records what was written (and what could not be) in the settings, for the
     next start; why is how the program ended, in words ("a termination
     signal"). @returns the lines to log, one per file or problem.

@@ -321,6 +321,12 @@ void QORStandaloneApplication::systemRequestedQuit()
 
     quitAfterBoxes = false;
 
+    // Nobody will answer a question closed now: it is not asked again, and
+    // the program keeps what it held (keepUnconfirmedPatches).
+    if (! mayAsk && mainWindow != nullptr)
+        if (auto* editorWindow = dynamic_cast<LumivorPlugInAudioProcessorEditor*> (mainWindow->getAudioProcessor()->getActiveEditor()))
+            editorWindow->getMainController().endWithoutAsking();
+
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
         juce::Timer::callAfterDelay (100, []
