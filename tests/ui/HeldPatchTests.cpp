@@ -45,6 +45,18 @@ struct HeldPatches : ControllerFixture
         return editor->getSlotPatch (1);
     }
 
+    /** Answers the question about slot B with Send, and waits until the
+        instrument holds the editor's patch, with its one module more.
+    */
+    bool sendTheHeldPatchToSlotB (int modulesBefore)
+    {
+        return uitest::clickBoxButton ("Send the editor's patch")
+               && uitest::pumpUntil ([this]
+                                     { return ! editor->isSlotBeingRead (1) && editor->protocol->getSender().getNumQueued() == 0 && slotMatches (1); },
+                                     30000)
+               && (int) sim.getSlotPatch (1).poly.modules.size() == modulesBefore + 1;
+    }
+
     int modulesSaved (const juce::File& file)
     {
         const auto saved = readPatchFile (file);
@@ -260,23 +272,20 @@ TEST_F (HeldPatches, AQuestionClosedWithoutAnAnswerIsAskedAgainAndTheSlotNeverSt
     {
         SCOPED_TRACE (c.how);
         ASSERT_NE (controller->getDialog(), nullptr);
-        auto* closed = controller->getDialog();
+        // Known by a weak reference: the box asked again may take the closed one's memory.
+        juce::Component::SafePointer<juce::Component> closed (controller->getDialog());
         c.close();
 
         // Asked again in a box of its own; the slot still waits, and holds the patch.
         ASSERT_TRUE (uitest::pumpUntil ([this, closed]
-                                        { return controller->getDialog() != nullptr && controller->getDialog() != closed
+                                        { return closed == nullptr && controller->getDialog() != nullptr
                                                  && controller->getDialog()->getName() == "Patch in Slot B"; }));
         EXPECT_TRUE (editor->isSlotAwaitingChoice (1));
         EXPECT_EQ (editor->getSlotPatch (1), held);
     }
 
     // Answered, the slot takes edits again.
-    ASSERT_TRUE (uitest::clickBoxButton ("Send the editor's patch"));
-    ASSERT_TRUE (uitest::pumpUntil ([this]
-                                    { return ! editor->isSlotBeingRead (1) && editor->protocol->getSender().getNumQueued() == 0 && slotMatches (1); },
-                                    30000));
-    EXPECT_EQ ((int) sim.getSlotPatch (1).poly.modules.size(), modulesBefore + 1);
+    ASSERT_TRUE (sendTheHeldPatchToSlotB (modulesBefore));
 }
 
 TEST_F (HeldPatches, APatchLoadedOnThePanelIntoTheAskedAboutSlotIsToldAndOffersToSaveTheEditorsPatch)
@@ -460,11 +469,7 @@ TEST_F (HeldPatches, MidiSetupConfirmedOnceTheLinkCameBackByItselfSetsNothingUpA
     EXPECT_EQ (editor->getSlotPatch (1), held);
 
     // The one question, answered once, is carried out.
-    ASSERT_TRUE (uitest::clickBoxButton ("Send the editor's patch"));
-    ASSERT_TRUE (uitest::pumpUntil ([this]
-                                    { return ! editor->isSlotBeingRead (1) && editor->protocol->getSender().getNumQueued() == 0 && slotMatches (1); },
-                                    30000));
-    EXPECT_EQ ((int) sim.getSlotPatch (1).poly.modules.size(), modulesBefore + 1);
+    ASSERT_TRUE (sendTheHeldPatchToSlotB (modulesBefore));
     EXPECT_FALSE (controller->getLastFailure().startsWith ("Choice for Slot B")) << controller->getLastFailure();
     EXPECT_EQ (editor->getSynth(), model);
 

@@ -108,14 +108,15 @@ TEST_F (TypedNames, ANameGivenWhileTheSlotAsksWhichPatchItKeepsWaitsForTheAnswer
 
         ASSERT_TRUE (addToSlotBAndLoseTheLink());
 
-        const auto* panelBefore = &main().getPatchInfo();
+        // Known by a weak reference: the panel made anew may take the old one's memory.
+        juce::Component::SafePointer<juce::Component> panelBefore (&main().getPatchInfo());
         type (c.name);
         sim.setResponding (true);
 
         ASSERT_TRUE (waitForBox ("Patch in Slot B"));
 
         // The panel was made anew for the new model; the name it was given waits there.
-        EXPECT_NE (&main().getPatchInfo(), panelBefore);
+        EXPECT_EQ (panelBefore, nullptr);
         ASSERT_TRUE (main().getPatchInfo().getWaitingName().has_value());
         EXPECT_EQ (main().getPatchInfo().getWaitingName()->name, c.name);
         EXPECT_EQ (nameLabel().getText(), c.name);

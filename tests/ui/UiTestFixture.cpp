@@ -139,6 +139,9 @@ ControllerFixture::ControllerFixture()
 
 ControllerFixture::~ControllerFixture()
 {
+    // A question closed here is not asked again, as when the program ends.
+    controller->endWithoutAsking();
+
     while (auto* modal = juce::Component::getCurrentlyModalComponent())
     {
         modal->exitModalState (0);
