@@ -140,7 +140,9 @@ ControllerFixture::ControllerFixture()
 ControllerFixture::~ControllerFixture()
 {
     // A question closed here is not asked again, as when the program ends.
-    controller->endWithoutAsking();
+    // Tests that end the program themselves have let the controller go.
+    if (controller != nullptr)
+        controller->endWithoutAsking();
 
     while (auto* modal = juce::Component::getCurrentlyModalComponent())
     {
