@@ -207,6 +207,7 @@ void QOREditor::selectSlot (int slot)
     }
 
     protocol->getSender().enqueue (QORSlotChoices::selectionOf (slot));
+    slotChoices->noteSelection (slot);
 }
 
 void QOREditor::setSlotActive (int slot, bool active)
@@ -239,6 +240,7 @@ void QOREditor::setSlotActive (int slot, bool active)
         flags[(size_t) i] = synth->getSlot (i)->active;
 
     protocol->getSender().enqueue (QORSlotChoices::activationOf (flags));
+    slotChoices->noteActivation (flags);
 }
 
 //==============================================================================

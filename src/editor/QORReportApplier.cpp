@@ -2,6 +2,7 @@
 
 #include "QOREditor.h"
 #include "QORReplyApplier.h"
+#include "QORSlotChoices.h"
 
 #include "link/QORInstrumentMessages.h"
 #include "link/QORPatchReportMessages.h"
@@ -66,6 +67,7 @@ QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& mes
         case QORMessageType::synthSettingsUpdate:
             QORReplyApplier::applySettingsFields (synth, as<QORSynthSettingsUpdateMessage> (message));
             editor.synthSettingsUnreadFor = nullptr;
+            editor.slotChoices->settingsReported();
             break;
 
         case QORMessageType::voiceCount:
@@ -79,6 +81,8 @@ QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& mes
                 synth.getSlot (i)->active = as<QORSlotActivatedMessage> (message).slotActive[(size_t) i];
                 synth.notifySynthChanged();
             }
+
+            editor.slotChoices->noteActivation (as<QORSlotActivatedMessage> (message).slotActive);
             break;
 
         case QORMessageType::slotSelected:
@@ -96,6 +100,7 @@ QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& mes
 
             synth.selectedSlot = selected;
             synth.getSlot (selected)->selected = true;
+            editor.slotChoices->noteSelection (selected);
             break;
         }
 

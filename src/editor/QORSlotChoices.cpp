@@ -7,8 +7,34 @@
 void QORSlotChoices::reset() noexcept
 {
     settingsKnown = false;
+    forget();
+}
+
+void QORSlotChoices::forget() noexcept
+{
+    answerMayComeLate = false;
     heldSelection = none;
     heldActive.fill (none);
+}
+
+void QORSlotChoices::settingsReported() noexcept
+{
+    // Choices still waiting for the settings to be read are not touched.
+    if (answerMayComeLate)
+        forget();
+}
+
+void QORSlotChoices::noteSelection (int slot) noexcept
+{
+    if (answerMayComeLate)
+        holdSelection (slot);
+}
+
+void QORSlotChoices::noteActivation (const std::array<bool, QORSynth::numSlots>& active) noexcept
+{
+    if (answerMayComeLate)
+        for (size_t i = 0; i < active.size(); ++i)
+            heldActive[i] = active[i] ? 1 : 0;
 }
 
 void QORSlotChoices::holdSelection (int slot) noexcept
@@ -45,14 +71,18 @@ std::vector<QORSendMessage::Ptr> QORSlotChoices::settingsArrived (std::array<boo
         toSend.push_back (selectionOf (selected));
     }
 
-    heldSelection = none;
-    heldActive.fill (none);
+    // Choices noted since the settings were given up have been sent already.
+    if (answerMayComeLate)
+        toSend.clear();
+
+    forget();
     return toSend;
 }
 
 std::vector<QORSendMessage::Ptr> QORSlotChoices::settingsGivenUp (const QORSynth& synth)
 {
     settingsKnown = true;
+    answerMayComeLate = true;
     std::vector<QORSendMessage::Ptr> toSend;
 
     if (std::any_of (heldActive.begin(), heldActive.end(), [] (int a)
@@ -64,13 +94,13 @@ std::vector<QORSendMessage::Ptr> QORSlotChoices::settingsGivenUp (const QORSynth
             active[(size_t) i] = synth.getSlot (i)->active;
 
         toSend.push_back (activationOf (active));
+        noteActivation (active);
     }
 
+    // What is sent here stays noted: a late answer must not undo it.
     if (heldSelection != none)
         toSend.push_back (selectionOf (heldSelection));
 
-    heldSelection = none;
-    heldActive.fill (none);
     return toSend;
 }
 

@@ -47,6 +47,22 @@ public:
     */
     std::vector<QORSendMessage::Ptr> settingsGivenUp (const QORSynth& synth);
 
+    /** A slot selected since the settings were given up, by the musician (and
+        sent) or on the instrument's panel: the answer, should it come late
+        after all, was made before, and this goes over it.
+    */
+    void noteSelection (int slot) noexcept;
+
+    /** As noteSelection, for the slots switched on: every slot's flag, as the
+        frame sent or the panel's report names them all.
+    */
+    void noteActivation (const std::array<bool, QORSynth::numSlots>& active) noexcept;
+
+    /** The instrument reported its settings changed: the late answer is now
+        old and will not be taken, and nothing more need go over it.
+    */
+    void settingsReported() noexcept;
+
     /** The frame that switches the slots on as the flags say. */
     static QORSendMessage::Ptr activationOf (const std::array<bool, QORSynth::numSlots>& active);
 
@@ -56,7 +72,12 @@ public:
 private:
     static constexpr int none = -1;
 
+    void forget() noexcept;
+
     bool settingsKnown = false;
+    // The settings were given up, and their answer may still come: what the
+    // fields below hold was sent (or reported) since, and is newer than it.
+    bool answerMayComeLate = false;
     int heldSelection = none;
     std::array<int, QORSynth::numSlots> heldActive { { none, none, none, none } }; // none, 0 or 1
 };

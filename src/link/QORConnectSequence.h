@@ -92,8 +92,9 @@ public:
     juce::String takeSettingsNotRead() { return std::exchange (settingsNotRead, {}); }
 
     /** Whether a settings dump that no request awaits is the late answer to
-        the request given up: nothing else of the instrument's is in the model
-        then, and no edit of the musician's could have come since (emptied).
+        the request given up: no settings of the instrument's are in the model
+        then (the slots the musician chose since go over it in the editor).
+        Emptied.
     */
     bool takeLateSettings() noexcept { return std::exchange (settingsGivenUp, false); }
 

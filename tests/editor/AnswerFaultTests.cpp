@@ -230,12 +230,14 @@ TEST_F (AnswerFaults, SettingsThatComeAfterTheyWereGivenUpAreTakenUnlessThePanel
     struct Case
     {
         const char* name;
-        bool panelFirst; // the instrument reported settings changed on its panel before it
+        bool panelFirst;  // the instrument reported settings changed on its panel before it
+        bool chosenFirst; // the musician selected a slot and switched one on before it
     };
 
     const Case cases[] = {
-        { "the late answer alone", false },
-        { "the late answer after a change on the panel", true },
+        { "the late answer alone", false, false },
+        { "the late answer after a change on the panel", true, false },
+        { "the late answer after the musician chose slots", false, true },
     };
 
     auto asked = sim.getSettings();
@@ -263,10 +265,20 @@ TEST_F (AnswerFaults, SettingsThatComeAfterTheyWereGivenUpAreTakenUnlessThePanel
                                     { return ! editor.areSynthSettingsUnread(); }));
         }
 
+        if (c.chosenFirst)
+        {
+            editor.setSlotActive (3, true);
+            editor.selectSlot (2);
+            ASSERT_TRUE (waitForQueue());
+            ASSERT_EQ (sim.getSettings().selectedSlot, 2);
+        }
+
+        // Made before the choices above reached the instrument, it is older
+        // than they are: the slots they chose stay chosen.
         sim.sendStrayFrame (qorsim::frames::settingsDump (asked));
 
         // An answered edit behind it: the late answer has been handled.
-        ASSERT_TRUE (editor.setPatchName (0, juce::String ("Behind ") + (c.panelFirst ? "panel" : "late")));
+        ASSERT_TRUE (editor.setPatchName (0, "Behind " + juce::String (&c - cases)));
         ASSERT_TRUE (waitForQueue());
 
         QORSynthSettings model;
@@ -278,6 +290,23 @@ TEST_F (AnswerFaults, SettingsThatComeAfterTheyWereGivenUpAreTakenUnlessThePanel
         EXPECT_FALSE (editor.areSynthSettingsUnread());
         EXPECT_EQ (model.midiClockBpm, sim.getSettings().midiClockBpm);
         EXPECT_EQ (model.name, sim.getSettings().name);
+
+        // The panel's report does not say which slots are on, and makes the
+        // late answer, which did, old.
+        if (c.panelFirst)
+            continue;
+
+        const juce::ScopedLock sl (editor.lock);
+        EXPECT_EQ (editor.synth->selectedSlot, sim.getSettings().selectedSlot);
+
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (editor.synth->getSlot (i)->active, sim.getSettings().slotActive[(size_t) i]) << "slot " << i;
+
+        if (c.chosenFirst)
+        {
+            EXPECT_EQ (editor.synth->selectedSlot, 2);
+            EXPECT_TRUE (editor.synth->getSlot (3)->active);
+        }
     }
 }
 
