@@ -73,6 +73,9 @@ public:
     */
     std::function<void (const juce::String& title, const juce::String& question, std::function<void (bool confirmed)> answer)> onQuestion;
 
+    /** Called after each refresh pass while the link is up, outside the editor's lock. */
+    std::function<void()> onRefreshed;
+
     //==============================================================================
     QORSynth* getShownSynth() const noexcept { return shownSynth.get(); }
     QORSlotComponent* getSlotWindow (int slot) const noexcept { return slotWindows[(size_t) slot].get(); }

@@ -23,6 +23,9 @@ void MainComponent::refresh()
     // the time the window shows the instrument, the click is on its way, ahead
     // of anything the link reads or reports later.
     handClickToSlotButtons();
+
+    if (onRefreshed != nullptr)
+        onRefreshed();
 }
 
 void MainComponent::refreshUnderLock()

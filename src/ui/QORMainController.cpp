@@ -128,6 +128,8 @@ void QORMainController::replaceMainComponent()
     { showFailure (title, message); };
     mainComponent->onQuestion = [this] (const juce::String& title, const juce::String& question, std::function<void (bool)> answer)
     { ask (title, question, std::move (answer)); };
+    mainComponent->onRefreshed = [this]
+    { closeBoxNoLongerTrue(); };
     addAndMakeVisible (*mainComponent);
 
     // Laid out while it was made, before it stood under this look and feel.
@@ -163,9 +165,16 @@ void QORMainController::connectionStateChanged (bool isConnected)
     if (! wasConnected && isConnected)
         juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<QORMainController> (this)]
                                          {
-                                             if (safeThis != nullptr && safeThis->dialog != nullptr && safeThis->standing.stillTrue != nullptr
-                                                 && ! safeThis->standing.stillTrue())
-                                                 safeThis->boxClosed (0); });
+                                             if (safeThis != nullptr)
+                                                 safeThis->closeBoxNoLongerTrue(); });
+}
+
+void QORMainController::closeBoxNoLongerTrue()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (dialog != nullptr && standing.stillTrue != nullptr && ! standing.stillTrue())
+        boxClosed (0);
 }
 
 void QORMainController::problemReported (const juce::String& message)
@@ -413,6 +422,8 @@ void QORMainController::showNextBox()
         // completely is told no more, and of a slot's reads the last one told says it.
         juce::StringArray messages;
 
+        std::vector<PendingProblem> told;
+
         for (size_t i = 0; i < problems.size(); ++i)
         {
             const auto& p = problems[i];
@@ -422,7 +433,10 @@ void QORMainController::showNextBox()
             if (p.slot < 0
                 || (! editor->wasSlotReadWholeSince (p.slot, p.wholeReads)
                     && std::none_of (problems.begin() + (std::ptrdiff_t) i + 1, problems.end(), toldLater)))
+            {
                 messages.add (p.message);
+                told.push_back (p);
+            }
         }
 
         if (messages.isEmpty())
@@ -430,6 +444,15 @@ void QORMainController::showNextBox()
             showNextBox();
             return;
         }
+
+        // A box of slot reads alone goes once every slot it names is read whole.
+        if (std::all_of (told.begin(), told.end(), [] (const PendingProblem& p)
+                         { return p.slot >= 0; }))
+            box.stillTrue = [this, told]
+            {
+                return std::any_of (told.begin(), told.end(), [this] (const PendingProblem& p)
+                                    { return ! editor->wasSlotReadWholeSince (p.slot, p.wholeReads); });
+            };
 
         // A long burst keeps the box on the screen: the rest is counted.
         constexpr int maxLinesShown = 8;

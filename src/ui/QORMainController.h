@@ -231,8 +231,9 @@ private:
         juce::StringArray buttons;
         std::function<void (int)> onResult;
 
-        // Whether what the box says is still so when its turn comes: one that
-        // is no longer (a lost link back, a question answered) is not shown.
+        // Whether what the box says is still so: one that is no longer (a
+        // lost link back, a question answered, a slot read whole) is not
+        // shown when its turn comes, and goes if it stands.
         std::function<bool()> stillTrue;
 
         // The patch a displaced patch's box is about.
@@ -260,6 +261,8 @@ private:
     bool modalInFront() const;
     void showBox (Box box);
     void boxClosed (int result);
+    /** Closes the box standing, unanswered, once what it says is no longer so. */
+    void closeBoxNoLongerTrue();
     bool isStandingOrWaiting (BoxKind kind) const;
     void timerCallback() override { showNextBox(); }
 

@@ -468,10 +468,54 @@ TEST_F (BoxesInTurn, AProblemWithASlotsReadIsShownOnlyWhileItIsStillSo)
         {
             EXPECT_EQ (boxOnTop(), "Problem");
             EXPECT_EQ (controller->getShownProblems(), c.shown);
-            closeProblemBoxes();
+
+            // Standing, it goes by itself once the slot has been read whole.
+            sim.loadPatchOnPanel (2, 0, 4);
+            ASSERT_TRUE (uitest::pumpUntil ([this]
+                                            { return ! editor->isSlotIncomplete (2) && ! editor->isSlotBeingRead (2); },
+                                            30000));
+            EXPECT_TRUE (uitest::pumpUntil ([this]
+                                            { return boxOnTop() != "Problem"; }))
+                << controller->getShownProblems();
+            EXPECT_EQ (controller->getShownProblems(), "");
         }
 
         EXPECT_EQ (boxOnTop(), "");
     }
+}
+
+TEST_F (BoxesInTurn, AStandingProblemBoxThatSaysMoreThanASlotsReadStays)
+{
+    ASSERT_TRUE (connectAndShow());
+    sim.setMemoryPatch (0, 4, editortest::largestRealPatch());
+
+    // Both wait behind a box standing, and come in one.
+    controller->showFailure ("Standing", "A box the musician has not closed yet.");
+    controller->problemReported ("Something else went wrong.");
+    qorsim::Fault fault;
+    fault.kind = qorsim::Fault::Kind::drop;
+    fault.requestKind = 0x53;
+    fault.count = 6;
+    sim.addFault (fault);
+    sim.loadPatchOnPanel (2, 0, 4);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return sim.getNumPendingFaults() == 0 && ! editor->isSlotBeingRead (2); },
+                                    30000));
+    ASSERT_TRUE (settle());
+    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+    ASSERT_TRUE (postedWorkDone());
+    ASSERT_EQ (boxOnTop(), "Problem");
+    ASSERT_TRUE (controller->getShownProblems().contains ("could not be read completely")) << controller->getShownProblems();
+
+    // The slot is read whole: the other line is still so, and the box stays.
+    sim.loadPatchOnPanel (2, 0, 4);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return ! editor->isSlotIncomplete (2) && ! editor->isSlotBeingRead (2); },
+                                    30000));
+    ASSERT_TRUE (settle());
+    EXPECT_EQ (boxOnTop(), "Problem");
+    EXPECT_TRUE (controller->getShownProblems().contains ("Something else went wrong.")) << controller->getShownProblems();
+    closeProblemBoxes();
+    EXPECT_EQ (boxOnTop(), "");
 }
 } // namespace
