@@ -346,8 +346,6 @@ class ReadFaults : public UploadFaults
 
 TEST_F (ReadFaults, ASlotReadThatLosesADumpIsReadAgainAndNeverTakenForThePatch)
 {
-    sim.setMemoryPatch (0, 4, editortest::largestRealPatch());
-
     // Each read asks for two cable dumps (poly, common): six lost are all of three reads'.
     for (const auto lost : { 1, 6 })
     {
@@ -355,12 +353,7 @@ TEST_F (ReadFaults, ASlotReadThatLosesADumpIsReadAgainAndNeverTakenForThePatch)
         const auto told = problems.get().size();
 
         // The cable dumps of the read, and of each read after it, as many as given.
-        qorsim::Fault fault;
-        fault.kind = qorsim::Fault::Kind::drop;
-        fault.requestKind = 0x53;
-        fault.count = lost;
-        sim.addFault (fault);
-        sim.loadPatchOnPanel (2, 0, 4);
+        editortest::loadOnPanelLosingCableDumps (sim, 2, lost);
 
         ASSERT_TRUE (settles (2));
 

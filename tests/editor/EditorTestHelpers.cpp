@@ -53,14 +53,23 @@ Patch largestRealPatch()
 
 void loadOnPanelLosingEveryRead (qorsim::SimulatedInstrument& sim, int slot)
 {
+    // Each read asks for two cable dumps (poly, common): six are all of three reads'.
+    loadOnPanelLosingCableDumps (sim, slot, 6);
+}
+
+void loadOnPanelLosingCableDumps (qorsim::SimulatedInstrument& sim, int slot, int lost)
+{
     sim.setMemoryPatch (0, 4, largestRealPatch());
 
-    // Each read asks for two cable dumps (poly, common): six are all of three reads'.
-    qorsim::Fault fault;
-    fault.kind = qorsim::Fault::Kind::drop;
-    fault.requestKind = 0x53;
-    fault.count = 6;
-    sim.addFault (fault);
+    if (lost > 0)
+    {
+        qorsim::Fault fault;
+        fault.kind = qorsim::Fault::Kind::drop;
+        fault.requestKind = 0x53;
+        fault.count = lost;
+        sim.addFault (fault);
+    }
+
     sim.loadPatchOnPanel (slot, 0, 4);
 }
 

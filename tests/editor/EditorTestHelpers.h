@@ -42,6 +42,11 @@ qorsim::Patch largestRealPatch();
 */
 void loadOnPanelLosingEveryRead (qorsim::SimulatedInstrument& sim, int slot);
 
+/** As loadOnPanelLosingEveryRead, losing this many cable dumps (each read asks
+    for two: six are all of three reads'; none, a load read whole).
+*/
+void loadOnPanelLosingCableDumps (qorsim::SimulatedInstrument& sim, int slot, int lost);
+
 /** The model's patch as the instrument would hold it (taken under the editor's lock). */
 qorsim::Patch patchOf (QOREditor& editor, int slot);
 

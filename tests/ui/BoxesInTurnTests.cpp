@@ -29,6 +29,20 @@ struct BoxesInTurn : ControllerFixture
                                   { return *done; });
     }
 
+    /** A patch loaded into slot C on the instrument's panel, its read losing
+        this many cable dumps; true once the read has ended (with none lost,
+        once the slot is whole: the read may not have begun yet).
+    */
+    bool loadIntoSlotCLosingCableDumps (int lost)
+    {
+        editortest::loadOnPanelLosingCableDumps (sim, 2, lost);
+        return uitest::pumpUntil ([this, lost]
+                                  { return sim.getNumPendingFaults() == 0 && ! editor->isSlotBeingRead (2)
+                                           && (lost > 0 || ! editor->isSlotIncomplete (2)); },
+                                  30000)
+               && settle();
+    }
+
     /** The instrument falls silent (or its MIDI device vanishes) until the link
         is marked lost and the loss handed to this window.
     */
@@ -421,12 +435,11 @@ TEST_F (BoxesInTurn, WhereABoxClosedTheWindowUnderItIsShownAgainWithoutThePointe
 TEST_F (BoxesInTurn, AProblemWithASlotsReadIsShownOnlyWhileItIsStillSo)
 {
     ASSERT_TRUE (connectAndShow());
-    sim.setMemoryPatch (0, 4, editortest::largestRealPatch());
 
     struct Case
     {
         const char* what;
-        int cableDumpsLost; // each read asks for two: six are all of three reads'
+        int cableDumpsLost;
         juce::String shown;
     };
 
@@ -444,16 +457,7 @@ TEST_F (BoxesInTurn, AProblemWithASlotsReadIsShownOnlyWhileItIsStillSo)
         controller->showFailure ("Standing", "A box the musician has not closed yet.");
         ASSERT_EQ (boxOnTop(), "Standing");
 
-        qorsim::Fault fault;
-        fault.kind = qorsim::Fault::Kind::drop;
-        fault.requestKind = 0x53;
-        fault.count = c.cableDumpsLost;
-        sim.addFault (fault);
-        sim.loadPatchOnPanel (2, 0, 4);
-        ASSERT_TRUE (uitest::pumpUntil ([this]
-                                        { return sim.getNumPendingFaults() == 0 && ! editor->isSlotBeingRead (2); },
-                                        30000));
-        ASSERT_TRUE (settle());
+        ASSERT_TRUE (loadIntoSlotCLosingCableDumps (c.cableDumpsLost));
         EXPECT_EQ (editor->isSlotIncomplete (2), c.shown.isNotEmpty());
         ASSERT_EQ (boxOnTop(), "Standing");
 
@@ -470,10 +474,8 @@ TEST_F (BoxesInTurn, AProblemWithASlotsReadIsShownOnlyWhileItIsStillSo)
             EXPECT_EQ (controller->getShownProblems(), c.shown);
 
             // Standing, it goes by itself once the slot has been read whole.
-            sim.loadPatchOnPanel (2, 0, 4);
-            ASSERT_TRUE (uitest::pumpUntil ([this]
-                                            { return ! editor->isSlotIncomplete (2) && ! editor->isSlotBeingRead (2); },
-                                            30000));
+            ASSERT_TRUE (loadIntoSlotCLosingCableDumps (0));
+            ASSERT_FALSE (editor->isSlotIncomplete (2));
             EXPECT_TRUE (uitest::pumpUntil ([this]
                                             { return boxOnTop() != "Problem"; }))
                 << controller->getShownProblems();
@@ -487,32 +489,19 @@ TEST_F (BoxesInTurn, AProblemWithASlotsReadIsShownOnlyWhileItIsStillSo)
 TEST_F (BoxesInTurn, AStandingProblemBoxThatSaysMoreThanASlotsReadStays)
 {
     ASSERT_TRUE (connectAndShow());
-    sim.setMemoryPatch (0, 4, editortest::largestRealPatch());
 
     // Both wait behind a box standing, and come in one.
     controller->showFailure ("Standing", "A box the musician has not closed yet.");
     controller->problemReported ("Something else went wrong.");
-    qorsim::Fault fault;
-    fault.kind = qorsim::Fault::Kind::drop;
-    fault.requestKind = 0x53;
-    fault.count = 6;
-    sim.addFault (fault);
-    sim.loadPatchOnPanel (2, 0, 4);
-    ASSERT_TRUE (uitest::pumpUntil ([this]
-                                    { return sim.getNumPendingFaults() == 0 && ! editor->isSlotBeingRead (2); },
-                                    30000));
-    ASSERT_TRUE (settle());
+    ASSERT_TRUE (loadIntoSlotCLosingCableDumps (6));
     ASSERT_TRUE (uitest::clickBoxButton ("OK"));
     ASSERT_TRUE (postedWorkDone());
     ASSERT_EQ (boxOnTop(), "Problem");
     ASSERT_TRUE (controller->getShownProblems().contains ("could not be read completely")) << controller->getShownProblems();
 
     // The slot is read whole: the other line is still so, and the box stays.
-    sim.loadPatchOnPanel (2, 0, 4);
-    ASSERT_TRUE (uitest::pumpUntil ([this]
-                                    { return ! editor->isSlotIncomplete (2) && ! editor->isSlotBeingRead (2); },
-                                    30000));
-    ASSERT_TRUE (settle());
+    ASSERT_TRUE (loadIntoSlotCLosingCableDumps (0));
+    ASSERT_FALSE (editor->isSlotIncomplete (2));
     EXPECT_EQ (boxOnTop(), "Problem");
     EXPECT_TRUE (controller->getShownProblems().contains ("Something else went wrong.")) << controller->getShownProblems();
     closeProblemBoxes();

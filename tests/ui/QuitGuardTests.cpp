@@ -160,17 +160,30 @@ TEST_F (QuitGuard, ASilentInstrumentLeavesTheMusicianToChooseWithTheEditNamed)
         SCOPED_TRACE (c.what);
         uitest::TempFolder temp;
         sim.setResponding (true);
-        ASSERT_TRUE (pumpUntil ([this]
-                                { return editor->connected.load() && editor->ready.load()
-                                         && editortest::linkCaughtUp (*editor, sim, *device); },
-                                30000));
+        const auto caughtUp = [this]
+        {
+            return editor->connected.load() && editor->ready.load() && editortest::linkCaughtUp (*editor, sim, *device)
+                   && (! editor->isSlotBeingRead (0) || editor->isSlotAwaitingChoice (0));
+        };
+        ASSERT_TRUE (pumpUntil (caughtUp, 30000));
+
+        // The link may have been lost since the last case (on a loaded machine,
+        // before its slot was read back), with that case's edit unconfirmed: the
+        // slot then waits for the musician's choice, and takes the instrument's.
+        if (editor->isSlotAwaitingChoice (0))
+        {
+            ASSERT_TRUE (editor->takeInstrumentPatch (0).wasOk());
+            ASSERT_TRUE (pumpUntil (caughtUp, 30000));
+            ASSERT_FALSE (editor->isSlotBeingRead (0));
+        }
+
         quits = 0;
         guard->setWaitTime (30000);
 
         sim.setResponding (false);
         const auto modules = inModel ([] (const QORSynth& s)
                                       { return s.getSlot (0)->patch->polySection.modules.size(); });
-        ASSERT_GE (editor->addModule (0, 0, QORSectionLocation::poly, 7, 0, 30), 0);
+        ASSERT_GE (editor->addModule (0, 0, QORSectionLocation::poly, 7, 0, 30), 0) << logLines.lines.joinIntoString ("\n");
         const auto edit = guard->describeUnconfirmed();
         ASSERT_NE (edit, "");
 
