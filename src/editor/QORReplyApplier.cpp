@@ -168,8 +168,17 @@ void QORReplyApplier::applySettings (const QORReceiveMessage& message)
     const auto& m = as<QORSynthSettingMessage> (message);
     auto& synth = *editor.synth;
 
-    applySettingsFields (synth, m);
-    editor.synthSettingsUnreadFor = nullptr;
+    // A late answer the instrument's panel has changed the settings of since
+    // brings which slots are switched on and selected alone.
+    if (m.settingsOld)
+    {
+        log (message, "settings older than the panel's report; only the slots taken");
+    }
+    else
+    {
+        applySettingsFields (synth, m);
+        editor.synthSettingsUnreadFor = nullptr;
+    }
 
     auto active = m.slotActive;
     auto selected = m.selectedSlot;

@@ -67,7 +67,6 @@ QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& mes
         case QORMessageType::synthSettingsUpdate:
             QORReplyApplier::applySettingsFields (synth, as<QORSynthSettingsUpdateMessage> (message));
             editor.synthSettingsUnreadFor = nullptr;
-            editor.slotChoices->settingsReported();
             break;
 
         case QORMessageType::voiceCount:

@@ -17,13 +17,6 @@ void QORSlotChoices::forget() noexcept
     heldActive.fill (none);
 }
 
-void QORSlotChoices::settingsReported() noexcept
-{
-    // Choices still waiting for the settings to be read are not touched.
-    if (answerMayComeLate)
-        forget();
-}
-
 void QORSlotChoices::noteSelection (int slot) noexcept
 {
     if (answerMayComeLate)

@@ -58,11 +58,6 @@ public:
     */
     void noteActivation (const std::array<bool, QORSynth::numSlots>& active) noexcept;
 
-    /** The instrument reported its settings changed: the late answer is now
-        old and will not be taken, and nothing more need go over it.
-    */
-    void settingsReported() noexcept;
-
     /** The frame that switches the slots on as the flags say. */
     static QORSendMessage::Ptr activationOf (const std::array<bool, QORSynth::numSlots>& active);
 

@@ -242,6 +242,7 @@ void QORConnectSequence::noteAnswered (int requestType)
     {
         settingsRetries = 0;
         settingsGivenUp = false;
+        settingsReportedSince = false;
     }
 }
 
@@ -295,6 +296,7 @@ void QORConnectSequence::reset()
     pageRetries = 0;
     settingsRetries = 0;
     settingsGivenUp = false;
+    settingsReportedSince = false;
     patchRequestRetries = 0;
     memoryAnswersDue.clear();
     placeRequests.clear();

@@ -91,17 +91,33 @@ public:
     /** Why the settings could not be read, not yet told (emptied). */
     juce::String takeSettingsNotRead() { return std::exchange (settingsNotRead, {}); }
 
-    /** Whether a settings dump that no request awaits is the late answer to
-        the request given up: no settings of the instrument's are in the model
-        then (the slots the musician chose since go over it in the editor).
+    /** What a settings dump that no request awaits is. After the request was
+        given up, the late answer to it: no settings of the instrument's are
+        in the model then (the slots the musician chose since go over it in
+        the editor). Once the instrument reported its settings changed on its
+        panel, the answer's settings are old, but which slots are switched on
+        and selected, which that report does not carry, is still only in it.
         Emptied.
     */
-    bool takeLateSettings() noexcept { return std::exchange (settingsGivenUp, false); }
+    enum class LateSettings
+    {
+        none,
+        whole,
+        slotsOnly
+    };
+
+    LateSettings takeLateSettings() noexcept
+    {
+        if (! std::exchange (settingsGivenUp, false))
+            return LateSettings::none;
+
+        return std::exchange (settingsReportedSince, false) ? LateSettings::slotsOnly : LateSettings::whole;
+    }
 
     /** The instrument reported settings changed on its panel: the model holds
-        them, and the musician may change them since; a late answer is old now.
+        them, and the musician may change them since.
     */
-    void noteSettingsReported() noexcept { settingsGivenUp = false; }
+    void noteSettingsReported() noexcept { settingsReportedSince = settingsGivenUp; }
 
     //==============================================================================
     /** A store or a delete in memory was written: its answer is due. */
@@ -137,6 +153,7 @@ private:
     static constexpr int maxRetries = 1; // a second time-out in a row; a third would lose the link
     juce::String settingsNotRead;        // why the settings could not be read, not yet told
     bool settingsGivenUp = false;        // and no settings came since
+    bool settingsReportedSince = false;  // the panel changed them since they were given up
 
     // Stores and deletes written whose answer (a page of names, a delete
     // response) has not come yet, oldest first, and the page requests that

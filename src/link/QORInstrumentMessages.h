@@ -69,6 +69,10 @@ public:
     std::array<bool, 4> slotActive {};
     int selectedSlot = 0;
     std::array<int, 4> voiceCounts {};
+
+    // Set by the link on a late answer whose settings the instrument's panel
+    // has changed since: only the slots switched on and selected are news.
+    bool settingsOld = false;
 };
 
 /** A change of the global settings made on the instrument. */

@@ -902,9 +902,20 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
             popFront (reports);
             timeoutsInARow = 0;
         }
-        else if (type == QORMessageType::synthSetting && connectSequence.takeLateSettings())
+        else if (const auto late = type == QORMessageType::synthSetting ? connectSequence.takeLateSettings() : QORConnectSequence::LateSettings::none;
+                 late != QORConnectSequence::LateSettings::none)
         {
-            log ("the global settings given up came late; taken");
+            if (late == QORConnectSequence::LateSettings::slotsOnly)
+            {
+                if (auto* settings = dynamic_cast<QORSynthSettingMessage*> (message))
+                    settings->settingsOld = true;
+
+                log ("the global settings given up came late, after the panel changed them; the slots switched on and selected taken");
+            }
+            else
+            {
+                log ("the global settings given up came late; taken");
+            }
         }
         else if (type != QORMessageType::iAm && type != QORMessageType::newPatchInSlot)
         {

@@ -202,8 +202,9 @@ public:
         thread. Returns false for a dump of a slot read or the global settings,
         or an acknowledgement that opens or closes a read, that no request
         awaits (late, or a copy): it is not the instrument's answer to anything
-        asked now. Settings that come after their request was given up, with
-        no settings reported since, are the late answer and taken.
+        asked now. Settings that come after their request was given up are
+        the late answer and taken; with settings reported since, only for the
+        slots switched on and selected (marked settingsOld).
     */
     bool handleReply (QORReceiveMessage* message);
 
@@ -215,8 +216,8 @@ public:
 
     /** A report of a change made on the instrument arrived, of this type: the
         link is alive (delays the keep-alive) but the pacing is not affected; a
-        settings update makes a late answer to a settings request given up old.
-        MIDI input thread.
+        settings update makes the settings of a late answer to a settings request
+        given up old. MIDI input thread.
     */
     void noteReport (int type = 0);
 

@@ -223,21 +223,30 @@ TEST_F (AnswerFaults, SettingsWhoseAnswerIsLostOrDamagedAreAskedAgainOrTheMusici
     }
 }
 
-TEST_F (AnswerFaults, SettingsThatComeAfterTheyWereGivenUpAreTakenUnlessThePanelChangedThemSince)
+TEST_F (AnswerFaults, SettingsThatComeAfterTheyWereGivenUpAreTakenUnderWhatChangedSince)
 {
     // The answer to the settings asked for at the connect comes after the
-    // link gave it up (its copy placed here once the musician was told).
+    // link gave it up (its copy placed here once the musician was told). What
+    // changed before it arrived is newer than it, and stays.
+    enum class First
+    {
+        nothing,
+        panelSettings, // settings changed on the instrument's panel
+        panelSlots,    // a slot selected and one switched on on the panel
+        musicianSlots  // the same, by the musician
+    };
+
     struct Case
     {
         const char* name;
-        bool panelFirst;  // the instrument reported settings changed on its panel before it
-        bool chosenFirst; // the musician selected a slot and switched one on before it
+        First first;
     };
 
     const Case cases[] = {
-        { "the late answer alone", false, false },
-        { "the late answer after a change on the panel", true, false },
-        { "the late answer after the musician chose slots", false, true },
+        { "the late answer alone", First::nothing },
+        { "the late answer after settings changed on the panel", First::panelSettings },
+        { "the late answer after slots chosen on the panel", First::panelSlots },
+        { "the late answer after the musician chose slots", First::musicianSlots },
     };
 
     auto asked = sim.getSettings();
@@ -255,7 +264,7 @@ TEST_F (AnswerFaults, SettingsThatComeAfterTheyWereGivenUpAreTakenUnlessThePanel
         ASSERT_TRUE (toldSince (since, "global settings could not be read").isNotEmpty()) << problems.all();
         ASSERT_TRUE (editor.areSynthSettingsUnread());
 
-        if (c.panelFirst)
+        if (c.first == First::panelSettings)
         {
             auto panel = asked;
             panel.midiClockBpm = 150;
@@ -265,7 +274,17 @@ TEST_F (AnswerFaults, SettingsThatComeAfterTheyWereGivenUpAreTakenUnlessThePanel
                                     { return ! editor.areSynthSettingsUnread(); }));
         }
 
-        if (c.chosenFirst)
+        if (c.first == First::panelSlots)
+        {
+            sim.activateSlotsOnPanel ({ { true, false, false, true } });
+            sim.selectSlotOnPanel (2);
+            ASSERT_TRUE (waitUntil ([this]
+                                    {
+                                        const juce::ScopedLock sl (editor.lock);
+                                        return editor.synth->selectedSlot == 2 && editor.synth->getSlot (3)->active; }));
+        }
+
+        if (c.first == First::musicianSlots)
         {
             editor.setSlotActive (3, true);
             editor.selectSlot (2);
@@ -273,8 +292,6 @@ TEST_F (AnswerFaults, SettingsThatComeAfterTheyWereGivenUpAreTakenUnlessThePanel
             ASSERT_EQ (sim.getSettings().selectedSlot, 2);
         }
 
-        // Made before the choices above reached the instrument, it is older
-        // than they are: the slots they chose stay chosen.
         sim.sendStrayFrame (qorsim::frames::settingsDump (asked));
 
         // An answered edit behind it: the late answer has been handled.
@@ -291,18 +308,13 @@ TEST_F (AnswerFaults, SettingsThatComeAfterTheyWereGivenUpAreTakenUnlessThePanel
         EXPECT_EQ (model.midiClockBpm, sim.getSettings().midiClockBpm);
         EXPECT_EQ (model.name, sim.getSettings().name);
 
-        // The panel's report does not say which slots are on, and makes the
-        // late answer, which did, old.
-        if (c.panelFirst)
-            continue;
-
         const juce::ScopedLock sl (editor.lock);
         EXPECT_EQ (editor.synth->selectedSlot, sim.getSettings().selectedSlot);
 
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ (editor.synth->getSlot (i)->active, sim.getSettings().slotActive[(size_t) i]) << "slot " << i;
 
-        if (c.chosenFirst)
+        if (c.first == First::panelSlots || c.first == First::musicianSlots)
         {
             EXPECT_EQ (editor.synth->selectedSlot, 2);
             EXPECT_TRUE (editor.synth->getSlot (3)->active);
