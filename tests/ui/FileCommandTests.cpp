@@ -363,17 +363,22 @@ TEST_F (FileCommands, WhileASlotIsReadAgainOpenAndSaveRefuseAndSaySo)
     // every other reply: each read of the slot comes out incomplete and the
     // slot is read again, for seconds, while no two replies in a row are lost
     // (which would count toward a lost link).
-    for (int skip = 0; skip < 100; ++skip)
+    const auto loadLosingEveryOtherReply = [this]
     {
-        qorsim::Fault lost;
-        lost.kind = qorsim::Fault::Kind::drop;
-        lost.skip = skip;
-        sim.addFault (lost);
-    }
+        for (int skip = 0; skip < 100; ++skip)
+        {
+            qorsim::Fault lost;
+            lost.kind = qorsim::Fault::Kind::drop;
+            lost.skip = skip;
+            sim.addFault (lost);
+        }
 
-    sim.loadPatchOnPanel (0, 0, 0);
-    ASSERT_TRUE (editortest::waitUntil ([this]
-                                        { return editor->isSlotBeingRead (0); }));
+        sim.loadPatchOnPanel (0, 0, 0);
+        return editortest::waitUntil ([this]
+                                      { return editor->isSlotBeingRead (0); });
+    };
+
+    ASSERT_TRUE (loadLosingEveryOtherReply());
 
     const auto patchBefore = editor->getSlotPatch (0);
     controller->openFile (0, realpatches::folder().getChildFile ("nordmicromodular/4pete.pch"));
@@ -386,21 +391,34 @@ TEST_F (FileCommands, WhileASlotIsReadAgainOpenAndSaveRefuseAndSaySo)
     // stands: as a musician would, close it and ask again.
     const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
 
-    while (! controller->getLastFailure().startsWith ("Save:") && juce::Time::getMillisecondCounter() < giveUpAt)
+    const juce::String refused ("Save: The patch of slot A is being read");
+
+    while (! controller->getLastFailure().startsWith (refused) && juce::Time::getMillisecondCounter() < giveUpAt)
     {
         while (uitest::closeDialog (0))
             ;
 
-        ASSERT_TRUE (editor->isSlotBeingRead (0)) << logLines.lines.joinIntoString ("\n");
+        // On a loaded machine every read may have given up before the command
+        // came (the slot then refuses as incomplete): the panel loads again.
+        if (! editor->isSlotBeingRead (0))
+        {
+            ASSERT_TRUE (loadLosingEveryOtherReply());
+            continue;
+        }
+
         controller->getCommandManager().invokeDirectly (QORMainController::savePatchCommand, false);
         ASSERT_TRUE (uitest::pumpPosted());
     }
 
-    EXPECT_TRUE (controller->getLastFailure().startsWith ("Save: The patch of slot A is being read")) << controller->getLastFailure();
+    EXPECT_TRUE (controller->getLastFailure().startsWith (refused)) << controller->getLastFailure() << "\n"
+                                                                    << logLines.lines.joinIntoString ("\n");
     EXPECT_EQ (controller->getFileChooser(), nullptr);
     uitest::closeDialog (0);
 
     sim.clearFaults();
+
+    if (! editor->isSlotBeingRead (0))
+        sim.loadPatchOnPanel (0, 0, 0);
     EXPECT_TRUE (editortest::waitUntil ([this]
                                         { return ! editor->isSlotBeingRead (0) && slotMatches (0); },
                                         30000));

@@ -153,13 +153,15 @@ TEST_F (QuitGuard, ASilentInstrumentLeavesTheMusicianToChooseWithTheEditNamed)
         { "save the patches", QORQuitGuard::savePatches, true, true },
     };
 
-    ASSERT_TRUE (connect());
-
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         uitest::TempFolder temp;
+
+        // Each case on a link set up anew: one still counting the time-outs of
+        // the last case's silence may be lost in the middle of this one.
         sim.setResponding (true);
+        ASSERT_TRUE (connect());
         const auto caughtUp = [this]
         {
             return editor->connected.load() && editor->ready.load() && editortest::linkCaughtUp (*editor, sim, *device)
@@ -167,9 +169,9 @@ TEST_F (QuitGuard, ASilentInstrumentLeavesTheMusicianToChooseWithTheEditNamed)
         };
         ASSERT_TRUE (pumpUntil (caughtUp, 30000));
 
-        // The link may have been lost since the last case (on a loaded machine,
-        // before its slot was read back), with that case's edit unconfirmed: the
-        // slot then waits for the musician's choice, and takes the instrument's.
+        // The last case's edit was never confirmed: unless the link read the
+        // slot back before it went, the slot waits for the musician's choice,
+        // and takes the instrument's.
         if (editor->isSlotAwaitingChoice (0))
         {
             ASSERT_TRUE (editor->takeInstrumentPatch (0).wasOk());
