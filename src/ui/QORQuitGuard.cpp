@@ -2,13 +2,10 @@
 
 #include <utility>
 
-namespace
-{
-juce::String slotLetter (int slot)
+juce::String QORQuitGuard::slotLetter (int slot)
 {
     return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
 }
-} // namespace
 
 QORQuitGuard::QORQuitGuard (QOREditor& editorCore)
     : editor (editorCore)

@@ -132,6 +132,9 @@ public:
     static constexpr const char* waitingText = "Waiting for the instrument...";
 
 private:
+    /** "A" to "D". */
+    static juce::String slotLetter (int slot);
+
     /** Tells the guard which folder its browser shows. */
     class FolderWatch final : private juce::FileBrowserListener
     {

@@ -9,11 +9,6 @@
 
 namespace
 {
-juce::String slotLetter (int slot)
-{
-    return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
-}
-
 // The reader names a patch after its file: the file is named after the patch.
 juce::String fileNameFor (const juce::String& patchName)
 {

@@ -78,9 +78,8 @@ protected:
     void SetUp() override
     {
         buildModuleCatalogue();
-        ASSERT_TRUE (juce::File (QOR_STANDALONE_PROGRAM).existsAsFile());
-        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
-            << "the program opens a window: run the test under Xvfb";
+        const auto why = ProgramRun::whyItCannotRun();
+        ASSERT_TRUE (why.isEmpty()) << why;
     }
 
     ProgramRun::Options withControl (const juce::String& display = {}) const

@@ -8,6 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+juce::String ProgramRun::whyItCannotRun()
+{
+    if (! juce::File (QOR_STANDALONE_PROGRAM).existsAsFile())
+        return "the program is not built: " QOR_STANDALONE_PROGRAM;
+
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return "the program opens a window: run the test under Xvfb";
+
+    return {};
+}
+
 ProgramRun::ProgramRun (const Options& options)
 {
     int fds[2];

@@ -25,6 +25,11 @@ public:
 
     explicit ProgramRun (const Options& options);
 
+    /** Why the program cannot be run here (empty when it can): it is not
+        built, or there is no display for its window.
+    */
+    static juce::String whyItCannotRun();
+
     /** Kills the program if it still runs. */
     ~ProgramRun();
 

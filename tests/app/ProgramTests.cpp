@@ -113,9 +113,8 @@ protected:
     void SetUp() override
     {
         buildModuleCatalogue();
-        ASSERT_TRUE (juce::File (QOR_STANDALONE_PROGRAM).existsAsFile());
-        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
-            << "the program opens a window: run the test under Xvfb";
+        const auto why = ProgramRun::whyItCannotRun();
+        ASSERT_TRUE (why.isEmpty()) << why;
     }
 
     /** Runs the program until it quits by itself once the link is ready. */

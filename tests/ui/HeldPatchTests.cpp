@@ -73,7 +73,14 @@ struct HeldPatches : ControllerFixture
         return held;
     }
 
-    /** Waits for the box of this title, closing (as answered) any other that stands before it. */
+    /** A patch named "Stored Lead" at memory place 0/7, for the panel to load. */
+    void storeALeadAtPlaceSeven()
+    {
+        auto stored = editortest::realPatch ("nordmicromodular/4pete.pch");
+        stored.name = "Stored Lead";
+        sim.setMemoryPatch (0, 7, stored);
+    }
+
     /** Answers the file chooser standing as the musician would: the folder
         shown set to `folder`, a name typed over the one proposed (unless
         empty), and its Save button clicked. @returns the file it chose.
@@ -290,9 +297,7 @@ TEST_F (HeldPatches, AQuestionClosedWithoutAnAnswerIsAskedAgainAndTheSlotNeverSt
 
 TEST_F (HeldPatches, APatchLoadedOnThePanelIntoTheAskedAboutSlotIsToldAndOffersToSaveTheEditorsPatch)
 {
-    auto stored = editortest::realPatch ("nordmicromodular/4pete.pch");
-    stored.name = "Stored Lead";
-    sim.setMemoryPatch (0, 7, stored);
+    storeALeadAtPlaceSeven();
     ASSERT_TRUE (connectAndShow());
     const auto modulesBefore = polyModules (1);
 
@@ -368,9 +373,7 @@ TEST_F (HeldPatches, AnAnswerGivenWhileTheInstrumentIsAwayIsKeptToldUnderATitleO
 
 TEST_F (HeldPatches, SavePatchInTheLoadedOnTheInstrumentBoxWritesTheEditorsPatchAsFileSaveDoes)
 {
-    auto stored = editortest::realPatch ("nordmicromodular/4pete.pch");
-    stored.name = "Stored Lead";
-    sim.setMemoryPatch (0, 7, stored);
+    storeALeadAtPlaceSeven();
     ASSERT_TRUE (connectAndShow());
     const auto modulesBefore = polyModules (1);
 
