@@ -445,6 +445,10 @@ TEST_F (HeldPatches, SavePatchInTheLoadedOnTheInstrumentBoxWritesTheEditorsPatch
         uitest::closeDialog (0);
     }
 
+    // The slot takes the instrument's patch once its read has come whole.
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return ! editor->isSlotBeingRead (1) && slotMatches (1); },
+                                    30000));
     EXPECT_EQ (editor->getSlotPatch (1)->name, juce::String ("Stored Lead"));
 }
 
