@@ -193,3 +193,58 @@ TEST_F (PanelDuringConnect, AChangeMadeWhileTheQuestionStandsBeforeTheLinkIsRead
         EXPECT_FALSE (editor.isSlotHeld (0));
     }
 }
+
+TEST_F (PanelDuringConnect, AChangeToASlotHoldingOnlyTheMusiciansPatchIsToldAndComesWithTheInstrumentsPatchTaken)
+{
+    connectWithRealPatches();
+    const auto turn = turnOf (sim.getSlotPatch (0));
+    ASSERT_GE (turn.module, 0);
+
+    sim.setResponding (false);
+    ASSERT_GE (editor.addModule (0, editor.getSynth()->getSlot (0)->patchId, QORSectionLocation::poly, 7, 0, 30), 0);
+    const auto held = editor.getSlotPatch (0);
+    const auto heldName = held->name;
+    const auto heldValue = valueIn (held, turn);
+    waitForLoss();
+
+    // Every cable dump of every read (three of each slot) is lost: no whole
+    // patch of the instrument's waits beside the musician's.
+    qorsim::Fault fault;
+    fault.kind = qorsim::Fault::Kind::drop;
+    fault.requestKind = 0x53;
+    fault.count = 4 * 3 * 2;
+    sim.addFault (fault);
+    bringBack();
+    ASSERT_TRUE (waitUntil ([this]
+                            { return sim.getNumPendingFaults() == 0; },
+                            30000));
+    ASSERT_TRUE (waitForQueue (30000));
+    ASSERT_TRUE (waitUntil ([this]
+                            { return editor.isSlotAwaitingChoice (0); }));
+
+    playOnPanel (turn, "Panel Name");
+    auto told = [this]
+    {
+        return getLog().joinIntoString ("\n").contains ("QORPatchTitleChangeMessage for slot 0 (patch id "
+                                                        + juce::String (sim.getPatchId (0))
+                                                        + "): the slot holds the editor's patch");
+    };
+    ASSERT_TRUE (waitUntil (told)) << getLog().joinIntoString ("\n");
+
+    // The musician's patch is as they left it.
+    EXPECT_EQ (editor.getSlotPatch (0), held);
+    EXPECT_EQ (valueIn (held, turn), heldValue);
+    {
+        const juce::ScopedLock sl (editor.lock);
+        EXPECT_EQ (held->name, heldName);
+    }
+
+    // Taken, the instrument's patch is read whole with the change.
+    ASSERT_TRUE (editor.takeInstrumentPatch (0).wasOk());
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.isSlotBeingRead (0) && ! editor.isSlotHeld (0); },
+                            30000));
+    expectSlotInstrumentEqual (0);
+    EXPECT_EQ (modelPatch (0).name, juce::String ("Panel Name"));
+    EXPECT_EQ (valueIn (editor.getSlotPatch (0), turn), turn.value);
+}
