@@ -165,10 +165,7 @@ void QOREditor::resetConnection()
         protocol->addListener (this);
 
         if (logOutput != nullptr)
-        {
-            protocol->getSender().setLog (logOutput);
-            protocol->getReceiver().setLog (logOutput);
-        }
+            protocol->setLog (logOutput);
     }
 
     // The retired front is stopped; destroying it waits for nothing.
@@ -319,10 +316,7 @@ void QOREditor::setLog (std::function<void (const juce::String&)> newLog)
     logOutput = std::move (newLog);
 
     if (logOutput != nullptr)
-    {
-        protocol->getSender().setLog (logOutput);
-        protocol->getReceiver().setLog (logOutput);
-    }
+        protocol->setLog (logOutput);
 }
 
 void QOREditor::log (const juce::String& line) const

@@ -81,6 +81,8 @@ void QORHeldPatches::replaceHeld (QORSynth& synth, const Slot& s, QORPatch::Ptr 
     if (isSamePatch (held, s.heldPatchId, *read, target->patchId))
         read->notes = held.notes;
 
+    read->name = nameAfterRead (held.name, read->name);
+
     // Counted by the settings and voice reports, which no slot read repeats.
     read->currentVoices = held.currentVoices;
     synth.replaceSlotPatch (slot, read, target->patchId);
@@ -236,6 +238,11 @@ bool QORHeldPatches::isHeld (int slot) const noexcept
     return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slots[(size_t) slot].held;
 }
 
+bool QORHeldPatches::holdsOnlyMusiciansPatch (int slot) const noexcept
+{
+    return isUnsettled (slot) && slots[(size_t) slot].read == nullptr && slots[(size_t) slot].offered == nullptr;
+}
+
 bool QORHeldPatches::isReadingIntoOwnPatch (int slot) const noexcept
 {
     return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slots[(size_t) slot].read != nullptr;
@@ -252,4 +259,10 @@ bool QORHeldPatches::isSamePatch (const QORPatch& held, int heldPatchId, const Q
 
     return moduleLayout (held, QORSectionLocation::poly) == moduleLayout (read, QORSectionLocation::poly)
            && moduleLayout (held, QORSectionLocation::common) == moduleLayout (read, QORSectionLocation::common);
+}
+
+juce::String QORHeldPatches::nameAfterRead (const juce::String& editorName, const juce::String& instrumentName,
+                                            bool sevenBitOnly)
+{
+    return QORPatchEncoder::heldName (editorName, sevenBitOnly) == instrumentName ? editorName : instrumentName;
 }

@@ -28,6 +28,9 @@
     arrives; changes reported from the instrument's panel meanwhile land in
     the instrument's patch, never in the held one.
 
+    The instrument keeps names cut to what it holds: a read that brings the
+    held patch's name as the instrument holds it leaves the name whole.
+
     The instrument keeps no notes: a read brings none. When the whole read
     brings back the patch the slot held, the held notes go with it; a patch
     the instrument got since (a new patch id, another name) starts without.
@@ -131,6 +134,13 @@ public:
     */
     bool isHeld (int slot) const noexcept;
 
+    /** The slot is unsettled and no patch of the instrument's is read into or
+        waits beside the musician's: a change on the instrument's panel has no
+        patch of its own to land in. The read made before the instrument's
+        patch can be taken brings it.
+    */
+    bool holdsOnlyMusiciansPatch (int slot) const noexcept;
+
     /** True while a read of the slot fills a patch of its own. */
     bool isReadingIntoOwnPatch (int slot) const noexcept;
 
@@ -140,6 +150,15 @@ public:
         by the same modules under the same indices.
     */
     static bool isSamePatch (const QORPatch& held, int heldPatchId, const QORPatch& read, int readPatchId);
+
+    /** The name a patch keeps when the instrument tells it instrumentName: the
+        editor's whole name when that is the editor's as the instrument tells
+        it (cut to 16 characters, '?' for what a byte cannot carry, and with
+        sevenBitOnly, as a report of a rename on its panel does, for every
+        character beyond ASCII), else the instrument's.
+    */
+    static juce::String nameAfterRead (const juce::String& editorName, const juce::String& instrumentName,
+                                       bool sevenBitOnly = false);
 
 private:
     struct Slot

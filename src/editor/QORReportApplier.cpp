@@ -1,6 +1,7 @@
 #include "QORReportApplier.h"
 
 #include "QOREditor.h"
+#include "QORHeldPatches.h"
 #include "QORReplyApplier.h"
 #include "QORSlotChoices.h"
 
@@ -46,6 +47,25 @@ QORSlot* QORReportApplier::slotFor (const QORReceiveMessage& message, bool sameP
     }
 
     return slot;
+}
+
+QORPatch* QORReportApplier::patchFor (const QORReceiveMessage& message, bool samePatchIdRequired)
+{
+    auto* slot = slotFor (message, samePatchIdRequired);
+
+    if (slot == nullptr)
+        return nullptr;
+
+    // The musician's patch is theirs: the instrument's is read whole before
+    // the slot can take it, and that read brings the change.
+    if (editor.heldPatches->holdsOnlyMusiciansPatch (slot->index))
+    {
+        log (message, "the slot holds the editor's patch, with edits the instrument never confirmed, and the instrument's "
+                      "is read whole before the slot can take it; not applied to the editor's");
+        return nullptr;
+    }
+
+    return editor.getPatchBeingRead (slot->index);
 }
 
 QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& message)
@@ -109,8 +129,11 @@ QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& mes
         case QORMessageType::morphRangeChange: applyMorphRange (message); break;
 
         case QORMessageType::patchTitleChange:
-            if (auto* slot = slotFor (message, false))
-                editor.getPatchBeingRead (slot->index)->name = as<QORPatchTitleChangeMessage> (message).name;
+            if (auto* patch = patchFor (message, false))
+            {
+                // The report's data bytes carry seven bits a character.
+                patch->name = QORHeldPatches::nameAfterRead (patch->name, as<QORPatchTitleChangeMessage> (message).name, true);
+            }
             break;
 
         default:
@@ -122,13 +145,13 @@ QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& mes
 
 void QORReportApplier::applyKnobAssignment (const QORReceiveMessage& message)
 {
-    auto* slot = slotFor (message, false);
+    auto* target = patchFor (message, false);
 
-    if (slot == nullptr)
+    if (target == nullptr)
         return;
 
     const auto& m = as<QORKnobAssignmentMessage> (message);
-    auto& patch = *editor.getPatchBeingRead (slot->index);
+    auto& patch = *target;
     const auto location = m.getLocation();
 
     switch (m.kind)
@@ -203,13 +226,13 @@ void QORReportApplier::applyLights (const QORReceiveMessage& message)
 
 QORReportApplier::KnobCall QORReportApplier::applyKnobChange (const QORReceiveMessage& message)
 {
-    auto* slot = slotFor (message, true);
+    auto* target = patchFor (message, true);
 
-    if (slot == nullptr)
+    if (target == nullptr)
         return {};
 
     const auto& m = as<QORKnobChangeMessage> (message);
-    auto& patch = *editor.getPatchBeingRead (slot->index);
+    auto& patch = *target;
     auto* parameter = patch.findParameter (m.getLocation(), m.module, m.parameter);
 
     if (parameter == nullptr)
@@ -232,20 +255,20 @@ QORReportApplier::KnobCall QORReportApplier::applyKnobChange (const QORReceiveMe
     // The host follows whether or not the value changed; the pedal, aftertouch
     // and on/off records (18..22) are no front-panel knobs.
     if (juce::isPositiveAndBelow (parameter->knobIndex, QORKnobAssignment::panelKnobs))
-        return { slot->index, parameter->knobIndex, value };
+        return { message.getSlot(), parameter->knobIndex, value };
 
     return {};
 }
 
 void QORReportApplier::applyMorphRange (const QORReceiveMessage& message)
 {
-    auto* slot = slotFor (message, false);
+    auto* target = patchFor (message, false);
 
-    if (slot == nullptr)
+    if (target == nullptr)
         return;
 
     const auto& m = as<QORMorphRangeChangeMessage> (message);
-    auto& patch = *editor.getPatchBeingRead (slot->index);
+    auto& patch = *target;
     auto* assignment = patch.morphMap.findAssignment (m.getLocation(), m.module, m.parameter);
 
     if (assignment == nullptr)

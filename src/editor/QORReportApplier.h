@@ -16,7 +16,11 @@ class QORReceiveMessage;
     and still shows the patch it held, a change to the patch lands in the
     patch the read fills, which will replace the held one; so does one that
     comes while the instrument's patch, read whole, waits beside a held one
-    for the musician's choice. A report naming a slot,
+    for the musician's choice; one for a slot that holds the musician's patch
+    with edits never confirmed and no patch of the instrument's beside it is
+    logged and left to the read made before the instrument's can be taken.
+    A rename that the instrument holds as it holds the editor's name (cut to
+    16 characters) leaves the editor's name whole. A report naming a slot,
     module or parameter that is not there changes nothing and is logged.
 
     Runs on the MIDI input thread with QORMIDI::lock and the editor's model
@@ -44,6 +48,11 @@ private:
         report must carry the slot's patch id and does not.
     */
     QORSlot* slotFor (const QORReceiveMessage& message, bool samePatchIdRequired);
+
+    /** The patch the report's change lands in, or nullptr (logged): no such
+        slot, another patch id, or a slot that holds only the musician's patch.
+    */
+    QORPatch* patchFor (const QORReceiveMessage& message, bool samePatchIdRequired);
 
     void applyKnobAssignment (const QORReceiveMessage& message);
     void applyLights (const QORReceiveMessage& message);

@@ -4,7 +4,10 @@
 #include "QORPatchModificationEncoder.h"
 
 QORProtocol::QORProtocol (QORMIDI& m, QORProtocolMessageSender::Timing timing)
-    : midi (m), sender (m, timing)
+    : midi (m),
+      logLimiter ([] (const juce::String& line)
+                  { juce::Logger::writeToLog (line); }),
+      sender (m, timing)
 {
     receiver.addListener (this);
     sender.addListener (this);
@@ -23,6 +26,13 @@ void QORProtocol::stop()
     // Once this returns no delivery is in progress and none will come.
     midi.removeListener (this);
     sender.stop();
+}
+
+void QORProtocol::setLog (std::function<void (const juce::String&)> newLog)
+{
+    logLimiter.setSink (newLog);
+    sender.setLog (newLog);
+    receiver.setLog (std::move (newLog));
 }
 
 void QORProtocol::addListener (Listener* listener)
@@ -67,8 +77,16 @@ void QORProtocol::messageReceived (QORReceiveMessage* message)
 
 void QORProtocol::spontaneousMessageReceived (QORReceiveMessage* message)
 {
-    if (! connected || ! ready)
+    // Lights and meters stream several times a second and describe no state
+    // to keep: one dropped goes without a line, which would drown the log.
+    if (! connected)
+    {
+        if (message->getType() != QORMessageType::lights)
+            logLimiter.write ("Link: " + juce::String (message->getClassName()) + " for slot " + juce::String (message->getSlot())
+                              + " came before the instrument answered the handshake; dropped, the reads that follow bring "
+                                "what it changed");
         return;
+    }
 
     sender.noteReport (message->getType());
     listeners.call ([message] (Listener& l)

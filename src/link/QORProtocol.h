@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QORLogLimiter.h"
 #include "QORMIDI.h"
 #include "QORProtocolMessageReceiver.h"
 #include "QORProtocolMessageSender.h"
@@ -15,8 +16,11 @@
     and keeps the link's two flags: connected (the instrument answered the
     handshake) and ready (the initial reads are done). Replies reach the
     listeners once the sender has matched them and only while the link is
-    connected; reports of changes made on the instrument only while it is
-    connected and ready.
+    connected; reports of changes made on the instrument from the moment it
+    is connected, also while the initial reads go on: a slot read whole
+    before the link is ready would otherwise keep the state it had when read.
+    A report that comes before the handshake is logged and dropped: the reads
+    that follow it bring what it changed.
 
     A lost link (the sender's three reply time-outs in a row) is reported as
     connectionStateChanged (false); both flags drop, the sender goes back to the
@@ -42,7 +46,7 @@ public:
         */
         virtual void messageReceived (QORReceiveMessage* message) = 0;
 
-        /** A change made on the instrument, while connected and ready. MIDI input
+        /** A change made on the instrument, while connected. MIDI input
             thread, QORMIDI::lock held; the message is valid only during the call.
         */
         virtual void spontaneousMessageReceived (QORReceiveMessage* message) = 0;
@@ -118,6 +122,11 @@ public:
     */
     void removeListener (Listener* listener);
 
+    /** Where the log lines of the front, the parser and the sender go
+        (juce::Logger by default); before frames arrive.
+    */
+    void setLog (std::function<void (const juce::String&)> newLog);
+
     /** Starts the sender thread. */
     void start() { sender.start(); }
 
@@ -168,6 +177,7 @@ private:
     void settingsUnread (const juce::String& why) override;
 
     QORMIDI& midi;
+    QORLogLimiter logLimiter;
     std::atomic<bool> connected { false };
     std::atomic<bool> ready { false };
     QORListenerList<Listener> listeners;

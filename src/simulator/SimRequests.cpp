@@ -18,6 +18,9 @@ bool isLocation (int location)
 //==============================================================================
 void SimulatedInstrument::handleRequest (int slot, const Record& r)
 {
+    if (beforeAnswer != nullptr)
+        beforeAnswer (slot, r.kind);
+
     const auto& d = r.data;
     const auto& patch = slots[(size_t) slot];
     const auto id = patchIds[(size_t) slot];

@@ -235,6 +235,12 @@ bool SimulatedInstrument::hasProcessedEverythingReceived() const
 }
 
 //==============================================================================
+void SimulatedInstrument::setBeforeAnswer (std::function<void (int, int)> action)
+{
+    const juce::ScopedLock sl (stateLock);
+    beforeAnswer = std::move (action);
+}
+
 void SimulatedInstrument::turnKnob (int slot, int location, int module, int parameter, int value)
 {
     const juce::ScopedLock sl (stateLock);

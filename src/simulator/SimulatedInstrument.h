@@ -8,6 +8,7 @@
 #include "link/QORVirtualMidiDevice.h"
 
 #include <deque>
+#include <functional>
 
 /*  The simulated instrument: it sits at the far end of a virtual MIDI pair and
     plays the instrument's side of every exchange.
@@ -111,6 +112,13 @@ public:
 
     /** Drops the faults not yet spent (a reply already delayed still comes late). */
     void clearFaults();
+
+    /** Calls action (the slot, the request's record kind) on the instrument's
+        thread as it takes each request, before it answers: what a test does on
+        the panel from there comes at that very point of an exchange (the
+        panel functions below may be called from it). nullptr for none.
+    */
+    void setBeforeAnswer (std::function<void (int slot, int requestKind)> action);
 
     /** Streams LED reports for slot A every intervalMs (0 stops the stream). */
     void streamLights (double intervalMs);
@@ -225,6 +233,7 @@ private:
     int pageSize = 16;
     bool pagesWithoutNext = false;
     std::vector<Fault> faults;
+    std::function<void (int, int)> beforeAnswer;
     double lightInterval = 0.0;
     int lightPhase = 0;
     // The last reply sent, and when its delivery to the system began: pacing
