@@ -193,10 +193,10 @@ void QOREditor::selectSlot (int slot)
 
     synth->selectedSlot = slot;
     synth->getSlot (slot)->selected = true;
-    outage->noteSlotsChosen (*synth);
+    outage->noteSelection (slot);
     noteModelChanged();
 
-    if (connected.load() && slotChoices->mustWait())
+    if (mustHoldSlotChoice (slotChoices->mustWait()))
     {
         slotChoices->holdSelection (slot);
         log ("select slot " + juce::String (slot) + ": sent once the instrument's settings are read");
@@ -217,16 +217,27 @@ void QOREditor::setSlotActive (int slot, bool active)
 
     const juce::ScopedLock sl (lock);
 
-    synth->getSlot (slot)->active = active;
+    auto* s = synth->getSlot (slot);
+    const auto wasActive = s->active;
+    s->active = active;
     synth->notifySynthChanged();
-    outage->noteSlotsChosen (*synth);
+    outage->noteActive (slot, active);
     noteModelChanged();
 
     // The frame names every slot: until the settings of the instrument that
-    // answered say which it has on, the others' flags in the model are not its own.
-    if (connected.load() && slotChoices->mustWait())
+    // answered say which it has on, the others' flags in the model are not its
+    // own. Settings given up are asked for again.
+    if (mustHoldSlotChoice (slotChoices->activationMustWait()))
     {
-        slotChoices->holdActive (slot, active);
+        slotChoices->holdActive (slot, active, wasActive);
+
+        if (auto ask = connected.load() ? slotChoices->askAgainForSwitches() : nullptr)
+        {
+            protocol->getSender().enqueue (ask);
+            log ("activate slot " + juce::String (slot) + ": the instrument's settings are asked for again; sent once they are read");
+            return;
+        }
+
         log ("activate slot " + juce::String (slot) + ": sent once the instrument's settings are read");
         return;
     }
@@ -238,6 +249,17 @@ void QOREditor::setSlotActive (int slot, bool active)
 
     protocol->getSender().enqueue (QORSlotChoices::activationOf (flags));
     slotChoices->noteActivation (flags);
+}
+
+bool QOREditor::mustHoldSlotChoice (bool settingsLacked) const
+{
+    // A link that is away drops what is queued at its next handshake: the
+    // choice is held until the instrument answers again and its settings, read
+    // anew, are known, and goes over them.
+    if (linkWasUp && ! connected.load())
+        return true;
+
+    return connected.load() && settingsLacked;
 }
 
 //==============================================================================
@@ -536,17 +558,44 @@ void QOREditor::editsSuperseded (const juce::String& what)
 
 void QOREditor::settingsUnread (const juce::String& why)
 {
+    QORSlotChoices::GivenUp givenUp;
+
     {
         const juce::ScopedLock sl (lock);
-        synthSettingsUnreadFor = synth.get();
+        givenUp = slotChoices->settingsGivenUp();
 
-        // The slots the musician chose meanwhile go as the model has them.
-        for (auto& message : slotChoices->settingsGivenUp (*synth))
+        if (! givenUp.askedAgain)
+            synthSettingsUnreadFor = synth.get();
+
+        // The slot selected meanwhile goes; a switch held asks for the settings again.
+        for (auto& message : givenUp.toSend)
             protocol->getSender().enqueue (message);
+
+        // Not made: the slot shows again what it showed before the click.
+        for (const auto& r : givenUp.refused)
+        {
+            synth->getSlot (r.slot)->active = r.wasActive;
+            outage->noteActive (r.slot, r.wasActive);
+        }
+
+        if (! givenUp.refused.empty())
+        {
+            synth->notifySynthChanged();
+            noteModelChanged();
+        }
     }
 
-    reportProblem ("The instrument's global settings could not be read (" + why
-                   + "); they are not shown, and cannot be changed, until the link is set up again.");
+    // A slot switched on or off asks for them again: they may be read before the next connect.
+    if (! givenUp.askedAgain)
+        reportProblem ("The instrument's global settings could not be read (" + why
+                       + "); they are not shown, and cannot be changed, until they are read: at the next connect, "
+                         "or when a slot is switched on or off"
+                       + (givenUp.askingAgain ? " (they are asked for once more now, for the switch made meanwhile)." : "."));
+
+    for (const auto& r : givenUp.refused)
+        reportProblem ("Slot " + juce::String::charToString ((juce::juce_wchar) ('A' + r.slot)) + " was not switched "
+                       + (r.active ? "on" : "off") + ": which slots are on is in the instrument's global settings, which could "
+                       + "not be read, even when asked for again (" + why + "). Switch it again to ask once more.");
 }
 
 bool QOREditor::isLinkDown() const

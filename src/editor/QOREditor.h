@@ -142,12 +142,18 @@ public:
     void resetConnection();
 
     /** Makes slot 0..3 the instrument's selected slot and queues the selection.
-        Other values change nothing. Any thread.
+        While the link is away, or set up and the settings unread, the selection
+        is held and sent over the settings once read. Other values change
+        nothing. Any thread.
     */
     void selectSlot (int slot);
 
     /** Switches slot 0..3 on or off, tells the model listeners and queues the
-        activation mask. Other values change nothing. Any thread.
+        activation mask. While which slots the instrument has on is not known
+        (the link away, the settings unread or given up), the switch is held
+        and sent over the settings once read; given up, they are asked for
+        again, and should that fail too the switch is refused and told. Other
+        values change nothing. Any thread.
     */
     void setSlotActive (int slot, bool active);
 
@@ -610,6 +616,11 @@ private:
 
     /** Ends every read under way: a held patch stays, what a read filled goes. */
     void stopReads();
+
+    /** Whether a slot choice waits in QORSlotChoices: the link is away, or it
+        answers and lacks the settings the choice needs. Under `lock`.
+    */
+    bool mustHoldSlotChoice (bool settingsLacked) const;
 
     // Per slot, guarded by `lock`: see isSlotIncomplete.
     std::array<bool, QORSynth::numSlots> slotsIncomplete {};

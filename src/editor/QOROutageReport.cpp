@@ -62,17 +62,17 @@ void QOROutageReport::linkBack (const QORSynth& before)
             activeBefore[(size_t) i] = s->active;
 }
 
-void QOROutageReport::noteSlotsChosen (const QORSynth& now)
+void QOROutageReport::noteSelection (int slot)
 {
     // Before the return the model taken at linkBack holds the choice anyway.
-    if (! returned)
-        return;
+    if (returned && juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+        selectedBefore = slot;
+}
 
-    selectedBefore = now.selectedSlot;
-
-    for (int i = 0; i < QORSynth::numSlots; ++i)
-        if (auto* s = now.getSlot (i))
-            activeBefore[(size_t) i] = s->active;
+void QOROutageReport::noteActive (int slot, bool active)
+{
+    if (returned && juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+        activeBefore[(size_t) slot] = active;
 }
 
 juce::StringArray QOROutageReport::compare (const QORSynth& after)

@@ -28,10 +28,14 @@ public:
     /** The link has come back: the model the musician saw, before it is replaced. */
     void linkBack (const QORSynth& before);
 
-    /** The musician selected or switched slots on the link that came back,
-        before it was read whole: what the model holds now is their word.
+    /** The musician selected a slot on the link that came back, before it
+        was read whole: their word now. The model read anew does not know the
+        other slots yet, so only what was chosen is taken.
     */
-    void noteSlotsChosen (const QORSynth& now);
+    void noteSelection (int slot);
+
+    /** As noteSelection, for a slot switched on or off. */
+    void noteActive (int slot, bool active);
 
     /** The instrument has been read anew: what of the musician's word it does
         not hold, in words (empty when nothing). Forgets what it was given;

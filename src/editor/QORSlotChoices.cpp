@@ -4,30 +4,42 @@
 
 #include <algorithm>
 
+void QORSlotChoices::modelReplaced() noexcept
+{
+    // The new model's settings are read anew: what was noted against a late
+    // answer of the old one is older than them. Choices held still go over them.
+    settings = Settings::unread;
+    askedAgain = false;
+    answerMayComeLate = false;
+    notedSelection = none;
+    notedActive.fill (none);
+}
+
 void QORSlotChoices::reset() noexcept
 {
-    settingsKnown = false;
+    modelReplaced();
     forget();
 }
 
 void QORSlotChoices::forget() noexcept
 {
     answerMayComeLate = false;
-    heldSelection = none;
+    heldSelection = notedSelection = none;
     heldActive.fill (none);
+    notedActive.fill (none);
 }
 
 void QORSlotChoices::noteSelection (int slot) noexcept
 {
-    if (answerMayComeLate)
-        holdSelection (slot);
+    if (answerMayComeLate && juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+        notedSelection = slot;
 }
 
 void QORSlotChoices::noteActivation (const std::array<bool, QORSynth::numSlots>& active) noexcept
 {
     if (answerMayComeLate)
         for (size_t i = 0; i < active.size(); ++i)
-            heldActive[i] = active[i] ? 1 : 0;
+            notedActive[i] = active[i] ? 1 : 0;
 }
 
 void QORSlotChoices::holdSelection (int slot) noexcept
@@ -36,15 +48,43 @@ void QORSlotChoices::holdSelection (int slot) noexcept
         heldSelection = slot;
 }
 
-void QORSlotChoices::holdActive (int slot, bool active) noexcept
+void QORSlotChoices::holdActive (int slot, bool active, bool wasActive) noexcept
 {
-    if (juce::isPositiveAndBelow (slot, QORSynth::numSlots))
-        heldActive[(size_t) slot] = active ? 1 : 0;
+    if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+        return;
+
+    // A refusal puts back what the slot showed before the first click held.
+    if (heldActive[(size_t) slot] == none)
+        activeBeforeHeld[(size_t) slot] = wasActive;
+
+    heldActive[(size_t) slot] = active ? 1 : 0;
+}
+
+QORSendMessage::Ptr QORSlotChoices::askAgainForSwitches()
+{
+    const auto anyHeld = std::any_of (heldActive.begin(), heldActive.end(), [] (int a)
+                                      { return a != none; });
+
+    if (settings != Settings::givenUp || askedAgain || ! anyHeld)
+        return nullptr;
+
+    askedAgain = true;
+    return new QORSynthSettingsRequestMessage();
 }
 
 std::vector<QORSendMessage::Ptr> QORSlotChoices::settingsArrived (std::array<bool, QORSynth::numSlots>& active, int& selected)
 {
-    settingsKnown = true;
+    settings = Settings::known;
+
+    // Sent or reported since the settings were given up: the instrument holds
+    // it, and an answer that comes late was made before it.
+    for (size_t i = 0; i < notedActive.size(); ++i)
+        if (notedActive[i] != none)
+            active[i] = notedActive[i] == 1;
+
+    if (notedSelection != none)
+        selected = notedSelection;
+
     std::vector<QORSendMessage::Ptr> toSend;
     auto switched = false;
 
@@ -64,37 +104,47 @@ std::vector<QORSendMessage::Ptr> QORSlotChoices::settingsArrived (std::array<boo
         toSend.push_back (selectionOf (selected));
     }
 
-    // Choices noted since the settings were given up have been sent already.
-    if (answerMayComeLate)
-        toSend.clear();
-
     forget();
     return toSend;
 }
 
-std::vector<QORSendMessage::Ptr> QORSlotChoices::settingsGivenUp (const QORSynth& synth)
+QORSlotChoices::GivenUp QORSlotChoices::settingsGivenUp()
 {
-    settingsKnown = true;
-    answerMayComeLate = true;
-    std::vector<QORSendMessage::Ptr> toSend;
+    GivenUp result;
 
-    if (std::any_of (heldActive.begin(), heldActive.end(), [] (int a)
-                     { return a != none; }))
+    // The settings asked for again for the switches held could not be read either.
+    if (std::exchange (askedAgain, false))
     {
-        std::array<bool, QORSynth::numSlots> active {};
+        result.askedAgain = true;
 
         for (int i = 0; i < QORSynth::numSlots; ++i)
-            active[(size_t) i] = synth.getSlot (i)->active;
+            if (auto& held = heldActive[(size_t) i]; held != none)
+            {
+                result.refused.push_back ({ i, held == 1, activeBeforeHeld[(size_t) i] });
+                held = none;
+            }
 
-        toSend.push_back (activationOf (active));
-        noteActivation (active);
+        return result;
     }
 
-    // What is sent here stays noted: a late answer must not undo it.
-    if (heldSelection != none)
-        toSend.push_back (selectionOf (heldSelection));
+    settings = Settings::givenUp;
+    answerMayComeLate = true;
 
-    return toSend;
+    // A selection names one slot: it goes as the musician made it, and stays
+    // noted, so that a late answer does not undo it.
+    if (heldSelection != none)
+    {
+        result.toSend.push_back (selectionOf (heldSelection));
+        notedSelection = std::exchange (heldSelection, none);
+    }
+
+    if (auto ask = askAgainForSwitches())
+    {
+        result.toSend.push_back (ask);
+        result.askingAgain = true;
+    }
+
+    return result;
 }
 
 QORSendMessage::Ptr QORSlotChoices::activationOf (const std::array<bool, QORSynth::numSlots>& active)

@@ -554,7 +554,7 @@ void QORMainController::showConnectionLost()
     enqueueBox (std::move (box));
 }
 
-void QORMainController::showFailure (const juce::String& title, const juce::String& message)
+void QORMainController::showFailure (const juce::String& title, const juce::String& message, std::function<bool()> stillTrue)
 {
     lastFailure = title + ": " + message;
 
@@ -562,6 +562,7 @@ void QORMainController::showFailure (const juce::String& title, const juce::Stri
     box.kind = BoxKind::notice;
     box.title = title;
     box.message = message;
+    box.stillTrue = std::move (stillTrue);
     enqueueBox (std::move (box));
 }
 

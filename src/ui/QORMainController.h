@@ -138,8 +138,11 @@ public:
     void openFile (int slot, const juce::File& file);
     bool saveFile (int slot, QORPatch::Ptr patch, juce::File file);
 
-    /** Tells the user of a failure (an asynchronous box over this window, in its turn). */
-    void showFailure (const juce::String& title, const juce::String& message);
+    /** Tells the user of a failure (an asynchronous box over this window, in its
+        turn). With stillTrue, a notice of a state that may pass: once it returns
+        false, the box is not shown when its turn comes, and goes if it stands.
+    */
+    void showFailure (const juce::String& title, const juce::String& message, std::function<bool()> stillTrue = {});
 
     /** Asks the musician a question with OK and Cancel, in its turn among the
         boxes: answer(true) when OK closes it, answer(false) when it goes

@@ -84,13 +84,17 @@ void QORMainController::answerHeldPatch (int slot, int result)
         return;
     }
 
-    // Kept for when the instrument answers, and said so: nothing reached it yet.
+    // Kept for when the instrument answers, and said so: nothing reached it
+    // yet. Once carried out (or the link set up anew) that is no longer so,
+    // and the notice goes, waiting or standing.
     if (editor->isSlotChoiceKept (slot))
         showFailure ("Choice for Slot " + slotName,
                      (result == 1 ? "The editor's patch has not been sent to slot " + slotName + " yet: "
                                   : "Slot " + slotName + " has not taken the instrument's patch yet: ")
                          + "the instrument's patch in that slot is being read (or the instrument does not answer). "
-                           "Your choice is carried out once it has been read; the slot takes no edits until then.");
+                           "Your choice is carried out once it has been read; the slot takes no edits until then.",
+                     [this, slot]
+                     { return editor->isSlotChoiceKept (slot); });
 }
 
 void QORMainController::heldPatchDisplaced (int slot)

@@ -362,11 +362,19 @@ TEST_F (HeldPatches, AnAnswerGivenWhileTheInstrumentIsAwayIsKeptToldUnderATitleO
                                              && editor->protocol->getSender().getNumQueued() == 0 && slotMatches (1); },
                                     30000));
     EXPECT_EQ ((int) sim.getSlotPatch (1).poly.modules.size(), modulesBefore + 1);
+    EXPECT_FALSE (editor->isSlotChoiceKept (1));
+
+    // The notice that the choice waits is no longer true: standing, it goes
+    // at the window's next refresh pass; waiting, it is not shown.
+    EXPECT_TRUE (uitest::pumpUntil ([this]
+                                    { return controller->getDialog() == nullptr || controller->getDialog()->getName() != "Choice for Slot B"; },
+                                    30000));
 
     while (auto* box = controller->getDialog())
     {
         EXPECT_NE (box->getName(), "Patch in Slot B");
         EXPECT_NE (box->getName(), "Communication Lost");
+        EXPECT_NE (box->getName(), "Choice for Slot B");
         uitest::closeDialog (0);
     }
 }

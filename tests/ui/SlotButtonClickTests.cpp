@@ -244,4 +244,71 @@ TEST_F (SlotButtonClicks, AfterMidiSetupTheWindowSaysItIsConnectingAndAClickMean
         EXPECT_TRUE (sim.getSettings().slotActive[0]) << "slot A was on before the click";
     }
 }
+
+TEST_F (SlotButtonClicks, AClickAsTheInstrumentComesBackTakesEffectAndIsNotToldAsLost)
+{
+    // The lost link's box closed, the instrument answers again (or its device
+    // is back), and slot C is clicked at once: before the link knows it is
+    // back, or while it reads the instrument anew. The click was made after
+    // the loss, and is carried out: not dropped, and not told as a change made
+    // before the link was lost.
+    ASSERT_TRUE (connectAndShow());
+    ASSERT_TRUE (clickSlotButton (0));
+
+    for (const auto unplugged : { false, true })
+    {
+        SCOPED_TRACE (unplugged ? "the device unplugged" : "the instrument silent");
+
+        // Slot A selected, A alone on: a click on C switches it on and selects it.
+        for (int slot = 1; slot < 4; ++slot)
+            editor->setSlotActive (slot, false);
+
+        ASSERT_TRUE (clickSlotButton (0));
+        ASSERT_EQ (activeApart(), "");
+        const auto cOnScreen = slotButtonOnScreen (2);
+
+        if (unplugged)
+            device->setPresent (false);
+        else
+            sim.setResponding (false);
+
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return ! controller->isConnected(); },
+                                        30000));
+        ASSERT_TRUE (uitest::pumpPosted());
+
+        while (uitest::closeDialog (0))
+            ;
+
+        if (unplugged)
+            device->setPresent (true);
+        else
+            sim.setResponding (true);
+
+        uitest::clickOnScreen (*controller, cOnScreen);
+
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return controller->isConnected() && editor->ready.load() && main().getShownSynth() != nullptr; },
+                                        30000));
+        ASSERT_TRUE (settle());
+
+        // Every box the return brought, read and closed.
+        juce::StringArray told;
+
+        while (auto* box = controller->getDialog())
+        {
+            told.add (box->getName() + ": " + (box->getName() == "Problem" ? controller->getShownProblems() : juce::String()));
+            ASSERT_TRUE (uitest::closeDialog (0));
+        }
+
+        const auto all = told.joinIntoString ("\n");
+        EXPECT_FALSE (all.contains ("not on the instrument now that it is back")) << all;
+        EXPECT_FALSE (all.contains ("did not confirm")) << all;
+
+        EXPECT_EQ (sim.getSettings().selectedSlot, 2);
+        EXPECT_TRUE (sim.getSettings().slotActive[2]);
+        EXPECT_EQ (activeApart(), "");
+        EXPECT_EQ (selectedInModel(), 2);
+    }
+}
 } // namespace
