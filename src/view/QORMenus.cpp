@@ -38,9 +38,11 @@ bool isMenuWindow (const juce::Component& c)
 }
 
 // What Escape does in the menu: it closes with its submenus, choosing
-// nothing, so no command and no callback acts on a choice.
+// nothing, so no command and no callback acts on a choice. Its window is
+// deleted later, after the look and feel of a window that goes with it.
 void dismiss (juce::Component& menu)
 {
+    menu.setLookAndFeel (nullptr);
     menu.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
 }
 } // namespace
@@ -48,7 +50,7 @@ void dismiss (juce::Component& menu)
 void showAsync (juce::Component& opener, juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                 std::function<void (int)> callback)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     forgetGoneMenus();
     auto& modals = *juce::ModalComponentManager::getInstance();
@@ -77,7 +79,7 @@ void showAsync (juce::Component& opener, juce::PopupMenu menu, const juce::Popup
 
 void dismissOrphans()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     forgetGoneMenus();
 
@@ -90,7 +92,7 @@ void dismissOrphans()
 
 void dismissMenusDrawnWith (const juce::LookAndFeel& lookAndFeel)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     for (auto* menu : getOpenMenus())
         if (&menu->getLookAndFeel() == &lookAndFeel)

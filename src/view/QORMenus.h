@@ -10,7 +10,8 @@
     the next pointer move, since the framework never asks those windows to draw
     again. A menu belongs to the component that opened it: one whose opener has
     gone (its window closed by a host while the menu stood) is closed unchosen,
-    and its choice never reaches the callback. Message thread.
+    and its choice never reaches the callback. Message thread, or a thread
+    that holds the message manager's lock (a host closing a plug-in window).
 */
 namespace QORMenus
 {
