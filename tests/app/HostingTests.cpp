@@ -671,6 +671,15 @@ TEST_P (HostingTest, ClosingItsEditorWhileAMenuStandsTakesTheMenuAlong)
     const auto midiItem = windowArea (menus[0]).getCentre();
     ASSERT_FALSE (midiItem.isOrigin());
 
+    // The display's focus on the plug-in's menu, where a host's embedding may
+    // leave it: the framework's menu then stays for as long as nothing closes
+    // it (one left without any focus of the plug-in closes by itself).
+    {
+        juce::ChildProcess focus;
+        ASSERT_TRUE (focus.start (juce::StringArray { "xdotool", "windowfocus", "--sync", menus[0] }));
+        focus.waitForProcessToFinish (5000);
+    }
+
     window.clearContentComponent();
     delete editor;
 
