@@ -12,7 +12,7 @@ struct Shown
     juce::Component::SafePointer<juce::Component> menu, opener;
 };
 
-// Message thread only; a menu that has gone leaves it at the next call.
+// Under the message manager's lock; a menu that has gone leaves it at the next call.
 std::vector<Shown>& shownMenus()
 {
     static std::vector<Shown> shown;
@@ -44,6 +44,19 @@ void dismiss (juce::Component& menu)
 {
     menu.setLookAndFeel (nullptr);
     menu.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+}
+
+// The menus standing now: their windows, the root menu's alone of each.
+juce::Array<juce::Component*> openMenus()
+{
+    juce::Array<juce::Component*> menus;
+    auto& modals = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* c = modals.getModalComponent (i); c != nullptr && isMenuWindow (*c))
+            menus.add (c);
+
+    return menus;
 }
 } // namespace
 
@@ -94,20 +107,8 @@ void dismissMenusDrawnWith (const juce::LookAndFeel& lookAndFeel)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
-    for (auto* menu : getOpenMenus())
+    for (auto* menu : openMenus())
         if (&menu->getLookAndFeel() == &lookAndFeel)
             dismiss (*menu);
-}
-
-juce::Array<juce::Component*> getOpenMenus()
-{
-    juce::Array<juce::Component*> menus;
-    auto& modals = *juce::ModalComponentManager::getInstance();
-
-    for (int i = 0; i < modals.getNumModalComponents(); ++i)
-        if (auto* c = modals.getModalComponent (i); c != nullptr && isMenuWindow (*c))
-            menus.add (c);
-
-    return menus;
 }
 } // namespace QORMenus

@@ -29,7 +29,4 @@ void dismissOrphans();
     window's menu bar opens with the window's own), and no other.
 */
 void dismissMenusDrawnWith (const juce::LookAndFeel& lookAndFeel);
-
-/** The menus standing now: their windows, the root menu's alone of each. */
-juce::Array<juce::Component*> getOpenMenus();
 } // namespace QORMenus
