@@ -28,8 +28,9 @@
 
     A 33 ms refresh on the message thread is the main window's one poll of the
     model (run on the display's frames while the window is shown, so that it
-    wakes the program no more often than the frames do): it does nothing while
-    the instrument has not answered, rebuilds the instrument-dependent parts
+    wakes the program no more often than the frames do): while the instrument
+    has not answered it only has the patch panels follow a model the host
+    restored (reading nothing while the model stays as it was), rebuilds the instrument-dependent parts
     when the editor core holds another model object, and otherwise changes
     only what differs. It never sends anything; the slot buttons' clicks do,
     through the editor core.
@@ -128,6 +129,7 @@ private:
     void handleAsyncUpdate() override { refresh(); }
 
     void refreshUnderLock();
+    void followModelWithoutInstrument();
     void rebuildSynthPanel (QORSynth::Ptr synth);
     void makePatchPanels();
     void bringSelectedSlotToFront() { bringSlotWindowToFront (lastSelectedSlot); }
@@ -171,6 +173,10 @@ private:
     // when the parts were built: the MIDI thread rewrites the model's copy at
     // every handshake reply, so the layout never reads it unlocked.
     int shownModel = 0;
+
+    // The editor's model revision the patch panels last followed without an
+    // instrument (a host's restore moves it). Message thread.
+    juce::uint64 revisionFollowedAway = 0;
     std::array<std::unique_ptr<QORSlotComponent>, 4> slotWindows;
     std::unique_ptr<QORPatchInfoComponent> patchInfo;
     std::unique_ptr<QORPortamentoAndBenderComponent> portamentoPanel;

@@ -11,7 +11,10 @@ void MainComponent::refresh()
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (! editor->connected.load())
+    {
+        followModelWithoutInstrument();
         return;
+    }
 
     {
         const juce::ScopedLock sl (editor->lock);
@@ -26,6 +29,22 @@ void MainComponent::refresh()
 
     if (onRefreshed != nullptr)
         onRefreshed();
+}
+
+void MainComponent::followModelWithoutInstrument()
+{
+    // With no instrument the model moves only when the host restores a
+    // project or a preset (the names of the patches it holds); an idle window
+    // reads nothing. Each panel reads the model only if it moved for it too.
+    const auto revision = editor->modelRevision.load();
+
+    if (revision == revisionFollowedAway)
+        return;
+
+    revisionFollowedAway = revision;
+    patchInfo->update();
+    portamentoPanel->update();
+    morphPanel->update();
 }
 
 void MainComponent::refreshUnderLock()

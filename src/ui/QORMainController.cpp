@@ -1,5 +1,7 @@
 #include "QORMainController.h"
 
+#include "view/QORMenus.h"
+
 #include <algorithm>
 
 namespace
@@ -94,6 +96,10 @@ void QORMainController::sendHeldBackEdits()
 
 QORMainController::~QORMainController()
 {
+    // A menu of this window's menu bar goes with it, unchosen: one left
+    // standing would act on the window's command manager when clicked.
+    QORMenus::dismissMenusDrawnWith (lookAndFeel);
+
     // Boxes still waiting are not shown; the callback of the one standing finds it gone.
     stopTimer();
     waitingBoxes.clear();
@@ -108,6 +114,10 @@ QORMainController::~QORMainController()
     mainComponent.reset();
     newDialog.reset();
     midiComponent.reset();
+
+    // So do the menus its panels and slot windows opened.
+    QORMenus::dismissOrphans();
+
     editor->removeListener (this);
     commandManager.setFirstCommandTarget (nullptr);
     setApplicationCommandManagerToWatch (nullptr);
@@ -235,17 +245,53 @@ juce::PopupMenu QORMainController::getMenuForIndex (int topLevelMenuIndex, const
     switch (topLevelMenuIndex)
     {
         case 0:
-            menu.addCommandItem (&commandManager, newPatchCommand);
-            menu.addCommandItem (&commandManager, openPatchCommand);
-            menu.addCommandItem (&commandManager, savePatchCommand);
+            addCommandItem (menu, newPatchCommand);
+            addCommandItem (menu, openPatchCommand);
+            addCommandItem (menu, savePatchCommand);
             break;
-        case 1: menu.addCommandItem (&commandManager, midiSetupCommand); break;
-        case 2: menu.addCommandItem (&commandManager, knobFloaterCommand); break;
-        case 3: menu.addCommandItem (&commandManager, tileWindowsCommand); break;
+        case 1: addCommandItem (menu, midiSetupCommand); break;
+        case 2: addCommandItem (menu, knobFloaterCommand); break;
+        case 3: addCommandItem (menu, tileWindowsCommand); break;
         default: break;
     }
 
     return menu;
+}
+
+void QORMainController::addCommandItem (juce::PopupMenu& menu, juce::CommandID commandID)
+{
+    // What the framework's command item shows, but the choice reaches the
+    // command through this window while it stands: a menu chosen from after
+    // the window went (closed by a host while it stood) does nothing, where
+    // a command item would call into the window's command manager.
+    juce::ApplicationCommandInfo info (commandID);
+    getCommandInfo (commandID, info);
+
+    juce::PopupMenu::Item item (info.shortName);
+    item.itemID = (int) commandID;
+    item.isEnabled = (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    item.isTicked = (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
+
+    juce::StringArray keys;
+
+    for (const auto& key : commandManager.getKeyMappings()->getKeyPressesAssignedToCommand (commandID))
+    {
+        const auto text = key.getTextDescriptionWithIcons();
+        keys.add (text.length() == 1 && text[0] < 128 ? "shortcut: '" + text + "'" : text);
+    }
+
+    item.shortcutKeyDescription = keys.joinIntoString (", ");
+    item.action = [safeThis = juce::Component::SafePointer<QORMainController> (this), commandID]
+    {
+        if (safeThis == nullptr)
+            return;
+
+        juce::ApplicationCommandTarget::InvocationInfo invocation (commandID);
+        invocation.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
+        safeThis->commandManager.invoke (invocation, false);
+    };
+
+    menu.addItem (std::move (item));
 }
 
 void QORMainController::getAllCommands (juce::Array<juce::CommandID>& commands)

@@ -272,6 +272,9 @@ private:
     bool dialogIsRunning() const;
     void replaceMainComponent();
 
+    /** The command as an item of a menu bar's menu. */
+    void addCommandItem (juce::PopupMenu& menu, juce::CommandID commandID);
+
     /** Keeps the devices open now as the choice a later MIDI setup starts from. */
     void rememberOpenDevices();
 

@@ -459,7 +459,7 @@ void QORParameterComponent::showAssignmentMenu()
     if (menu.getNumItems() == 0)
         return;
 
-    QORMenus::showAsync (std::move (menu), juce::PopupMenu::Options().withMousePosition(), makeMenuResultHandler());
+    QORMenus::showAsync (*this, std::move (menu), juce::PopupMenu::Options().withMousePosition(), makeMenuResultHandler());
 }
 
 //==============================================================================

@@ -234,7 +234,7 @@ void QORSectionMenus::show (juce::PopupMenu menu, Target target, Apply apply)
     ++menusOpen;
     juce::Component::SafePointer<QORSectionComponent> safe (&canvas);
 
-    QORMenus::showAsync (std::move (menu), juce::PopupMenu::Options().withMousePosition(),
+    QORMenus::showAsync (canvas, std::move (menu), juce::PopupMenu::Options().withMousePosition(),
                          [safe, target, apply] (int id)
                          {
                              if (auto* c = safe.getComponent())

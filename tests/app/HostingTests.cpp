@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <dlfcn.h>
+#include <functional>
 #include <map>
 #include <pthread.h>
 #include <set>
@@ -556,6 +557,142 @@ TEST_P (HostingTest, ShowsItsEditorInAHostWindow)
 
     window.clearContentComponent();
     delete editor;
+    pump (100);
+}
+
+/** The ids of the windows showing on the display whose name is exactly this
+    (the framework names a plug-in's menu window "menu", a box by its title).
+*/
+juce::StringArray showingWindowsNamed (const juce::String& name)
+{
+    juce::ChildProcess search;
+
+    if (! search.start (juce::StringArray { "xdotool", "search", "--onlyvisible", "--name", "^" + name + "$" }))
+        return {};
+
+    auto ids = juce::StringArray::fromLines (search.readAllProcessOutput());
+    ids.removeEmptyStrings();
+    return ids;
+}
+
+/** A window's area on the display, from xdotool ("Position: 12,40 (screen: 0)", "Geometry: 90x30"). */
+juce::Rectangle<int> windowArea (const juce::String& id)
+{
+    juce::ChildProcess info;
+
+    if (! info.start (juce::StringArray { "xdotool", "getwindowgeometry", id }))
+        return {};
+
+    juce::Rectangle<int> area;
+
+    for (auto line : juce::StringArray::fromLines (info.readAllProcessOutput()))
+    {
+        line = line.trim();
+
+        if (line.startsWith ("Position:"))
+            area.setPosition (line.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (",", false, false).trim().getIntValue(),
+                              line.fromFirstOccurrenceOf (",", false, false).getIntValue());
+        else if (line.startsWith ("Geometry:"))
+            area.setSize (line.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf ("x", false, false).trim().getIntValue(),
+                          line.fromFirstOccurrenceOf ("x", false, false).getIntValue());
+    }
+
+    return area;
+}
+
+void clickOnDisplay (juce::Point<int> at)
+{
+    juce::ChildProcess click;
+
+    if (click.start (juce::StringArray { "xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" }))
+        click.waitForProcessToFinish (5000);
+}
+
+/** Lets the message loop run until the condition holds or the time is up. */
+bool pumpUntil (const std::function<bool()>& condition, int milliseconds)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds; ! condition();)
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        pump (50);
+    }
+
+    return true;
+}
+
+// A host closes the plug-in's window, by deleting its editor, while the
+// window's Setup menu stands: the menu goes with the window, and a click where
+// its Midi item stood reaches nothing of the plug-in (it once ended the host,
+// or opened the MIDI setup with no window behind it).
+TEST_P (HostingTest, ClosingItsEditorWhileAMenuStandsTakesTheMenuAlong)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (showingWindowsNamed ("menu").isEmpty());
+
+    keepXErrorsHarmless();
+    auto* editor = instance->createEditorIfNeeded();
+    ASSERT_NE (editor, nullptr);
+    keepXErrorsHarmless();
+
+    juce::DocumentWindow window (juce::String ("Host: ") + GetParam().name, juce::Colours::darkgrey, 0);
+    window.setUsingNativeTitleBar (false);
+    window.setContentNonOwned (editor, true);
+    window.setTopLeftPosition (0, 0);
+    window.setVisible (true);
+    pump (500);
+
+    // "Setup", the second name on the menu bar along the editor's top. A
+    // plug-in window not drawn yet on a loaded display is laid out anew, as
+    // the host's picture test does, and clicked again.
+    const auto setup = editor->getScreenPosition() + juce::Point<int> (70, 12);
+    juce::StringArray menus;
+
+    for (const auto end = juce::Time::getMillisecondCounter() + 30000;
+         (menus = showingWindowsNamed ("menu")).isEmpty() && juce::Time::getMillisecondCounter() < end;)
+    {
+        clickOnDisplay (setup);
+
+        if (pumpUntil ([]
+                       { return ! showingWindowsNamed ("menu").isEmpty(); },
+                       2000))
+            continue;
+
+        resizeEmbeddedWindows();
+        window.setSize (window.getWidth() + 1, window.getHeight());
+        pump (100);
+        window.setSize (window.getWidth() - 1, window.getHeight());
+        pump (200);
+    }
+
+    ASSERT_EQ (menus.size(), 1) << "the Setup menu opened";
+    const auto midiItem = windowArea (menus[0]).getCentre();
+    ASSERT_FALSE (midiItem.isOrigin());
+
+    // The display's focus on the plug-in's menu, where a host's embedding may
+    // leave it: the framework's menu then stays for as long as nothing closes
+    // it (one left without any focus of the plug-in closes by itself).
+    {
+        juce::ChildProcess focus;
+        ASSERT_TRUE (focus.start (juce::StringArray { "xdotool", "windowfocus", "--sync", menus[0] }));
+        focus.waitForProcessToFinish (5000);
+    }
+
+    window.clearContentComponent();
+    delete editor;
+
+    EXPECT_TRUE (pumpUntil ([]
+                            { return showingWindowsNamed ("menu").isEmpty(); },
+                            10000));
+
+    // The musician clicks where the item stood; the host goes on.
+    clickOnDisplay (midiItem);
+    EXPECT_FALSE (pumpUntil ([]
+                             { return ! showingWindowsNamed ("Midi").isEmpty(); },
+                             3000));
+    EXPECT_TRUE (showingWindowsNamed ("menu").isEmpty());
     pump (100);
 }
 

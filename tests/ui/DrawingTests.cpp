@@ -101,7 +101,7 @@ TEST (PopupMenu, AChoiceInASubmenuHasTheWindowsUnderTheMenusDrawnAgain)
     menu.addSubMenu ("Second", second);
 
     int chosen = -1, menusLeft = -1, paintsAtChoice = -1;
-    QORMenus::showAsync (menu, juce::PopupMenu::Options().withTargetScreenArea ({ 150, 150, 1, 1 }),
+    QORMenus::showAsync (window, menu, juce::PopupMenu::Options().withTargetScreenArea ({ 150, 150, 1, 1 }),
                          [&] (int id)
                          {
                              chosen = id;

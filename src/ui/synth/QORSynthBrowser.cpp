@@ -515,7 +515,7 @@ void QORSynthBrowser::showRowMenu (int row)
     // The choice acts on the bank and row the menu was opened on.
     const auto bank = selectedBank;
     juce::Component::SafePointer<QORSynthBrowser> safe (this);
-    QORMenus::showAsync (buildRowMenu (row), juce::PopupMenu::Options(), [safe, bank, row] (int choice)
+    QORMenus::showAsync (*this, buildRowMenu (row), juce::PopupMenu::Options(), [safe, bank, row] (int choice)
                          {
                                           if (safe != nullptr)
                                               safe->menuChosen (choice, bank, row); });
