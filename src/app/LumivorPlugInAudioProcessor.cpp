@@ -203,8 +203,8 @@ void LumivorPlugInAudioProcessor::sendHostValue (int parameterIndex, int value)
     if (editor->connected.load() && (! editor->ready.load() || editor->isSlotBeingRead (slot)))
     {
         if (! heldBack[i].exchange (true))
-            log ("knob " + juce::String (knob + 1) + " of slot " + juce::String::charToString ((juce::juce_wchar) ('A' + slot))
-                 + ": a host value is not sent while "
+            log ("a host value for slot " + juce::String::charToString ((juce::juce_wchar) ('A' + slot)) + "'s knob "
+                 + juce::String (knob + 1) + " is not sent while "
                  + (! editor->ready.load()                         ? "the link is set up"
                     : editor->isSlotHoldingUnconfirmedEdits (slot) ? "the musician is asked which patch the slot keeps"
                                                                    : "the slot is being read")

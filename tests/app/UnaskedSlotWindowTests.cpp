@@ -63,7 +63,7 @@ TEST_F (UnaskedSlotWindow, AnOpenWindowAsksAndOnceItClosesTheHeldPatchIsSetAside
     ASSERT_TRUE (core.isSlotAwaitingChoice (1));
     away.hostKnob().setValueNotifyingHost (64.0f / 127.0f);
     ASSERT_TRUE (pumpUntil ([this]
-                            { return rig.logLines.count ("of slot B: a host value is not sent while the musician is asked") == 1; }))
+                            { return rig.logLines.count ("a host value for slot B's knob " + juce::String (away.knob + 1) + " is not sent while the musician is asked") == 1; }))
         << logText();
     EXPECT_EQ (away.instrumentValue(), away.instrumentHas);
 
