@@ -73,6 +73,7 @@ public:
         /** The link came back and slot 0..3 was read whole, but the patch it
             held has edits the instrument never confirmed: the slot keeps it
             until the musician chooses (sendHeldPatch or takeInstrumentPatch).
+            Never told while no window can ask (see setMusicianAsked).
             Told once per read. Same threads and locks as connectionStateChanged.
         */
         virtual void heldPatchAwaitsChoice (int slot) { juce::ignoreUnused (slot); }
