@@ -33,6 +33,9 @@ LumivorPlugInAudioProcessor::LumivorPlugInAudioProcessor (std::vector<std::share
     editor = std::make_unique<QOREditor> (std::move (deviceSources), timing);
     editor->addListener (this);
     editor->delegate = this;
+
+    // No window yet: nobody can be asked which patch a slot keeps.
+    editor->setMusicianAsked (false);
     createParameters();
     hostValues = std::make_unique<QORHostValueQueue> (QORHostParameters::numParameters, [this] (int index, int value)
                                                       { sendHostValue (index, value); });
@@ -48,6 +51,9 @@ LumivorPlugInAudioProcessor::~LumivorPlugInAudioProcessor()
     }
 
     stopTimer();
+
+    if (auto* window = getActiveEditor())
+        window->removeComponentListener (this);
 
     for (auto* p : knobParameters)
         if (p != nullptr)
@@ -125,7 +131,32 @@ void LumivorPlugInAudioProcessor::storeTypedNotes()
 
 juce::AudioProcessorEditor* LumivorPlugInAudioProcessor::createEditor()
 {
-    return new LumivorPlugInAudioProcessorEditor (*this);
+    // Before the window is built: a question that comes meanwhile finds it
+    // asking, and it offers what was set aside before.
+    ++windowsOpen;
+    editor->setMusicianAsked (true);
+    auto* window = new LumivorPlugInAudioProcessorEditor (*this);
+    window->addComponentListener (this);
+    return window;
+}
+
+void LumivorPlugInAudioProcessor::componentBeingDeleted (juce::Component& window)
+{
+    window.removeComponentListener (this);
+
+    if (--windowsOpen == 0)
+        editor->setMusicianAsked (false);
+}
+
+void LumivorPlugInAudioProcessor::heldPatchDisplaced (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, QORHostParameters::numSlots))
+        return;
+
+    for (int knob = 0; knob < QORHostParameters::knobsPerSlot; ++knob)
+        following[(size_t) (slot * QORHostParameters::knobsPerSlot + knob)] = true;
+
+    triggerAsyncUpdate();
 }
 
 //==============================================================================
@@ -171,7 +202,14 @@ void LumivorPlugInAudioProcessor::sendHostValue (int parameterIndex, int value)
     // is done it is moved back to what the instrument holds.
     if (editor->connected.load() && (! editor->ready.load() || editor->isSlotBeingRead (slot)))
     {
-        heldBack[i] = true;
+        if (! heldBack[i].exchange (true))
+            log ("a host value for slot " + juce::String::charToString ((juce::juce_wchar) ('A' + slot)) + "'s knob "
+                 + juce::String (knob + 1) + " is not sent while "
+                 + (! editor->ready.load()                         ? "the link is set up"
+                    : editor->isSlotHoldingUnconfirmedEdits (slot) ? "the musician is asked which patch the slot keeps"
+                                                                   : "the slot is being read")
+                 + "; the host is moved to what the instrument holds once that ends");
+
         triggerAsyncUpdate();
         return;
     }
@@ -276,8 +314,9 @@ bool LumivorPlugInAudioProcessor::moveHeldBackValues()
     for (int index = 0; index < QORHostParameters::numParameters; ++index)
     {
         const auto i = (size_t) index;
+        const auto held = heldBack[i].load();
 
-        if (! heldBack[i].load())
+        if (! held && ! following[i].load())
             continue;
 
         const auto slot = index / QORHostParameters::knobsPerSlot;
@@ -287,7 +326,10 @@ bool LumivorPlugInAudioProcessor::moveHeldBackValues()
         {
             const juce::ScopedLock sl (editor->lock);
 
-            if (editor->connected.load() && (! editor->ready.load() || editor->isSlotBeingRead (slot)))
+            // A slot whose held patch was set aside while the instrument was
+            // away takes the instrument's patch once the link is back.
+            if ((editor->connected.load() && (! editor->ready.load() || editor->isSlotBeingRead (slot)))
+                || (! held && editor->isSlotHoldingUnconfirmedEdits (slot)))
             {
                 stillHeld = true;
                 continue;
@@ -301,8 +343,9 @@ bool LumivorPlugInAudioProcessor::moveHeldBackValues()
             // the musician hears of it.
             if (! editor->connected.load() || s == nullptr || s->patch == nullptr || editor->isSlotIncomplete (slot))
             {
-                unknown.add ("knob " + juce::String (knob + 1) + " of slot "
-                             + juce::String::charToString ((juce::juce_wchar) ('A' + slot)));
+                if (held)
+                    unknown.add ("knob " + juce::String (knob + 1) + " of slot "
+                                 + juce::String::charToString ((juce::juce_wchar) ('A' + slot)));
             }
             else
             {
@@ -315,6 +358,7 @@ bool LumivorPlugInAudioProcessor::moveHeldBackValues()
         }
 
         heldBack[i] = false;
+        following[i] = false;
 
         // Not a touch of the musician's: a host recording automation in touch
         // or latch mode would write it over what the musician recorded.

@@ -23,9 +23,16 @@
     queued for the slot; a knob turned on the instrument (or edited in the
     editor) moves the host parameter inside a gesture, and that change is not
     sent back. A host value that comes while its slot is being read (or before
-    the link is ready) is not written: once the read is done, the host
-    parameter is moved to what the instrument holds, without a gesture (the
-    musician touched nothing).
+    the link is ready, or while the musician is asked which patch the slot
+    keeps) is not written, and the log says so: once the read is done, the
+    host parameter is moved to what the instrument holds, without a gesture
+    (the musician touched nothing).
+
+    With no editor window open nobody can be asked which patch a slot keeps:
+    the editor core sets the held patch aside (saved with the state, offered
+    when a window opens) and the slot takes the instrument's patch, whose
+    knob values the host parameters then follow, so that the host's
+    automation reaches the instrument.
 
     In a plug-in host the restored slot patches and settings are sent to the
     instrument once, when the link is (or next becomes) ready; a link that is
@@ -42,7 +49,8 @@ class LumivorPlugInAudioProcessor final : public juce::AudioProcessor,
                                           public juce::AudioProcessorParameter::Listener,
                                           public QOREditor::Delegate,
                                           private juce::AsyncUpdater,
-                                          private juce::Timer
+                                          private juce::Timer,
+                                          private juce::ComponentListener
 {
 public:
     //==============================================================================
@@ -99,6 +107,9 @@ public:
     /** The link became ready (true) or was lost (false); also called by a restore. */
     void connectionStateChanged (bool isConnected) override;
 
+    /** A held patch of the slot was set aside: the host follows the patch it now holds. */
+    void heldPatchDisplaced (int slot) override;
+
     //==============================================================================
     QOREditor& getEditorCore() noexcept { return *editor; }
 
@@ -124,6 +135,8 @@ private:
     void createParameters();
     void handleAsyncUpdate() override;
     void timerCallback() override;
+    // An editor window went: with none left, nobody can be asked about a slot.
+    void componentBeingDeleted (juce::Component& window) override;
     // On the message thread: the restore's next step and the held host values;
     // the timer runs while either waits.
     void followUp();
@@ -144,8 +157,9 @@ private:
     // Moves the host parameter of a knob to a value, inside a change gesture
     // when the musician turned the knob; the change is not sent back.
     void moveHostParameter (int slot, int knob, int value, bool asGesture);
-    // Moves the host parameters held back during a slot read to the values the
-    // instrument holds; true while some still wait for a read to end.
+    // Moves the host parameters held back during a slot read, and those of a
+    // slot that took the instrument's patch, to the values the instrument
+    // holds; true while some still wait for a read to end.
     bool moveHeldBackValues();
     bool runsInPlugInHost() const noexcept { return wrapperType != wrapperType_Standalone; }
     // Notes still being typed in the editor window go to their patches (on the
@@ -156,6 +170,8 @@ private:
     // the names of the project's patches held for the slots, which the window
     // shows. Takes the editor core's lock.
     void nameUnreadSlotsAfterSavedPatches();
+    // The patches a restored state kept aside wait for the musician again.
+    void restoreSetAside (const std::vector<QORProcessorState::SetAsidePatch>& setAside);
     // The devices the project names now: an open device is the one chosen, one
     // that is absent stays named. Call under the editor core's lock.
     QORProcessorState::DeviceIdentifiers namedDevicesNow();
@@ -171,6 +187,12 @@ private:
     // Host values that came while their slot was being read (or the link was
     // not ready) and were not written: the host is moved back once it is read.
     std::array<std::atomic<bool>, QORHostParameters::numParameters> heldBack {};
+    // The knobs of a slot whose held patch was set aside: the host is moved to
+    // the values of the patch the slot holds now, once it is read.
+    std::array<std::atomic<bool>, QORHostParameters::numParameters> following {};
+
+    // Editor windows open (on the message thread).
+    int windowsOpen = 0;
 
     // Per host parameter, the thread passing its value from the instrument to
     // the host, and the one sending the host's value to the instrument: the

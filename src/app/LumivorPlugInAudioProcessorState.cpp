@@ -1,5 +1,7 @@
 #include "LumivorPlugInAudioProcessor.h"
 
+#include "model/QORPatchFile.h"
+
 /*  Saving and restoring the processor's state (the layout is described in
     QORProcessorState.h).
 */
@@ -57,8 +59,19 @@ void LumivorPlugInAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
             savedSynthConfiguration = std::make_unique<juce::XmlElement> (*fromSynth);
         }
 
+        // The patches set aside wait for the musician with the project.
+        std::vector<QORProcessorState::SetAsidePatch> setAside;
+
+        for (const auto& d : editor->getDisplacedPatches())
+            setAside.push_back ({ d.slot, writePatchText (*d.patch), d.patch->name, d.nobodyAsked });
+
+        if ((int) setAside.size() > QORProcessorState::maxSetAside)
+            log ("Saving the state: " + juce::String ((int) setAside.size() - QORProcessorState::maxSetAside)
+                 + " older patches set aside are not in it (it holds the newest "
+                 + juce::String (QORProcessorState::maxSetAside) + "); an editor window offers to save each");
+
         root = QORProcessorState::createState (texts, settingsFromModel ? fromSynth.get() : savedSynthConfiguration.get(),
-                                               namedDevicesNow());
+                                               namedDevicesNow(), setAside);
     }
 
     copyXmlToBinary (*root, destData);
@@ -74,6 +87,8 @@ void LumivorPlugInAudioProcessor::setStateInformation (const void* data, int siz
         log ("Restoring the saved state: " + read.getErrorMessage() + "; nothing was restored or opened");
         return;
     }
+
+    restoreSetAside (restored.setAside);
 
     bool linkUp = false, linkReady = false;
 
@@ -128,6 +143,21 @@ void LumivorPlugInAudioProcessor::setStateInformation (const void* data, int siz
     }
 
     triggerAsyncUpdate();
+}
+
+void LumivorPlugInAudioProcessor::restoreSetAside (const std::vector<QORProcessorState::SetAsidePatch>& setAside)
+{
+    for (const auto& p : setAside)
+    {
+        const auto what = "set-aside patch of slot " + juce::String::charToString ((juce::juce_wchar) ('A' + p.slot));
+        const auto bytes = toCrLf (p.text);
+        const auto read = readPatchBytes (bytes.toRawUTF8(), bytes.getNumBytesAsUTF8(), p.name, what);
+
+        if (read.wasOk())
+            editor->keepAside (p.slot, read.patch, p.unasked);
+        else
+            log ("Restoring the saved state: the " + what + " could not be read (" + read.error + "); it is not kept");
+    }
 }
 
 void LumivorPlugInAudioProcessor::nameUnreadSlotsAfterSavedPatches()

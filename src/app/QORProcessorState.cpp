@@ -15,6 +15,7 @@ const juce::String inputTag { "MIDI_INPUT" };
 const juce::String outputTag { "MIDI_OUTPUT" };
 const juce::String inputAttribute { "MidiInputIdentifier" };
 const juce::String outputAttribute { "MidiOutputIdentifier" };
+const juce::String setAsideTag { "SET_ASIDE" };
 
 juce::String slotAttribute (const char* pattern, int slot)
 {
@@ -119,7 +120,7 @@ std::unique_ptr<juce::XmlElement> createMidiConfiguration (const QORMIDI& midi)
 }
 
 std::unique_ptr<juce::XmlElement> createState (const SlotTexts& texts, const juce::XmlElement* synthConfiguration,
-                                               const DeviceIdentifiers& devices)
+                                               const DeviceIdentifiers& devices, const std::vector<SetAsidePatch>& setAside)
 {
     auto root = std::make_unique<juce::XmlElement> (rootTag);
 
@@ -130,6 +131,19 @@ std::unique_ptr<juce::XmlElement> createState (const SlotTexts& texts, const juc
         root->addChildElement (new juce::XmlElement (*synthConfiguration));
 
     root->addChildElement (createMidiConfiguration (devices).release());
+
+    // The newest: an older one left out is the caller's to tell.
+    const auto first = (int) setAside.size() - juce::jmin ((int) setAside.size(), maxSetAside);
+
+    for (auto i = (size_t) first; i < setAside.size(); ++i)
+    {
+        auto* e = root->createNewChildElement (setAsideTag);
+        e->setAttribute ("slot", setAside[i].slot);
+        e->setAttribute ("patch", setAside[i].text);
+        e->setAttribute ("name", setAside[i].name);
+        e->setAttribute ("unasked", setAside[i].unasked ? 1 : 0);
+    }
+
     return root;
 }
 
@@ -226,6 +240,21 @@ juce::Result readState (const void* data, int sizeInBytes, Restored& result)
 
         if (auto* output = firstChildNamed (*midi, outputTag))
             result.outputIdentifier = output->getStringAttribute (outputAttribute);
+    }
+
+    for (auto* child : xml->getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase (setAsideTag) || (int) result.setAside.size() >= maxSetAside)
+            continue;
+
+        SetAsidePatch p;
+        p.slot = numberAttribute (*child, "slot", -1);
+        p.text = child->getStringAttribute ("patch");
+        p.name = child->getStringAttribute ("name");
+        p.unasked = child->getBoolAttribute ("unasked", false);
+
+        if (juce::isPositiveAndBelow (p.slot, QORSynth::numSlots) && p.text.isNotEmpty())
+            result.setAside.push_back (std::move (p));
     }
 
     return juce::Result::ok();

@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <utility>
+#include <vector>
 
 /*  The processor's saved state, as XML inside the framework's binary wrapping
     (the bytes AudioProcessor::copyXmlToBinary makes; written here so that the
@@ -22,18 +23,25 @@
             <MIDI_INPUT MidiInputIdentifier="..."/>
             <MIDI_OUTPUT MidiOutputIdentifier="..."/>
           </MIDI_CONFIGURATION>
+          <SET_ASIDE slot="1" patch=".pch text" name="name" unasked="1"/>
         </NMPatch>
 
     The slot texts come in pairs (whole ".pch" text with "\n" line ends, patch
     name), slot A first. SYNTH_CONFIGURATION holds the instrument's global
     settings (numbers in decimal, flags 0 or 1) and is written only when they
     are known; an identifier attribute names the device open, or the one the
-    project named while it is absent.
+    project named while it is absent. A SET_ASIDE element holds a patch with
+    edits the instrument never confirmed that left slot 0..3 (a panel load
+    displaced it, or no window could ask, "unasked") and waits for the
+    musician to save or discard it; at most maxSetAside, the newest.
     Element names are matched ignoring case when read, attribute names exactly.
 */
 namespace QORProcessorState
 {
 constexpr int numSlotTexts = 8;
+
+/** The most set-aside patches a state holds. */
+constexpr int maxSetAside = 8;
 
 /** The most bytes the framework writes for one character of a patch text: a
     quote is "&quot;", a Latin-1 character read from a file "&#233;".
@@ -41,13 +49,14 @@ constexpr int numSlotTexts = 8;
 constexpr size_t maxEscapedBytesPerCharacter = 6;
 
 /** The largest state text read and what it may hold. The program's own state
-    always fits: four slots, each the largest patch file read written with the
-    longest escape for every character (and some room for what the writer adds
-    to a patch read), their names and the settings. A state has five elements,
-    some forty attributes and no text, and nests three deep; counts far beyond
-    those are refused before anything is built.
+    always fits: four slots and the patches set aside, each the largest patch
+    file read written with the longest escape for every character (and some
+    room for what the writer adds to a patch read), their names and the
+    settings. A state has at most thirteen elements, some eighty attributes
+    and no text, and nests three deep; counts far beyond those are refused
+    before anything is built.
 */
-constexpr QORXmlTextCheck::Limits textLimits { (size_t) QORSynth::numSlots * maxEscapedBytesPerCharacter
+constexpr QORXmlTextCheck::Limits textLimits { (size_t) (QORSynth::numSlots + maxSetAside) * maxEscapedBytesPerCharacter
                                                        * (size_t) (maxPatchFileBytes + 64 * 1024)
                                                    + 1024 * 1024,
                                                16, 256, 1024, 256 };
@@ -71,9 +80,18 @@ std::unique_ptr<juce::XmlElement> createMidiConfiguration (const DeviceIdentifie
 /** The MIDI_CONFIGURATION element naming the open devices of the transport. */
 std::unique_ptr<juce::XmlElement> createMidiConfiguration (const QORMIDI& midi);
 
+/** A patch set aside from slot 0..3, as its ".pch" text and name. */
+struct SetAsidePatch
+{
+    int slot = 0;
+    juce::String text, name;
+    bool unasked = false;
+};
+
 /** The whole root element, naming these devices. */
 std::unique_ptr<juce::XmlElement> createState (const SlotTexts& texts, const juce::XmlElement* synthConfiguration,
-                                               const DeviceIdentifiers& devices);
+                                               const DeviceIdentifiers& devices,
+                                               const std::vector<SetAsidePatch>& setAside = {});
 
 /** The whole root element, naming the open devices of the transport. */
 std::unique_ptr<juce::XmlElement> createState (const SlotTexts& texts, const juce::XmlElement* synthConfiguration,
@@ -92,6 +110,7 @@ struct Restored
     std::unique_ptr<juce::XmlElement> synthConfiguration; // null when there was none
     bool hasMidiConfiguration = false;
     juce::String inputIdentifier, outputIdentifier;
+    std::vector<SetAsidePatch> setAside; // those naming a slot and holding a text, in order
 };
 
 /** Reads a saved block, in time growing with its size alone. An empty, short

@@ -73,6 +73,7 @@ public:
         /** The link came back and slot 0..3 was read whole, but the patch it
             held has edits the instrument never confirmed: the slot keeps it
             until the musician chooses (sendHeldPatch or takeInstrumentPatch).
+            Never told while no window can ask (see setMusicianAsked).
             Told once per read. Same threads and locks as connectionStateChanged.
         */
         virtual void heldPatchAwaitsChoice (int slot) { juce::ignoreUnused (slot); }
@@ -86,10 +87,11 @@ public:
         virtual void patchNameHeldOtherwise (int slot, const juce::String& message) { juce::ignoreUnused (slot, message); }
 
         /** A patch was loaded on the instrument's panel into slot 0..3 while
-            the slot held a patch with edits the instrument never confirmed:
-            the slot now reads the new patch, and the held one is kept aside
-            (getDisplacedPatches) until the musician saves or discards it.
-            Same threads and locks as connectionStateChanged.
+            the slot held a patch with edits the instrument never confirmed
+            (or nobody could be asked which of two patches the slot keeps, see
+            setMusicianAsked): the slot now takes the instrument's patch, and
+            the held one is kept aside (getDisplacedPatches) until the musician
+            saves or discards it. Same threads and locks as connectionStateChanged.
         */
         virtual void heldPatchDisplaced (int slot) { juce::ignoreUnused (slot); }
     };
@@ -231,13 +233,31 @@ public:
     bool isSlotChoiceKept (int slot) const;
 
     /** A held patch with edits the instrument never confirmed that a patch
-        loaded on the instrument's panel displaced from its slot.
+        loaded on the instrument's panel displaced from its slot, or that was
+        set aside because no window could ask which patch the slot keeps.
     */
     struct DisplacedPatch
     {
         int slot = 0;
         QORPatch::Ptr patch;
+        bool nobodyAsked = false;
     };
+
+    /** Whether a window is there to ask the musician which patch an unsettled
+        slot keeps (as there is until told otherwise). Without one no slot
+        waits for an answer: once the instrument's patch has been read whole,
+        the slot takes it and its held patch is set aside (getDisplacedPatches,
+        told as heldPatchDisplaced); a question left standing when the window
+        went is settled so too. Any thread; takes `lock`, and tells the
+        listeners with it released.
+    */
+    void setMusicianAsked (bool windowToAsk);
+
+    /** Sets a patch aside for slot 0..3 (one a saved project kept aside):
+        offered to the musician as a displaced patch. A patch of the same text
+        already aside is not added twice. Any thread; takes `lock`.
+    */
+    void keepAside (int slot, QORPatch::Ptr patch, bool nobodyAsked);
 
     /** The displaced patches not yet saved or discarded, oldest first. Takes `lock`. */
     std::vector<DisplacedPatch> getDisplacedPatches() const;
@@ -648,6 +668,14 @@ private:
 
     /** A patch the instrument's panel loaded displaced the slot's held one. `lock` held. */
     void keepDisplaced (int slot, QORPatch::Ptr patch);
+
+    // See setMusicianAsked. Guarded by `lock`.
+    bool musicianAsked = true;
+
+    /** No window can ask about the unsettled slot: its held patch is set
+        aside and the instrument's patch taken (or read whole first). `lock` held.
+    */
+    void setHeldAside (int slot);
 
     /** What the musician chose for an unsettled slot, carried out or kept. */
     juce::Result carryOutChoice (int slot, bool takeInstrument);

@@ -2,6 +2,8 @@
 
 #include "QORHeldPatches.h"
 
+#include "model/QORPatchFile.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -121,6 +123,62 @@ void QOREditor::keepDisplaced (int slot, QORPatch::Ptr patch)
     displacedToTell.push_back (slot);
 }
 
+void QOREditor::setHeldAside (int slot)
+{
+    if (! heldPatches->isUnsettled (slot))
+        return;
+
+    if (auto held = synth->getSlot (slot)->patch; held != nullptr && ! isDisplaced (held.get()))
+    {
+        log ("slot " + juce::String (slot) + ": no window can ask which patch the slot keeps; the held patch \""
+             + held->name + "\", which carries edits the instrument never confirmed, is set aside for the musician "
+             + "and the slot takes the instrument's patch");
+        displaced.push_back ({ slot, std::move (held), true });
+        displacedToTell.push_back (slot);
+    }
+
+    // Taken now when the instrument's patch is at hand read whole; else the
+    // read that brings it whole (made now, or once the link is back) does.
+    carryOutChoice (slot, true);
+}
+
+void QOREditor::setMusicianAsked (bool windowToAsk)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        musicianAsked = windowToAsk;
+
+        // The window that asked went: nobody answers the question it left.
+        if (! windowToAsk)
+            for (int slot = 0; slot < QORSynth::numSlots; ++slot)
+                if (heldPatches->isAwaitingChoice (slot)
+                    && std::find (choicesToAsk.begin(), choicesToAsk.end(), slot) == choicesToAsk.end())
+                    choicesToAsk.push_back (slot);
+    }
+
+    askChoices();
+}
+
+void QOREditor::keepAside (int slot, QORPatch::Ptr patch, bool nobodyAsked)
+{
+    if (patch == nullptr || ! juce::isPositiveAndBelow (slot, QORSynth::numSlots))
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+        const auto text = writePatchText (*patch);
+
+        for (const auto& d : displaced)
+            if (d.slot == slot && writePatchText (*d.patch) == text)
+                return;
+
+        displaced.push_back ({ slot, std::move (patch), nobodyAsked });
+        displacedToTell.push_back (slot);
+    }
+
+    askChoices();
+}
+
 std::vector<QOREditor::DisplacedPatch> QOREditor::getDisplacedPatches() const
 {
     const juce::ScopedLock sl (lock);
@@ -209,6 +267,18 @@ void QOREditor::askChoices()
                                 + sent.getErrorMessage());
 
         slots.swap (choicesToAsk);
+
+        // With no window to ask, no slot waits for an answer nobody can give
+        // (the host's values for it would be held back all the while): the
+        // musician's patch goes aside, offered when a window opens.
+        if (! musicianAsked)
+        {
+            for (auto slot : slots)
+                setHeldAside (slot);
+
+            slots.clear();
+        }
+
         moved.swap (displacedToTell);
     }
 

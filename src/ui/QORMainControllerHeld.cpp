@@ -143,10 +143,14 @@ void QORMainController::tellDisplacedPatches (int slot)
         Box box;
         box.kind = BoxKind::displacedPatch;
         box.about = d.patch.get();
-        box.title = "Slot " + slotName + " Loaded on the Instrument";
-        box.message = "The instrument loaded another patch into slot " + slotName + " from its panel. The editor's patch \""
-                      + name + "\" had edits the instrument never confirmed, and is no longer in the slot.\n\n"
-                               "Save the editor's patch to a file, or discard it?";
+        box.title = d.nobodyAsked ? "Patch Set Aside from Slot " + slotName : "Slot " + slotName + " Loaded on the Instrument";
+        box.message = (d.nobodyAsked ? "When the instrument was read again, the editor's patch \"" + name + "\" in slot " + slotName
+                                           + " had edits the instrument never confirmed, and no window was open to ask "
+                                             "which patch the slot keeps. The slot took the instrument's patch, so that "
+                                             "the host's values reach it, and the editor's patch was set aside."
+                                     : "The instrument loaded another patch into slot " + slotName + " from its panel. The editor's patch \""
+                                           + name + "\" had edits the instrument never confirmed, and is no longer in the slot.")
+                      + "\n\nSave the editor's patch to a file, or discard it?";
         box.buttons = { "Save Patch...", "Discard" };
         box.onResult = [this, slot, patch = d.patch] (int result)
         { answerDisplacedPatch (slot, patch, result); };

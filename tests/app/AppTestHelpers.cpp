@@ -246,4 +246,68 @@ QORSynth::Ptr SimulatedRig::ReadyWatch::toldFor() const
     const std::lock_guard<std::mutex> g (mutex);
     return synth;
 }
+//==============================================================================
+SlotBChangedWhileAway::SlotBChangedWhileAway (SimulatedRig& r) : rig (r)
+{
+    patch = patchWithPanelKnob (knob);
+    rig.sim.setSlotPatch (slotB, patch);
+}
+
+int SlotBChangedWhileAway::instrumentValue() const
+{
+    const auto& k = patch.knobs[(size_t) knob];
+    const auto now = rig.sim.getSlotPatch (slotB);
+
+    for (const auto& m : now.area (k.location)->modules)
+        if (m.index == k.module)
+            return m.values[(size_t) k.parameter];
+
+    return -1;
+}
+
+juce::AudioProcessorParameter& SlotBChangedWhileAway::hostKnob() const
+{
+    return *rig.processor->getKnobParameter (slotB, knob);
+}
+
+int SlotBChangedWhileAway::hostValue() const
+{
+    return QORHostParameters::knobValueOf (hostKnob().getValue());
+}
+
+void SlotBChangedWhileAway::run()
+{
+    ASSERT_TRUE (rig.connect());
+
+    // Values the knob's parameter takes in every range it may have.
+    hostSet = 1;
+    instrumentHas = 0;
+    hostKnob().setValueNotifyingHost ((float) hostSet / 127.0f);
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return instrumentValue() == hostSet && ! rig.processor->isHostValueWorkPending(); }));
+
+    {
+        const juce::ScopedLock sl (rig.core().lock);
+        heldName = rig.core().getSlotPatch (slotB)->name;
+        heldModules = rig.core().getSlotPatch (slotB)->polySection.modules.size();
+    }
+
+    rig.sim.setResponding (false);
+    ASSERT_GE (rig.core().addModule (slotB, 0, QORSectionLocation::poly, 7, 0, 30), 0);
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return ! rig.core().connected.load(); },
+                                        30000));
+    ASSERT_TRUE (rig.core().isSlotHoldingUnconfirmedEdits (slotB));
+
+    auto other = rig.sim.getSlotPatch (slotB);
+    other.name = "On The Panel";
+    const auto& k = patch.knobs[(size_t) knob];
+
+    for (auto& m : other.area (k.location)->modules)
+        if (m.index == k.module)
+            m.values[(size_t) k.parameter] = instrumentHas;
+
+    rig.sim.setSlotPatch (slotB, other);
+    rig.sim.setResponding (true);
+}
 } // namespace apptest

@@ -116,4 +116,39 @@ private:
 
     ReadyWatch watch;
 };
+
+//==============================================================================
+/** Slot B of the rig's instrument holds a real patch with a front-panel knob.
+    Linked, the host sets that knob; then an edit of slot B goes out while the
+    instrument is silent and is never confirmed, and meanwhile the
+    instrument's slot B takes the same patch renamed "On The Panel" with the
+    knob's parameter at another value. The instrument then answers again:
+    slot B is unsettled, its held patch the musician's.
+*/
+struct SlotBChangedWhileAway
+{
+    explicit SlotBChangedWhileAway (SimulatedRig& rig);
+
+    /** Links, sets the knob from the host, loses the link over an unconfirmed
+        edit and lets the instrument, its slot B changed, answer again.
+    */
+    void run();
+
+    /** The knob's parameter as the instrument holds it in slot B. */
+    int instrumentValue() const;
+
+    /** The host parameter of the knob. */
+    juce::AudioProcessorParameter& hostKnob() const;
+
+    /** The host's value of the knob, 0..127. */
+    int hostValue() const;
+
+    static constexpr int slotB = 1;
+    SimulatedRig& rig;
+    int knob = -1;
+    qorsim::Patch patch;
+    int hostSet = 0, instrumentHas = 0;
+    juce::String heldName;
+    int heldModules = 0;
+};
 } // namespace apptest

@@ -23,6 +23,9 @@ struct KeptPatches : ::testing::Test
         options.applicationName = "Lumivor";
         options.filenameSuffix = ".settings";
         settings = std::make_unique<juce::PropertiesFile> (folder.getChildFile ("Lumivor.settings"), options);
+
+        // The program's window asks which patch a slot keeps.
+        rig.core().setMusicianAsked (true);
     }
 
     ~KeptPatches() override

@@ -246,8 +246,9 @@ TEST (ProcessorRestore, ARestoreWhileAHeldPatchWaitsForAChoiceLoadsTheProjectsPa
     auto& core = rig.core();
 
     // An edit the silent instrument never confirmed: once it answers again,
-    // slot A holds the musician's patch and waits for a choice nobody may be
-    // there to make (no window is open).
+    // slot A holds the musician's patch and waits for the choice a window
+    // asks (standing when the project is opened).
+    core.setMusicianAsked (true);
     rig.sim.setResponding (false);
     ASSERT_GE (core.addModule (0, 0, QORSectionLocation::poly, 7, 0, 30), 0);
     ASSERT_TRUE (pumpUntil ([&core]
