@@ -259,9 +259,16 @@ TEST_F (QuitGuard, TheQuestionsButtonsAnswerIt)
     EXPECT_EQ (quits, 0);
     EXPECT_FALSE (guard->isUnderWay());
 
+    // The edit the link gives up meanwhile is told in a box this quit does
+    // not see; once the link is given up too, the slot holds it unconfirmed.
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return ! editor->connected.load(); },
+                            30000));
     beginQuit();
     ASSERT_TRUE (pumpUntil ([this]
-                            { return guard->isAsking(); }));
+                            { return guard->isAsking(); }))
+        << guard->isUnderWay() << " " << quits << " " << editor->connected.load() << " " << guard->describeUnconfirmed() << "\n"
+        << guard->getBoxMessage();
     EXPECT_TRUE (uitest::clickBoxButton ("Quit Anyway"));
     EXPECT_EQ (quits, 1);
 }
