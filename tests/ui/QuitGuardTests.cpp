@@ -658,10 +658,15 @@ TEST_F (QuitWithHeldSlot, TheFolderBoxSavesIntoAFolderPickedInItsList)
     browser->setRoot (temp.folder);
     ASSERT_NE (browser->getDisplayComponent(), nullptr);
 
-    // The list is read on a thread of its own: the folder is picked once it is listed.
-    browser->getDisplayComponent()->setSelectedFile (picked);
-    ASSERT_TRUE (uitest::pumpUntil ([this, &picked]
-                                    { return guard->getFolderToSaveInto() == picked; }));
+    // The list is read on a thread of its own, and a pick made before it has
+    // caught up with the folder shown is dropped: picked until it holds.
+    ASSERT_TRUE (uitest::pumpUntil ([this, browser, &picked]
+                                    {
+                                        if (guard->getFolderToSaveInto() != picked)
+                                            browser->getDisplayComponent()->setSelectedFile (picked);
+
+                                        return guard->getFolderToSaveInto() == picked; },
+                                    30000));
     EXPECT_TRUE (guard->getBoxMessage().contains (picked.getFullPathName())) << guard->getBoxMessage();
     uitest::savePicture (*guard->getBox(), "quit-save-patches-picked-folder");
 
