@@ -1,5 +1,7 @@
 #include "MainComponent.h"
 
+#include "view/QORNameLabel.h"
+
 #include "panels/QORPatchSettingsComponent.h"
 
 namespace
@@ -96,8 +98,10 @@ void MainComponent::makePatchPanels()
 
 bool MainComponent::flushPendingEdits()
 {
-    // A patch name typed and not yet confirmed is given as the held-back edits are.
-    const auto nameTyped = patchInfo->takeTypedName();
+    // A name typed and not yet confirmed (the patch's, a module's) is given
+    // as the held-back edits are.
+    auto nameTyped = patchInfo->takeTypedName();
+    nameTyped = QORNameLabel::giveTypedNames (*this) || nameTyped;
     std::vector<QORDelayedPatchSend*> sends { &patchInfo->getDelayedSend() };
     const auto settingsWaiting = synthSettings != nullptr && synthSettings->flushPendingSend();
 

@@ -1,10 +1,56 @@
 #include "QORQuitGuard.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
+
+namespace
+{
+// Every window's holders of typed names, whichever editor core they type for.
+std::vector<QORQuitGuard::NameSource*>& nameSources()
+{
+    static std::vector<QORQuitGuard::NameSource*> sources;
+    return sources;
+}
+
+juce::String quoted (const juce::String& name)
+{
+    return "\"" + name + "\"";
+}
+} // namespace
 
 juce::String QORQuitGuard::slotLetter (int slot)
 {
     return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+}
+
+//==============================================================================
+QORQuitGuard::NameSource::NameSource (QOREditor& editorCore)
+    : editor (editorCore)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    nameSources().push_back (this);
+}
+
+QORQuitGuard::NameSource::~NameSource()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& sources = nameSources();
+    sources.erase (std::remove (sources.begin(), sources.end(), this), sources.end());
+}
+
+std::optional<juce::String> QORQuitGuard::nameWaitingFor (QOREditor& editor, int slot)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (auto* source : nameSources())
+        if (&source->editor == &editor)
+            if (const auto typed = source->getNameWaiting())
+                // A name typed for a patch the slot no longer holds is not this patch's.
+                if (typed->slot == slot && typed->patch != nullptr && editor.slotHolds (slot, typed->patch.get()))
+                    return typed->name;
+
+    return std::nullopt;
 }
 
 QORQuitGuard::QORQuitGuard (QOREditor& editorCore)
@@ -58,7 +104,8 @@ void QORQuitGuard::stopAsking()
 
     mayAskMusician = false;
 
-    if (underWay && (mode == Mode::asking || mode == Mode::choosingFolder))
+    // A question that stepped aside for a held slot's counts as standing.
+    if (underWay && (mode == Mode::asking || mode == Mode::choosingFolder || askAgain))
         finish (true);
 }
 
@@ -69,6 +116,11 @@ juce::String QORQuitGuard::describeUnconfirmed() const
     juce::StringArray parts;
     parts.add (describeQueue());
     parts.add (describeHeldSlots());
+
+    for (int slot = 0; slot < QORSynth::numSlots; ++slot)
+        if (const auto name = nameWaitingFor (editor, slot))
+            parts.add ("the name " + quoted (*name) + " typed for slot " + slotLetter (slot) + ", which waits until the slot has been read");
+
     parts.removeEmptyStrings();
     return parts.joinIntoString ("; ");
 }
@@ -113,7 +165,7 @@ juce::Array<int> QORQuitGuard::slotsWithUnconfirmedWork (QOREditor& editor)
     juce::Array<int> slots;
 
     for (int slot = 0; slot < QORSynth::numSlots; ++slot)
-        if (editor.isSlotHoldingUnconfirmedEdits (slot) || editor.isSlotEditUnconfirmed (slot))
+        if (editor.isSlotHoldingUnconfirmedEdits (slot) || editor.isSlotEditUnconfirmed (slot) || nameWaitingFor (editor, slot).has_value())
             slots.add (slot);
 
     return slots;
@@ -186,10 +238,25 @@ void QORQuitGuard::startWaiting()
 
 void QORQuitGuard::timerCallback()
 {
+    if (mode == Mode::choosingFolder)
+        return;
+
+    if (mode == Mode::asking || askAgain)
+    {
+        followWhileAsking();
+        return;
+    }
+
     const auto now = juce::Time::getMillisecondCounterHiRes();
-    const auto queue = describeQueue();
-    const auto held = describeHeldSlots();
     const auto up = linkUp();
+    const auto queue = describeQueue();
+
+    // A name waiting for its slot's read is waited for as the queue is.
+    juce::String held = describeHeldSlots(), namesWaiting;
+
+    for (int slot = 0; slot < QORSynth::numSlots; ++slot)
+        if (nameWaitingFor (editor, slot).has_value())
+            namesWaiting << slotLetter (slot);
 
     // An edit the link gave up leaves its queue as surely as one confirmed:
     // only a word from the link tells them apart.
@@ -198,7 +265,8 @@ void QORQuitGuard::timerCallback()
 
     // Nobody answers the question of a held slot for a quit that may not ask:
     // the caller keeps those patches.
-    if (toldWhileWaiting.isEmpty() && up && queue.isEmpty() && (held.isEmpty() || ! mayAskMusician))
+    // Nor one typed for such a slot: it is kept with the patch.
+    if (toldWhileWaiting.isEmpty() && up && queue.isEmpty() && ((held + namesWaiting).isEmpty() || ! mayAskMusician))
     {
         finish (true);
         return;
@@ -238,13 +306,17 @@ void QORQuitGuard::timerCallback()
     if (toldWhileWaiting.isEmpty() && up && waited < waitMs)
         return;
 
-    stopTimer();
     listen (false);
 
     if (mayAskMusician)
+    {
         ask (std::exchange (toldWhileWaiting, {}));
+    }
     else
+    {
+        stopTimer();
         finish (true);
+    }
 }
 
 void QORQuitGuard::showWait()
@@ -264,7 +336,6 @@ void QORQuitGuard::showWait()
                                                                          // Only the musician's button ends the wait from here.
                                                                          if (! alive.expired() && serial == boxSerial && result == 1)
                                                                          {
-                                                                             stopTimer();
                                                                              listen (false);
                                                                              ask (std::exchange (toldWhileWaiting, {}) + takeProblems());
                                                                          } }),
@@ -280,22 +351,22 @@ void QORQuitGuard::ask (const juce::String& before)
 {
     closeBox();
     mode = Mode::asking;
+    askAgain = false;
+    toldBeforeAsking = before;
     waitingFor = describeUnconfirmed().isNotEmpty() ? describeUnconfirmed() : waitingFor;
 
-    auto message = before.isNotEmpty() ? before + "\n\n" : juce::String();
-
-    if (! linkUp())
-        message << "The instrument is not connected. ";
-
-    message << "The instrument has not confirmed everything sent to it; it may not hold: " << waitingFor << ".\n\n"
-            << "Quit anyway, save the patches the editor holds to files first, or stay?";
-
-    boxMessage = message;
-    box = std::make_unique<juce::AlertWindow> (boxTitle, message, juce::MessageBoxIconType::WarningIcon);
+    boxMessage = askMessage();
+    box = std::make_unique<juce::AlertWindow> (boxTitle, boxMessage, juce::MessageBoxIconType::WarningIcon);
     box->setLookAndFeel (&lookAndFeel);
     box->addButton ("Quit Anyway", quitAnyway);
     box->addButton ("Save Patches...", savePatches);
-    box->addButton ("Stay", stay, juce::KeyPress (juce::KeyPress::escapeKey));
+    box->addButton ("Stay", stay, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
+
+    // The box's first button would take the keyboard, and a Return (one meant
+    // for another window, even) would drop the work it names: only "Stay" does.
+    for (auto* c : box->getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (c); b != nullptr && b->getButtonText() != "Stay")
+            b->setWantsKeyboardFocus (false);
 
     const auto serial = ++boxSerial;
     box->enterModalState (true, juce::ModalCallbackFunction::create ([this, alive = std::weak_ptr<bool> (aliveToken), serial] (int result)
@@ -303,6 +374,84 @@ void QORQuitGuard::ask (const juce::String& before)
                                                                          if (! alive.expired() && serial == boxSerial)
                                                                              answer (result); }),
                           false);
+
+    // The question follows the link as it comes and goes.
+    startTimer (50);
+}
+
+juce::String QORQuitGuard::askMessage() const
+{
+    auto message = toldBeforeAsking.isNotEmpty() ? toldBeforeAsking + "\n\n" : juce::String();
+
+    if (! linkUp())
+        message << "The instrument is not connected. ";
+
+    // What the link told in its own words (an edit it gave up) is said once.
+    juce::StringArray parts;
+
+    for (auto rest = waitingFor; rest.isNotEmpty();)
+    {
+        const auto end = rest.indexOf ("; ");
+        parts.add (end < 0 ? rest : rest.substring (0, end));
+        rest = end < 0 ? juce::String() : rest.substring (end + 2);
+    }
+
+    for (int i = parts.size(); --i >= 0;)
+        if (toldBeforeAsking.contains (parts[i]))
+            parts.remove (i);
+
+    // Edits the link gave up stay lost whatever it confirms since.
+    if (waitingFor.isEmpty() && toldBeforeAsking.isEmpty())
+        message << "The instrument now holds everything sent to it.\n\n";
+    else if (! parts.isEmpty())
+        message << "The instrument has not confirmed everything sent to it; it may not hold: " << parts.joinIntoString ("; ") << ".\n\n";
+
+    return message << "Quit anyway, save the patches the editor holds to files first, or stay?";
+}
+
+void QORQuitGuard::followWhileAsking()
+{
+    if (! mayAskMusician)
+    {
+        finish (true);
+        return;
+    }
+
+    const auto up = linkUp();
+
+    // The link back brings the question of a held slot: the box steps aside
+    // for it, and asks again once it is answered.
+    if (up && anySlotAwaitingChoice())
+    {
+        if (isAsking())
+        {
+            closeBox();
+            askAgain = true;
+        }
+
+        return;
+    }
+
+    if (askAgain)
+    {
+        if (! otherBoxStands())
+            ask (toldBeforeAsking);
+
+        return;
+    }
+
+    const auto still = describeUnconfirmed();
+
+    // What is confirmed since leaves the question; while the link is down what
+    // was named last is what may not have arrived.
+    if (still.isNotEmpty() || up)
+        waitingFor = still;
+
+    if (const auto now = askMessage(); now != boxMessage && isAsking())
+    {
+        boxMessage = now;
+        box->setMessage (boxMessage);
+    }
 }
 
 void QORQuitGuard::answer (int result, const juce::File& saveFolder)
@@ -352,6 +501,7 @@ void QORQuitGuard::closeBox()
     // A box closed here calls back no more.
     ++boxSerial;
     mode = Mode::none;
+    askAgain = false;
     box.reset();
     folderWatch.reset();
     folderBrowser.reset();

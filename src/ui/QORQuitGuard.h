@@ -7,6 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+struct QORPatchFileText;
 
 /*  What stands between a quit and the end of the program while the instrument
     has not confirmed everything sent to it (edits in the queue, the rest of an
@@ -26,9 +29,16 @@
     runs out, the link is lost or the link gives something up (an edit it
     dropped, a slot it reads back), the musician is asked: quit anyway (the box
     names what the instrument may not hold, slots by letter), save the patches
-    the editor holds to files first, or stay. A quit that nobody can answer (a
+    the editor holds to files first, or stay (Return and Escape stay); the
+    question follows the link as it comes and goes, and steps aside for the
+    question of a held slot as the wait's box does. A quit that nobody can answer (a
     signal) waits for the queue the same while and then goes on without a
     question; the held slots are for the caller to keep (see savePatchFiles).
+
+    A name typed for a slot that cannot take it yet (the slot being read) waits
+    in the window, where the editor core does not see it: the window tells it
+    here (NameSource), and the quit counts it as work the instrument lacks,
+    waits for it and keeps it with the patch.
 
     Message thread only; it reads the link's state without holding the editor
     core's lock, and listens to the editor core only while a quit waits.
@@ -67,24 +77,99 @@ public:
     juce::String describeUnconfirmed() const;
 
     /** The slots whose work the instrument may lack: a held patch with edits
-        it never confirmed, or an edit of the slot not confirmed yet.
+        it never confirmed, an edit of the slot not confirmed yet, or a name
+        typed for it that waits for its read.
     */
     static juce::Array<int> slotsWithUnconfirmedWork (QOREditor& editor);
 
+    //==============================================================================
+    /** A patch name given while its slot could not take it, for the patch it
+        was typed for.
+    */
+    struct TypedName
+    {
+        int slot = -1;
+        QORPatch::Ptr patch;
+        juce::String name;
+    };
+
+    /** What holds such a name (the patch information panel), known to every
+        quit of its editor core from construction to destruction. Message thread only.
+    */
+    class NameSource
+    {
+    public:
+        NameSource (QOREditor& editorCore);
+        virtual ~NameSource();
+        virtual std::optional<TypedName> getNameWaiting() const = 0;
+
+    private:
+        QOREditor& editor;
+        friend class QORQuitGuard;
+        JUCE_DECLARE_NON_COPYABLE (NameSource)
+    };
+
+    /** The name typed for this slot that waits for it, while the slot still
+        holds the patch it was typed for (none: empty). The patch is kept, or
+        saved by savePatchFiles, under this name.
+    */
+    static std::optional<juce::String> nameWaitingFor (QOREditor& editor, int slot);
+
+    //==============================================================================
     /** What savePatchFiles wrote, and what it could not. */
     struct Saved
     {
         juce::Array<juce::File> files;
         juce::StringArray problems;
 
+        /** The patch each file holds, in the order of files. */
+        juce::StringArray names;
+
+        void add (const juce::File& file, const juce::String& patchName)
+        {
+            files.add (file);
+            names.add (patchName);
+        }
+
+        /** The files' paths, one a line; a file whose name does not give its
+            patch's name back says which patch it holds.
+        */
+        juce::StringArray describeFiles() const;
+
         bool wasOk() const noexcept { return problems.isEmpty(); }
     };
 
+    /** The name of the file a patch of this name is saved in, "<name>.pch":
+        the patch's own name wherever it can be a file's name on this system,
+        else with the characters a file's name cannot hold (path separators,
+        line breaks and other control characters) replaced and cut to what a
+        file's name can hold.
+    */
+    static juce::String fileNameFor (const juce::String& patchName);
+
+    /** The patch name File > Open gives the file (see patchNameFromPath). */
+    static juce::String patchNameOf (const juce::File& file);
+
+    /** Where a slot's patch of this name goes in the folder: under its own
+        name, in the folder or, where that name is taken (by a file or by one
+        of `taken`), in a folder of the slot's own ("Slot B", then "Slot B 2",
+        ...); the file never exists yet, and no folder is made here.
+    */
+    static juce::File placeFor (const juce::File& folder, int slot, const juce::String& patchName,
+                                const juce::Array<juce::File>& taken);
+
+    /** Writes the text to the file, making the folders it needs first; a file
+        not written leaves none of the folders made for it behind. An empty
+        string when written, else why not.
+    */
+    static juce::String writeInPlace (const QORPatchFileText& text, const juce::File& file);
+
     /** Writes each of these slots' patches as the editor holds it into the
         folder, as File > Save writes a patch (the same size check, the same
-        checked save), each under the patch's own name ("<name>.pch"), so that
+        checked save), each under the patch's own name (fileNameFor), so that
         opening the file gives the patch its name back. Never over a file: a
-        name taken goes into a folder of the slot's own ("Slot B/<name>.pch").
+        name taken goes into a folder of the slot's own (placeFor). A name
+        typed for the slot that waits for it names the file.
         A slot the editor holds only part of, or whose file would be too large
         to open again, is not written and is named in the problems.
     */
@@ -104,10 +189,13 @@ public:
     bool isAsking() const noexcept { return box != nullptr && mode == Mode::asking; }
     bool isChoosingFolder() const noexcept { return box != nullptr && mode == Mode::choosingFolder; }
 
-    /** While the folder box of "Save Patches..." stands: its browser, and the
-        folder it would save into (the one it shows).
-    */
+    /** While the folder box of "Save Patches..." stands: its browser. */
     juce::FileBrowserComponent* getFolderBrowser() const noexcept { return folderBrowser.get(); }
+
+    /** The folder the folder box saves into: the folder selected in its list,
+        else the one it shows (none while no folder box stands).
+    */
+    juce::File getFolderToSaveInto() const;
 
     /** The answers to the question, as its buttons give them. */
     enum Answer
@@ -148,7 +236,7 @@ private:
         ~FolderWatch() override { browser.removeListener (this); }
 
     private:
-        void selectionChanged() override {}
+        void selectionChanged() override { onShown (browser.getRoot()); }
         void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
         void fileDoubleClicked (const juce::File&) override {}
         void browserRootChanged (const juce::File& root) override { onShown (root); }
@@ -178,6 +266,8 @@ private:
     void showWait();
     juce::String waitMessage() const;
     void ask (const juce::String& before = {});
+    juce::String askMessage() const;
+    void followWhileAsking();
     void finish (bool quitting);
     void closeBox();
     void chooseFolderAndSave();
@@ -190,12 +280,12 @@ private:
     std::unique_ptr<juce::AlertWindow> box;
     std::unique_ptr<juce::FileBrowserComponent> folderBrowser;
     std::unique_ptr<FolderWatch> folderWatch;
-    juce::String waitingFor, boxMessage, toldWhileWaiting;
+    juce::String waitingFor, boxMessage, toldWhileWaiting, toldBeforeAsking;
     double lastTick = 0.0, waited = 0.0, progress = 0.0;
     int waitMs = defaultWaitMs;
     juce::uint32 boxSerial = 0;
     Mode mode = Mode::none;
-    bool underWay = false, mayAskMusician = true;
+    bool underWay = false, mayAskMusician = true, askAgain = false;
 
     // What the link told while a quit waited (its threads add, the timer takes).
     juce::CriticalSection problemLock;

@@ -9,20 +9,160 @@
 
 namespace
 {
-// The reader names a patch after its file: the file is named after the patch.
-juce::String fileNameFor (const juce::String& patchName)
-{
-    const auto name = patchName.trim().isNotEmpty() ? patchName : QORPatch().name;
-    const auto legal = juce::File::createLegalFileName (name).trim();
-    return (legal.isNotEmpty() ? legal : juce::String ("patch")) + ".pch";
-}
-
 juce::String folderMessage (const juce::File& folder)
 {
-    return "Choose the folder to save the patches the editor holds into. They are saved into the folder shown:\n"
+    return "Choose the folder to save the patches the editor holds into. They are saved into the folder selected, "
+           "else the folder shown:\n"
            + folder.getFullPathName();
 }
+
+// The longest file name the systems the program runs on hold, in bytes of UTF-8.
+constexpr size_t maxFileNameBytes = 255;
+
+bool mayNameAFile (juce::juce_wchar c)
+{
+    // Control characters (line breaks among them) split a name wherever it is listed.
+    if (c < 0x20 || c == 0x7f || c == '/' || c == 0)
+        return false;
+
+#if JUCE_WINDOWS
+    return juce::String ("<>:\"\\|?*").indexOfChar (c) < 0;
+#elif JUCE_MAC
+    return c != ':';
+#else
+    return true;
+#endif
+}
+
+// The name cut, at a character, to what a file's name of it can hold.
+juce::String cutToBytes (const juce::String& name, size_t maxBytes)
+{
+    auto cut = name;
+
+    while (cut.getNumBytesAsUTF8() > maxBytes)
+        cut = cut.dropLastCharacters (juce::jmax (1, (int) ((cut.getNumBytesAsUTF8() - maxBytes) / 4)));
+
+    return cut;
+}
+
+// A name shown in a list of files: its line breaks shown, not taken.
+juce::String shownName (const juce::String& name)
+{
+    return "\"" + name.replace ("\r\n", "\\n").replace ("\n", "\\n").replace ("\r", "\\n") + "\"";
+}
 } // namespace
+
+//==============================================================================
+juce::String QORQuitGuard::fileNameFor (const juce::String& patchName)
+{
+    const auto name = patchName.trim().isNotEmpty() ? patchName : QORPatch().name;
+    juce::String legal;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        legal << (mayNameAFile (*p) ? *p : (juce::juce_wchar) '_');
+
+    // A leading dot hides a file from the lists that show it.
+    if (legal.startsWithChar ('.'))
+        legal = "_" + legal;
+
+#if JUCE_WINDOWS
+    // Trailing dots and blanks vanish from a file's name there.
+    if (legal.endsWithChar ('.') || legal.endsWithChar (' '))
+        legal << "_";
+#endif
+
+    return cutToBytes (legal, maxFileNameBytes - 4) + ".pch";
+}
+
+juce::String QORQuitGuard::patchNameOf (const juce::File& file)
+{
+    return patchNameFromPath (file.getFullPathName());
+}
+
+juce::StringArray QORQuitGuard::Saved::describeFiles() const
+{
+    juce::StringArray lines;
+
+    for (int i = 0; i < files.size(); ++i)
+    {
+        auto line = files[i].getFullPathName();
+
+        if (i < names.size() && patchNameOf (files[i]) != names[i])
+            line << " (holds the patch " << shownName (names[i]) << ")";
+
+        lines.add (line);
+    }
+
+    return lines;
+}
+
+juce::File QORQuitGuard::placeFor (const juce::File& folder, const int slot, const juce::String& patchName,
+                                   const juce::Array<juce::File>& taken)
+{
+    const auto fileName = fileNameFor (patchName);
+    const auto isFree = [&] (const juce::File& f)
+    { return ! f.exists() && ! taken.contains (f); };
+
+    if (const auto file = folder.getChildFile (fileName); isFree (file))
+        return file;
+
+    // A name already taken goes into a folder of the slot's own, where the
+    // file still has the patch's name: a number in it would come back as the name.
+    const auto own = "Slot " + slotLetter (slot);
+
+    for (int n = 1;; ++n)
+    {
+        const auto sub = folder.getChildFile (n == 1 ? own : own + " " + juce::String (n));
+
+        if (sub.existsAsFile())
+            continue;
+
+        if (const auto file = sub.getChildFile (fileName); isFree (file))
+            return file;
+    }
+}
+
+juce::String QORQuitGuard::writeInPlace (const QORPatchFileText& text, const juce::File& file)
+{
+    if (text.refusal.isNotEmpty())
+        return text.refusal;
+
+    // Only a file written leaves its folder: a save refused makes none.
+    juce::Array<juce::File> made;
+
+    for (auto f = file.getParentDirectory(); ! f.isDirectory() && f != f.getParentDirectory(); f = f.getParentDirectory())
+        made.insert (0, f);
+
+    for (const auto& f : made)
+        if (const auto result = f.createDirectory(); result.failed())
+        {
+            for (int i = made.size(); --i >= 0;)
+                made[i].deleteFile();
+
+            return f.getFullPathName() + " could not be made: " + result.getErrorMessage();
+        }
+
+    const auto error = savePatchFileText (text, file);
+
+    if (error.isNotEmpty())
+        for (int i = made.size(); --i >= 0;)
+            made[i].deleteFile(); // an empty folder only
+
+    return error;
+}
+
+juce::File QORQuitGuard::getFolderToSaveInto() const
+{
+    if (folderBrowser == nullptr)
+        return {};
+
+    // A folder picked in the list is the one named in the box's field.
+    if (folderBrowser->getNumSelectedFiles() == 1)
+        if (const auto picked = folderBrowser->getSelectedFile (0); picked.isDirectory())
+            return picked;
+
+    return folderBrowser->getRoot();
+}
 
 //==============================================================================
 void QORQuitGuard::chooseFolderAndSave()
@@ -63,16 +203,16 @@ void QORQuitGuard::chooseFolderAndSave()
                                                                          if (result != 1 || folderBrowser == nullptr)
                                                                              ask();
                                                                          else
-                                                                             answer (savePatches, folderBrowser->getRoot()); }),
+                                                                             answer (savePatches, getFolderToSaveInto()); }),
                           false);
 }
 
-void QORQuitGuard::folderShown (const juce::File& folder)
+void QORQuitGuard::folderShown (const juce::File&)
 {
     if (! isChoosingFolder())
         return;
 
-    boxMessage = folderMessage (folder);
+    boxMessage = folderMessage (getFolderToSaveInto());
     box->setMessage (boxMessage);
 }
 
@@ -92,8 +232,8 @@ juce::String QORQuitGuard::savePatchesTo (const juce::File& folder) const
 
     auto saved = savePatchFiles (editor, folder, slots);
 
-    for (const auto& file : saved.files)
-        juce::Logger::writeToLog ("Quit: saved " + file.getFullPathName());
+    for (const auto& line : saved.describeFiles())
+        juce::Logger::writeToLog ("Quit: saved " + line);
 
     if (saved.wasOk())
         return {};
@@ -101,14 +241,7 @@ juce::String QORQuitGuard::savePatchesTo (const juce::File& folder) const
     auto told = saved.problems.joinIntoString ("\n");
 
     if (! saved.files.isEmpty())
-    {
-        juce::StringArray paths;
-
-        for (const auto& file : saved.files)
-            paths.add (file.getFullPathName());
-
-        told << "\n\nSaved: " << paths.joinIntoString ("\n");
-    }
+        told << "\n\nSaved: " << saved.describeFiles().joinIntoString ("\n");
 
     return told;
 }
@@ -137,37 +270,24 @@ QORQuitGuard::Saved QORQuitGuard::savePatchFiles (QOREditor& editor, const juce:
             continue;
         }
 
-        // Only the text is made under the lock, as File > Save makes it.
+        // Only the text is made under the lock, as File > Save makes it. A
+        // name typed for the slot and waiting for its read goes with it.
         QORPatchFileText text;
-        juce::String fileName;
+        juce::String name;
 
         {
             const juce::ScopedLock sl (editor.lock);
             text = makePatchFileText (*patch);
-            fileName = fileNameFor (patch->name);
+            name = patch->name;
         }
 
-        // A name already taken goes into a folder of the slot's own, where it
-        // keeps the patch's name; never over a file.
-        auto file = folder.getChildFile (fileName);
+        name = nameWaitingFor (editor, slot).value_or (name);
+        const auto file = placeFor (folder, slot, name, saved.files);
 
-        if (file.exists() || saved.files.contains (file))
-        {
-            const auto own = folder.getChildFile ("Slot " + slotLetter (slot));
-
-            if (! own.isDirectory() && ! own.createDirectory().wasOk())
-            {
-                saved.problems.add ("Slot " + slotLetter (slot) + ": " + own.getFullPathName() + " could not be made; it was not saved.");
-                continue;
-            }
-
-            file = own.getChildFile (fileName).getNonexistentSibling (false);
-        }
-
-        if (const auto error = savePatchFileText (text, file); error.isNotEmpty())
+        if (const auto error = writeInPlace (text, file); error.isNotEmpty())
             saved.problems.add ("Slot " + slotLetter (slot) + " was not saved: " + error);
         else
-            saved.files.add (file);
+            saved.add (file, name);
     }
 
     return saved;

@@ -13,6 +13,7 @@
 #include "helpers/RealPatches.h"
 #include "helpers/XErrors.h"
 
+#include <array>
 #include <set>
 
 namespace
@@ -196,8 +197,11 @@ TEST_F (QuitGuard, ASilentInstrumentLeavesTheMusicianToChooseWithTheEditNamed)
                                 30000))
             << guard->isUnderWay() << " " << quits << " " << editor->connected.load() << " " << guard->describeUnconfirmed() << "\n"
             << logLines.lines.joinIntoString ("\n");
-        EXPECT_TRUE (boxText().contains ("may not hold: " + edit)) << boxText() << "\n"
-                                                                   << edit;
+        // Named once, whether in the link's words or the question's.
+        const auto named = boxText().indexOf (edit);
+        EXPECT_GE (named, 0) << boxText() << "\n"
+                             << edit;
+        EXPECT_LT (boxText().indexOf (named + 1, edit), 0) << boxText();
         // Drawn as the main window's boxes are (the icon inside the box).
         EXPECT_NE (dynamic_cast<QORLookAndFeel*> (&guard->getBox()->getLookAndFeel()), nullptr);
         EXPECT_EQ (quits, 0);
@@ -255,11 +259,147 @@ TEST_F (QuitGuard, TheQuestionsButtonsAnswerIt)
     EXPECT_EQ (quits, 0);
     EXPECT_FALSE (guard->isUnderWay());
 
+    // The edit the link gives up meanwhile is told in a box this quit does
+    // not see; once the link is given up too, the slot holds it unconfirmed.
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return ! editor->connected.load(); },
+                            30000));
+    beginQuit();
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return guard->isAsking(); }))
+        << guard->isUnderWay() << " " << quits << " " << editor->connected.load() << " " << guard->describeUnconfirmed() << "\n"
+        << guard->getBoxMessage();
+    EXPECT_TRUE (uitest::clickBoxButton ("Quit Anyway"));
+    EXPECT_EQ (quits, 1);
+}
+
+// Return in the question keeps the work, whichever button would take the
+// keyboard first: it answers "Stay".
+TEST_F (QuitGuard, ReturnInTheQuestionStays)
+{
+    ASSERT_TRUE (connect());
+    sim.setResponding (false);
+    ASSERT_GE (editor->addModule (0, 0, QORSectionLocation::poly, 7, 0, 30), 0);
+    guard->setWaitTime (100);
+
     beginQuit();
     ASSERT_TRUE (pumpUntil ([this]
                             { return guard->isAsking(); }));
-    EXPECT_TRUE (uitest::clickBoxButton ("Quit Anyway"));
-    EXPECT_EQ (quits, 1);
+    auto* box = guard->getBox();
+    ASSERT_NE (box, nullptr);
+    box->toFront (true);
+    ASSERT_TRUE (uitest::pumpPosted());
+    ASSERT_NE (box->getPeer(), nullptr);
+
+    // As the display delivers a key: to the component with the keyboard focus.
+    box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return ! guard->isUnderWay(); }));
+    EXPECT_EQ (quits, 0);
+    EXPECT_EQ (guard->getBox(), nullptr);
+}
+
+// "Save Patches..." names each file after its patch, whatever the name holds,
+// saved again and again into one folder: the file opens again under the
+// patch's own name, or, where the name cannot be a file's, the list of the
+// files says which holds which patch.
+TEST_F (QuitGuard, EachSavedFileOpensAgainUnderThePatchsOwnName)
+{
+    ASSERT_TRUE (connect());
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return editortest::linkCaughtUp (*editor, sim, *device); }));
+
+    struct Case
+    {
+        const char* what;
+        std::array<juce::String, 4> names;
+        int saves;
+        bool fileNamesGiveTheName;
+    };
+
+    const auto utf8 = [] (const char* text)
+    { return juce::String (juce::CharPointer_UTF8 (text)); };
+    const auto longName = juce::String::repeatedString (utf8 ("\xc3\xa9"), 150); // 300 bytes of UTF-8
+    const Case cases[] = {
+        { "characters some systems refuse", { "Bass #2: Lead?", "50% *wet* <dry>", "a|b\\c", utf8 ("\xc3\x9c"
+                                                                                                   "n"
+                                                                                                   "\xc3\xaf"
+                                                                                                   "c"
+                                                                                                   "\xc3\xb6"
+                                                                                                   "d"
+                                                                                                   "\xc3\xa9 ~ & ; '") },
+          1,
+          true },
+        { "the same name in every slot, three saves", { "4pete", "4pete", "4pete", "4pete" }, 3, true },
+        { "the default name, three saves", { "NO NAME", "NO NAME", "NO NAME", "NO NAME" }, 3, true },
+        { "a name too long for a file", { longName, "Short", "Short2", "Short3" }, 1, false },
+        { "line breaks and a separator", { "Line one\nLine two", "Carriage\rReturn", "Both\r\nEnds", "Up/Down" }, 1, false },
+        { "a leading dot", { ".hidden", "..", "Plain", "Plain " }, 1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        uitest::TempFolder temp;
+
+        {
+            const juce::ScopedLock sl (editor->lock);
+
+            for (int slot = 0; slot < 4; ++slot)
+                editor->synth->getSlot (slot)->patch->name = c.names[(size_t) slot];
+        }
+
+        juce::StringArray listed;
+        std::multiset<juce::String> opened, expected;
+
+        for (int save = 0; save < c.saves; ++save)
+        {
+            const auto saved = QORQuitGuard::savePatchFiles (*editor, temp.folder, { 0, 1, 2, 3 });
+            EXPECT_TRUE (saved.wasOk()) << saved.problems.joinIntoString ("\n");
+            EXPECT_EQ (saved.files.size(), 4);
+            listed.addArray (saved.describeFiles());
+
+            for (const auto& name : c.names)
+                expected.insert (name);
+        }
+
+        // Each file read back as File > Open reads it, none written over another.
+        const auto files = temp.folder.findChildFiles (juce::File::findFiles, true, "*.pch");
+        EXPECT_EQ (files.size(), 4 * c.saves);
+
+        for (const auto& file : files)
+        {
+            EXPECT_LE (file.getFileName().getNumBytesAsUTF8(), 255u) << file.getFullPathName();
+            EXPECT_FALSE (file.getFileName().containsAnyOf ("\r\n")) << file.getFullPathName();
+            const auto read = readPatchFile (file);
+            ASSERT_TRUE (read.wasOk()) << read.error;
+            opened.insert (read.patch->name);
+        }
+
+        if (c.fileNamesGiveTheName)
+        {
+            EXPECT_EQ (opened, expected);
+            EXPECT_FALSE (listed.joinIntoString ("\n").contains ("holds the patch")) << listed.joinIntoString ("\n");
+        }
+
+        // One line a file, and each name a file could not give back said there.
+        EXPECT_EQ (listed.size(), 4 * c.saves);
+
+        for (const auto& line : listed)
+            EXPECT_FALSE (line.containsAnyOf ("\r\n")) << line;
+
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            const auto& name = c.names[(size_t) slot];
+
+            if (opened.count (name) == 0)
+            {
+                const auto shown = "holds the patch \"" + name.replace ("\r\n", "\\n").replace ("\n", "\\n").replace ("\r", "\\n") + "\"";
+                EXPECT_TRUE (listed.joinIntoString ("\n").contains (shown)) << shown << "\n"
+                                                                            << listed.joinIntoString ("\n");
+            }
+        }
+    }
 }
 
 // A quit nobody can answer (a signal) waits as long, then goes on without a
@@ -433,6 +573,10 @@ TEST_F (QuitWithHeldSlot, SavePatchesRefusesAPatchTooLargeToOpenAgainAndDoesNotQ
     editor->setPatchNotes (editor->getSlotPatch (0), notes);
     editSlotBAndLoseTheLink();
 
+    // Slot A's name is taken in the folder: its file would go into a folder of its own.
+    const auto taken = temp.folder.getChildFile (QORQuitGuard::fileNameFor (editor->getSlotPatch (0)->name));
+    ASSERT_TRUE (taken.replaceWithText ("taken"));
+
     beginQuit();
     ASSERT_TRUE (guard->isAsking());
     guard->answer (QORQuitGuard::savePatches, temp.folder);
@@ -445,8 +589,10 @@ TEST_F (QuitWithHeldSlot, SavePatchesRefusesAPatchTooLargeToOpenAgainAndDoesNotQ
     EXPECT_TRUE (guard->getBoxMessage().contains ("did not quit")) << guard->getBoxMessage();
     uitest::savePicture (*guard->getBox(), "quit-save-refused");
 
-    // Every file written opens again; slot A's was not written.
-    const auto files = temp.folder.findChildFiles (juce::File::findFiles, true, "*.pch");
+    // Every file written opens again; slot A's was not written, and left no folder.
+    EXPECT_FALSE (temp.folder.getChildFile ("Slot A").exists());
+    auto files = temp.folder.findChildFiles (juce::File::findFiles, true, "*.pch");
+    files.removeAllInstancesOf (taken);
     EXPECT_EQ (files.size(), 3);
 
     for (const auto& file : files)
@@ -490,5 +636,77 @@ TEST_F (QuitWithHeldSlot, TheFolderBoxSavesIntoTheFolderItShows)
     ASSERT_TRUE (read.wasOk()) << read.error;
     EXPECT_EQ (read.patch->name, "4pete");
     EXPECT_EQ (read.patch->polySection.modules.size(), held->polySection.modules.size());
+}
+// A folder picked in the folder box's list is the one saved into, as its
+// field names it, not the folder the list shows.
+TEST_F (QuitWithHeldSlot, TheFolderBoxSavesIntoAFolderPickedInItsList)
+{
+    ASSERT_TRUE (connectAndShow());
+    uitest::TempFolder temp;
+    const auto picked = temp.folder.getChildFile ("Picked");
+    ASSERT_TRUE (picked.createDirectory().wasOk());
+    editSlotBAndLoseTheLink();
+
+    beginQuit();
+    ASSERT_TRUE (guard->isAsking());
+    ASSERT_TRUE (uitest::clickBoxButton ("Save Patches..."));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return guard->isChoosingFolder(); }));
+
+    auto* browser = guard->getFolderBrowser();
+    ASSERT_NE (browser, nullptr);
+    browser->setRoot (temp.folder);
+    ASSERT_NE (browser->getDisplayComponent(), nullptr);
+
+    // The list is read on a thread of its own, and a pick made before it has
+    // caught up with the folder shown is dropped: picked until it holds.
+    ASSERT_TRUE (uitest::pumpUntil ([this, browser, &picked]
+                                    {
+                                        if (guard->getFolderToSaveInto() != picked)
+                                            browser->getDisplayComponent()->setSelectedFile (picked);
+
+                                        return guard->getFolderToSaveInto() == picked; },
+                                    30000));
+    EXPECT_TRUE (guard->getBoxMessage().contains (picked.getFullPathName())) << guard->getBoxMessage();
+    uitest::savePicture (*guard->getBox(), "quit-save-patches-picked-folder");
+
+    ASSERT_TRUE (uitest::clickBoxButton (QORQuitGuard::saveHereText));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return quits > 0; }));
+    EXPECT_TRUE (picked.getChildFile ("4pete.pch").existsAsFile());
+    EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false, "*.pch").size(), 0);
+}
+
+// The question stands with the instrument away; the instrument comes back:
+// the question of the held slot comes through at once (the Quit box steps
+// aside), and once it is answered the Quit box asks again saying what is
+// true now: connected, and the patch sent confirmed.
+TEST_F (QuitWithHeldSlot, TheQuestionFollowsTheLinkAndLetsTheHeldSlotsQuestionThrough)
+{
+    ASSERT_TRUE (connectAndShow());
+    editSlotBAndLoseTheLink();
+
+    beginQuit();
+    ASSERT_TRUE (guard->isAsking());
+    EXPECT_TRUE (guard->getBoxMessage().contains ("not connected")) << guard->getBoxMessage();
+
+    sim.setResponding (true);
+    ASSERT_TRUE (waitForBox ("Patch in Slot B"));
+    EXPECT_TRUE (guard->isUnderWay());
+    EXPECT_EQ (guard->getBox(), nullptr);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), controller->getDialog());
+
+    ASSERT_TRUE (uitest::clickBoxButton ("Send the editor's patch"));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return guard->isAsking() && guard->getBoxMessage().contains ("now holds everything"); },
+                                    30000))
+        << guard->getBoxMessage();
+    EXPECT_FALSE (guard->getBoxMessage().contains ("not connected")) << guard->getBoxMessage();
+    EXPECT_EQ (quits, 0);
+    uitest::savePicture (*guard->getBox(), "quit-instrument-back");
+
+    guard->answer (QORQuitGuard::stay);
+    EXPECT_FALSE (guard->isUnderWay());
+    EXPECT_EQ (quits, 0);
 }
 } // namespace

@@ -50,6 +50,9 @@ void setTextIfDifferent (juce::Label& label, const juce::String& text)
 QORPatchInfoComponent::QORPatchInfoComponent (QOREditor* editorToUse)
     : editor (editorToUse)
 {
+    if (editor != nullptr)
+        nameShown = std::make_unique<WaitingNameShown> (*editor, nameWaiting);
+
     patchLabel = makeLabel ("Patch", "Patch:");
     nameLabel = std::make_unique<QORNameLabel> ("unknown", "unknown");
     nameLabel->setEditable (true, false, false);

@@ -3,6 +3,7 @@
 #include "QORColorButton.h"
 #include "QORDelayedPatchSend.h"
 #include "QORPanelModel.h"
+#include "ui/QORQuitGuard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -46,13 +47,7 @@ public:
     /** A name given while its slot could not take it (being read, or the
         question of a held patch standing), for the patch it was typed for.
     */
-    struct WaitingName
-    {
-        int slot = -1;
-        QORPatch::Ptr patch;
-        juce::String name;
-    };
-
+    using WaitingName = QORQuitGuard::TypedName;
     /** The name waiting for its slot, handed over to the panel that takes
         this one's place (the model replaced); empty when none waits.
     */
@@ -111,6 +106,16 @@ private:
     QORShownPatch renaming;
     std::optional<WaitingName> nameWaiting;
     QORDelayedPatchSend delayedSend { editor, sendDelayMs };
+
+    // A quit sees the name waiting here as work the instrument lacks.
+    struct WaitingNameShown final : QORQuitGuard::NameSource
+    {
+        WaitingNameShown (QOREditor& e, const std::optional<WaitingName>& n) : NameSource (e), name (n) {}
+        std::optional<WaitingName> getNameWaiting() const override { return name; }
+        const std::optional<WaitingName>& name;
+    };
+
+    std::unique_ptr<WaitingNameShown> nameShown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORPatchInfoComponent)
 };
