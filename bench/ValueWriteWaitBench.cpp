@@ -8,28 +8,30 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 /*  A knob turned in the window, or a value written from the host's values
     thread, while the link is busy with other work.
 
     BM_WriteWhileTheSenderWritesALongFrame: the sender thread writes the
-    upload of the largest real patch into slot B, again and again, and holds
-    the stream from its decision to write each long frame to the write for as
-    long as the frame takes on a MIDI cable (3125 bytes a second), as pacing
-    after stray replies or a slow output would. Each iteration makes one kind
-    of write made at once (a value of slot A's first morph knob, a morph
-    range of slot A, a store in memory, a delete from memory), and
-    "longest_ms" is the longest such call: the time it holds the editor's
-    lock, which the window's refresh and the instrument's replies wait for.
-    It must stay under a display frame (16 ms).
+    upload of the largest real patch into slot B, again and again. Each
+    iteration holds the sender between its decision to write one of the
+    upload's packets and the write for as long as the packet takes on a MIDI
+    cable (3125 bytes a second), as pacing after stray replies or a slow
+    output would, and meanwhile makes one kind of write made at once (a value
+    of slot A's first morph knob, a morph range of slot A, a store in memory,
+    a delete from memory). "longest_ms" is the longest such call: the time it
+    holds the editor's lock, which the window's refresh and the instrument's
+    replies wait for. It must stay under a display frame (16 ms).
 
     BM_ValueToTheWireDuringAnUpload and BM_ValueToTheWireDuringAConnect: with
     the link's own timing, the time from a turn of slot A's first morph knob
     to the frame's arrival at the simulated instrument, while the largest
-    real patch is uploaded into slot B, or while the other slots and the
-    memory names are read after a connect. "longest_ms" must stay within
-    50 ms.
+    real patch is uploaded into slot B (each turn made while the sender is
+    about to write one of its packets, let go as soon as the turn returned),
+    or while the other slots and the memory names are read after a connect.
+    "longest_ms" must stay within 50 ms.
 */
 namespace
 {
@@ -88,12 +90,16 @@ struct Linked
     /** Turns slot A's first morph knob; the milliseconds until the instrument
         received a value frame (5000 when none came), or -1 when refused.
     */
-    double turnToWire (int value)
+    double turnToWire (int value, const std::function<void()>& afterTurn = {})
     {
         sim.clearTrace();
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto taken = editor.setParameterValue (0, 0, QORSectionLocation::morph, 1, 0, value);
 
-        if (! editor.setParameterValue (0, 0, QORSectionLocation::morph, 1, 0, value))
+        if (afterTurn != nullptr)
+            afterTurn();
+
+        if (! taken)
             return -1.0;
 
         double arrived = 0.0;
@@ -148,6 +154,47 @@ struct Uploads
     std::thread thread;
 };
 
+/** Holds the sender thread, when asked, between its decision to write one of
+    slot B's upload packets and the write, as a frame on its way over the
+    cable would: every write measured then finds the sender holding the stream.
+*/
+struct Gate
+{
+    explicit Gate (QORProtocolMessageSender& s) : sender (s)
+    {
+        sender.setHoldBeforeWrite ([this] (const QORSendMessage& m)
+                                   {
+                                       if (m.getSlot() != 1 || m.getType() != QORMessageType::patch || ! armed.exchange (false))
+                                           return;
+
+                                       holding = true;
+                                       release.wait (holdFor ? juce::roundToInt (m.getLength() * msPerByte) : 5000);
+                                       holding = false; });
+    }
+
+    ~Gate()
+    {
+        release.signal();
+        sender.setHoldBeforeWrite (nullptr);
+    }
+
+    /** Holds the next packet; true once the sender stands held. */
+    bool hold()
+    {
+        Linked::waitFor ([this]
+                         { return ! holding.load(); });
+        armed = true;
+        return Linked::waitFor ([this]
+                                { return holding.load(); },
+                                5000);
+    }
+
+    QORProtocolMessageSender& sender;
+    bool holdFor = true; // for the packet's time on a MIDI cable, else until released
+    std::atomic<bool> armed { false }, holding { false };
+    juce::WaitableEvent release;
+};
+
 void BM_WriteWhileTheSenderWritesALongFrame (benchmark::State& state)
 {
     Linked link;
@@ -166,20 +213,23 @@ void BM_WriteWhileTheSenderWritesALongFrame (benchmark::State& state)
                      { return ! editor.protocol->getSender().hasPendingFor (0); });
     const auto ranged = morphs->morphMap.assignments.getFirst();
 
-    // Only the upload's frames are long; each is held for its time on the cable.
-    editor.protocol->getSender().setHoldBeforeWrite ([] (const QORSendMessage& m)
-                                                     {
-                                                         if (m.getSlot() == 1 && m.getLength() > 64)
-                                                             juce::Thread::sleep (juce::roundToInt (m.getLength() * msPerByte)); });
-
     std::array<double, 4> longest {};
     int value = 0, kind = 0;
 
     {
         Uploads uploads (editor, upload);
+        Gate gate (editor.protocol->getSender());
 
         for (auto _ : state)
         {
+            // Each write is made while an upload packet is held for its time on the cable.
+            state.PauseTiming();
+            const auto held = gate.hold();
+            state.ResumeTiming();
+
+            if (! held)
+                continue;
+
             const auto start = juce::Time::getHighResolutionTicks();
 
             switch (kind)
@@ -194,13 +244,9 @@ void BM_WriteWhileTheSenderWritesALongFrame (benchmark::State& state)
             longest[(size_t) kind] = juce::jmax (longest[(size_t) kind], took * 1000.0);
             kind = (kind + 1) % 4;
             value = (value + 7) % 128;
-
-            // A knob turned by hand sends a value every few milliseconds.
-            juce::Thread::sleep (2);
         }
     }
 
-    editor.protocol->getSender().setHoldBeforeWrite (nullptr);
     state.counters["value_ms"] = longest[0];
     state.counters["morph_range_ms"] = longest[1];
     state.counters["store_ms"] = longest[2];
@@ -238,17 +284,21 @@ void BM_ValueToTheWireDuringAnUpload (benchmark::State& state)
 
     {
         Uploads uploads (link.editor, upload);
+        Gate gate (link.editor.protocol->getSender());
+        gate.holdFor = false;
 
         for (auto _ : state)
         {
-            // Turned while the upload's packets are still queued.
-            Linked::waitFor ([&link]
-                             { return link.editor.protocol->getSender().getNumQueued() > 2; });
+            // Turned while the sender is about to write one of the upload's
+            // packets: the value finds it holding the stream, and leaves once
+            // the packet is written.
+            if (! gate.hold())
+                continue;
 
-            if (const auto ms = link.turnToWire (value = (value + 7) % 128); ms >= 0.0)
+            if (const auto ms = link.turnToWire (value = (value + 7) % 128, [&gate]
+                                                 { gate.release.signal(); });
+                ms >= 0.0)
                 latencies.push_back (ms);
-
-            juce::Thread::sleep (3);
         }
     }
 
@@ -288,6 +338,6 @@ void BM_ValueToTheWireDuringAConnect (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_WriteWhileTheSenderWritesALongFrame)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_ValueToTheWireDuringAnUpload)->Unit (benchmark::kMillisecond)->Iterations (60);
+BENCHMARK (BM_WriteWhileTheSenderWritesALongFrame)->Unit (benchmark::kMillisecond)->Iterations (40);
+BENCHMARK (BM_ValueToTheWireDuringAnUpload)->Unit (benchmark::kMillisecond)->Iterations (200);
 BENCHMARK (BM_ValueToTheWireDuringAConnect)->Unit (benchmark::kMillisecond)->Iterations (4);
