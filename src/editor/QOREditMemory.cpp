@@ -88,7 +88,9 @@ bool QOREditOperations::deletePatchFromMemory (int bank, int position, QORFailur
 
     const juce::ScopedLock sl (editor.lock);
 
-    if (! writeAtOnce (owner))
+    // Written at once, or queued while the sender holds the stream: never
+    // waited for under the editor's lock. No slot's edits go before it.
+    if (! writeNowOrAfterQueued (-1, owner))
         return refuse ("deleting a patch: " + notWritten);
 
     editor.outage->noteDelete (bank, position);

@@ -134,8 +134,9 @@ bool QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr mes
         // The caller holds the editor's lock, which the window's refresh and
         // the replies wait for: it does not wait for the sender thread's
         // pacing or long frame. While the sender holds the stream the frame
-        // is queued instead; what the slot gets next queues behind it, so
-        // nothing overtakes it.
+        // is queued instead, and a value or morph range leaves at its next
+        // pass, past the other slots' frames; what the slot gets next queues
+        // behind it, so nothing overtakes it.
         using AtOnce = QORProtocolMessageSender::AtOnce;
         const auto outcome = sender.writeAtOnceUnlessBusy (message);
 
@@ -151,16 +152,6 @@ bool QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr mes
 
     sender.enqueueValue (message);
     return true;
-}
-
-bool QOREditOperations::writeAtOnce (const QORSendMessage::Ptr& message)
-{
-    // A frame written at once that a loss leaves unheard is set again after it
-    // (QORUnheardWrites): alone it is nothing for the musician to choose about.
-    editor.noteWrittenAtOnce (message->getSlot());
-
-    // Without a link started the model is edited alone and nothing waits for the frame.
-    return getProtocol().getSender().writeAtOnce (message) || ! editor.isLinkStarted();
 }
 
 const juce::String QOREditOperations::notWritten { "the MIDI output did not take it (is the instrument's MIDI device there?)" };

@@ -36,11 +36,15 @@ QORSendMessage::Ptr makeParameterMessage (int slot, int patchId, int location, i
     the patch the edit was made on is then being replaced.
 
     Most frames go through the send queue, all frames of one edit under one
-    hold of the queue lock. Parameter values, morph ranges and stores to the
-    instrument's memory are written at once, unless a message for the same slot
-    is still in the queue: then they queue up behind it, so that a value never
-    reaches the instrument before the module it belongs to, nor before the
-    patch it was set on has been uploaded.
+    hold of the queue lock. Parameter values, morph ranges, stores to the
+    instrument's memory and deletes from it are written at once, unless a
+    message for the same slot is still in the queue, or the sender thread
+    holds the stream: then they queue up, so that a value never reaches the
+    instrument before the module it belongs to, nor before the patch it was
+    set on has been uploaded, and the editor's lock never waits for the
+    sender. A value or morph range queued leaves at the sender's next pass,
+    past every frame of the other slots (an upload, the reads of a connect,
+    the pages of names), not behind them.
 
     Every operation runs on the caller's thread and holds the editor's lock
     while it reads or changes the model; the delegate is told after the lock is
@@ -148,15 +152,15 @@ private:
     /** Queues each frame as a patch modification of the slot. */
     void enqueueModificationFrames (int slot, int patchId, const std::vector<QORSysExFrame>& frames);
 
-    /** Writes a frame that awaits no reply at once, stamped with the id the sender
-        holds for the slot, or queues it when a message for the slot is still
-        queued or the sender thread holds the stream (it never waits for that).
-        False when the frame was written at once and the transport refused it.
+    /** Writes a frame at once (a value, a morph range, a store or delete in
+        memory), stamped with the id the sender holds for the slot, or queues
+        it when a message for the slot (-1: none) is still queued or the
+        sender thread holds the stream: it never waits for that. A value or
+        morph range queued so leaves at the sender's next pass, past every
+        frame of the other slots. False when the frame was written at once
+        and the transport refused it while a link was started.
     */
     bool writeNowOrAfterQueued (int slot, QORSendMessage::Ptr message);
-
-    /** Writes a frame past the queue; false when the transport refused it while a link was started. */
-    bool writeAtOnce (const QORSendMessage::Ptr& message);
 
     /** Why a frame written at once did not leave. */
     static const juce::String notWritten;

@@ -18,6 +18,34 @@ juce::String bytesOf (const QORSendMessage& m)
 {
     return juce::String (m.getLength()) + " bytes";
 }
+
+// What a value or a morph range of the slot must not overtake: anything for
+// the slot's patch (an upload, an edit, a read, a store of it, a load into
+// it). Requests for the instrument as a whole (names, settings, the
+// handshake, a slot selection, a delete in memory) change nothing a value
+// acts on.
+bool holdsBack (const QORSendMessage& m, int slot)
+{
+    switch (m.getType())
+    {
+        case QORMessageType::iAmRequest:
+        case QORMessageType::synthSettingsRequest:
+        case QORMessageType::patchListRequest:
+        case QORMessageType::changeSynthSettings:
+        case QORMessageType::selectSlot:
+        case QORMessageType::deletePatchFromMemory:
+            return false;
+        default:
+            return m.getSlot() == slot;
+    }
+}
+
+// A frame with no reply of its own (a value, a morph range) waits for no
+// answer: it may leave between the queue's request and its reply.
+bool mayPass (const QORSendMessage& m)
+{
+    return ! m.isSent() && ! m.isAwaitingReply();
+}
 } // namespace
 
 //==============================================================================
@@ -119,26 +147,35 @@ void QORProtocolMessageSender::enqueueValue (QORSendMessage::Ptr message)
     if (value == nullptr)
         return enqueue (std::move (message));
 
-    const juce::ScopedLock sl (queueLock);
-
-    // Only values stand between a waiting value and the back: a structural edit
-    // between them (a module deleted and added again) keeps the order whole.
-    for (auto it = sendQueue.rbegin(); it != sendQueue.rend() && ! (*it)->isSent(); ++it)
     {
-        auto* waiting = dynamic_cast<QORSetParameterValueMessage*> (it->get());
+        const juce::ScopedLock sl (queueLock);
 
-        if (waiting == nullptr || waiting->getSlot() != value->getSlot())
-            break;
-
-        if (waiting->getLocation() == value->getLocation() && waiting->getModule() == value->getModule()
-            && waiting->getParameter() == value->getParameter())
+        // Only what the value may pass anyway (frames of other slots, values of
+        // its own) stands between a waiting value and the back: a structural
+        // edit between them (a module deleted and added again) keeps the order whole.
+        for (auto it = sendQueue.rbegin(); it != sendQueue.rend() && ! (*it)->isSent(); ++it)
         {
-            waiting->setValue (value->getValue());
-            return;
+            if (! holdsBack (**it, value->getSlot()))
+                continue;
+
+            auto* waiting = dynamic_cast<QORSetParameterValueMessage*> (it->get());
+
+            if (waiting == nullptr)
+                break;
+
+            if (waiting->getLocation() == value->getLocation() && waiting->getModule() == value->getModule()
+                && waiting->getParameter() == value->getParameter())
+            {
+                waiting->setValue (value->getValue());
+                return;
+            }
         }
+
+        sendQueue.push_back (std::move (message));
     }
 
-    sendQueue.push_back (std::move (message));
+    // It leaves at the next pass, past what it may pass.
+    notify();
 }
 
 int QORProtocolMessageSender::getPatchId (int slot) const
@@ -168,15 +205,20 @@ int QORProtocolMessageSender::getPatchListReadUpTo() const
 int QORProtocolMessageSender::getNumQueued() const
 {
     const juce::ScopedLock sl (queueLock);
-    return (int) sendQueue.size() + (leftUnwritten != nullptr ? 1 : 0);
+    return (int) (sendQueue.size() + passing.size()) + (leftUnwritten != nullptr ? 1 : 0) + (passingBeingWritten != nullptr ? 1 : 0);
 }
 
 bool QORProtocolMessageSender::hasPendingFor (int slot) const
 {
     const juce::ScopedLock sl (queueLock);
 
-    if (leftUnwritten != nullptr && leftUnwritten->getSlot() == slot)
-        return true;
+    for (auto* written : { &leftUnwritten, &passingBeingWritten })
+        if (*written != nullptr && (*written)->getSlot() == slot)
+            return true;
+
+    for (auto& m : passing)
+        if (m->getSlot() == slot)
+            return true;
 
     for (auto& m : sendQueue)
         if (m->getSlot() == slot)
@@ -229,6 +271,10 @@ int QORProtocolMessageSender::getMillisecondsToNextPass() const
     if (connected && receiving > 0)
         due = juce::jmax (due, clock() + timing.passInterval);
 
+    // A value waits for nothing but the frame being written.
+    if (connected && hasPassingDue())
+        due = 0;
+
     const auto longest = juce::jmax (timing.passInterval, timing.keepAlive, timing.handshakeInterval, timing.replyTimeout);
     return (int) juce::jlimit<juce::int64> (1, longest, due - clock());
 }
@@ -263,6 +309,9 @@ void QORProtocolMessageSender::processPass()
 
             const auto sinceWriteOrReply = now - replies.pacingStart (lastWrite);
             QORSendMessage::Ptr toWrite;
+
+            if (connected)
+                takePassing();
 
             if (! connected)
             {
@@ -342,6 +391,8 @@ void QORProtocolMessageSender::processPass()
                 }
             }
         }
+
+        writePassing();
 
         if (! frame.empty())
         {
@@ -490,7 +541,8 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
 
 void QORProtocolMessageSender::dropQueue (const juce::String& when)
 {
-    std::vector<QORSendMessage::Ptr> dropped (sendQueue.begin(), sendQueue.end());
+    std::vector<QORSendMessage::Ptr> dropped (passing.begin(), passing.end());
+    dropped.insert (dropped.end(), sendQueue.begin(), sendQueue.end());
     const auto lost = describeMessages (dropped);
 
     if (lost.isNotEmpty())
@@ -500,6 +552,7 @@ void QORProtocolMessageSender::dropQueue (const juce::String& when)
         addNamed (droppedEdits, edits);
 
     sendQueue.clear();
+    passing.clear();
     slotReads.reset();
 }
 
@@ -532,6 +585,10 @@ void QORProtocolMessageSender::loseLink()
 
     openUpload = -1;
     finishingUpload = false;
+
+    // Values taken to be written past the queue and not written yet are kept like the queue's.
+    sendQueue.insert (sendQueue.begin(), passing.begin(), passing.end());
+    passing.clear();
 
     unconfirmed.keepUnheard (sendQueue, patchIds);
     connectSequence.reset();
@@ -636,7 +693,7 @@ bool QORProtocolMessageSender::isLinkRequest (const QORSendMessage& m) const
 
 juce::String QORProtocolMessageSender::describeEdits() const
 {
-    std::vector<QORSendMessage::Ptr> edits;
+    std::vector<QORSendMessage::Ptr> edits (passing.begin(), passing.end());
 
     for (auto& m : sendQueue)
         if (! isLinkRequest (*m))
@@ -1022,7 +1079,10 @@ void QORProtocolMessageSender::dropUnsentForSlot (int slot, bool keepReads)
     auto isStale = [this, slot, keepReads] (const QORSendMessage::Ptr& m)
     { return ! m->isSent() && ! concernsNoSlot (m->getType()) && m->getSlot() == slot && ! (keepReads && isLinkRequest (*m)); };
 
+    // Values taken to pass the queue left it earlier than what stays in it.
     std::vector<QORSendMessage::Ptr> dropped, edits;
+    std::copy_if (passing.begin(), passing.end(), std::back_inserter (dropped), isStale);
+    passing.erase (std::remove_if (passing.begin(), passing.end(), isStale), passing.end());
     std::copy_if (keepFrom, sendQueue.end(), std::back_inserter (dropped), isStale);
     sendQueue.erase (std::remove_if (keepFrom, sendQueue.end(), isStale), sendQueue.end());
 
@@ -1039,6 +1099,103 @@ void QORProtocolMessageSender::dropUnsentForSlot (int slot, bool keepReads)
 }
 
 //==============================================================================
+bool QORProtocolMessageSender::hasPassingDue() const
+{
+    std::array<bool, 4> held {};
+
+    for (auto& m : sendQueue)
+    {
+        const auto slot = m->getSlot();
+        const auto inSlot = juce::isPositiveAndBelow (slot, 4);
+
+        if (mayPass (*m) && ! (inSlot && held[(size_t) slot]))
+            return true;
+
+        if (inSlot && holdsBack (*m, slot))
+            held[(size_t) slot] = true;
+    }
+
+    return false;
+}
+
+void QORProtocolMessageSender::takePassing()
+{
+    // Values and morph ranges leave as the frames written at once do, past
+    // every queued frame of the other slots and past the request awaiting its
+    // reply, but never past a frame their own slot's patch is still waiting
+    // for: a value for a module whose add is queued, or for a patch whose
+    // upload is. In their order per slot.
+    std::array<bool, 4> held {};
+
+    for (auto it = sendQueue.begin(); it != sendQueue.end();)
+    {
+        const auto slot = (*it)->getSlot();
+        const auto inSlot = juce::isPositiveAndBelow (slot, 4);
+
+        if (mayPass (**it) && ! (inSlot && held[(size_t) slot]))
+        {
+            passing.push_back (*it);
+            it = sendQueue.erase (it);
+            continue;
+        }
+
+        if (inSlot && holdsBack (**it, slot))
+            held[(size_t) slot] = true;
+
+        ++it;
+    }
+}
+
+void QORProtocolMessageSender::writePassing()
+{
+    // Written as frames at once are (not paced, as the instrument takes a
+    // value between any two frames, and spacing nothing queued). Each is
+    // stamped with the patch id held for its slot when it leaves passing, under
+    // the lock a new patch's report drops it under.
+    for (;;)
+    {
+        QORSendMessage::Ptr message;
+
+        {
+            const juce::ScopedLock sl (queueLock);
+
+            if (passing.empty())
+                return;
+
+            message = passing.front();
+        }
+
+        if (holdBeforeWrite != nullptr)
+            holdBeforeWrite (*message);
+
+        std::vector<int> frame;
+
+        {
+            const juce::ScopedLock sl (queueLock);
+
+            // Dropped meanwhile: its slot got a new patch.
+            if (passing.empty() || passing.front() != message)
+                continue;
+
+            passing.erase (passing.begin());
+            passingBeingWritten = message;
+            stampAtOnce (message, frame);
+        }
+
+        const auto accepted = sendAtOnce (message, frame);
+
+        const juce::ScopedLock sl (queueLock);
+        passingBeingWritten = nullptr;
+
+        if (! accepted)
+        {
+            // It left the queue to be written: the musician hears of it like of an edit given up.
+            log ("the transport refused to write " + describeMessage (*message) + " (" + bytesOf (*message) + ")");
+            addNamed (droppedEdits, describeEdit (*message));
+        }
+    }
+}
+
 bool QORProtocolMessageSender::writeAtOnce (const QORSendMessage::Ptr& message)
 {
     if (message == nullptr)
@@ -1069,21 +1226,31 @@ bool QORProtocolMessageSender::writeHoldingStream (const QORSendMessage::Ptr& me
 
     {
         const juce::ScopedLock sl (queueLock);
-        const auto slot = message->getSlot();
-        message->setPatchId (juce::isPositiveAndBelow (slot, 4) ? patchIds[(size_t) slot] : 0);
-        frame.assign (message->getBytes(), message->getBytes() + message->getLength());
-
-        // Counted before it leaves: a reply to a frame the thread writes
-        // meanwhile confirms this one only if that frame was counted later.
-        unconfirmed.note (message, unconfirmed.countWrite());
-        connectSequence.noteMemoryWrite (message);
-
-        // The instrument answers a store or a delete: the next queued frame
-        // leaves its pacing after this write and after that answer.
-        if (message->getReplyType() != 0)
-            replies.noteAnsweredWrite (clock());
+        stampAtOnce (message, frame);
     }
 
+    return sendAtOnce (message, frame);
+}
+
+void QORProtocolMessageSender::stampAtOnce (const QORSendMessage::Ptr& message, std::vector<int>& frame)
+{
+    const auto slot = message->getSlot();
+    message->setPatchId (juce::isPositiveAndBelow (slot, 4) ? patchIds[(size_t) slot] : 0);
+    frame.assign (message->getBytes(), message->getBytes() + message->getLength());
+
+    // Counted before it leaves: a reply to a frame the thread writes
+    // meanwhile confirms this one only if that frame was counted later.
+    unconfirmed.note (message, unconfirmed.countWrite());
+    connectSequence.noteMemoryWrite (message);
+
+    // The instrument answers a store or a delete: the next queued frame
+    // leaves its pacing after this write and after that answer.
+    if (message->getReplyType() != 0)
+        replies.noteAnsweredWrite (clock());
+}
+
+bool QORProtocolMessageSender::sendAtOnce (const QORSendMessage::Ptr& message, const std::vector<int>& frame)
+{
     if (midi.sendSysEx (frame.data(), (int) frame.size()))
         return true;
 

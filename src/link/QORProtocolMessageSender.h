@@ -27,7 +27,13 @@
     instrument do not count, so a stream of light reports cannot hold edits
     back), stamped with the patch id it holds for the message's slot. A message
     that awaits a reply stays at the front until exactly that reply arrives for
-    it; none is written twice. When the queue first runs empty after the last
+    it; none is written twice. The frames with no reply of their own (values,
+    morph ranges) do not wait for that: at every pass each leaves as a frame
+    written at once does, past the request awaiting its reply and every queued
+    frame of the other slots or of none (an upload, the reads of a connect,
+    the pages of names), but never past a frame of its own slot (an upload or
+    read of its patch, the add of its module, a store of it); in their order
+    per slot. When the queue first runs empty after the last
     page of names it reports the link ready, and after 2 s without traffic it
     queues an identify request to keep the link alive.
 
@@ -188,10 +194,12 @@ public:
     /** Appends messages that belong together under one hold of the lock. Any thread. */
     void enqueue (const std::vector<QORSendMessage::Ptr>& messages);
 
-    /** Queues a parameter value; when a value for the same parameter is
-        already waiting, unsent, behind nothing but other values of the slot,
-        that one takes the new value instead, so a drag queued behind other
-        work leaves once per parameter. Any thread.
+    /** Queues a parameter value (any other frame is queued as enqueue does);
+        when a value for the same parameter is already waiting, unsent, behind
+        nothing of its slot but other values, that one takes the new value
+        instead, so a drag queued behind other work leaves once per parameter.
+        Like every frame with no reply of its own, it leaves at the next pass,
+        past what it may pass. Any thread.
     */
     void enqueueValue (QORSendMessage::Ptr message);
 
@@ -331,9 +339,10 @@ public:
     /** As writeAtOnce, but it never waits: while the sender thread is between
         its decision to write a queued frame and that write (its pacing, a long
         frame), nothing is written and busy is returned. A caller holding the
-        editor's lock queues the frame then rather than keep that lock for as
-        long as the frame takes. Any thread; hold no lock of the transport nor
-        queueLock.
+        editor's lock queues the frame then (enqueueValue) rather than keep
+        that lock for as long as the frame takes; a value or morph range then
+        leaves at the thread's next pass. Any thread; hold no lock of the
+        transport nor queueLock.
     */
     AtOnce writeAtOnceUnlessBusy (const QORSendMessage::Ptr& message);
 
@@ -359,8 +368,20 @@ private:
         falls due; whatever changes that sooner wakes the thread.
     */
     int getMillisecondsToNextPass() const;
+    /** Whether a value or morph range in the queue may leave now, past what
+        stands before it (lock held).
+    */
+    bool hasPassingDue() const;
+    /** Moves those that may into passing, in their order (lock held). */
+    void takePassing();
+    /** Writes what passing holds, as writes at once (writeLock held, queueLock not). */
+    void writePassing();
     /** writeAtOnce's write, with writeLock held. */
     bool writeHoldingStream (const QORSendMessage::Ptr& message);
+    /** Stamps a frame written past the queue and notes it as written (queueLock held). */
+    void stampAtOnce (const QORSendMessage::Ptr& message, std::vector<int>& frame);
+    /** Writes the frame stamped; false, and forgotten, when the transport refused it (no lock held). */
+    bool sendAtOnce (const QORSendMessage::Ptr& message, const std::vector<int>& frame);
 
     /** Waits until the pacing allows a write now (writeLock held, queueLock not). */
     void waitForPacing();
@@ -418,6 +439,11 @@ private:
     // written only after the lock is let go: until then it still stands before
     // any frame of its slot written at once.
     QORSendMessage::Ptr leftUnwritten;
+    // Values and morph ranges taken from the queue past what they may pass,
+    // to be written in this pass; they too stand before any frame of their
+    // slot written at once.
+    std::vector<QORSendMessage::Ptr> passing;
+    QORSendMessage::Ptr passingBeingWritten;
     QORSlotReads slotReads;
     std::array<int, 4> patchIds {};
     bool connected = false;

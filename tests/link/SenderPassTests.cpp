@@ -1,5 +1,7 @@
 #include "SenderPassFixture.h"
 
+#include <algorithm>
+
 using namespace senderpass;
 
 //==============================================================================
@@ -416,4 +418,69 @@ TEST_F (SenderPassTest, AValueBeingWrittenStillStandsBeforeFramesOfItsSlot)
     EXPECT_EQ (seen[0].queued, 1);
     EXPECT_FALSE (sender.hasPendingFor (1));
     EXPECT_EQ (sender.getNumQueued(), 0);
+}
+
+TEST_F (SenderPassTest, AValueLeavesAtTheNextPassPastTheOtherSlotsWorkButNeverPastItsOwnSlots)
+{
+    // The one-slot model: slot A is read. Its first request is written and
+    // awaits its answer; the rest of the read and the names wait behind it.
+    connectAndAnswerTheSettings();
+    runUntil (now + 30);
+    auto frames = wire.take();
+    ASSERT_EQ (frames.size(), 1u);
+    ASSERT_EQ (subCommandOf (frames[0]), 0x35);
+
+    auto valueFor = [] (int slot, int parameter, int value)
+    {
+        auto* m = new QORSetParameterValueMessage();
+        QORSendMessage::Ptr owner (m);
+        m->setSlot (slot);
+        m->setParameter (parameter);
+        m->setValue (value);
+        return owner;
+    };
+
+    // Slot A's waits for its read; slot B's two leave at the next pass, in their order.
+    sender.enqueueValue (valueFor (0, 0, 5));
+    sender.enqueueValue (valueFor (1, 0, 6));
+    sender.enqueueValue (valueFor (1, 1, 7));
+
+    auto isValue = [] (const std::vector<juce::uint8>& f, int slot)
+    { return subCommandOf (f) == 0x40 && (f[2] & 3) == slot; };
+
+    frames = passUntilWritten (now + 1);
+    ASSERT_EQ (frames.size(), 2u);
+    EXPECT_TRUE (isValue (frames[0], 1) && frames[0][9] == 6);
+    EXPECT_TRUE (isValue (frames[1], 1) && frames[1][9] == 7);
+
+    // Nothing else while the read's request awaits its answer.
+    runUntil (now + 500);
+    EXPECT_TRUE (wire.take().empty());
+    EXPECT_TRUE (sender.hasPendingFor (0));
+
+    // The read answered to its end: slot A's value follows it, before the names.
+    QORPatchAckMessage first;
+    reply (first);
+    std::vector<std::vector<juce::uint8>> after;
+    answerUntilReady ([&after] (const std::vector<juce::uint8>& f)
+                      {
+                          after.push_back (f);
+                          return true; },
+                      [] (QORPatchAckMessage&) {});
+    ASSERT_EQ (events.ready, 1);
+
+    // A page of names, or (any other request) one of the read.
+    auto isRequest = [] (const std::vector<juce::uint8>& f, bool page)
+    { return f.size() > 5 && f[2] == 0x5C && (f[5] == 0x14) == page; };
+
+    const auto value = std::find_if (after.begin(), after.end(), [&isValue] (const std::vector<juce::uint8>& f)
+                                     { return isValue (f, 0); });
+    ASSERT_NE (value, after.end());
+    EXPECT_EQ ((*value)[9], 5);
+    EXPECT_TRUE (std::none_of (after.begin(), value, [&isRequest] (const std::vector<juce::uint8>& f)
+                               { return isRequest (f, true); }))
+        << "slot A's value waited for the names";
+    EXPECT_TRUE (std::none_of (value, after.end(), [&isRequest] (const std::vector<juce::uint8>& f)
+                               { return isRequest (f, false); }))
+        << "slot A's value overtook its read";
 }

@@ -1,0 +1,275 @@
+#include "EditTestFixture.h"
+
+#include "model/QORModuleTable.h"
+#include "model/QORPatchFile.h"
+
+#include <thread>
+
+/*  A value turned while the link is busy with another slot's work leaves at
+    the sender's next pass, between that work's frames, not behind all of it;
+    but never before what its own slot's patch still waits for. Checked in the
+    order the simulated instrument received the frames.
+*/
+using namespace edittest;
+
+namespace
+{
+juce::File largestFile()
+{
+    auto largest = realPatchFiles()[0];
+
+    for (auto& f : realPatchFiles())
+        if (f.getSize() > largest.getSize())
+            largest = f;
+
+    return largest;
+}
+
+/** A module type with a parameter of some range, no one-per-area rule. */
+int typeWithAParameter()
+{
+    for (int t = 3; t < QORModuleDefinitionTable::numTypes; ++t)
+    {
+        const auto& d = moduleDefinitions[t];
+
+        if (t != 63 && t != 65 && t != 127 && moduleDefinitions.isDefined (t) && d.parameterCount > 0
+            && d.parameters[0].maximum > d.parameters[0].minimum)
+            return t;
+    }
+
+    return -1;
+}
+
+// The frames as the instrument received them, told apart by their command byte.
+bool fromSystemInSlot (const qorsim::TraceEvent& e, int slot)
+{
+    return e.fromSystem && e.bytes.size() > 5 && (e.bytes[2] & 3) == slot;
+}
+
+bool isValue (const qorsim::TraceEvent& e, int slot)
+{
+    return fromSystemInSlot (e, slot) && (e.bytes[2] & 0xFC) == 0x4C && e.bytes[5] == 0x40;
+}
+
+// An edit of the patch (acknowledged, or a modification of its sections).
+bool isPatchEdit (const qorsim::TraceEvent& e, int slot)
+{
+    return fromSystemInSlot (e, slot) && ((e.bytes[2] >> 2) & 0x1F) >= 20;
+}
+
+bool isUploadPacket (const qorsim::TraceEvent& e, int slot)
+{
+    return fromSystemInSlot (e, slot) && e.bytes[2] >= 0x70;
+}
+
+/** Where each frame the predicate picks stands in the trace. */
+template <typename Picks>
+std::vector<size_t> indicesOf (const std::vector<qorsim::TraceEvent>& trace, Picks picks)
+{
+    std::vector<size_t> found;
+
+    for (size_t i = 0; i < trace.size(); ++i)
+        if (picks (trace[i]))
+            found.push_back (i);
+
+    return found;
+}
+
+class ValuesPastTheQueue : public EditorWithInstrument
+{
+protected:
+    void SetUp() override
+    {
+        connect();
+        editor.addListener (&problems);
+    }
+
+    void TearDown() override
+    {
+        editor.protocol->getSender().setHoldBeforeWrite (nullptr);
+        hold->letGo.signal();
+        editor.removeListener (&problems);
+        EditorWithInstrument::TearDown();
+    }
+
+    struct Hold
+    {
+        std::atomic<bool> armed { true }, holding { false };
+        juce::WaitableEvent letGo;
+    };
+
+    /** Holds the sender thread before it writes the first upload packet for
+        the slot, as a long frame or the pacing holds it, until the test lets go.
+    */
+    void holdFirstPacketOf (int slot)
+    {
+        editor.protocol->getSender().setHoldBeforeWrite ([h = hold, slot] (const QORSendMessage& m)
+                                                         {
+                                                             if (m.getSlot() != slot || m.getType() != QORMessageType::patch
+                                                                 || ! h->armed.exchange (false))
+                                                                 return;
+
+                                                             h->holding = true;
+                                                             h->letGo.wait (30000); });
+    }
+
+    /** Turns a morph knob of the slot to the value, or to the next when it
+        stands there already (a value it holds is not sent); returns the value.
+    */
+    int turn (int slot, int knob, int value)
+    {
+        if (morphKnob (slot, knob) == value)
+            ++value;
+
+        EXPECT_TRUE (editor.setParameterValue (slot, 0, QORSectionLocation::morph, 1, knob, value));
+        return value;
+    }
+
+    int morphKnob (int slot, int knob)
+    {
+        const juce::ScopedLock sl (editor.lock);
+        return editor.synth->getSlot (slot)->patch->morphMap.morphValue[(size_t) knob];
+    }
+
+    ProblemListener problems;
+    std::shared_ptr<Hold> hold = std::make_shared<Hold>();
+};
+
+TEST_F (ValuesPastTheQueue, AValueOfAnotherSlotGoesOutBetweenAnUploadsPacketsAndItsOwnSlotsInTheirOrder)
+{
+    const auto file = largestFile();
+    sim.clearTrace();
+    holdFirstPacketOf (1);
+    ASSERT_TRUE (editor.loadPatchFile (1, file.getFullPathName()).wasOk());
+    ASSERT_TRUE (waitUntil ([this]
+                            { return hold->holding.load(); }));
+
+    // Slot A's four morph knobs, each once, while slot B's upload waits in the queue.
+    std::array<int, 4> values {};
+
+    for (int knob = 0; knob < 4; ++knob)
+        values[(size_t) knob] = turn (0, knob, 11 * (knob + 1));
+
+    hold->letGo.signal();
+    ASSERT_TRUE (waitForQueue (20000));
+    ASSERT_TRUE (waitUntil ([this]
+                            { return editortest::linkCaughtUp (editor, sim, *device); }));
+
+    const auto trace = sim.getTrace();
+    const auto packets = indicesOf (trace, [] (const qorsim::TraceEvent& e)
+                                    { return isUploadPacket (e, 1); });
+    const auto slotA = indicesOf (trace, [] (const qorsim::TraceEvent& e)
+                                  { return isValue (e, 0); });
+    ASSERT_GE (packets.size(), 3u);
+    ASSERT_EQ (slotA.size(), 4u);
+
+    // All four went out between the first packet (held when they were turned)
+    // and the second, which waited for the first's answer: not behind the upload.
+    EXPECT_GT (slotA.front(), packets[0]);
+    EXPECT_LT (slotA.back(), packets[1]);
+
+    // In the order they were turned.
+    for (size_t i = 0; i < slotA.size(); ++i)
+        EXPECT_EQ (trace[slotA[i]].bytes[8], (int) i) << "value " << i;
+
+    for (int knob = 0; knob < 4; ++knob)
+        EXPECT_EQ (morphKnob (0, knob), values[(size_t) knob]);
+
+    expectSlotInstrumentEqual (0);
+    expectSlotInstrumentEqual (1);
+    EXPECT_TRUE (problems.get().isEmpty()) << problems.all();
+}
+
+TEST_F (ValuesPastTheQueue, AValueStaysBehindWhatItsOwnSlotsPatchWaitsFor)
+{
+    // While slot B's upload is held, values that depend on frames queued for
+    // their own slot: one for slot B's new patch (behind its last packet),
+    // and one for a module just added to slot C (behind the add).
+    const auto type = typeWithAParameter();
+    ASSERT_GE (type, 0);
+
+    sim.clearTrace();
+    holdFirstPacketOf (1);
+    ASSERT_TRUE (editor.loadPatchFile (1, largestFile().getFullPathName()).wasOk());
+    ASSERT_TRUE (waitUntil ([this]
+                            { return hold->holding.load(); }));
+
+    const auto added = editor.addModule (2, 0, 1, type, 2, 50);
+    ASSERT_GT (added, 0);
+
+    int cValue = 0;
+    {
+        const juce::ScopedLock sl (editor.lock);
+        auto* p = editor.synth->getSlot (2)->patch->getSection (1)->findModule (added)->parameters[0];
+        cValue = p->value != p->minimum ? p->minimum : juce::jmin (p->maximum, 127);
+    }
+
+    ASSERT_TRUE (editor.setParameterValue (2, 0, 1, added, 0, cValue));
+    const auto bValue = turn (1, 0, 77);
+
+    hold->letGo.signal();
+    ASSERT_TRUE (waitForQueue (20000));
+    ASSERT_TRUE (waitUntil ([this]
+                            { return editortest::linkCaughtUp (editor, sim, *device); }));
+
+    const auto trace = sim.getTrace();
+    const auto packets = indicesOf (trace, [] (const qorsim::TraceEvent& e)
+                                    { return isUploadPacket (e, 1); });
+    const auto slotB = indicesOf (trace, [] (const qorsim::TraceEvent& e)
+                                  { return isValue (e, 1); });
+    const auto slotC = indicesOf (trace, [] (const qorsim::TraceEvent& e)
+                                  { return isValue (e, 2); });
+    const auto slotCOther = indicesOf (trace, [] (const qorsim::TraceEvent& e)
+                                       { return isPatchEdit (e, 2); });
+    ASSERT_FALSE (packets.empty());
+    ASSERT_EQ (slotB.size(), 1u);
+    ASSERT_EQ (slotC.size(), 1u);
+    ASSERT_FALSE (slotCOther.empty());
+
+    EXPECT_GT (slotB.front(), packets.back()) << "slot B's value overtook its patch's upload";
+    EXPECT_GT (slotC.front(), slotCOther.front()) << "slot C's value overtook its module's add";
+
+    EXPECT_EQ (morphKnob (1, 0), bValue);
+    expectSlotInstrumentEqual (1);
+    expectSlotInstrumentEqual (2);
+    EXPECT_TRUE (problems.get().isEmpty()) << problems.all();
+}
+
+TEST_F (ValuesPastTheQueue, WritesMadeAtOnceNeverWaitForTheSenderUnderTheEditorsLock)
+{
+    // A value, a store and a delete in memory, each made while
+    // the sender holds the stream: each call returns while it still holds it,
+    // and each then reaches the instrument.
+    sim.setMemoryPatch (7, 3, editortest::largestRealPatch());
+    holdFirstPacketOf (1);
+    ASSERT_TRUE (editor.loadPatchFile (1, largestFile().getFullPathName()).wasOk());
+    ASSERT_TRUE (waitUntil ([this]
+                            { return hold->holding.load(); }));
+
+    std::atomic<bool> returned { false };
+    std::atomic<int> taken { 0 };
+    std::thread writer ([&]
+                        {
+                            taken += editor.setParameterValue (0, 0, QORSectionLocation::morph, 1, 2, 55) ? 1 : 0;
+                            taken += editor.storePatchInMemory (0, 7, 4) ? 1 : 0;
+                            taken += editor.deletePatchFromMemory (7, 3) ? 1 : 0;
+                            returned = true; });
+
+    const auto returnedWhileHeld = waitUntil ([&returned]
+                                              { return returned.load(); },
+                                              10000);
+    hold->letGo.signal();
+    writer.join();
+
+    EXPECT_TRUE (returnedWhileHeld) << "a write waited for the sender under the editor's lock";
+    EXPECT_EQ (taken.load(), 3);
+
+    ASSERT_TRUE (waitForQueue (20000));
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! sim.getMemoryEntry (7, 3).used && sim.getMemoryEntry (7, 4).used; }));
+    EXPECT_EQ (morphKnob (0, 2), 55);
+    expectSlotInstrumentEqual (0);
+    expectSlotInstrumentEqual (1);
+    EXPECT_TRUE (problems.get().isEmpty()) << problems.all();
+}
+} // namespace
