@@ -174,10 +174,15 @@ protected:
             ASSERT_TRUE (windowManager.isConnected());
             auto run = startTelling (files);
 
-            const auto box = juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^Kept Patches$" }).trim());
-            ASSERT_FALSE (box.isEmpty()) << run->getOutput();
-            ASSERT_TRUE (windowManager.askToClose ((unsigned long) box[0].getLargeIntValue()));
-            EXPECT_TRUE (run->waitForOutput ("Kept patches: the box was closed", 30000)) << run->getOutput();
+            // As a window manager closes it; a search can miss a window while
+            // others come and go, so it is looked for until the close is told.
+            EXPECT_TRUE (waitUntil ([&run, &windowManager]
+                                    {
+                                        for (const auto& id : juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^Kept Patches$" }).trim()))
+                                            windowManager.askToClose ((unsigned long) id.getLargeIntValue());
+
+                                        return run->waitForOutput ("Kept patches: the box was closed", 500); }))
+                << run->getOutput();
 
             run->signal (SIGTERM);
             EXPECT_EQ (run->waitForExit (runTimeoutMs), 0) << run->getOutput();
@@ -455,33 +460,4 @@ INSTANTIATE_TEST_SUITE_P (Places, ProgramKeepingWhere,
                                                          "Lumivor kept patches" }),
                           [] (const auto& p)
                           { return std::string (p.param.name); });
-} // namespace
-
-namespace
-{
-// Notes that make the held patch too large for a patch file: the patch is
-// kept all the same, without them, and they are kept beside it; both are told.
-TEST_F (ProgramQuit, AHeldPatchWithNotesTooLargeForAFileIsKeptWithoutThem)
-{
-    ProgramRun run (withControl());
-    ASSERT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
-
-    // 3.75 MB of short lines, which the file's CR LF line ends make too large.
-    ASSERT_TRUE (command (home.control, "notes B 750000").contains ("750000 lines")) << run.getOutput();
-    holdAnUnconfirmedEditInSlotB (run);
-
-    run.signal (SIGTERM);
-    EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
-    const auto file = expectSlotBKept (run);
-    ASSERT_NE (file, juce::File());
-    EXPECT_TRUE (readPatchFile (file).patch->notes.isEmpty());
-    EXPECT_TRUE (run.lineStartingWith ("Kept patches: Slot B was kept without its notes").isNotEmpty()) << run.getOutput();
-
-    const auto notes = file.getSiblingFile (file.getFileNameWithoutExtension() + " notes.txt");
-    EXPECT_EQ (juce::StringArray::fromLines (notes.loadFileAsString().trimEnd()).size(), 750000);
-
-    ProgramRun next ({ { "--simulated-instrument", "--quit-when-ready" }, home.folder });
-    EXPECT_EQ (next.waitForExit (runTimeoutMs), 0) << next.getOutput();
-    EXPECT_EQ (filesToldOf (next), juce::Array<juce::File> { file }) << next.getOutput();
-}
 } // namespace

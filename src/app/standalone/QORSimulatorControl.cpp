@@ -144,9 +144,6 @@ juce::String QORSimulatorControl::run (const juce::String& line)
     if (command == "held")
         return held (words);
 
-    if (command == "notes")
-        return setNotes (words);
-
     const auto fault = runFaultCommand (instrument, words);
     return fault.isNotEmpty() ? fault : "unknown command: " + line;
 }
@@ -205,31 +202,6 @@ juce::String QORSimulatorControl::addModule (const juce::StringArray& words) con
     const auto patch = core->getSlotPatch (slot);
     const auto index = patch != nullptr ? core->addModule (slot, 0, QORSectionLocation::poly, 7, 0, 30) : -1;
     return "slot " + slotLetter (slot) + (index >= 0 ? ": module " + juce::String (index) + " added" : juce::String (": refused"));
-}
-
-juce::String QORSimulatorControl::setNotes (const juce::StringArray& words) const
-{
-    const auto slot = slotOf (words[1]);
-    const auto lines = words[2].getIntValue();
-    auto* core = editorCore();
-
-    if (slot < 0 || lines < 0 || core == nullptr)
-        return "usage: notes A LINES";
-
-    // As notes typed into the patch information, line by line.
-    juce::String notes;
-    notes.preallocateBytes ((size_t) lines * 5);
-
-    for (int line = 0; line < lines; ++line)
-        notes << "note\n";
-
-    const auto patch = core->getSlotPatch (slot);
-
-    if (patch == nullptr)
-        return "slot " + slotLetter (slot) + ": refused";
-
-    core->setPatchNotes (patch, notes);
-    return "slot " + slotLetter (slot) + ": " + juce::String (lines) + " lines of notes";
 }
 
 juce::String QORSimulatorControl::held (const juce::StringArray& words) const

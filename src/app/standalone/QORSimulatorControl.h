@@ -33,8 +33,6 @@
       add-module A            adds a module to the slot's poly area through the
                               editor core, as the musician's drag would:
                               "slot A: module N added" or "slot A: refused"
-      notes A LINES           gives the slot's patch notes of that many lines, as
-                              typed into the patch information
       held A                  "slot A awaits the musician's choice", "slot A holds
                               edits the instrument never confirmed" or "slot A
                               holds no unconfirmed edits"
@@ -67,7 +65,6 @@ private:
     juce::String sinceKept (const juce::StringArray& words) const;
     juce::String addModule (const juce::StringArray& words) const;
     juce::String held (const juce::StringArray& words) const;
-    juce::String setNotes (const juce::StringArray& words) const;
 
     const juce::File folder;
     qorsim::SimulatedInstrument& instrument;

@@ -569,9 +569,13 @@ void QORStandaloneApplication::timerCallback()
         if (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
             systemRequestedQuit();
     }
-    else if (readyReported && signalWake != nullptr && signalWake->isWatching())
+    else if (quitAgainSoon || ! readyReported)
+    {
+        // The timer goes on: a quit asked again runs on it.
+    }
+    else if (signalWake != nullptr && signalWake->isWatching())
         stopTimer();
-    else if (readyReported && getTimerInterval() != 250)
+    else if (getTimerInterval() != 250)
         startTimer (250);
 
     takeTerminationRequest();
