@@ -310,7 +310,9 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
     };
 
     if (opened.problem.isNotEmpty())
-        showBox (juce::MessageBoxIconType::WarningIcon, "Settings", opened.problem, tellKept);
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings", opened.problem, {}, nullptr,
+                                                juce::ModalCallbackFunction::create ([tellKept] (int)
+                                                                                     { tellKept(); }));
     else
         tellKept();
 
@@ -423,8 +425,10 @@ void QORStandaloneApplication::finishQuit()
     // were not saved is closed; a script's or a signal's does not wait.
     if (std::exchange (unsavedSettingsToShow, false) && ! quitWhenReady && ! terminationSignalled)
     {
-        showBox (juce::MessageBoxIconType::WarningIcon, "Settings", unsavedSettings, []
-                 { juce::JUCEApplicationBase::quit(); });
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings", unsavedSettings,
+                                                {}, nullptr,
+                                                juce::ModalCallbackFunction::create ([] (int)
+                                                                                     { juce::JUCEApplicationBase::quit(); }));
         return;
     }
 
@@ -434,8 +438,9 @@ void QORStandaloneApplication::finishQuit()
 void QORStandaloneApplication::showBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                                         std::function<void()> onClosed)
 {
-    // Drawn as the editor window's own boxes are, with their look (the
-    // framework's default draws the icon past the box's edges).
+    // Drawn as the editor window's own boxes are, with their look: the
+    // framework's default draws the icon oversized, past the box's top and
+    // left edges.
     auto box = std::make_unique<juce::AlertWindow> (title, message, icon);
     box->setLookAndFeel (&lookAndFeel);
     box->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
