@@ -52,13 +52,13 @@ bool waitUntil (const std::function<bool()>& condition, juce::uint32 timeoutMs =
 }
 
 /** Runs one command through the control folder; its answer (empty when none came). */
-juce::String command (const Home& home, const juce::String& line)
+juce::String command (const juce::File& control, const juce::String& line)
 {
-    const auto reply = home.control.getChildFile ("reply");
+    const auto reply = control.getChildFile ("reply");
     reply.deleteFile();
-    const auto part = home.control.getChildFile ("command.part");
+    const auto part = control.getChildFile ("command.part");
     part.replaceWithText (line + "\n");
-    part.moveFileTo (home.control.getChildFile ("command"));
+    part.moveFileTo (control.getChildFile ("command"));
 
     if (! waitUntil ([&reply]
                      { return reply.existsAsFile() && reply.loadFileAsString().contains ("done"); }))
@@ -94,54 +94,116 @@ protected:
     }
 
     /** Slot B gets a module the silent instrument never confirms, until the link is given up. */
-    void holdAnUnconfirmedEditInSlotB (ProgramRun& run)
+    void holdAnUnconfirmedEditInSlotB (ProgramRun& run) { holdAnUnconfirmedEditInSlotB (run, home.control); }
+
+    void holdAnUnconfirmedEditInSlotB (ProgramRun& run, const juce::File& control)
     {
         ASSERT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
-        ASSERT_TRUE (command (home, "respond off").isNotEmpty());
-        ASSERT_TRUE (command (home, "add-module B").contains ("added")) << run.getOutput();
-        ASSERT_TRUE (waitUntil ([this]
-                                { return command (home, "held B").contains ("never confirmed"); }))
+        ASSERT_TRUE (command (control, "respond off").isNotEmpty());
+        ASSERT_TRUE (command (control, "add-module B").contains ("added")) << run.getOutput();
+        ASSERT_TRUE (waitUntil ([&control]
+                                { return command (control, "held B").contains ("never confirmed"); }))
             << run.getOutput();
     }
 
-    /** The files the output says were kept. */
-    static juce::Array<juce::File> keptFiles (const juce::String& output)
+    /** The files the output says were kept, and those a start says it tells of. */
+    static juce::Array<juce::File> filesNamed (ProgramRun& run, const juce::String& prefix = "Kept patches: /")
     {
         juce::Array<juce::File> files;
 
-        for (const auto& line : juce::StringArray::fromLines (output))
-            if (line.startsWith ("Kept patches: /"))
-                files.add (juce::File (line.fromFirstOccurrenceOf ("Kept patches: ", false, false)));
+        for (const auto& line : run.getLines())
+            if (line.startsWith (prefix))
+                files.add (juce::File (line.fromFirstOccurrenceOf (prefix.trimCharactersAtEnd ("/"), false, false)));
 
         return files;
     }
 
-    /** One file beside the settings file, holding slot B's patch under its own name, with the module added. */
-    void expectSlotBKept (const juce::String& output)
+    static juce::Array<juce::File> filesToldOf (ProgramRun& run) { return filesNamed (run, "Kept patches: told of /"); }
+
+    /** One file in that place (beside the settings file unless said), holding
+        slot B's patch under its own name, with the module added.
+    */
+    juce::File expectSlotBKept (ProgramRun& run, const juce::File& place = {})
     {
-        const auto files = keptFiles (output);
-        ASSERT_EQ (files.size(), 1) << output;
+        const auto files = filesNamed (run);
+        EXPECT_EQ (files.size(), 1) << run.getOutput();
+
+        if (files.size() != 1)
+            return {};
 
         const auto& file = files.getReference (0);
-        EXPECT_TRUE (file.isAChildOf (home.settingsFile().getParentDirectory())) << file.getFullPathName();
+        const auto where = place != juce::File() ? place : home.settingsFile().getParentDirectory();
+        EXPECT_TRUE (file.isAChildOf (where)) << file.getFullPathName();
 
         const auto read = readPatchFile (file);
-        ASSERT_TRUE (read.wasOk()) << read.error;
+        EXPECT_TRUE (read.wasOk()) << read.error;
+
+        if (! read.wasOk())
+            return {};
 
         const auto made = QORProjectPatches::make()[1];
         EXPECT_EQ (read.patch->name, made->name);
         EXPECT_EQ (read.patch->polySection.modules.size(), made->polySection.modules.size() + 1);
+        return file;
     }
 
-    /** The next start tells what was kept, once. */
-    void expectTheNextStartTellsIt()
+    /** Starts the program, which tells of the kept files in a box. */
+    std::unique_ptr<ProgramRun> startTelling (const juce::Array<juce::File>& files)
     {
-        for (const auto told : { true, false })
+        auto run = std::make_unique<ProgramRun> (ProgramRun::Options { { "--simulated-instrument" }, home.folder });
+        EXPECT_TRUE (run->waitForOutput ("Kept patches: told at start", runTimeoutMs)) << run->getOutput();
+        EXPECT_TRUE (waitUntil ([]
+                                { return windowShown ("^Kept Patches$"); }))
+            << run->getOutput();
+
+        auto told = filesToldOf (*run);
+
+        for (const auto& file : files)
+            EXPECT_TRUE (told.contains (file)) << file.getFullPathName() << "\n"
+                                               << run->getOutput();
+
+        EXPECT_EQ (told.size(), files.size()) << run->getOutput();
+        return run;
+    }
+
+    /** The next start tells the files until the musician closed its box; after that, no start does. */
+    void expectTheNextStartTellsIt (const juce::Array<juce::File>& files)
+    {
         {
-            ProgramRun next ({ { "--simulated-instrument", "--quit-when-ready" }, home.folder });
-            EXPECT_EQ (next.waitForExit (runTimeoutMs), 0) << next.getOutput();
-            EXPECT_EQ (next.getOutput().contains ("Kept patches: told at start"), told) << next.getOutput();
+            WindowManagerStandIn windowManager;
+            ASSERT_TRUE (windowManager.isConnected());
+            auto run = startTelling (files);
+
+            // As a window manager closes it; a search can miss a window while
+            // others come and go, so it is looked for until the close is told.
+            EXPECT_TRUE (waitUntil ([&run, &windowManager]
+                                    {
+                                        for (const auto& id : juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^Kept Patches$" }).trim()))
+                                            windowManager.askToClose ((unsigned long) id.getLargeIntValue());
+
+                                        return run->waitForOutput ("Kept patches: the box was closed", 500); }))
+                << run->getOutput();
+
+            run->signal (SIGTERM);
+            EXPECT_EQ (run->waitForExit (runTimeoutMs), 0) << run->getOutput();
         }
+
+        ProgramRun after ({ { "--simulated-instrument", "--quit-when-ready" }, home.folder });
+        EXPECT_EQ (after.waitForExit (runTimeoutMs), 0) << after.getOutput();
+        EXPECT_FALSE (after.getOutput().contains ("Kept patches: told")) << after.getOutput();
+    }
+
+    /** The names of the values the settings file holds. */
+    juce::StringArray savedSettings() const
+    {
+        juce::StringArray names;
+
+        if (const auto xml = juce::parseXML (home.settingsFile()))
+            for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+                names.add (value->getStringAttribute ("name"));
+
+        names.sort (false);
+        return names;
     }
 
     Home home;
@@ -154,8 +216,17 @@ TEST_F (ProgramQuit, ASignalKeepsTheHeldPatchInAFileAndTheNextStartSaysWhere)
 
     run.signal (SIGTERM);
     EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
-    expectSlotBKept (run.getOutput());
-    expectTheNextStartTellsIt();
+    const auto file = expectSlotBKept (run);
+
+    // A start ended while its box stands has not told the musician: the next one tells again.
+    {
+        auto telling = startTelling ({ file });
+        telling->signal (SIGTERM);
+        EXPECT_EQ (telling->waitForExit (runTimeoutMs), 0) << telling->getOutput();
+        EXPECT_FALSE (telling->getOutput().contains ("the box was closed")) << telling->getOutput();
+    }
+
+    expectTheNextStartTellsIt ({ file });
 }
 
 // The instrument back, the question about slot B stands: the window's close
@@ -167,7 +238,7 @@ TEST_F (ProgramQuit, ACloseWhileTheHeldPatchQuestionStandsLeavesItStanding)
 
     ProgramRun run (withControl());
     holdAnUnconfirmedEditInSlotB (run);
-    ASSERT_TRUE (command (home, "respond on").isNotEmpty());
+    ASSERT_TRUE (command (home.control, "respond on").isNotEmpty());
 
     // The boxes that tell of the outage come first: closed as a window
     // manager closes them, until the question stands.
@@ -181,7 +252,7 @@ TEST_F (ProgramQuit, ACloseWhileTheHeldPatchQuestionStandsLeavesItStanding)
                                         windowManager.askToClose ((unsigned long) id.getLargeIntValue());
                                 }
 
-                                return windowShown ("^Patch in Slot B$") && command (home, "held B").contains ("awaits the musician's choice"); }))
+                                return windowShown ("^Patch in Slot B$") && command (home.control, "held B").contains ("awaits the musician's choice"); }))
         << run.getOutput();
 
     // As a window manager's close button or Alt+F4 closes it.
@@ -191,11 +262,11 @@ TEST_F (ProgramQuit, ACloseWhileTheHeldPatchQuestionStandsLeavesItStanding)
     ASSERT_TRUE (run.waitForOutput ("Quit: taken once the box standing is answered", 30000)) << run.getOutput();
 
     EXPECT_TRUE (windowShown ("^Patch in Slot B$")) << run.getOutput();
-    EXPECT_TRUE (command (home, "held B").contains ("awaits the musician's choice")) << command (home, "held B");
+    EXPECT_TRUE (command (home.control, "held B").contains ("awaits the musician's choice")) << command (home.control, "held B");
 
     run.signal (SIGTERM);
     EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
-    expectSlotBKept (run.getOutput());
+    expectSlotBKept (run);
 }
 
 // The display the program runs on goes away under it (its X server killed):
@@ -245,9 +316,148 @@ TEST_F (ProgramQuit, TheDisplayLostKeepsTheHeldPatchAndTheState)
 
     EXPECT_NE (run.waitForExit (runTimeoutMs), -1) << run.getOutput();
     EXPECT_TRUE (run.getOutput().contains ("Display: the connection to the display was lost")) << run.getOutput();
-    expectSlotBKept (run.getOutput());
+    const auto file = expectSlotBKept (run);
     EXPECT_TRUE (home.settingsFile().existsAsFile());
     EXPECT_NE (home.settingsFile().getLastModificationTime(), settingsBefore);
-    expectTheNextStartTellsIt();
+    expectTheNextStartTellsIt ({ file });
 }
+} // namespace
+
+namespace
+{
+//==============================================================================
+// Every ending a desktop or a terminal brings keeps the held slot once and
+// saves the settings whole, as the window's close button does.
+struct EndingSignal
+{
+    const char* name;
+    int number;
+};
+
+class ProgramEndedBy : public ProgramQuit, public ::testing::WithParamInterface<EndingSignal>
+{
+};
+
+TEST_P (ProgramEndedBy, KeepsTheHeldSlotOnceAndSavesTheSettings)
+{
+    ProgramRun run (withControl());
+    holdAnUnconfirmedEditInSlotB (run);
+
+    run.signal (GetParam().number);
+    EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
+    expectSlotBKept (run);
+
+    const auto saved = savedSettings();
+    EXPECT_TRUE (saved.contains ("filterState")) << home.settingsFile().loadFileAsString();
+    EXPECT_TRUE (saved.contains ("audioSetup")) << home.settingsFile().loadFileAsString();
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, ProgramEndedBy,
+                          ::testing::Values (EndingSignal { "TERM", SIGTERM }, EndingSignal { "INT", SIGINT },
+                                             EndingSignal { "HUP", SIGHUP }, EndingSignal { "QUIT", SIGQUIT }),
+                          [] (const auto& p)
+                          { return std::string (p.param.name); });
+
+// The terminal closed right after a termination request, and more signals on
+// top: the keep and the save are never cut short, and the slot is kept once.
+TEST_F (ProgramQuit, SignalsAfterTheFirstNeitherCutTheEndingShortNorKeepAgain)
+{
+    ProgramRun run (withControl());
+    holdAnUnconfirmedEditInSlotB (run);
+
+    for (auto s : { SIGTERM, SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGHUP })
+        run.signal (s);
+
+    EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
+    expectSlotBKept (run);
+
+    const auto saved = savedSettings();
+    EXPECT_TRUE (saved.contains ("filterState")) << home.settingsFile().loadFileAsString();
+    EXPECT_TRUE (saved.contains ("audioSetup")) << home.settingsFile().loadFileAsString();
+    EXPECT_EQ (home.settingsFile().getSiblingFile ("Lumivor kept patches").findChildFiles (juce::File::findFiles, true, "*.pch").size(), 1);
+}
+
+// Two copies on one home, one per instrument, ended together: each keeps its
+// own, and the next start tells both.
+TEST_F (ProgramQuit, TwoCopiesEndedTogetherAreBothToldAtTheNextStart)
+{
+    const auto otherControl = home.folder.getChildFile ("control 2");
+    ASSERT_TRUE (otherControl.createDirectory());
+    auto otherOptions = withControl();
+    otherOptions.environment.set ("LUMIVOR_SIM_CONTROL", otherControl.getFullPathName());
+
+    ProgramRun first (withControl());
+    holdAnUnconfirmedEditInSlotB (first);
+
+    ProgramRun second (otherOptions);
+    holdAnUnconfirmedEditInSlotB (second, otherControl);
+
+    first.signal (SIGTERM);
+    second.signal (SIGTERM);
+    EXPECT_EQ (first.waitForExit (runTimeoutMs), 0) << first.getOutput();
+    EXPECT_EQ (second.waitForExit (runTimeoutMs), 0) << second.getOutput();
+
+    const auto one = expectSlotBKept (first);
+    const auto other = expectSlotBKept (second);
+    EXPECT_NE (one, other);
+    expectTheNextStartTellsIt ({ one, other });
+}
+
+//==============================================================================
+// Where the folder beside the settings cannot be made, or the settings file
+// is damaged, the held patch is kept in a place the musician owns all the
+// same, and the next start tells where.
+struct KeptPlace
+{
+    const char* name;
+    std::function<void (const Home&)> prepare;
+    const char* place; // under the home folder
+};
+
+class ProgramKeepingWhere : public ProgramQuit, public ::testing::WithParamInterface<KeptPlace>
+{
+};
+
+TEST_P (ProgramKeepingWhere, KeepsTheHeldPatchAndTheNextStartTellsWhere)
+{
+    GetParam().prepare (home);
+
+    ProgramRun run (withControl());
+    holdAnUnconfirmedEditInSlotB (run);
+
+    run.signal (SIGTERM);
+    EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
+    const auto file = expectSlotBKept (run, home.folder.getChildFile (GetParam().place));
+    ASSERT_NE (file, juce::File());
+
+    ProgramRun next ({ { "--simulated-instrument", "--quit-when-ready" }, home.folder });
+    EXPECT_EQ (next.waitForExit (runTimeoutMs), 0) << next.getOutput();
+    EXPECT_EQ (filesToldOf (next), juce::Array<juce::File> { file }) << next.getOutput();
+}
+
+// A file where a folder is wanted cannot be a folder, whoever runs the test.
+void fileInTheWay (const juce::File& file)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("not a folder"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Places, ProgramKeepingWhere,
+                          ::testing::Values (KeptPlace { "DamagedSettingsFile", [] (const Home& home)
+                                                         {
+                                                             ASSERT_TRUE (home.settingsFile().getParentDirectory().createDirectory());
+                                                             ASSERT_TRUE (home.settingsFile().replaceWithText ("<PROPERTIES><?x?>y</PROPERTIES>"));
+                                                         },
+                                                         ".config/Lumivor kept patches" },
+                                             KeptPlace { "NoFolderBesideTheSettings", [] (const Home& home)
+                                                         { fileInTheWay (home.settingsFile().getSiblingFile ("Lumivor kept patches")); },
+                                                         ".local/share/Lumivor/kept patches" },
+                                             KeptPlace { "NoFolderInTheDataFolderEither", [] (const Home& home)
+                                                         {
+                                                             fileInTheWay (home.settingsFile().getSiblingFile ("Lumivor kept patches"));
+                                                             fileInTheWay (home.folder.getChildFile (".local/share/Lumivor"));
+                                                         },
+                                                         "Lumivor kept patches" }),
+                          [] (const auto& p)
+                          { return std::string (p.param.name); });
 } // namespace

@@ -172,9 +172,20 @@ int ProgramRun::waitForExit (int timeoutMs)
     return (pid > 0 && WIFEXITED (status)) ? WEXITSTATUS (status) : -1;
 }
 
+juce::StringArray ProgramRun::getLines()
+{
+    auto lines = juce::StringArray::fromLines (getOutput());
+
+    // The framework's alert sound after a box is a BEL written to the output.
+    for (auto& line : lines)
+        line = line.trimCharactersAtStart ("\a");
+
+    return lines;
+}
+
 juce::String ProgramRun::lineStartingWith (const juce::String& prefix)
 {
-    for (auto& line : juce::StringArray::fromLines (getOutput()))
+    for (auto& line : getLines())
         if (line.startsWith (prefix))
             return line;
 

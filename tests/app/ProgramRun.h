@@ -51,6 +51,11 @@ public:
     /** Everything it printed so far. */
     juce::String getOutput();
 
+    /** The output's lines, each without the alert sounds (BEL) a box can put
+        at its head.
+    */
+    juce::StringArray getLines();
+
     /** The line of the output that starts with the prefix (empty when none). */
     juce::String lineStartingWith (const juce::String& prefix);
 

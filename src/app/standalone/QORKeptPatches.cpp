@@ -1,120 +1,406 @@
 #include "QORKeptPatches.h"
 
-#include "ui/QORQuitGuard.h"
+#include "QORKeptPatchesRecord.h"
 
 #include "model/QORPatchFile.h"
 
+#include <cerrno>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
-// The settings keys of what a run kept and could not keep, one line each.
-constexpr const char* keptKey = "keptPatchFiles";
-constexpr const char* notKeptKey = "keptPatchProblems";
-constexpr const char* whyKey = "keptPatchesWhy";
+using Record = QORKeptPatchesRecord::Record;
 
-void addLines (juce::PropertiesFile& settings, const char* key, const juce::StringArray& lines)
+// A kept folder lists a handful of endings; a start looks no further than this.
+constexpr int maxEndingsLooked = 4096;
+
+juce::String slotLetter (int slot)
 {
-    if (lines.isEmpty())
+    return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+}
+
+// The reader names a patch after its file: the file is named after the patch.
+juce::String fileNameFor (const juce::String& patchName)
+{
+    const auto name = patchName.trim().isNotEmpty() ? patchName : QORPatch().name;
+    const auto legal = juce::File::createLegalFileName (name).trim();
+    return (legal.isNotEmpty() ? legal : juce::String ("patch")) + ".pch";
+}
+
+/** One patch to keep, its text made under the editor core's lock. */
+struct Item
+{
+    juce::String what;      // "Slot B", as the log and the box say it
+    juce::String ownFolder; // where it goes when its name is taken, or always
+    bool alwaysOwnFolder = false;
+    QORPatchFileText text;
+    juce::String fileName;
+    juce::String notesLeftOut;
+    std::function<void()> onKept;
+};
+
+/** The file's text; a patch whose notes make it too large for a patch file
+    is kept without them (they go into a text file beside it).
+*/
+void makeText (QOREditor& editor, QORPatch& patch, Item& item)
+{
+    const juce::ScopedLock sl (editor.lock);
+    item.fileName = fileNameFor (patch.name);
+    item.text = makePatchFileText (patch);
+
+    if (item.text.refusal.isEmpty() || patch.notes.isEmpty())
         return;
 
-    auto all = juce::StringArray::fromLines (settings.getValue (key));
-    all.removeEmptyStrings();
-    all.addArray (lines);
-    settings.setValue (key, all.joinIntoString ("\n"));
-}
-// A held patch that a patch loaded on the instrument's panel set aside is in
-// no slot: it goes into a folder of the slot's own, and once in a file it is
-// let go, so that a later ending does not keep it again.
-void keepDisplaced (QOREditor& editor, const std::vector<QOREditor::DisplacedPatch>& displaced, const juce::File& folder,
-                    QORQuitGuard::Saved& saved)
-{
-    for (const auto& d : displaced)
-    {
-        QORPatchFileText text;
-        juce::String name;
+    // Everything that reads the patch holds the lock, so nothing sees it
+    // without its notes.
+    auto notes = std::exchange (patch.notes, {});
+    item.text = makePatchFileText (patch);
+    patch.notes = std::move (notes);
 
+    if (item.text.refusal.isEmpty())
+        item.notesLeftOut = patch.notes;
+}
+
+/** A base folder that is the musician's own: in a shared folder (the
+    temporary one), a folder of another user's or a link is not written into.
+*/
+bool isOwnFolder (const juce::File& folder, bool shared)
+{
+    struct stat s
+    {
+    };
+
+    if (::lstat (folder.getFullPathName().toRawUTF8(), &s) != 0)
+        return false;
+
+    return shared ? S_ISDIR (s.st_mode) && s.st_uid == ::getuid() : folder.isDirectory();
+}
+
+/** The folders of one ending, one per place, made as they are first needed. */
+class EndingFolders
+{
+public:
+    explicit EndingFolders (const juce::Array<juce::File>& p) : places (p) {}
+
+    /** The ending's folder in that place (nonexistent when it cannot be made there). */
+    juce::File in (int place)
+    {
+        if (auto found = made.find (place); found != made.end())
+            return found->second;
+
+        auto folder = make (place);
+        made[place] = folder;
+        return folder;
+    }
+
+    /** Why places came to nothing, once each. */
+    juce::StringArray failures;
+
+    std::map<int, juce::File> made;
+
+private:
+    juce::File make (int place)
+    {
+        const auto& base = places.getReference (place);
+        const auto shared = base.isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory));
+
+        if (! base.isDirectory())
+            base.createDirectory();
+
+        if (! isOwnFolder (base, shared))
         {
-            const juce::ScopedLock sl (editor.lock);
-            text = makePatchFileText (*d.patch);
-            name = juce::File::createLegalFileName (d.patch->name);
+            failures.add (base.getFullPathName() + " could not be made");
+            return {};
         }
 
-        const auto slot = juce::String::charToString ((juce::juce_wchar) ('A' + d.slot));
-        const auto own = folder.getChildFile ("Slot " + slot + " set aside");
-        const auto file = own.getChildFile ((name.isEmpty() ? juce::String ("patch") : name) + ".pch").getNonexistentSibling (false);
-        const auto error = own.createDirectory().wasOk() ? savePatchFileText (text, file) : own.getFullPathName() + " could not be made";
+        // Made at once or not at all: two copies ending in the same second
+        // each get a folder of their own.
+        const auto stamp = juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H-%M-%S");
 
-        if (error.isNotEmpty())
+        for (int n = 1; n < 100; ++n)
         {
-            saved.problems.add ("The patch set aside from slot " + slot + " was not kept: " + error);
+            const auto folder = base.getChildFile (n == 1 ? stamp : stamp + " (" + juce::String (n) + ")");
+
+            if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0)
+                return folder;
+
+            if (errno != EEXIST)
+                break;
+        }
+
+        failures.add ("no folder could be made in " + base.getFullPathName());
+        return {};
+    }
+
+    const juce::Array<juce::File>& places;
+};
+
+/** Writes the item into the ending's folder in that place; empty on success, else why not. */
+juce::String writeInto (const juce::File& ending, const Item& item, juce::File& written)
+{
+    const auto own = ending.getChildFile (item.ownFolder);
+    auto file = ending.getChildFile (item.fileName);
+
+    if (item.alwaysOwnFolder || file.exists())
+    {
+        if (! own.isDirectory() && ! own.createDirectory().wasOk())
+            return own.getFullPathName() + " could not be made";
+
+        file = own.getChildFile (item.fileName).getNonexistentSibling (false);
+    }
+
+    if (const auto error = savePatchFileText (item.text, file); error.isNotEmpty())
+        return error;
+
+    written = file;
+    return {};
+}
+
+void keepItem (const Item& item, const juce::Array<juce::File>& places, EndingFolders& endings, Record& record)
+{
+    if (item.text.refusal.isNotEmpty())
+    {
+        record.notKept.add (item.what + " was not kept: " + item.text.refusal);
+        return;
+    }
+
+    juce::StringArray errors;
+
+    for (int place = 0; place < places.size(); ++place)
+    {
+        const auto ending = endings.in (place);
+        juce::File file;
+
+        if (ending == juce::File())
+            continue;
+
+        if (const auto error = writeInto (ending, item, file); error.isNotEmpty())
+        {
+            errors.add (error);
             continue;
         }
 
-        saved.files.add (file);
-        editor.forgetDisplacedPatch (d.patch.get());
+        record.kept.add (file.getFullPathName());
+
+        if (item.notesLeftOut.isNotEmpty())
+        {
+            const auto notes = file.getSiblingFile (file.getFileNameWithoutExtension() + " notes.txt").getNonexistentSibling (false);
+            const auto notesKept = notes.replaceWithText (item.notesLeftOut, false, false, nullptr);
+            record.remarks.add (item.what + " was kept without its notes, which made it too large for a patch file"
+                                + (notesKept ? "; they are in " + notes.getFullPathName() : juce::String ("; they could not be kept")));
+        }
+
+        if (place > 0)
+        {
+            auto why = endings.failures;
+            why.addArray (errors);
+            record.remarks.add (item.what + " was kept in " + places[place].getFullPathName() + " (" + why.joinIntoString ("; ") + ")");
+        }
+
+        if (item.onKept)
+            item.onKept();
+
+        return;
     }
+
+    auto why = endings.failures;
+    why.addArray (errors);
+    record.notKept.add (item.what + " was not kept anywhere: " + (why.isEmpty() ? juce::String ("no place to keep it") : why.joinIntoString ("; ")));
+}
+
+/** The slots' patches and those set aside, in the order they are kept. */
+std::vector<Item> itemsToKeep (QOREditor& editor, const juce::Array<int>& slots, Record& record)
+{
+    std::vector<Item> items;
+
+    for (auto slot : slots)
+    {
+        const auto patch = editor.getSlotPatch (slot);
+
+        if (patch == nullptr)
+            continue;
+
+        Item item;
+        item.what = "Slot " + slotLetter (slot);
+
+        // A slot read in place, or a read that lost parts: a file of it would lack them for good.
+        if (editor.isSlotIncomplete (slot) || (editor.isSlotBeingRead (slot) && ! editor.isSlotHeld (slot)))
+        {
+            record.notKept.add (item.what + " holds only part of its patch; it was not kept.");
+            continue;
+        }
+
+        item.ownFolder = item.what;
+        makeText (editor, *patch, item);
+        items.push_back (std::move (item));
+    }
+
+    // A held patch that a patch loaded on the instrument's panel set aside is
+    // in no slot: it goes into a folder of the slot's own, and once in a file
+    // it is let go, so that a later ending does not keep it again.
+    for (const auto& d : editor.getDisplacedPatches())
+    {
+        Item item;
+        item.what = "The patch set aside from slot " + slotLetter (d.slot);
+        item.ownFolder = "Slot " + slotLetter (d.slot) + " set aside";
+        item.alwaysOwnFolder = true;
+        makeText (editor, *d.patch, item);
+        item.onKept = [&editor, patch = d.patch]
+        { editor.forgetDisplacedPatch (patch.get()); };
+        items.push_back (std::move (item));
+    }
+
+    return items;
+}
+
+void recordEnding (const Record& record, const juce::Array<juce::File>& places, EndingFolders& endings, juce::StringArray& log)
+{
+    // Beside the first file kept, or in the first place that takes a folder.
+    for (const auto& [place, folder] : endings.made)
+        if (folder != juce::File() && ! folder.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty()
+            && QORKeptPatchesRecord::write (folder, record))
+            return;
+
+    for (int place = 0; place < places.size(); ++place)
+        if (const auto folder = endings.in (place); folder != juce::File() && QORKeptPatchesRecord::write (folder, record))
+            return;
+
+    log.add ("Kept patches: no record of this could be left for the next start");
 }
 } // namespace
 
-juce::File QORKeptPatches::folderBeside (const juce::File& settingsFile)
+namespace QORKeptPatches
 {
-    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H-%M-%S");
-    return settingsFile.getSiblingFile (settingsFile.getFileNameWithoutExtension() + " kept patches")
-        .getChildFile (stamp)
-        .getNonexistentSibling (false);
-}
-
-juce::StringArray QORKeptPatches::keep (QOREditor& editor, juce::PropertiesFile& settings, const juce::Array<int>& slots, const juce::String& why)
+juce::Array<juce::File> places (const juce::File& settingsFile)
 {
-    const auto displaced = editor.getDisplacedPatches();
+    const auto name = settingsFile.getFileNameWithoutExtension().isNotEmpty() ? settingsFile.getFileNameWithoutExtension() : juce::String ("Lumivor");
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    const auto data = juce::File::isAbsolutePath (dataHome) ? juce::File (dataHome) : home.getChildFile (".local/share");
 
-    if (slots.isEmpty() && displaced.empty())
-        return {};
+    juce::Array<juce::File> found;
 
-    const auto folder = folderBeside (settings.getFile());
-    auto saved = QORQuitGuard::savePatchFiles (editor, folder, slots);
-    keepDisplaced (editor, displaced, folder, saved);
-    juce::StringArray paths, log;
+    // Beside a settings file at the root, or of no path at all, is nowhere the musician owns.
+    if (juce::File::isAbsolutePath (settingsFile.getFullPathName()) && settingsFile.getParentDirectory() != juce::File ("/"))
+        found.add (settingsFile.getSiblingFile (name + " kept patches"));
 
-    for (const auto& file : saved.files)
+    if (home.isDirectory() && home != juce::File ("/"))
     {
-        paths.add (file.getFullPathName());
-        log.add ("Kept patches: " + file.getFullPathName());
+        found.addIfNotAlreadyThere (data.getChildFile (name).getChildFile ("kept patches"));
+        found.addIfNotAlreadyThere (home.getChildFile (name + " kept patches"));
     }
 
-    for (const auto& problem : saved.problems)
-        log.add ("Kept patches: " + problem);
+    found.addIfNotAlreadyThere (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                    .getChildFile (name + " kept patches " + juce::String ((int) ::getuid())));
+    return found;
+}
 
-    addLines (settings, keptKey, paths);
-    addLines (settings, notKeptKey, saved.problems);
-    settings.setValue (whyKey, why);
+juce::StringArray keep (QOREditor& editor, const juce::Array<juce::File>& places, const juce::Array<int>& slots, const juce::String& why)
+{
+    Record record;
+    record.why = why;
+    auto items = itemsToKeep (editor, slots, record);
+
+    if (items.empty() && record.notKept.isEmpty())
+        return {};
+
+    EndingFolders endings (places);
+
+    for (const auto& item : items)
+        keepItem (item, places, endings, record);
+
+    juce::StringArray log;
+
+    for (const auto& path : record.kept)
+        log.add ("Kept patches: " + path);
+
+    for (const auto& line : record.remarks)
+        log.add ("Kept patches: " + line);
+
+    for (const auto& line : record.notKept)
+        log.add ("Kept patches: " + line);
+
+    recordEnding (record, places, endings, log);
+
+    // An ending folder that took nothing is not left behind.
+    for (const auto& [place, folder] : endings.made)
+        if (folder != juce::File() && folder.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty())
+            folder.deleteFile();
+
     return log;
 }
 
-juce::String QORKeptPatches::takeToTell (juce::PropertiesFile& settings)
+ToTell findToTell (const juce::Array<juce::File>& places)
 {
-    auto kept = juce::StringArray::fromLines (settings.getValue (keptKey));
-    auto notKept = juce::StringArray::fromLines (settings.getValue (notKeptKey));
-    const auto why = settings.getValue (whyKey);
-    kept.removeEmptyStrings();
-    notKept.removeEmptyStrings();
+    ToTell told;
+    juce::StringArray whys, notKept, remarks;
 
-    for (auto* key : { keptKey, notKeptKey, whyKey })
-        settings.removeValue (key);
+    for (const auto& place : places)
+    {
+        juce::Array<juce::File> endings;
 
-    if (kept.isEmpty() && notKept.isEmpty())
-        return {};
+        for (const auto& entry : juce::RangedDirectoryIterator (place, false, "*", juce::File::findDirectories))
+        {
+            endings.add (entry.getFile());
 
-    juce::String message;
-    message << "When the program last ended" << (why.isNotEmpty() ? " (" + why + ")" : juce::String())
-            << ", some slots held edits the instrument never confirmed.";
+            if (endings.size() >= maxEndingsLooked)
+                break;
+        }
 
-    if (! kept.isEmpty())
+        endings.sort();
+
+        for (const auto& ending : endings)
+        {
+            QORKeptPatchesRecord::Record record;
+            const auto file = QORKeptPatchesRecord::fileIn (ending);
+
+            if (! QORKeptPatchesRecord::readUntold (file, record))
+                continue;
+
+            told.records.add (file);
+            whys.addIfNotAlreadyThere (record.why.isNotEmpty() ? record.why : juce::String ("how, unknown"));
+            notKept.addArray (record.notKept);
+            remarks.addArray (record.remarks);
+
+            for (const auto& path : record.kept)
+                told.files.add (juce::File (path));
+        }
+    }
+
+    if (told.records.isEmpty())
+        return told;
+
+    auto& message = told.message;
+    message << (told.records.size() == 1 ? "When the program last ended (" : "When the program ended (") << whys.joinIntoString ("; ")
+            << "), some slots held edits the instrument never confirmed.";
+
+    if (! told.files.isEmpty())
+    {
+        juce::StringArray paths;
+
+        for (const auto& file : told.files)
+            paths.add (file.getFullPathName());
+
         message << " Each such patch was kept in a file; open it with File > Open:\n\n"
-                << kept.joinIntoString ("\n");
+                << paths.joinIntoString ("\n");
+    }
+
+    if (! remarks.isEmpty())
+        message << "\n\n"
+                << remarks.joinIntoString ("\n");
 
     if (! notKept.isEmpty())
         message << "\n\nNot kept:\n"
                 << notKept.joinIntoString ("\n");
 
-    return message;
+    return told;
 }
+
+void acknowledge (const juce::Array<juce::File>& records)
+{
+    for (const auto& record : records)
+        QORKeptPatchesRecord::markTold (record);
+}
+} // namespace QORKeptPatches

@@ -6,31 +6,51 @@
 
 /*  Where the standalone program keeps the patches whose edits the instrument
     never confirmed when it ends without being able to ask the musician (a
-    termination signal, the session ending, the display lost): each such slot's
-    patch is written as a ".pch" file into a folder of its own beside the
-    settings file ("<settings name> kept patches/<date time>/<name>.pch",
-    named after the patch so that File > Open gives the name back), as
-    "Save Patches..." writes them. The files are named on standard output and
-    recorded in the settings file, and the next start tells them in a box.
+    signal, the session ending, the display lost): each such slot's patch is
+    written as a ".pch" file, named after the patch so that File > Open gives
+    the name back, into a folder of that ending's own ("<date time>") in the
+    first of the places the musician owns that takes it: beside the settings
+    file ("<settings name> kept patches"), the data folder ($XDG_DATA_HOME or
+    ~/.local/share, "<name>/kept patches"), the home folder ("<name> kept
+    patches") and the temporary folder ("<name> kept patches <user id>"). A
+    patch too large for a patch file is kept without its notes, which go into
+    a text file beside it.
+
+    Each ending's folder holds a record of what it kept and could not keep
+    ("kept.json"): no other copy of the program writes there, so two copies
+    ending together each keep their own. The next start lists every record not
+    yet acknowledged in a box, and a record is acknowledged ("told" beside it)
+    only once the musician closed that box: an ending while it stands leaves
+    the record to the next start.
 */
 namespace QORKeptPatches
 {
-/** The folder the patches of one ending go into, beside the settings file. */
-juce::File folderBeside (const juce::File& settingsFile);
+/** The places tried, in order, for the settings file at that path. */
+juce::Array<juce::File> places (const juce::File& settingsFile);
 
 /** Writes the slots' patches, and the held patches that patches loaded on the
     instrument's panel set aside (which are then let go), into a new folder
-    beside the settings file and
-    records what was written (and what could not be) in the settings, for the
-    next start; why is how the program ended, in words ("a termination
-    signal"). @returns the lines to log, one per file or problem.
+    in the first place that takes each, and records what was written (and
+    what could not be) there; why is how the program ended, in words ("a
+    termination signal"). @returns the lines to log, one per file or problem.
 */
-juce::StringArray keep (QOREditor& editor, juce::PropertiesFile& settings, const juce::Array<int>& slots, const juce::String& why);
+juce::StringArray keep (QOREditor& editor, const juce::Array<juce::File>& places, const juce::Array<int>& slots, const juce::String& why);
 
-/** What a former run kept, as the box at start says it (empty when nothing
-    was kept); the record is taken out of the settings.
-*/
-juce::String takeToTell (juce::PropertiesFile& settings);
+/** What former endings kept and the musician has not yet been told. */
+struct ToTell
+{
+    /** The box's text; empty when there is nothing to tell. */
+    juce::String message;
+    juce::Array<juce::File> files;
+    /** The records the box tells, to acknowledge once it is closed. */
+    juce::Array<juce::File> records;
+};
+
+/** Looks for the records not yet acknowledged in every place. */
+ToTell findToTell (const juce::Array<juce::File>& places);
+
+/** The musician closed the box that told these records: they are not told again. */
+void acknowledge (const juce::Array<juce::File>& records);
 
 /** The title of that box. */
 constexpr const char* boxTitle = "Kept Patches";

@@ -21,14 +21,20 @@ namespace
 std::atomic<bool> terminationRequested { false };
 static_assert (std::atomic<bool>::is_always_lock_free);
 
+// The first ending signal: the one the program says it ended by.
+std::atomic<int> firstEndingSignal { 0 };
+static_assert (std::atomic<int>::is_always_lock_free);
+
 // The write end of the pipe the message loop watches for a signal (-1: none).
 std::atomic<int> signalPipe { -1 };
 static_assert (std::atomic<int>::is_always_lock_free);
 
 extern "C" void requestTermination (int);
 
-void requestTermination (int)
+void requestTermination (int signalNumber)
 {
+    auto none = 0;
+    firstEndingSignal.compare_exchange_strong (none, signalNumber);
     terminationRequested = true;
 
     // A full pipe already holds a wake that has not been taken.
@@ -102,14 +108,49 @@ bool installDisplayLossHandler()
     return false;
 }
 
+// Every ending a desktop or a terminal brings: the session's termination
+// request, Ctrl-C, the terminal closed, Ctrl-\.
+constexpr int endingSignals[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
+
 void installSignalHandlers()
 {
     // A settings or state file written past the process's file-size limit
-    // must fail as a write, not end the program.
+    // must fail as a write, not end the program; so must a line written to
+    // the output of a terminal or a pipe that went away.
     std::signal (SIGXFSZ, SIG_IGN);
+    std::signal (SIGPIPE, SIG_IGN);
 
-    std::signal (SIGTERM, requestTermination);
-    std::signal (SIGINT, requestTermination);
+    // Caught for good, never reset: a signal after the first only asks again
+    // for the quit under way, so none cuts its keeping and saving short.
+    struct sigaction action
+    {
+    };
+
+    action.sa_handler = requestTermination;
+    action.sa_flags = SA_RESTART;
+    sigemptyset (&action.sa_mask);
+
+    for (auto s : endingSignals)
+        sigaddset (&action.sa_mask, s);
+
+    for (auto s : endingSignals)
+        ::sigaction (s, &action, nullptr);
+}
+
+/** How the program was ended, in words, for the log and the next start's box. */
+juce::String describeEnding (int signalNumber)
+{
+    switch (signalNumber)
+    {
+        case SIGINT:
+            return "an interrupt (Ctrl-C)";
+        case SIGHUP:
+            return "the terminal closed (a hang-up signal)";
+        case SIGQUIT:
+            return "a quit signal";
+        default:
+            return "a termination signal";
+    }
 }
 } // namespace
 
@@ -240,21 +281,32 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
     if (! installDisplayLossHandler())
         std::cerr << "Display: the loss of the display cannot be watched for; patches are not kept then" << std::endl;
 
-    // What a former run kept, told after the settings' problem, one box at a time.
-    const auto kept = settings != nullptr ? QORKeptPatches::takeToTell (*settings) : juce::String();
+    // What former runs kept, told after the settings' problem, one box at a
+    // time. The record is let go once the musician closed the box, not when
+    // an ending nobody answers closes it.
+    keptPlaces = QORKeptPatches::places (settingsOptions.getDefaultFile());
+    const auto kept = QORKeptPatches::findToTell (keptPlaces);
 
-    if (kept.isNotEmpty())
+    if (kept.message.isNotEmpty())
     {
         std::cout << "Kept patches: told at start" << std::endl;
 
-        if (settings != nullptr)
-            settings->saveIfNeeded();
+        for (const auto& file : kept.files)
+            std::cout << "Kept patches: told of " << file.getFullPathName() << std::endl;
     }
 
-    const auto tellKept = [kept]
+    const auto tellKept = [this, kept]
     {
-        if (kept.isNotEmpty())
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, QORKeptPatches::boxTitle, kept);
+        if (kept.message.isEmpty())
+            return;
+
+        showBox (juce::MessageBoxIconType::InfoIcon, QORKeptPatches::boxTitle, kept.message, [this, records = kept.records]
+                 {
+                     if (terminationSignalled || quitWhenReady)
+                         return;
+
+                     QORKeptPatches::acknowledge (records);
+                     std::cout << "Kept patches: the box was closed" << std::endl; });
     };
 
     if (opened.problem.isNotEmpty())
@@ -279,6 +331,7 @@ void QORStandaloneApplication::shutdown()
 
     // It looks at the editor core, which goes with the window.
     quitGuard = nullptr;
+    boxes.clear();
 
     if (mainWindow != nullptr)
         saveState();
@@ -294,8 +347,9 @@ void QORStandaloneApplication::shutdown()
 
 void QORStandaloneApplication::systemRequestedQuit()
 {
-    // A quit waiting for the instrument, or asking the musician, is not begun again.
-    if (quitGuard != nullptr && quitGuard->isUnderWay())
+    // A quit waiting for the instrument, or asking the musician, is not begun
+    // again, nor one that has kept and saved everything.
+    if ((quitGuard != nullptr && quitGuard->isUnderWay()) || quitFinishing)
         return;
 
     if (mainWindow != nullptr)
@@ -327,12 +381,13 @@ void QORStandaloneApplication::systemRequestedQuit()
         if (auto* editorWindow = dynamic_cast<LumivorPlugInAudioProcessorEditor*> (mainWindow->getAudioProcessor()->getActiveEditor()))
             editorWindow->getMainController().endWithoutAsking();
 
+    // Asked again once the boxes are gone, on the program's own timer: a
+    // one-off timer still pending when a later signal's quit ends the
+    // program would be left behind.
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
-        juce::Timer::callAfterDelay (100, []
-                                     {
-                                         if (auto* app = juce::JUCEApplicationBase::getInstance())
-                                             app->systemRequestedQuit(); });
+        quitAgainSoon = true;
+        startTimer (100);
         return;
     }
 
@@ -356,9 +411,11 @@ void QORStandaloneApplication::systemRequestedQuit()
 
 void QORStandaloneApplication::finishQuit()
 {
+    quitFinishing = true;
+
     // Nobody could be asked: what the instrument may still lack is kept in files.
     if (terminationSignalled || quitWhenReady)
-        keepUnconfirmedPatches (terminationSignalled ? "a termination signal" : "a quit when ready");
+        keepUnconfirmedPatches (terminationSignalled ? describeEnding (firstEndingSignal.load()) : "a quit when ready");
 
     // The wait may have changed what the editor holds.
     if (mainWindow != nullptr)
@@ -376,6 +433,23 @@ void QORStandaloneApplication::finishQuit()
     }
 
     quit();
+}
+
+void QORStandaloneApplication::showBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                                        std::function<void()> onClosed)
+{
+    // Drawn as the editor window's own boxes are, with their look: the
+    // framework's default draws the icon oversized, past the box's top and
+    // left edges.
+    auto box = std::make_unique<juce::AlertWindow> (title, message, icon);
+    box->setLookAndFeel (&lookAndFeel);
+    box->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
+    box->enterModalState (true, juce::ModalCallbackFunction::create ([onClosed = std::move (onClosed)] (int)
+                                                                     {
+                                                                         if (onClosed)
+                                                                             onClosed(); }),
+                          false);
+    boxes.push_back (std::move (box));
 }
 
 QOREditor* QORStandaloneApplication::getEditorCore() const
@@ -412,20 +486,27 @@ void QORStandaloneApplication::saveSettings()
 
 void QORStandaloneApplication::keepUnconfirmedPatches (const juce::String& why)
 {
+    if (auto* core = getEditorCore())
+        keepSlots (QORQuitGuard::slotsWithUnconfirmedWork (*core), why);
+}
+
+void QORStandaloneApplication::keepSlots (const juce::Array<int>& slots, const juce::String& why)
+{
     auto* core = getEditorCore();
 
-    if (core == nullptr || settings == nullptr)
+    if (core == nullptr)
         return;
 
-    juce::Array<int> slots;
+    // Each slot once, however many endings ask for it.
+    juce::Array<int> notYetKept;
 
-    for (auto slot : QORQuitGuard::slotsWithUnconfirmedWork (*core))
+    for (auto slot : slots)
         if (! keptSlots.contains (slot))
-            slots.add (slot);
+            notYetKept.add (slot);
 
-    keptSlots.addArray (slots);
+    keptSlots.addArray (notYetKept);
 
-    for (const auto& line : QORKeptPatches::keep (*core, *settings, slots, why))
+    for (const auto& line : QORKeptPatches::keep (*core, keptPlaces, notYetKept, why))
         std::cout << line << std::endl;
 }
 
@@ -478,6 +559,12 @@ juce::String QORStandaloneApplication::describeSlots() const
 
 void QORStandaloneApplication::timerCallback()
 {
+    if (std::exchange (quitAgainSoon, false))
+    {
+        systemRequestedQuit();
+        return;
+    }
+
     if (! readyReported)
         if (auto* core = getEditorCore(); core != nullptr && core->connected.load() && core->ready.load())
             linkBecameReady();
@@ -487,9 +574,13 @@ void QORStandaloneApplication::timerCallback()
         if (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
             systemRequestedQuit();
     }
-    else if (readyReported && signalWake != nullptr && signalWake->isWatching())
+    else if (quitAgainSoon || ! readyReported)
+    {
+        // The timer goes on: a quit asked again runs on it.
+    }
+    else if (signalWake != nullptr && signalWake->isWatching())
         stopTimer();
-    else if (readyReported && getTimerInterval() != 250)
+    else if (getTimerInterval() != 250)
         startTimer (250);
 
     takeTerminationRequest();
@@ -511,18 +602,14 @@ void QORStandaloneApplication::takeTerminationRequest()
                 if (core->isSlotHoldingUnconfirmedEdits (slot))
                     held.add (slot);
 
-            if (! held.isEmpty() && settings != nullptr)
-            {
-                keptSlots.addArray (held);
-
-                for (const auto& line : QORKeptPatches::keep (*core, *settings, held, "a termination signal"))
-                    std::cout << line << std::endl;
-
-                saveSettings();
-            }
+            keepSlots (held, describeEnding (firstEndingSignal.load()));
         }
 
-        if (quitGuard != nullptr && quitGuard->isUnderWay())
+        // The quit is past keeping and saving: only a box it waits for goes,
+        // and the box's answer ends the program.
+        if (quitFinishing)
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        else if (quitGuard != nullptr && quitGuard->isUnderWay())
             quitGuard->stopAsking();
         else
             systemRequestedQuit();

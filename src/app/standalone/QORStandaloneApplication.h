@@ -2,6 +2,7 @@
 
 #include "LumivorPlugInAudioProcessor.h"
 #include "QORSimulatedInstrumentRig.h"
+#include "view/QORLookAndFeel.h"
 
 class QORQuitGuard;
 
@@ -28,8 +29,10 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     When the link becomes ready it prints one line on standard output,
     "Link ready after N ms: ..." with the time since the program started, the
     number of frames the instrument received and the four slots' patch names.
-    A termination request (SIGTERM, or Ctrl-C) quits the way the window's close
-    button does, so the state and the window position are saved. The settings
+    Every ending signal (SIGTERM, Ctrl-C's SIGINT, the terminal's SIGHUP,
+    SIGQUIT) quits the way the window's close button does, so the state and
+    the window position are saved; signals after the first never cut that
+    quit short. The settings
     file is looked at before the wrapper reads it (QORSettingsFile): one that
     is damaged, unreadable or may not be written is left as it is, the program
     says so on standard error and in a message box, and carries on. Settings
@@ -44,7 +47,9 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     stands. A signal's or a script's quit waits the same while and asks
     nothing; like the loss of the display (which ends the program at once),
     it keeps the patches the instrument may lack in files beside the settings
-    file, and the next start says where (QORKeptPatches).
+    file (or, where they cannot go, in another place the musician owns), and
+    the next start says where until the musician closed its box
+    (QORKeptPatches).
 */
 class QORStandaloneApplication final : public juce::JUCEApplication,
                                        private juce::Timer
@@ -78,10 +83,15 @@ private:
     void linkBecameReady();
     void finishQuit();
     void keepUnconfirmedPatches (const juce::String& why);
+    void showBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message, std::function<void()> onClosed);
+    void keepSlots (const juce::Array<int>& slots, const juce::String& why);
     void saveState();
     void saveSettings();
     juce::String describeSlots() const;
 
+    QORLookAndFeel lookAndFeel;
+    // The program's own boxes, kept until it ends (before their look goes).
+    std::vector<std::unique_ptr<juce::AlertWindow>> boxes;
     juce::PropertiesFile::Options settingsOptions;
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<QORSimulatedInstrumentRig> rig;
@@ -94,7 +104,10 @@ private:
     bool terminationSignalled = false;
     bool unsavedSettingsToShow = false;
     bool quitAfterBoxes = false;
+    bool quitFinishing = false;
+    bool quitAgainSoon = false;
     juce::Array<int> keptSlots;
+    juce::Array<juce::File> keptPlaces;
     juce::String unsavedSettings;
     double startTime = 0.0;
 
