@@ -3,6 +3,7 @@
 #include "QORKeptPatchesRecord.h"
 
 #include "model/QORPatchFile.h"
+#include "ui/QORQuitGuard.h"
 
 #include <cerrno>
 #include <map>
@@ -21,18 +22,11 @@ juce::String slotLetter (int slot)
     return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
 }
 
-// The reader names a patch after its file: the file is named after the patch.
-juce::String fileNameFor (const juce::String& patchName)
-{
-    const auto name = patchName.trim().isNotEmpty() ? patchName : QORPatch().name;
-    const auto legal = juce::File::createLegalFileName (name).trim();
-    return (legal.isNotEmpty() ? legal : juce::String ("patch")) + ".pch";
-}
-
 /** One patch to keep, its text made under the editor core's lock. */
 struct Item
 {
     juce::String what;      // "Slot B", as the log and the box say it
+    juce::String patchName; // the name the file is to give back: a name typed and waiting, or the patch's
     juce::String ownFolder; // where it goes when its name is taken, or always
     bool alwaysOwnFolder = false;
     QORPatchFileText text;
@@ -47,7 +41,12 @@ struct Item
 void makeText (QOREditor& editor, QORPatch& patch, Item& item)
 {
     const juce::ScopedLock sl (editor.lock);
-    item.fileName = fileNameFor (patch.name);
+
+    if (item.patchName.isEmpty())
+        item.patchName = patch.name;
+
+    // The reader names a patch after its file: the file is named after the patch.
+    item.fileName = QORQuitGuard::fileNameFor (item.patchName);
     item.text = makePatchFileText (patch);
 
     if (item.text.refusal.isEmpty() || patch.notes.isEmpty())
@@ -184,6 +183,10 @@ void keepItem (const Item& item, const juce::Array<juce::File>& places, EndingFo
 
         record.kept.add (file.getFullPathName());
 
+        // A name no file's name can hold (a line break, a separator) is told beside the file.
+        if (item.patchName.trim().isNotEmpty() && QORQuitGuard::patchNameOf (file) != item.patchName)
+            record.remarks.add (file.getFullPathName() + " holds the patch \"" + item.patchName.replace ("\r", "\\r").replace ("\n", "\\n") + "\"");
+
         if (item.notesLeftOut.isNotEmpty())
         {
             const auto notes = file.getSiblingFile (file.getFileNameWithoutExtension() + " notes.txt").getNonexistentSibling (false);
@@ -231,6 +234,11 @@ std::vector<Item> itemsToKeep (QOREditor& editor, const juce::Array<int>& slots,
             record.notKept.add (item.what + " holds only part of its patch; it was not kept.");
             continue;
         }
+
+        // A name typed for the slot and waiting for its read goes with the patch.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            if (const auto waiting = QORQuitGuard::nameWaitingFor (editor, slot))
+                item.patchName = *waiting;
 
         item.ownFolder = item.what;
         makeText (editor, *patch, item);
