@@ -494,7 +494,6 @@ void QOREditor::slotReadIncomplete (int slot, const juce::String& what)
     }
 
     noteModelChanged();
-    synchronised = true;
 
     const auto name = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
     const auto message = "The patch in slot " + name + " could not be read completely from the instrument"

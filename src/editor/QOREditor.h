@@ -573,11 +573,6 @@ public:
     /** Guarded by `lock`; called from the last added to the first. */
     juce::Array<Listener*> listeners;
 
-    /** While false, the instrument's change reports are dropped: a slot is being
-        read again after a new-patch-in-slot report.
-    */
-    std::atomic<bool> synchronised { true };
-
     /** Listener walks in progress. */
     std::atomic<int> listenerWalks { 0 };
 

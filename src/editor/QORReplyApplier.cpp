@@ -42,8 +42,46 @@ void QORReplyApplier::reset()
 
 void QORReplyApplier::readStopped (int slot)
 {
+    // A read that follows (the link's, or one at its return) is answered after
+    // any change reported during this one, and brings it.
     if (juce::isPositiveAndBelow (slot, QORSynth::numSlots))
-        reads[(size_t) slot].endsAtLastAnswer = false;
+        reads[(size_t) slot].endsAtLastAnswer = reads[(size_t) slot].readAgainAtEnd = false;
+}
+
+juce::String QORReplyApplier::reportMissed (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, QORSynth::numSlots) || ! editor.slotsBeingRead[(size_t) slot])
+        return {};
+
+    auto& read = reads[(size_t) slot];
+
+    // Every dump of a read not begun yet is answered after the change was made.
+    // Once begun, the dump that would have brought it may be in already.
+    if (read.awaitingAck)
+        return "the slot's read about to begin brings the change";
+
+    read.readAgainAtEnd = true;
+    return "the slot is read again once its read ends";
+}
+
+void QORReplyApplier::readAgainForReport (int slot, bool slotShowsRead)
+{
+    // A slot whose read waits beside a held patch for the musician's choice is
+    // not read again under the question: its patch is read whole before taken.
+    if (slotShowsRead && editor.protocol->getSender().readSlotAgain (slot))
+    {
+        editor.slotsBeingRead[(size_t) slot] = true;
+
+        if (! editor.heldPatches->beginReadAgain (*editor.synth->getSlot (slot)))
+            editor.synth->newPatchInSlot (slot, editor.synth->getSlot (slot)->patchId);
+
+        return editor.log ("slot " + juce::String (slot)
+                           + " is read again for a change reported on the instrument's panel during its read");
+    }
+
+    editor.log ("slot " + juce::String (slot)
+                + ": a change reported on the instrument's panel during its read may be missing from the patch read; "
+                  "the slot is not read again now");
 }
 
 void QORReplyApplier::log (const QORReceiveMessage& message, const juce::String& what) const
@@ -341,6 +379,10 @@ void QORReplyApplier::applyPatchAck (const QORReceiveMessage& message)
 
     // A read (or an upload) starts here: what it brings is new to this patch id.
     slot->patchId = message.getPatchId();
+
+    if (reads[(size_t) slot->index].readAgainAtEnd)
+        log (message, "the read beginning now brings the change reported before it; the slot is not read again for it");
+
     reads[(size_t) slot->index] = {};
 }
 
@@ -365,8 +407,6 @@ void QORReplyApplier::applyParseFinished (const QORReceiveMessage& message)
                 log (message, juce::String (read.dumpsApplied) + " of the read's dumps came; the read is not whole");
         }
     }
-
-    editor.synchronised = true;
 }
 
 void QORReplyApplier::applySelectedParameter (const QORReceiveMessage& message)
@@ -391,13 +431,18 @@ void QORReplyApplier::applySelectedParameter (const QORReceiveMessage& message)
         editor.slotsIncomplete[(size_t) i] = false;
         ++editor.slotWholeReads[(size_t) i];
 
-        switch (editor.heldPatches->readWhole (*editor.synth, i))
+        const auto outcome = editor.heldPatches->readWhole (*editor.synth, i);
+
+        switch (outcome)
         {
             case QORHeldPatches::Outcome::askMusician: editor.choicesToAsk.push_back (i); break;
             case QORHeldPatches::Outcome::sendHeld: editor.heldToSend.push_back (i); break;
             case QORHeldPatches::Outcome::alreadyAsked:
             case QORHeldPatches::Outcome::taken: break;
         }
+
+        if (std::exchange (read.readAgainAtEnd, false))
+            readAgainForReport (i, outcome == QORHeldPatches::Outcome::taken);
     }
 }
 
@@ -409,7 +454,6 @@ void QORReplyApplier::applyNewPatchInSlot (const QORReceiveMessage& message)
     if (synth.getSlot (slot) == nullptr)
         return log (message, "no such slot; dropped");
 
-    editor.synchronised = false;
     editor.slotsBeingRead[(size_t) slot] = true;
     reads[(size_t) slot] = {};
     reads[(size_t) slot].awaitingAck = true;

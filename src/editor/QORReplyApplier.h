@@ -46,6 +46,14 @@ public:
     */
     void readStopped (int slot);
 
+    /** A change report for a slot found nothing to change in the patch the
+        slot's read fills (its part has not come yet). @returns what becomes of
+        the change, for the log: the read about to begin brings it, or the slot
+        is read again once this read ends; empty when no read of the slot is
+        under way. Model lock held.
+    */
+    juce::String reportMissed (int slot);
+
     //==============================================================================
     // Shared with the change reports.
 
@@ -88,6 +96,10 @@ private:
         // to the read's last request ends it whole, unless the link reported
         // the read incomplete first.
         bool endsAtLastAnswer = false;
+
+        // A change reported on the instrument's panel during the read found
+        // nothing to change: the read that ends whole is followed by another.
+        bool readAgainAtEnd = false;
     };
 
     /** The slot's patch when the message may be applied to it, else nullptr (logged). */
@@ -100,6 +112,7 @@ private:
     void applyPatchAck (const QORReceiveMessage& message);
     void applyParseFinished (const QORReceiveMessage& message);
     void applySelectedParameter (const QORReceiveMessage& message);
+    void readAgainForReport (int slot, bool slotShowsRead);
     void applyNewPatchInSlot (const QORReceiveMessage& message);
     void applyHeader (const QORReceiveMessage& message);
     void applyModules (const QORReceiveMessage& message);

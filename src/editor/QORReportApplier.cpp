@@ -30,6 +30,16 @@ void QORReportApplier::log (const QORReceiveMessage& message, const juce::String
                 + " (patch id " + juce::String (message.getPatchId()) + "): " + what);
 }
 
+void QORReportApplier::missed (const QORReceiveMessage& message, const juce::String& what)
+{
+    // A slot being read may not hold yet what the report changes: its read
+    // brings the change, or the slot is read again.
+    if (const auto outcome = editor.replies->reportMissed (message.getSlot()); outcome.isNotEmpty())
+        return log (message, what + "; not applied to the patch being read: " + outcome);
+
+    log (message, what + "; dropped");
+}
+
 QORSlot* QORReportApplier::slotFor (const QORReceiveMessage& message, bool samePatchIdRequired)
 {
     auto* slot = editor.synth->getSlot (message.getSlot());
@@ -42,7 +52,7 @@ QORSlot* QORReportApplier::slotFor (const QORReceiveMessage& message, bool sameP
 
     if (samePatchIdRequired && message.getPatchId() != slot->patchId)
     {
-        log (message, "the slot's patch has id " + juce::String (slot->patchId) + "; dropped");
+        missed (message, "the slot's patch has id " + juce::String (slot->patchId));
         return nullptr;
     }
 
@@ -70,16 +80,6 @@ QORPatch* QORReportApplier::patchFor (const QORReceiveMessage& message, bool sam
 
 QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& message)
 {
-    // While a slot is read again, its reports describe a patch the model does not
-    // hold yet; the read itself brings the state they changed.
-    if (! editor.synchronised.load())
-    {
-        if (message.getType() != QORMessageType::lights)
-            log (message, "a slot is being read; report dropped");
-
-        return {};
-    }
-
     auto& synth = *editor.synth;
 
     switch (message.getType())
@@ -158,7 +158,7 @@ void QORReportApplier::applyKnobAssignment (const QORReceiveMessage& message)
     {
         case QORKnobAssignmentMessage::assigned:
             if (! QORReplyApplier::bindKnob (patch, m.knob, location, m.module, m.parameter))
-                log (message, "knob " + juce::String (m.knob) + " for a parameter that does not exist; dropped");
+                missed (message, "knob " + juce::String (m.knob) + " for a parameter that does not exist");
             break;
 
         case QORKnobAssignmentMessage::released:
@@ -171,7 +171,7 @@ void QORReportApplier::applyKnobAssignment (const QORReceiveMessage& message)
         case QORKnobAssignmentMessage::moved:
             if (! juce::isPositiveAndBelow (m.knob, QORKnobAssignment::count)
                 || patch.findParameter (location, m.module, m.parameter) == nullptr)
-                log (message, "knob " + juce::String (m.knob) + " for a parameter that does not exist; dropped");
+                missed (message, "knob " + juce::String (m.knob) + " for a parameter that does not exist");
             else
                 patch.assignKnob (m.previousKnob, location, m.module, m.parameter, m.knob);
             break;
@@ -237,8 +237,8 @@ QORReportApplier::KnobCall QORReportApplier::applyKnobChange (const QORReceiveMe
 
     if (parameter == nullptr)
     {
-        log (message, "parameter " + juce::String (m.parameter) + " of module " + juce::String (m.module) + " in location "
-                          + juce::String (m.getLocation()) + " does not exist; dropped");
+        missed (message, "parameter " + juce::String (m.parameter) + " of module " + juce::String (m.module) + " in location "
+                             + juce::String (m.getLocation()) + " does not exist");
         return {};
     }
 
@@ -272,7 +272,7 @@ void QORReportApplier::applyMorphRange (const QORReceiveMessage& message)
     auto* assignment = patch.morphMap.findAssignment (m.getLocation(), m.module, m.parameter);
 
     if (assignment == nullptr)
-        return log (message, "no morph assignment of that parameter; dropped");
+        return missed (message, "no morph assignment of that parameter");
 
     const auto range = juce::jlimit (-127, 127, m.range);
     assignment->range = range;

@@ -10,13 +10,16 @@ class QORReceiveMessage;
     edited, the patch renamed, voices playing, LEDs and meters) to the model of
     a QOREditor.
 
-    Every report is dropped while a slot is being read again after it got a new
-    patch (the editor is not synchronised). A knob turn or a light report is
-    applied only to the patch whose id it carries. While a slot is read again
-    and still shows the patch it held, a change to the patch lands in the
-    patch the read fills, which will replace the held one; so does one that
-    comes while the instrument's patch, read whole, waits beside a held one
-    for the musician's choice; one for a slot that holds the musician's patch
+    Reports come in the order the instrument made the changes, each slot's
+    apart from the others': one for a slot is applied while another slot is
+    read. A knob turn or a light report is applied only to the patch whose id
+    it carries. A change to a slot being read lands in the patch the read
+    fills (which, while the slot still shows the patch it held, will replace
+    it); one that finds nothing to change there, its part not read yet, is
+    brought by the read when the read has not begun, or else the slot is read
+    again once its read ends (logged either way). A change made while the
+    instrument's patch, read whole, waits beside a held one for the musician's
+    choice lands in that patch; one for a slot that holds the musician's patch
     with edits never confirmed and no patch of the instrument's beside it is
     logged and left to the read made before the instrument's can be taken.
     A rename that the instrument holds as it holds the editor's name (cut to
@@ -59,6 +62,11 @@ private:
     KnobCall applyKnobChange (const QORReceiveMessage& message);
     void applyMorphRange (const QORReceiveMessage& message);
     void log (const QORReceiveMessage& message, const juce::String& what) const;
+
+    /** Logs a report that changed nothing: what; a slot being read takes the
+        change from its read, or is read again.
+    */
+    void missed (const QORReceiveMessage& message, const juce::String& what);
 
     QOREditor& editor;
 };

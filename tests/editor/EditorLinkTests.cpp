@@ -52,7 +52,6 @@ TEST_F (EditorLink, ConnectingReadsEverySlotAndTellsTheListenersOnce)
     EXPECT_TRUE (allSlotsMatch());
     EXPECT_EQ (listener.get(), std::vector<bool> { true });
     EXPECT_TRUE (editor->connected.load());
-    EXPECT_TRUE (editor->synchronised.load());
 
     const juce::ScopedLock sl (editor->lock);
     EXPECT_EQ (editor->synth->name, "Studio NM");
@@ -121,7 +120,7 @@ TEST_F (EditorLink, EveryReportOfThePanelLandsInTheModel)
     const auto before = editor->getSlotPatch (1);
     sim.loadPatchOnPanel (1, 4, 5);
     EXPECT_TRUE (becomes ([&]
-                          { return editor->getSlotPatch (1) != before && slotMatches (1) && editor->synchronised.load(); }));
+                          { return editor->getSlotPatch (1) != before && slotMatches (1); }));
     EXPECT_EQ (inModel ([] (const QORSynth& s)
                         { return s.selectedSlot; }),
                1);
@@ -228,7 +227,7 @@ TEST_F (EditorLink, NewPatchesOnThePanelDuringReadsAndQueuedEdits)
     sim.loadPatchOnPanel (2, 4, 5);
 
     EXPECT_TRUE (waitUntil ([&]
-                            { return editor->synchronised.load() && ! editor->isSlotBeingRead (2)
+                            { return ! editor->isSlotBeingRead (2)
                                      && editor->protocol->getSender().getNumQueued() == 0; },
                             30000));
     EXPECT_TRUE (slotMatches (2));
@@ -251,8 +250,12 @@ TEST_F (EditorLink, ASlotReadThatLosesItsParseFinishedReplyStillEnds)
                             30000))
         << "the slot would refuse every edit";
     EXPECT_FALSE (editor->isSlotIncomplete (1));
-    EXPECT_TRUE (editor->synchronised.load()) << "the panel's reports would be ignored";
     EXPECT_TRUE (slotMatches (1));
+
+    sim.renamePatchOnPanel (1, "After The Read");
+    EXPECT_TRUE (waitUntil ([&]
+                            { return patchOf (*editor, 1).name == "After The Read"; }))
+        << "the panel's reports would be ignored";
 }
 
 TEST_F (EditorLink, TheOneSlotInstrumentReadsSlotAOnly)

@@ -122,7 +122,6 @@ TEST_F (Replies, ANewPatchReportDuringASlotReadGivesOneCleanRead)
     EXPECT_EQ (synth().getSlot (1)->patchId, 5);
     EXPECT_EQ (synth().selectedSlot, 1);
     EXPECT_TRUE (synth().getSlot (1)->selected);
-    EXPECT_FALSE (editor.synchronised.load());
     EXPECT_TRUE (editor.isSlotBeingRead (1));
     EXPECT_EQ (modelListener.slotPatches.load(), 1);
 
@@ -135,7 +134,6 @@ TEST_F (Replies, ANewPatchReportDuringASlotReadGivesOneCleanRead)
     deliverSlotRead (1, 5, newPatch);
 
     EXPECT_TRUE (patchOf (editor, 1) == newPatch);
-    EXPECT_TRUE (editor.synchronised.load());
     EXPECT_FALSE (editor.isSlotBeingRead (1)) << logLines.lines.joinIntoString ("\n");
 }
 

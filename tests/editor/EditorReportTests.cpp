@@ -97,20 +97,35 @@ TEST_F (Reports, AParameterOnThePedalIsNoHostKnob)
 
 TEST_F (Reports, ReportsWaitWhileASlotIsReadAgain)
 {
-    auto* p = parameter (knobbed.location, knobbed.module, knobbed.parameter);
-    const auto before = p->value;
+    const auto before = parameter (knobbed.location, knobbed.module, knobbed.parameter)->value;
     const auto value = before == 5 ? 6 : 5;
 
-    editor.synchronised = false;
-    deliver (frames::knobChange (slotB, patchIdB, knobbed.location, knobbed.module, knobbed.parameter, value));
-    EXPECT_EQ (p->value, before);
+    // A patch loaded on the panel: the slot is read again, into an empty patch.
+    constexpr int loadedId = patchIdB + 1;
+    deliver (frames::newPatchInSlot (false, slotB, loadedId));
+    ASSERT_TRUE (editor.isSlotBeingRead (slotB));
+
+    // A knob turned before the read begins has nothing to change yet: every
+    // dump of the read is answered after the turn and brings it.
+    deliver (frames::knobChange (slotB, loadedId, knobbed.location, knobbed.module, knobbed.parameter, value));
     EXPECT_TRUE (delegate.get().empty());
+    EXPECT_EQ (logLines.count ("read about to begin brings the change"), 1);
 
-    deliver (frames::acknowledgement (slotB, patchIdB));
-    EXPECT_TRUE (editor.synchronised.load());
+    auto turned = instrumentPatch;
 
-    deliver (frames::knobChange (slotB, patchIdB, knobbed.location, knobbed.module, knobbed.parameter, value));
+    if (knobbed.location == QORSectionLocation::morph)
+        turned.morphValues[(size_t) knobbed.parameter] = value;
+    else
+        turned.area (knobbed.location)->findModule (knobbed.module)->values[(size_t) knobbed.parameter] = value;
+
+    deliverSlotRead (slotB, loadedId, turned);
+    ASSERT_FALSE (editor.isSlotBeingRead (slotB));
+    auto* p = parameter (knobbed.location, knobbed.module, knobbed.parameter);
     EXPECT_EQ (p->value, value);
+
+    // Read whole, the slot takes its reports at once.
+    deliver (frames::knobChange (slotB, loadedId, knobbed.location, knobbed.module, knobbed.parameter, before));
+    EXPECT_EQ (p->value, before);
     EXPECT_EQ (delegate.get().size(), 1u);
 }
 
