@@ -153,7 +153,7 @@ xdotool key Down
 open_submenu
 xdotool key Up Up Up Up
 shot "add-module-menu"
-xdotool key Return
+choose_in_menu Return
 expect_instrument_equals_model "adding a module from the menu"
 settled_shot "modules-added"
 
@@ -167,7 +167,7 @@ xdotool key Down Down
 open_submenu
 xdotool key Down Down Down Down
 shot "cable-colour-menu"
-xdotool key Return
+choose_in_menu Return
 expect_instrument_equals_model "recolouring a net"
 settled_shot "net-recoloured"
 drag $(at 16 696) $(at 211 765)
@@ -186,7 +186,7 @@ xdotool key Return
 expect_instrument_equals_model "renaming a module"
 menu_click $(at 309 276)
 shot "module-menu"
-xdotool key Down Return
+choose_in_menu Down Return
 expect_instrument_equals_model "deleting a module"
 settled_shot "module-renamed-and-deleted"
 
@@ -196,13 +196,13 @@ menu_click $(at 109 689)
 xdotool key Down Down Down
 open_submenu
 shot "knob-menu"
-xdotool key Return
+choose_in_menu Return
 expect_instrument_equals_model "assigning a knob"
 menu_click $(at 140 689)
 xdotool key Down Down Down Down
 open_submenu
 shot "morph-menu"
-xdotool key Return
+choose_in_menu Return
 expect_instrument_equals_model "assigning a morph group"
 settled_shot "knob-and-morph-assigned"
 
@@ -267,7 +267,7 @@ menu_click $((ex + 62)) $row5_y
 xdotool key Down
 open_submenu
 shot "store-menu"
-xdotool key Return
+choose_in_menu Return
 for _ in $(seq 1 50); do
     [ "$(sim "memory 1 5")" = "Arp Edited" ] && break
     sleep 0.2

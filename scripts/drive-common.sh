@@ -358,6 +358,20 @@ menu_click() {
     wait_for_more_windows "$windows_before_menu"
 }
 
+# Keys that choose in the menu menu_click opened (Return, or "Down Return");
+# returns once its windows have gone, so that the next click or drag finds
+# the window under the pointer and not a menu still closing on a slow machine.
+choose_in_menu() {
+    local before
+    before=$(wc -w <<< "$windows_before_menu")
+    xdotool key "$@"
+    for _ in $(seq 1 200); do
+        [ "$(shown_windows | wc -w)" -le "$before" ] && return 0
+        sleep 0.05
+    done
+    fail "the menu did not close"
+}
+
 # The Right key on an item of the menu menu_click opened, which holds a
 # submenu; returns once the submenu is shown (it may have opened already
 # under the pointer) with its first item highlighted.

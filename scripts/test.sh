@@ -73,7 +73,7 @@ trap 'kill -- -"$builds" 2>/dev/null || true; rm -rf "$logs"' EXIT
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 step "AddressSanitizer tests"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$logs/main.log"
+ctest --test-dir "$build" --output-on-failure -j "$(test_job_count)" | tee "$logs/main.log"
 
 step "waiting for the ThreadSanitizer and fuzzing builds"
 if ! wait "$builds"; then
@@ -88,7 +88,7 @@ trap 'rm -rf "$logs"' EXIT
 # there).
 step "ThreadSanitizer tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir "$tsan" --output-on-failure -j "$(nproc)" -E '_NOT_BUILT$|^Formats[.]|^SettingsFile$|^LargestProcessorState$' | tee "$logs/tsan.log"
+    ctest --test-dir "$tsan" --output-on-failure -j "$(test_job_count 2560)" -E '_NOT_BUILT$|^Formats[.]|^SettingsFile$|^LargestProcessorState$' | tee "$logs/tsan.log"
 
 # The frame parser, section decoder and patch-list parser under libFuzzer.
 step "fuzzing"
