@@ -70,7 +70,7 @@ MainComponent::MainComponent (QOREditor* editorToUse)
     juce::Timer& timer = *this;
     refreshClock = std::make_unique<QORFrameClock> (
         *this, timer, [this]
-        { refresh(); },
+        { refreshOnFrame(); },
         33);
     startTimer (33);
 }

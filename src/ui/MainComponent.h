@@ -128,6 +128,7 @@ private:
     void timerCallback() override { refreshClock->timerFired(); }
     void handleAsyncUpdate() override { refresh(); }
 
+    void refreshOnFrame();
     void refreshUnderLock();
     void followModelWithoutInstrument();
     void rebuildSynthPanel (QORSynth::Ptr synth);
@@ -209,6 +210,18 @@ private:
 
     // Last, so that it stops first.
     std::unique_ptr<QORFrameClock> refreshClock;
+
+    // What the last pass run by a frame saw (refreshOnFrame).
+    struct Shown
+    {
+        juce::uint64 revision = 0;
+        bool connected = false, ready = false;
+        bool operator== (const Shown& o) const noexcept { return revision == o.revision && connected == o.connected && ready == o.ready; }
+    };
+
+    static constexpr int framesPerQuietPass = 4;
+    Shown shownOnFrame;
+    int quietFrames = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -47,6 +47,23 @@ void MainComponent::followModelWithoutInstrument()
     morphPanel->update();
 }
 
+void MainComponent::refreshOnFrame()
+{
+    // While the model stands still, with the link as it was, a whole pass runs
+    // on every fourth frame only: what moves without the model (a panel's delay
+    // running out, a box no longer true) still shows within about a tenth of a
+    // second, and the idle window costs less. Anything the instrument or the
+    // musician changes moves the revision and is shown at the next frame.
+    const Shown now { editor->modelRevision.load(), editor->connected.load(), editor->ready.load() };
+
+    if (now == shownOnFrame && ++quietFrames < framesPerQuietPass)
+        return;
+
+    shownOnFrame = now;
+    quietFrames = 0;
+    refresh();
+}
+
 void MainComponent::refreshUnderLock()
 {
     if (editor->synth.get() != shownSynth.get())
