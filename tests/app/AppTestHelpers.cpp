@@ -145,6 +145,18 @@ juce::MemoryBlock makeState (const QORProcessorState::SlotTexts& texts, const ju
     return block;
 }
 
+int instrumentKnobValue (const qorsim::SimulatedInstrument& sim, int slot, const qorsim::Patch& patch, int knob)
+{
+    const auto& k = patch.knobs[(size_t) knob];
+    const auto now = sim.getSlotPatch (slot);
+
+    for (const auto& m : now.area (k.location)->modules)
+        if (m.index == k.module)
+            return m.values[(size_t) k.parameter];
+
+    return -1;
+}
+
 int countDirectParameterFrames (const qorsim::SimulatedInstrument& sim)
 {
     int n = 0;
@@ -255,14 +267,7 @@ SlotBChangedWhileAway::SlotBChangedWhileAway (SimulatedRig& r) : rig (r)
 
 int SlotBChangedWhileAway::instrumentValue() const
 {
-    const auto& k = patch.knobs[(size_t) knob];
-    const auto now = rig.sim.getSlotPatch (slotB);
-
-    for (const auto& m : now.area (k.location)->modules)
-        if (m.index == k.module)
-            return m.values[(size_t) k.parameter];
-
-    return -1;
+    return instrumentKnobValue (rig.sim, slotB, patch, knob);
 }
 
 juce::AudioProcessorParameter& SlotBChangedWhileAway::hostKnob() const
@@ -273,6 +278,17 @@ juce::AudioProcessorParameter& SlotBChangedWhileAway::hostKnob() const
 int SlotBChangedWhileAway::hostValue() const
 {
     return QORHostParameters::knobValueOf (hostKnob().getValue());
+}
+
+void SlotBChangedWhileAway::expectHostFollowsAndReachesTheInstrument() const
+{
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return hostValue() == instrumentHas; }))
+        << hostValue();
+    hostKnob().setValueNotifyingHost ((float) hostSet / 127.0f);
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return instrumentValue() == hostSet; }))
+        << rig.logLines.lines.joinIntoString ("\n");
 }
 
 void SlotBChangedWhileAway::run()

@@ -59,6 +59,9 @@ std::unique_ptr<juce::XmlElement> sampleConfiguration();
 juce::MemoryBlock makeState (const QORProcessorState::SlotTexts& texts, const juce::XmlElement* synthConfiguration,
                              bool withMidi, const juce::String& inputId, const juce::String& outputId);
 
+/** The parameter of the patch's front-panel knob as the instrument holds it in the slot; -1 when it has none. */
+int instrumentKnobValue (const qorsim::SimulatedInstrument& sim, int slot, const qorsim::Patch& patch, int knob);
+
 /** The frames the system wrote that set one parameter value at once. */
 int countDirectParameterFrames (const qorsim::SimulatedInstrument& sim);
 
@@ -142,6 +145,12 @@ struct SlotBChangedWhileAway
 
     /** The host's value of the knob, 0..127. */
     int hostValue() const;
+
+    /** Once slot B has taken the instrument's patch: the host shows the value
+        the instrument holds, and a value the host sets then reaches the
+        instrument. Runs the message thread (the caller).
+    */
+    void expectHostFollowsAndReachesTheInstrument() const;
 
     static constexpr int slotB = 1;
     SimulatedRig& rig;

@@ -488,6 +488,31 @@ void resizeEmbeddedWindows()
     }
 }
 
+/** The host's window around a plug-in's editor, shown at the top left of the display. */
+struct HostWindow final : juce::DocumentWindow
+{
+    HostWindow (const char* formatName, juce::Component& editor)
+        : juce::DocumentWindow (juce::String ("Host: ") + formatName, juce::Colours::darkgrey, 0)
+    {
+        setUsingNativeTitleBar (false);
+        setContentNonOwned (&editor, true);
+        setTopLeftPosition (0, 0);
+        setVisible (true);
+    }
+
+    /** Lays the window out anew, as a host does: the plug-in's windows
+        embedded in it are resized, and exposed again.
+    */
+    void layOutAnew()
+    {
+        resizeEmbeddedWindows();
+        setSize (getWidth() + 1, getHeight());
+        pump (100);
+        setSize (getWidth() - 1, getHeight());
+        pump (200);
+    }
+};
+
 TEST_P (HostingTest, ShowsItsEditorInAHostWindow)
 {
     auto instance = createInstance();
@@ -501,11 +526,7 @@ TEST_P (HostingTest, ShowsItsEditorInAHostWindow)
     pump (200);
 
     keepXErrorsHarmless();
-    juce::DocumentWindow window (juce::String ("Host: ") + GetParam().name, juce::Colours::darkgrey, 0);
-    window.setUsingNativeTitleBar (false);
-    window.setContentNonOwned (editor, true);
-    window.setTopLeftPosition (0, 0);
-    window.setVisible (true);
+    HostWindow window (GetParam().name, *editor);
     pump (1500);
 
     EXPECT_GE (editor->getWidth(), 800);
@@ -545,11 +566,7 @@ TEST_P (HostingTest, ShowsItsEditorInAHostWindow)
          colours.size() <= 3u && juce::Time::getMillisecondCounter() < end;
          colours = screenColours())
     {
-        resizeEmbeddedWindows();
-        window.setSize (window.getWidth() + 1, window.getHeight());
-        pump (100);
-        window.setSize (window.getWidth() - 1, window.getHeight());
-        pump (200);
+        window.layOutAnew();
     }
 
     ASSERT_TRUE (out.existsAsFile());
@@ -637,11 +654,7 @@ TEST_P (HostingTest, ClosingItsEditorWhileAMenuStandsTakesTheMenuAlong)
     ASSERT_NE (editor, nullptr);
     keepXErrorsHarmless();
 
-    juce::DocumentWindow window (juce::String ("Host: ") + GetParam().name, juce::Colours::darkgrey, 0);
-    window.setUsingNativeTitleBar (false);
-    window.setContentNonOwned (editor, true);
-    window.setTopLeftPosition (0, 0);
-    window.setVisible (true);
+    HostWindow window (GetParam().name, *editor);
     pump (500);
 
     // "Setup", the second name on the menu bar along the editor's top. A
@@ -660,11 +673,7 @@ TEST_P (HostingTest, ClosingItsEditorWhileAMenuStandsTakesTheMenuAlong)
                        2000))
             continue;
 
-        resizeEmbeddedWindows();
-        window.setSize (window.getWidth() + 1, window.getHeight());
-        pump (100);
-        window.setSize (window.getWidth() - 1, window.getHeight());
-        pump (200);
+        window.layOutAnew();
     }
 
     ASSERT_EQ (menus.size(), 1) << "the Setup menu opened";

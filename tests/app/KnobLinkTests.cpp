@@ -56,17 +56,7 @@ struct KnobLink : ::testing::Test
     }
 
     /** The knob's parameter as the instrument holds it. */
-    int instrumentValue()
-    {
-        const auto& k = patch.knobs[(size_t) knob];
-        const auto now = rig.sim.getSlotPatch (slotB);
-
-        for (const auto& m : now.area (k.location)->modules)
-            if (m.index == k.module)
-                return m.values[(size_t) k.parameter];
-
-        return -1;
-    }
+    int instrumentValue() { return apptest::instrumentKnobValue (rig.sim, slotB, patch, knob); }
 
     /** Host values are handed to a thread of the processor's own: waits until it has sent them. */
     void waitForHostValues()

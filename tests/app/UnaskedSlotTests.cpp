@@ -52,16 +52,8 @@ TEST_F (UnaskedSlot, TheHeldPatchIsSetAsideAndTheHostsValuesReachTheInstrument)
         EXPECT_EQ (aside.patch->polySection.modules.size(), away.heldModules + 1);
     }
 
-    // The host follows the patch the slot took.
-    ASSERT_TRUE (pumpUntil ([this]
-                            { return away.hostValue() == away.instrumentHas; }))
-        << away.hostValue();
-
-    // The host's automation reaches the instrument.
-    away.hostKnob().setValueNotifyingHost ((float) away.hostSet / 127.0f);
-    ASSERT_TRUE (editortest::waitUntil ([this]
-                                        { return away.instrumentValue() == away.hostSet; }))
-        << logText();
+    // The host follows the patch the slot took, and its automation reaches the instrument.
+    ASSERT_NO_FATAL_FAILURE (away.expectHostFollowsAndReachesTheInstrument());
 
     // The project keeps the set-aside patch, with the edit the instrument never took.
     const auto xml = savedState();

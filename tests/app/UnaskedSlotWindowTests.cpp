@@ -82,13 +82,7 @@ TEST_F (UnaskedSlotWindow, AnOpenWindowAsksAndOnceItClosesTheHeldPatchIsSetAside
     }
 
     // The host shows what the instrument holds, and its values reach it again.
-    ASSERT_TRUE (pumpUntil ([this]
-                            { return away.hostValue() == away.instrumentHas; }))
-        << away.hostValue();
-    away.hostKnob().setValueNotifyingHost ((float) away.hostSet / 127.0f);
-    ASSERT_TRUE (editortest::waitUntil ([this]
-                                        { return away.instrumentValue() == away.hostSet; }))
-        << logText();
+    ASSERT_NO_FATAL_FAILURE (away.expectHostFollowsAndReachesTheInstrument());
 
     // The next window offers the patch set aside.
     window = open();

@@ -15,18 +15,6 @@ using namespace edittest;
 
 namespace
 {
-/** The largest real patch file, so that its upload takes several packets. */
-juce::File largestFile()
-{
-    auto largest = realPatchFiles()[0];
-
-    for (auto& f : realPatchFiles())
-        if (f.getSize() > largest.getSize())
-            largest = f;
-
-    return largest;
-}
-
 // How many packets the upload of a patch file takes (0 when it cannot be read).
 int packetsOf (const juce::File& file)
 {
@@ -67,7 +55,7 @@ protected:
 TEST_F (UploadFaults, ALostCorruptOrCutAcknowledgementEndsWithModelAndInstrumentAgreeing)
 {
     using Kind = qorsim::Fault::Kind;
-    const auto file = largestFile();
+    const auto file = largestRealPatchFile();
 
     // How many packets the upload takes: the first, a middle and the last one are hit.
     const auto packets = packetsOf (file);
@@ -177,7 +165,7 @@ protected:
 
 TEST_F (UploadWithStrayAcknowledgement, ACopyOfTheReplacedPatchsAcknowledgementNeverSetsTheSlotsIdBack)
 {
-    const auto file = largestFile();
+    const auto file = largestRealPatchFile();
     const auto packets = packetsOf (file);
     ASSERT_GE (packets, 3);
 
@@ -233,7 +221,7 @@ TEST_F (UploadFaults, AnUploadWhoseNewPatchGetsTheIdOfTheOneItReplacesIsAnswered
     // Nothing says the instrument numbers a new patch otherwise than the one
     // it replaces: its answers then carry the id a copy of an old
     // acknowledgement would, and must still be taken for the packets'.
-    const auto file = largestFile();
+    const auto file = largestRealPatchFile();
     const auto told = problems.get().size();
     const auto replaced = sim.getPatchId (1);
     sim.setNextPatchId (replaced);
@@ -258,7 +246,7 @@ TEST_F (UploadWithStrayAcknowledgement, APatchLoadedOnThePanelDuringAnUploadLeav
     // holds by then. Were only the upload's own id taken, its answer would be
     // ignored and the packet given up as unanswered.
     sim.setMemoryPatch (0, 4, editortest::largestRealPatch());
-    const auto file = largestFile();
+    const auto file = largestRealPatchFile();
     const auto packets = packetsOf (file);
     ASSERT_GE (packets, 3);
 

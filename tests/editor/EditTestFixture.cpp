@@ -28,6 +28,26 @@ const juce::Array<juce::File>& realPatchFiles()
     return files;
 }
 
+juce::File largestRealPatchFile()
+{
+    auto largest = realPatchFiles()[0];
+
+    for (auto& f : realPatchFiles())
+        if (f.getSize() > largest.getSize())
+            largest = f;
+
+    return largest;
+}
+
+Turn turnOf (const qorsim::Patch& patch)
+{
+    for (auto& m : patch.poly.modules)
+        if (! m.values.empty())
+            return { m.index, m.values[0] == 0 ? 1 : 0 };
+
+    return {};
+}
+
 //==============================================================================
 EditorWithInstrument::EditorWithInstrument()
     : EditorWithInstrument (editortest::testTiming())
@@ -127,6 +147,13 @@ qorsim::Patch EditorWithInstrument::modelPatch (int slot)
 {
     const juce::ScopedLock sl (editor.lock);
     return qorsim::patchFromModel (*editor.synth->getSlot (slot)->patch);
+}
+
+int EditorWithInstrument::valueIn (const QORPatch::Ptr& patch, const Turn& turn)
+{
+    const juce::ScopedLock sl (editor.lock);
+    auto* parameter = patch->findParameter (QORSectionLocation::poly, turn.module, 0);
+    return parameter != nullptr ? parameter->value : -1;
 }
 
 void EditorWithInstrument::expectSlotInstrumentEqual (int slot)

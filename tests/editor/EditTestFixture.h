@@ -20,6 +20,19 @@ using editortest::waitUntil;
 /** The real patch files used by the tests, sorted; only files the reader takes. */
 const juce::Array<juce::File>& realPatchFiles();
 
+/** The largest of the real patch files by size, so that its upload takes several packets. */
+juce::File largestRealPatchFile();
+
+/** A knob of a poly module of a patch, and a value it does not have. */
+struct Turn
+{
+    int module = -1;
+    int value = 0;
+};
+
+/** The first poly module of the patch with a parameter; module -1 when there is none. */
+Turn turnOf (const qorsim::Patch& patch);
+
 using qorsim::difference;
 using qorsim::normalised;
 
@@ -93,6 +106,9 @@ protected:
 
     /** The model's patch of a slot in the instrument's terms, read under the editor's lock. */
     qorsim::Patch modelPatch (int slot);
+
+    /** The parameter a turn moves, in a patch of the model (read under the editor's lock); -1 when it has none. */
+    int valueIn (const QORPatch::Ptr& patch, const Turn& turn);
 
     /** The slot's patch on the instrument equals the model's; the patch ids agree. */
     void expectSlotInstrumentEqual (int slot);

@@ -51,6 +51,15 @@ Patch largestRealPatch()
     return largest;
 }
 
+void loseCableDumps (qorsim::SimulatedInstrument& sim, int count)
+{
+    qorsim::Fault fault;
+    fault.kind = qorsim::Fault::Kind::drop;
+    fault.requestKind = 0x53;
+    fault.count = count;
+    sim.addFault (fault);
+}
+
 void loadOnPanelLosingEveryRead (qorsim::SimulatedInstrument& sim, int slot)
 {
     // Each read asks for two cable dumps (poly, common): six are all of three reads'.
@@ -62,13 +71,7 @@ void loadOnPanelLosingCableDumps (qorsim::SimulatedInstrument& sim, int slot, in
     sim.setMemoryPatch (0, 4, largestRealPatch());
 
     if (lost > 0)
-    {
-        qorsim::Fault fault;
-        fault.kind = qorsim::Fault::Kind::drop;
-        fault.requestKind = 0x53;
-        fault.count = lost;
-        sim.addFault (fault);
-    }
+        loseCableDumps (sim, lost);
 
     sim.loadPatchOnPanel (slot, 0, 4);
 }

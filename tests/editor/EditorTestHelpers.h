@@ -36,6 +36,11 @@ qorsim::Patch realPatch (const char* relativePath);
 /** The largest real patch (by the number of modules and cables), as the instrument holds it. */
 qorsim::Patch largestRealPatch();
 
+/** The instrument loses the next cable dumps it is asked for, this many
+    (each read of a slot asks for two: poly and common).
+*/
+void loseCableDumps (qorsim::SimulatedInstrument& sim, int count);
+
 /** The instrument loads the largest real patch, stored at bank 0 position 4, into
     the slot on its panel, and every read of it loses its cable dumps: the editor
     core reads it again, gives up and marks the slot incomplete.

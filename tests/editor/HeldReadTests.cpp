@@ -162,11 +162,7 @@ protected:
     /** Every read of every slot loses a part (its cable dumps), the link back. */
     void bringBackWithEveryReadShort()
     {
-        qorsim::Fault fault;
-        fault.kind = qorsim::Fault::Kind::drop;
-        fault.requestKind = 0x53;
-        fault.count = 4 * 3 * 2;
-        sim.addFault (fault);
+        editortest::loseCableDumps (sim, 4 * 3 * 2);
         bringBack();
         ASSERT_TRUE (settles());
     }

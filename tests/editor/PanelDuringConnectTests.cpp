@@ -18,22 +18,6 @@ namespace
 // has been read, the link is ready only after the last.
 constexpr int pageRequest = 0x14;
 
-/** A knob of a poly module of the patch, and a value it does not have. */
-struct Turn
-{
-    int module = -1;
-    int value = 0;
-};
-
-Turn turnOf (const qorsim::Patch& patch)
-{
-    for (auto& m : patch.poly.modules)
-        if (! m.values.empty())
-            return { m.index, m.values[0] == 0 ? 1 : 0 };
-
-    return {};
-}
-
 /** What the editor core was doing when the panel changed. */
 struct Moment
 {
@@ -83,12 +67,34 @@ protected:
                                      playOnceNoting (turn, name); });
     }
 
-    /** The parameter of slot A's patch that the knob turned. */
-    int valueIn (const QORPatch::Ptr& patch, const Turn& turn)
+    /** Slot A's patch as the musician left it: the module added, the knob's value and the name. */
+    struct Held
     {
+        QORPatch::Ptr patch;
+        juce::String name;
+        int value = -1;
+    };
+
+    /** The instrument falls silent: a module added to slot A is never
+        confirmed. Waits until the link is given up.
+    */
+    void addToSlotAAndLoseTheLink (const Turn& turn, Held& held)
+    {
+        sim.setResponding (false);
+        ASSERT_GE (editor.addModule (0, editor.getSynth()->getSlot (0)->patchId, QORSectionLocation::poly, 7, 0, 30), 0);
+        held.patch = editor.getSlotPatch (0);
+        held.name = held.patch->name;
+        held.value = valueIn (held.patch, turn);
+        waitForLoss();
+    }
+
+    /** Slot A still holds the musician's patch, as they left it. */
+    void expectAsLeft (const Held& held, const Turn& turn)
+    {
+        EXPECT_EQ (editor.getSlotPatch (0), held.patch);
+        EXPECT_EQ (valueIn (held.patch, turn), held.value);
         const juce::ScopedLock sl (editor.lock);
-        auto* parameter = patch->findParameter (QORSectionLocation::poly, turn.module, 0);
-        return parameter != nullptr ? parameter->value : -1;
+        EXPECT_EQ (held.patch->name, held.name);
     }
 
     void heldPatchAwaitsChoice (int slot) override
@@ -149,13 +155,8 @@ TEST_F (PanelDuringConnect, AChangeMadeWhileTheQuestionStandsBeforeTheLinkIsRead
         const auto turn = turnOf (sim.getSlotPatch (0));
         ASSERT_GE (turn.module, 0);
 
-        // The instrument falls silent: the module added is never confirmed.
-        sim.setResponding (false);
-        ASSERT_GE (editor.addModule (0, editor.getSynth()->getSlot (0)->patchId, QORSectionLocation::poly, 7, 0, 30), 0);
-        const auto held = editor.getSlotPatch (0);
-        const auto heldName = held->name;
-        const auto heldValue = valueIn (held, turn);
-        waitForLoss();
+        Held held;
+        ASSERT_NO_FATAL_FAILURE (addToSlotAAndLoseTheLink (turn, held));
 
         questionTurn = turn;
         questionName = c.name;
@@ -174,13 +175,7 @@ TEST_F (PanelDuringConnect, AChangeMadeWhileTheQuestionStandsBeforeTheLinkIsRead
         EXPECT_TRUE (moment.asked.load());
         EXPECT_FALSE (moment.ready.load());
 
-        // The musician's patch is as they left it.
-        EXPECT_EQ (editor.getSlotPatch (0), held);
-        EXPECT_EQ (valueIn (held, turn), heldValue);
-        {
-            const juce::ScopedLock sl (editor.lock);
-            EXPECT_EQ (held->name, heldName);
-        }
+        expectAsLeft (held, turn);
 
         // Taken, the slot holds what the instrument holds now.
         ASSERT_TRUE (editor.takeInstrumentPatch (0).wasOk());
@@ -200,20 +195,12 @@ TEST_F (PanelDuringConnect, AChangeToASlotHoldingOnlyTheMusiciansPatchIsToldAndC
     const auto turn = turnOf (sim.getSlotPatch (0));
     ASSERT_GE (turn.module, 0);
 
-    sim.setResponding (false);
-    ASSERT_GE (editor.addModule (0, editor.getSynth()->getSlot (0)->patchId, QORSectionLocation::poly, 7, 0, 30), 0);
-    const auto held = editor.getSlotPatch (0);
-    const auto heldName = held->name;
-    const auto heldValue = valueIn (held, turn);
-    waitForLoss();
+    Held held;
+    ASSERT_NO_FATAL_FAILURE (addToSlotAAndLoseTheLink (turn, held));
 
     // Every cable dump of every read (three of each slot) is lost: no whole
     // patch of the instrument's waits beside the musician's.
-    qorsim::Fault fault;
-    fault.kind = qorsim::Fault::Kind::drop;
-    fault.requestKind = 0x53;
-    fault.count = 4 * 3 * 2;
-    sim.addFault (fault);
+    editortest::loseCableDumps (sim, 4 * 3 * 2);
     bringBack();
     ASSERT_TRUE (waitUntil ([this]
                             { return sim.getNumPendingFaults() == 0; },
@@ -231,13 +218,7 @@ TEST_F (PanelDuringConnect, AChangeToASlotHoldingOnlyTheMusiciansPatchIsToldAndC
     };
     ASSERT_TRUE (waitUntil (told)) << getLog().joinIntoString ("\n");
 
-    // The musician's patch is as they left it.
-    EXPECT_EQ (editor.getSlotPatch (0), held);
-    EXPECT_EQ (valueIn (held, turn), heldValue);
-    {
-        const juce::ScopedLock sl (editor.lock);
-        EXPECT_EQ (held->name, heldName);
-    }
+    expectAsLeft (held, turn);
 
     // Taken, the instrument's patch is read whole with the change.
     ASSERT_TRUE (editor.takeInstrumentPatch (0).wasOk());

@@ -19,22 +19,6 @@ constexpr int slotA = 0, slotB = 1;
 // Requests of a slot read, by the record kind the instrument takes.
 constexpr int patchRequest = 0x35, headerRequest = 0x20, parameterRequest = 0x4C, noteRequest = 0x68;
 
-/** A knob of a poly module of the patch, and a value it does not have. */
-struct Turn
-{
-    int module = -1;
-    int value = 0;
-};
-
-Turn turnOf (const qorsim::Patch& patch)
-{
-    for (auto& m : patch.poly.modules)
-        if (! m.values.empty())
-            return { m.index, m.values[0] == 0 ? 1 : 0 };
-
-    return {};
-}
-
 class ReportsDuringPanelLoad : public EditorWithInstrument
 {
 protected:
@@ -45,13 +29,7 @@ protected:
     }
 
     /** The parameter a turn moves in the model's patch of the slot. */
-    int valueInModel (int slot, const Turn& turn)
-    {
-        const auto patch = editor.getSlotPatch (slot);
-        const juce::ScopedLock sl (editor.lock);
-        auto* parameter = patch->findParameter (QORSectionLocation::poly, turn.module, 0);
-        return parameter != nullptr ? parameter->value : -1;
-    }
+    int valueInModel (int slot, const Turn& turn) { return valueIn (editor.getSlotPatch (slot), turn); }
 
     /** Turns both knobs on the panel once, as slot B's request of that kind is taken. */
     void turnWhenSlotBTakes (int requestKind, const Turn& turnA, const Turn& turnB)

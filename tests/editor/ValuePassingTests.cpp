@@ -14,17 +14,6 @@ using namespace edittest;
 
 namespace
 {
-juce::File largestFile()
-{
-    auto largest = realPatchFiles()[0];
-
-    for (auto& f : realPatchFiles())
-        if (f.getSize() > largest.getSize())
-            largest = f;
-
-    return largest;
-}
-
 /** A module type with a parameter of some range, no one-per-area rule. */
 int typeWithAParameter()
 {
@@ -62,14 +51,14 @@ bool isUploadPacket (const qorsim::TraceEvent& e, int slot)
     return fromSystemInSlot (e, slot) && e.bytes[2] >= 0x70;
 }
 
-/** Where each frame the predicate picks stands in the trace. */
-template <typename Picks>
-std::vector<size_t> indicesOf (const std::vector<qorsim::TraceEvent>& trace, Picks picks)
+/** Where each frame of the slot the predicate picks stands in the trace. */
+std::vector<size_t> indicesOf (const std::vector<qorsim::TraceEvent>& trace,
+                               bool (*picks) (const qorsim::TraceEvent&, int slot), int slot)
 {
     std::vector<size_t> found;
 
     for (size_t i = 0; i < trace.size(); ++i)
-        if (picks (trace[i]))
+        if (picks (trace[i], slot))
             found.push_back (i);
 
     return found;
@@ -113,6 +102,26 @@ protected:
                                                              h->letGo.wait (30000); });
     }
 
+    /** Holds the first upload packet of the largest real patch file, loaded
+        into the slot: returns once the sender holds it.
+    */
+    void loadHeld (int slot)
+    {
+        holdFirstPacketOf (slot);
+        ASSERT_TRUE (editor.loadPatchFile (slot, largestRealPatchFile().getFullPathName()).wasOk());
+        ASSERT_TRUE (waitUntil ([this]
+                                { return hold->holding.load(); }));
+    }
+
+    /** Lets the held packet go and waits until the link has caught up with the instrument. */
+    void letGoAndCatchUp()
+    {
+        hold->letGo.signal();
+        ASSERT_TRUE (waitForQueue (20000));
+        ASSERT_TRUE (waitUntil ([this]
+                                { return editortest::linkCaughtUp (editor, sim, *device); }));
+    }
+
     /** Turns a morph knob of the slot to the value, or to the next when it
         stands there already (a value it holds is not sent); returns the value.
     */
@@ -137,12 +146,8 @@ protected:
 
 TEST_F (ValuesPastTheQueue, AValueOfAnotherSlotGoesOutBetweenAnUploadsPacketsAndItsOwnSlotsInTheirOrder)
 {
-    const auto file = largestFile();
     sim.clearTrace();
-    holdFirstPacketOf (1);
-    ASSERT_TRUE (editor.loadPatchFile (1, file.getFullPathName()).wasOk());
-    ASSERT_TRUE (waitUntil ([this]
-                            { return hold->holding.load(); }));
+    ASSERT_NO_FATAL_FAILURE (loadHeld (1));
 
     // Slot A's four morph knobs, each once, while slot B's upload waits in the queue.
     std::array<int, 4> values {};
@@ -150,16 +155,11 @@ TEST_F (ValuesPastTheQueue, AValueOfAnotherSlotGoesOutBetweenAnUploadsPacketsAnd
     for (int knob = 0; knob < 4; ++knob)
         values[(size_t) knob] = turn (0, knob, 11 * (knob + 1));
 
-    hold->letGo.signal();
-    ASSERT_TRUE (waitForQueue (20000));
-    ASSERT_TRUE (waitUntil ([this]
-                            { return editortest::linkCaughtUp (editor, sim, *device); }));
+    ASSERT_NO_FATAL_FAILURE (letGoAndCatchUp());
 
     const auto trace = sim.getTrace();
-    const auto packets = indicesOf (trace, [] (const qorsim::TraceEvent& e)
-                                    { return isUploadPacket (e, 1); });
-    const auto slotA = indicesOf (trace, [] (const qorsim::TraceEvent& e)
-                                  { return isValue (e, 0); });
+    const auto packets = indicesOf (trace, isUploadPacket, 1);
+    const auto slotA = indicesOf (trace, isValue, 0);
     ASSERT_GE (packets.size(), 3u);
     ASSERT_EQ (slotA.size(), 4u);
 
@@ -189,10 +189,7 @@ TEST_F (ValuesPastTheQueue, AValueStaysBehindWhatItsOwnSlotsPatchWaitsFor)
     ASSERT_GE (type, 0);
 
     sim.clearTrace();
-    holdFirstPacketOf (1);
-    ASSERT_TRUE (editor.loadPatchFile (1, largestFile().getFullPathName()).wasOk());
-    ASSERT_TRUE (waitUntil ([this]
-                            { return hold->holding.load(); }));
+    ASSERT_NO_FATAL_FAILURE (loadHeld (1));
 
     const auto added = editor.addModule (2, 0, 1, type, 2, 50);
     ASSERT_GT (added, 0);
@@ -207,20 +204,13 @@ TEST_F (ValuesPastTheQueue, AValueStaysBehindWhatItsOwnSlotsPatchWaitsFor)
     ASSERT_TRUE (editor.setParameterValue (2, 0, 1, added, 0, cValue));
     const auto bValue = turn (1, 0, 77);
 
-    hold->letGo.signal();
-    ASSERT_TRUE (waitForQueue (20000));
-    ASSERT_TRUE (waitUntil ([this]
-                            { return editortest::linkCaughtUp (editor, sim, *device); }));
+    ASSERT_NO_FATAL_FAILURE (letGoAndCatchUp());
 
     const auto trace = sim.getTrace();
-    const auto packets = indicesOf (trace, [] (const qorsim::TraceEvent& e)
-                                    { return isUploadPacket (e, 1); });
-    const auto slotB = indicesOf (trace, [] (const qorsim::TraceEvent& e)
-                                  { return isValue (e, 1); });
-    const auto slotC = indicesOf (trace, [] (const qorsim::TraceEvent& e)
-                                  { return isValue (e, 2); });
-    const auto slotCOther = indicesOf (trace, [] (const qorsim::TraceEvent& e)
-                                       { return isPatchEdit (e, 2); });
+    const auto packets = indicesOf (trace, isUploadPacket, 1);
+    const auto slotB = indicesOf (trace, isValue, 1);
+    const auto slotC = indicesOf (trace, isValue, 2);
+    const auto slotCOther = indicesOf (trace, isPatchEdit, 2);
     ASSERT_FALSE (packets.empty());
     ASSERT_EQ (slotB.size(), 1u);
     ASSERT_EQ (slotC.size(), 1u);
@@ -241,10 +231,7 @@ TEST_F (ValuesPastTheQueue, WritesMadeAtOnceNeverWaitForTheSenderUnderTheEditors
     // the sender holds the stream: each call returns while it still holds it,
     // and each then reaches the instrument.
     sim.setMemoryPatch (7, 3, editortest::largestRealPatch());
-    holdFirstPacketOf (1);
-    ASSERT_TRUE (editor.loadPatchFile (1, largestFile().getFullPathName()).wasOk());
-    ASSERT_TRUE (waitUntil ([this]
-                            { return hold->holding.load(); }));
+    ASSERT_NO_FATAL_FAILURE (loadHeld (1));
 
     std::atomic<bool> returned { false };
     std::atomic<int> taken { 0 };

@@ -53,6 +53,25 @@ struct QuitGuard : editortest::LinkedEditor
                       { ++quits; });
     }
 
+    /** Linked, the instrument falls silent over a module added to slot A,
+        which is never confirmed; the quit waits 100 ms for it.
+    */
+    void leaveAnEditUnconfirmed()
+    {
+        ASSERT_TRUE (connect());
+        sim.setResponding (false);
+        ASSERT_GE (editor->addModule (0, 0, QORSectionLocation::poly, 7, 0, 30), 0);
+        guard->setWaitTime (100);
+    }
+
+    /** Begins the quit and waits until it asks. */
+    void beginQuitUntilAsked()
+    {
+        beginQuit();
+        ASSERT_TRUE (pumpUntil ([this]
+                                { return guard->isAsking(); }));
+    }
+
     juce::String boxText() const
     {
         auto* box = guard->getBox();
@@ -245,14 +264,8 @@ TEST_F (QuitGuard, ASilentInstrumentLeavesTheMusicianToChooseWithTheEditNamed)
 // and a second quit asks again; "Quit Anyway" quits.
 TEST_F (QuitGuard, TheQuestionsButtonsAnswerIt)
 {
-    ASSERT_TRUE (connect());
-    sim.setResponding (false);
-    ASSERT_GE (editor->addModule (0, 0, QORSectionLocation::poly, 7, 0, 30), 0);
-    guard->setWaitTime (100);
-
-    beginQuit();
-    ASSERT_TRUE (pumpUntil ([this]
-                            { return guard->isAsking(); }));
+    ASSERT_NO_FATAL_FAILURE (leaveAnEditUnconfirmed());
+    ASSERT_NO_FATAL_FAILURE (beginQuitUntilAsked());
     ASSERT_NE (guard->getBox(), nullptr);
     uitest::savePicture (*guard->getBox(), "quit-question");
     EXPECT_TRUE (uitest::clickBoxButton ("Stay"));
@@ -277,14 +290,8 @@ TEST_F (QuitGuard, TheQuestionsButtonsAnswerIt)
 // keyboard first: it answers "Stay".
 TEST_F (QuitGuard, ReturnInTheQuestionStays)
 {
-    ASSERT_TRUE (connect());
-    sim.setResponding (false);
-    ASSERT_GE (editor->addModule (0, 0, QORSectionLocation::poly, 7, 0, 30), 0);
-    guard->setWaitTime (100);
-
-    beginQuit();
-    ASSERT_TRUE (pumpUntil ([this]
-                            { return guard->isAsking(); }));
+    ASSERT_NO_FATAL_FAILURE (leaveAnEditUnconfirmed());
+    ASSERT_NO_FATAL_FAILURE (beginQuitUntilAsked());
     auto* box = guard->getBox();
     ASSERT_NE (box, nullptr);
     box->toFront (true);
@@ -406,10 +413,7 @@ TEST_F (QuitGuard, EachSavedFileOpensAgainUnderThePatchsOwnName)
 // question; one that came while the question stood ends it.
 TEST_F (QuitGuard, AQuitNobodyCanAnswerGoesOnWithoutAQuestion)
 {
-    ASSERT_TRUE (connect());
-    sim.setResponding (false);
-    ASSERT_GE (editor->addModule (0, 0, QORSectionLocation::poly, 7, 0, 30), 0);
-    guard->setWaitTime (100);
+    ASSERT_NO_FATAL_FAILURE (leaveAnEditUnconfirmed());
 
     guard->begin ([this]
                   { ++quits; },
@@ -473,6 +477,26 @@ struct QuitWithHeldSlot : uitest::ControllerFixture
     {
         guard->begin ([this]
                       { ++quits; });
+    }
+
+    /** Begins the quit and takes "Save Patches...": the folder box's list shows the folder. */
+    void openFolderBoxAt (const juce::File& folder)
+    {
+        beginQuit();
+        ASSERT_TRUE (guard->isAsking());
+        ASSERT_TRUE (uitest::clickBoxButton ("Save Patches..."));
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return guard->isChoosingFolder(); }));
+        ASSERT_NE (guard->getFolderBrowser(), nullptr);
+        guard->getFolderBrowser()->setRoot (folder);
+    }
+
+    /** Takes the folder box's button that saves, and waits for the quit. */
+    void saveHereAndQuit()
+    {
+        ASSERT_TRUE (uitest::clickBoxButton (QORQuitGuard::saveHereText));
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return quits > 0; }));
     }
 
     std::unique_ptr<QORQuitGuard> guard;
@@ -612,22 +636,12 @@ TEST_F (QuitWithHeldSlot, TheFolderBoxSavesIntoTheFolderItShows)
     uitest::TempFolder temp;
     const auto held = editSlotBAndLoseTheLink();
 
-    beginQuit();
-    ASSERT_TRUE (guard->isAsking());
-    ASSERT_TRUE (uitest::clickBoxButton ("Save Patches..."));
-    ASSERT_TRUE (uitest::pumpUntil ([this]
-                                    { return guard->isChoosingFolder(); }));
-
-    auto* browser = guard->getFolderBrowser();
-    ASSERT_NE (browser, nullptr);
-    browser->setRoot (temp.folder);
+    ASSERT_NO_FATAL_FAILURE (openFolderBoxAt (temp.folder));
     ASSERT_TRUE (uitest::pumpPosted());
     EXPECT_TRUE (guard->getBoxMessage().contains (temp.folder.getFullPathName())) << guard->getBoxMessage();
     uitest::savePicture (*guard->getBox(), "quit-save-patches-folder");
 
-    ASSERT_TRUE (uitest::clickBoxButton (QORQuitGuard::saveHereText));
-    ASSERT_TRUE (uitest::pumpUntil ([this]
-                                    { return quits > 0; }));
+    ASSERT_NO_FATAL_FAILURE (saveHereAndQuit());
 
     // Slot B's file is named after its patch, and opens with the module added.
     const auto file = temp.folder.getChildFile ("4pete.pch");
@@ -647,15 +661,8 @@ TEST_F (QuitWithHeldSlot, TheFolderBoxSavesIntoAFolderPickedInItsList)
     ASSERT_TRUE (picked.createDirectory().wasOk());
     editSlotBAndLoseTheLink();
 
-    beginQuit();
-    ASSERT_TRUE (guard->isAsking());
-    ASSERT_TRUE (uitest::clickBoxButton ("Save Patches..."));
-    ASSERT_TRUE (uitest::pumpUntil ([this]
-                                    { return guard->isChoosingFolder(); }));
-
+    ASSERT_NO_FATAL_FAILURE (openFolderBoxAt (temp.folder));
     auto* browser = guard->getFolderBrowser();
-    ASSERT_NE (browser, nullptr);
-    browser->setRoot (temp.folder);
     ASSERT_NE (browser->getDisplayComponent(), nullptr);
 
     // The list is read on a thread of its own, and a pick made before it has
@@ -670,9 +677,7 @@ TEST_F (QuitWithHeldSlot, TheFolderBoxSavesIntoAFolderPickedInItsList)
     EXPECT_TRUE (guard->getBoxMessage().contains (picked.getFullPathName())) << guard->getBoxMessage();
     uitest::savePicture (*guard->getBox(), "quit-save-patches-picked-folder");
 
-    ASSERT_TRUE (uitest::clickBoxButton (QORQuitGuard::saveHereText));
-    ASSERT_TRUE (uitest::pumpUntil ([this]
-                                    { return quits > 0; }));
+    ASSERT_NO_FATAL_FAILURE (saveHereAndQuit());
     EXPECT_TRUE (picked.getChildFile ("4pete.pch").existsAsFile());
     EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false, "*.pch").size(), 0);
 }
