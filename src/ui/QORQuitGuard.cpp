@@ -25,23 +25,25 @@ juce::String QORQuitGuard::slotLetter (int slot)
 }
 
 //==============================================================================
+// A plug-in host may make and delete the window on a thread of its own,
+// holding the message manager's lock: the sources are kept under that lock.
 QORQuitGuard::NameSource::NameSource (QOREditor& editorCore)
     : editor (editorCore)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     nameSources().push_back (this);
 }
 
 QORQuitGuard::NameSource::~NameSource()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto& sources = nameSources();
     sources.erase (std::remove (sources.begin(), sources.end(), this), sources.end());
 }
 
 std::optional<juce::String> QORQuitGuard::nameWaitingFor (QOREditor& editor, int slot)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     for (auto* source : nameSources())
         if (&source->editor == &editor)

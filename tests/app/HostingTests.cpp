@@ -689,6 +689,11 @@ TEST_P (HostingTest, ClosingItsEditorWhileAMenuStandsTakesTheMenuAlong)
         focus.waitForProcessToFinish (5000);
     }
 
+    // The framework's embedding of a plug-in's window posts work of its own
+    // on the window's events (a resize, a move), which would run after the
+    // embedding went: it is let run first. Nothing runs between the window's
+    // going and the editor's, as in a host that closes both at once.
+    pump (300);
     window.clearContentComponent();
     delete editor;
 
