@@ -19,7 +19,14 @@ bool isLocation (int location)
 void SimulatedInstrument::handleRequest (int slot, const Record& r)
 {
     if (beforeAnswer != nullptr)
-        beforeAnswer (slot, r.kind);
+    {
+        // Run as a test's own thread would run it, without the instrument's
+        // state held: it may take the system's locks, whose holders ask the
+        // instrument in turn.
+        const auto action = beforeAnswer;
+        const juce::ScopedUnlock ul (stateLock);
+        action (slot, r.kind);
+    }
 
     const auto& d = r.data;
     const auto& patch = slots[(size_t) slot];
