@@ -381,8 +381,9 @@ ToTell findToTell (const juce::Array<juce::File>& places)
         return told;
 
     auto& message = told.message;
-    message << (told.records.size() == 1 ? "When the program last ended (" : "When the program ended (") << whys.joinIntoString ("; ")
-            << "), some slots held edits the instrument never confirmed.";
+    // The reasons may carry parentheses of their own ("the terminal closed (a hang-up signal)").
+    message << (told.records.size() == 1 ? "How the program last ended: " : "How the program ended: ") << whys.joinIntoString ("; ")
+            << ". Some slots held edits the instrument never confirmed.";
 
     if (! told.files.isEmpty())
     {
