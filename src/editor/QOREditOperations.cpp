@@ -145,12 +145,16 @@ bool QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr mes
             // A frame written at once that a loss leaves unheard is set again
             // after it (QORUnheardWrites): alone it is nothing for the musician
             // to choose about.
-            editor.noteWrittenAtOnce (message->getSlot());
+            editor.noteReplyLessEdit (message->getSlot());
             return outcome == AtOnce::written || ! editor.isLinkStarted();
         }
     }
 
-    sender.enqueueValue (message);
+    // Queued, a value or morph range is set again after a loss just as well:
+    // the link keeps it with the unheard writes whether it left or not.
+    const auto messageSlot = message->getSlot();
+    sender.enqueueValue (std::move (message));
+    editor.noteReplyLessEdit (messageSlot);
     return true;
 }
 

@@ -210,7 +210,7 @@ public:
 
     /** True while an edit of slot 0..3 has gone out over the link that the
         instrument has not confirmed yet (something for the slot is still in
-        the link's queue). Takes `lock`.
+        the link's queue), or a value for it waits to be written. Takes `lock`.
     */
     bool isSlotEditUnconfirmed (int slot) const;
 
@@ -681,10 +681,12 @@ private:
     */
     void noteEdit (int slot, const char* edit);
 
-    /** The edit of the slot is a frame written at once, with no other edit
-        of the slot queued: see noteEdit. `lock` held.
+    /** The edit of the slot was a frame written at once, or a value or morph
+        range queued: with no edit of the slot awaiting a reply, the slot holds
+        none the musician would have to choose about after a loss (what a value
+        sets is set again after it). See noteEdit. `lock` held.
     */
-    void noteWrittenAtOnce (int slot);
+    void noteReplyLessEdit (int slot);
 
     /** Forgets the edits the instrument has confirmed since. `lock` held. */
     void forgetConfirmedEdits();

@@ -41,7 +41,11 @@ bool QOREditor::isSlotHoldingUnconfirmedEdits (int slot) const
 bool QOREditor::isSlotEditUnconfirmed (int slot) const
 {
     const juce::ScopedLock sl (lock);
-    return juce::isPositiveAndBelow (slot, QORSynth::numSlots) && slotsEdited[(size_t) slot];
+
+    // A value waiting in the queue counts too: no longer an edit to choose
+    // about after a loss, but one the instrument lacks should the program end now.
+    return juce::isPositiveAndBelow (slot, QORSynth::numSlots)
+           && (slotsEdited[(size_t) slot] || (protocol != nullptr && protocol->getSender().hasValueWaitingFor (slot)));
 }
 
 juce::Result QOREditor::sendHeldPatch (int slot)
@@ -214,16 +218,16 @@ void QOREditor::noteEdit (int slot, const char* edit)
     slotsEdited[(size_t) slot] = true;
 }
 
-void QOREditor::noteWrittenAtOnce (int slot)
+void QOREditor::noteReplyLessEdit (int slot)
 {
-    if (juce::isPositiveAndBelow (slot, QORSynth::numSlots) && ! protocol->getSender().hasPendingFor (slot))
+    if (juce::isPositiveAndBelow (slot, QORSynth::numSlots) && ! protocol->getSender().hasEditAwaitingReplyFor (slot))
         slotsEdited[(size_t) slot] = false;
 }
 
 void QOREditor::forgetConfirmedEdits()
 {
     for (int i = 0; i < QORSynth::numSlots; ++i)
-        if (slotsEdited[(size_t) i] && ! protocol->getSender().hasPendingFor (i))
+        if (slotsEdited[(size_t) i] && ! protocol->getSender().hasEditAwaitingReplyFor (i))
             slotsEdited[(size_t) i] = false;
 }
 

@@ -208,23 +208,33 @@ int QORProtocolMessageSender::getNumQueued() const
     return (int) (sendQueue.size() + passing.size()) + (leftUnwritten != nullptr ? 1 : 0) + (passingBeingWritten != nullptr ? 1 : 0);
 }
 
-bool QORProtocolMessageSender::hasPendingFor (int slot) const
+template <typename Picks>
+bool QORProtocolMessageSender::anyPending (Picks picks) const
 {
     const juce::ScopedLock sl (queueLock);
+    auto picked = [&picks] (const QORSendMessage::Ptr& m)
+    { return m != nullptr && picks (*m); };
 
-    for (auto* written : { &leftUnwritten, &passingBeingWritten })
-        if (*written != nullptr && (*written)->getSlot() == slot)
-            return true;
+    return picked (leftUnwritten) || picked (passingBeingWritten) || std::any_of (passing.begin(), passing.end(), picked)
+           || std::any_of (sendQueue.begin(), sendQueue.end(), picked);
+}
 
-    for (auto& m : passing)
-        if (m->getSlot() == slot)
-            return true;
+bool QORProtocolMessageSender::hasPendingFor (int slot) const
+{
+    return anyPending ([slot] (const QORSendMessage& m)
+                       { return m.getSlot() == slot; });
+}
 
-    for (auto& m : sendQueue)
-        if (m->getSlot() == slot)
-            return true;
+bool QORProtocolMessageSender::hasEditAwaitingReplyFor (int slot) const
+{
+    return anyPending ([slot] (const QORSendMessage& m)
+                       { return m.getSlot() == slot && ! QORUnconfirmedWrites::isReplyLess (m); });
+}
 
-    return false;
+bool QORProtocolMessageSender::hasValueWaitingFor (int slot) const
+{
+    return anyPending ([slot] (const QORSendMessage& m)
+                       { return m.getSlot() == slot && QORUnconfirmedWrites::isReplyLess (m) && ! m.isSent(); });
 }
 
 //==============================================================================

@@ -272,6 +272,18 @@ public:
         would overtake it. Any thread.
     */
     bool hasPendingFor (int slot) const;
+
+    /** True while a frame for the slot other than a value or morph range is in
+        the queue, written or not, or is being written: an edit only a reply
+        confirms. Values and morph ranges, written or still to be, are set again
+        after a loss (takeUnconfirmedWrites) and need no reply. Any thread.
+    */
+    bool hasEditAwaitingReplyFor (int slot) const;
+
+    /** True while a value or morph range for the slot waits to be written,
+        in the queue or taken from it. Any thread.
+    */
+    bool hasValueWaitingFor (int slot) const;
     const Timing& getTiming() const noexcept { return timing; }
 
     /** True while a read of the slot's patch is in the queue (the first one, or
@@ -373,6 +385,10 @@ private:
     */
     bool hasPassingDue() const;
     /** Moves those that may into passing, in their order (lock held). */
+    /** True while a message picks takes is queued, taken to pass, or being written. */
+    template <typename Picks>
+    bool anyPending (Picks picks) const;
+
     void takePassing();
     /** Writes what passing holds, as writes at once (writeLock held, queueLock not). */
     void writePassing();

@@ -5,12 +5,6 @@
 
 namespace
 {
-// The edits written with no reply of their own.
-bool isReplyLessEdit (const QORSendMessage& m)
-{
-    return m.getType() == QORMessageType::setParameterValue || m.getType() == QORMessageType::sendMorphRangeChange;
-}
-
 // The edit may have taken away what the value or morph range addresses: the
 // slot's patch (a load, an upload), a module (a patch modification deletes
 // modules), the parameter's morph assignment.
@@ -41,6 +35,11 @@ bool mayRemoveTarget (const QORSendMessage& edit, const QORSendMessage& frame)
     }
 }
 } // namespace
+
+bool QORUnconfirmedWrites::isReplyLess (const QORSendMessage& m) noexcept
+{
+    return m.getType() == QORMessageType::setParameterValue || m.getType() == QORMessageType::sendMorphRangeChange;
+}
 
 QORUnconfirmedWrites::QORUnconfirmedWrites (std::function<void (const juce::String&)> logTo)
     : log (std::move (logTo))
@@ -99,7 +98,7 @@ juce::String QORUnconfirmedWrites::writeAgain (Queue& queue, const PatchIds& pat
         // assignment, the slot's old patch): the instrument would refuse it.
         const auto overtaken = givenUp != nullptr && u.stamp < givenUpStamp && mayRemoveTarget (*givenUp, *m);
 
-        if (isReplyLessEdit (*m) && juce::isPositiveAndBelow (slot, 4) && m->getPatchId() == patchIds[(size_t) slot] && ! overtaken)
+        if (isReplyLess (*m) && juce::isPositiveAndBelow (slot, 4) && m->getPatchId() == patchIds[(size_t) slot] && ! overtaken)
         {
             m->markUnsent();
             at = std::next (queue.insert (at, m));
@@ -130,7 +129,7 @@ void QORUnconfirmedWrites::keepUnheard (Queue& queue, const PatchIds& patchIds)
 
     for (auto it = queue.begin(); it != queue.end();)
     {
-        if (const auto slot = (*it)->getSlot(); ! (*it)->isSent() && isReplyLessEdit (**it) && juce::isPositiveAndBelow (slot, 4))
+        if (const auto slot = (*it)->getSlot(); ! (*it)->isSent() && isReplyLess (**it) && juce::isPositiveAndBelow (slot, 4))
         {
             (*it)->setPatchId (patchIds[(size_t) slot]);
             lostWrites.push_back (*it);

@@ -29,6 +29,12 @@ public:
     */
     static constexpr size_t maxUnconfirmed = 512;
 
+    /** A value or a morph range: written with no reply of its own, and, should
+        the link be lost before a reply confirms it, set again once the slot has
+        been read anew (or named where it can not be).
+    */
+    static bool isReplyLess (const QORSendMessage& m) noexcept;
+
     /** Writes its log lines (the oldest frame forgotten, values written again) to log. */
     explicit QORUnconfirmedWrites (std::function<void (const juce::String&)> log);
 

@@ -115,6 +115,68 @@ TEST_F (UnheardValues, AreSentAgainWhenTheSlotStillHoldsTheirPatch)
     EXPECT_FALSE (problems.all().contains ("could not be sent again")) << problems.all();
 }
 
+TEST_F (UnheardValues, QueuedWhileTheLinkWritesAnotherSlotsFrameAreSentAgainWithoutAQuestion)
+{
+    // The sender is held writing a request of slot B as the knobs of slot A
+    // are turned: the values wait in the queue, leave at its next pass, and
+    // the instrument goes before any reply confirms them. Like values written
+    // at once, they are set again after the loss; the slot holds nothing the
+    // musician has to choose about.
+    const auto targets = pickTargets (0, 3);
+    ASSERT_EQ (targets.size(), 3u);
+
+    struct Hold
+    {
+        std::atomic<bool> armed { true }, holding { false };
+        juce::WaitableEvent letGo;
+    };
+
+    auto hold = std::make_shared<Hold>();
+    auto& sender = editor.protocol->getSender();
+    sender.setHoldBeforeWrite ([hold] (const QORSendMessage& m)
+                               {
+                                   if (m.getSlot() != 1 || ! hold->armed.exchange (false))
+                                       return;
+
+                                   hold->holding = true;
+                                   hold->letGo.wait (30000); });
+
+    QORPatch::Ptr patchOfB;
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        patchOfB = editor.synth->getSlot (1)->patch;
+    }
+
+    ASSERT_TRUE (editor.requestCurrentNotes (1, patchOfB));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return hold->holding.load(); }));
+
+    sim.setResponding (false);
+
+    for (auto& t : targets)
+        ASSERT_TRUE (editor.setParameterValue (0, 0, t.location, t.module, t.parameter, t.value));
+
+    EXPECT_TRUE (sender.hasPendingFor (0)) << "the values were written at once, not queued";
+    // Should the program end now, the slot counts as work the instrument lacks.
+    EXPECT_TRUE (editor.isSlotEditUnconfirmed (0));
+    hold->letGo.signal();
+    waitForLoss();
+    sender.setHoldBeforeWrite (nullptr);
+
+    EXPECT_FALSE (editor.isSlotHoldingUnconfirmedEdits (0));
+    bringBack();
+
+    EXPECT_FALSE (editor.isSlotAwaitingChoice (0));
+    const auto after = sim.getSlotPatch (0);
+
+    for (auto& t : targets)
+        EXPECT_EQ (instrumentValue (after, t), t.value) << "module " << t.module << " parameter " << t.parameter;
+
+    expectSlotInstrumentEqual (0);
+    EXPECT_FALSE (problems.all().contains ("could not be sent again")) << problems.all();
+}
+
 TEST_F (UnheardValues, AreNamedWhenTheSlotGotAnotherPatchMeanwhile)
 {
     const auto targets = pickTargets (0, 2);
