@@ -10,6 +10,7 @@
 #   -DTIMEOUT=     seconds a suite may take
 #   -DLIST_TIMEOUT= seconds the listing may take
 #   -DOUTPUT=      the CTest file written
+#   -DLONG_SUITES= the suites started early, ,-separated (a COST above the rest)
 cmake_minimum_required (VERSION 3.22)
 
 execute_process (COMMAND ${EMULATOR} "${EXECUTABLE}" --gtest_list_tests
@@ -48,12 +49,19 @@ foreach (part IN LISTS EMULATOR)
     string (APPEND command " [==[${part}]==]")
 endforeach()
 
+string (REPLACE "," ";" long_suites "${LONG_SUITES}")
 set (content "")
 
 foreach (suite IN LISTS suites)
+    set (cost 0)
+
+    if (suite IN_LIST long_suites)
+        set (cost 600)
+    endif()
+
     string (APPEND content
             "add_test ([==[${suite}]==]${command} [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==] --gtest_also_run_disabled_tests)\n"
-            "set_tests_properties ([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==] TIMEOUT ${TIMEOUT})\n")
+            "set_tests_properties ([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==] TIMEOUT ${TIMEOUT} COST ${cost})\n")
 endforeach()
 
 file (WRITE "${OUTPUT}" "${content}")

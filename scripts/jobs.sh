@@ -17,15 +17,17 @@ job_count() {
 
 # test_job_count [MB_PER_TEST]: how many tests run at once. Most of the tests
 # spend much of their time waiting (on the link's pacing and time-outs, on the
-# programs and displays they start), so half as many again as there are cores
-# keep the cores busy; no more than the free memory holds, at MB_PER_TEST
-# (default 1536, an AddressSanitizer test process at most) each.
+# programs and displays they start): on 2 cores, 3 at once kept the cores half
+# busy, and the run took as long as its tests' times added up, divided by 3.
+# Two and a half as many as there are cores keep them busy; no more than the
+# free memory holds, at MB_PER_TEST (default 1536, an AddressSanitizer test
+# process at most) each.
 test_job_count() {
     local per_test_kb=$((${1:-1536} * 1024))
     local free_kb count by_memory
     free_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
     by_memory=$((free_kb / per_test_kb))
-    count=$(($(nproc) * 3 / 2))
+    count=$(($(nproc) * 5 / 2))
     [ "$by_memory" -lt "$count" ] && count=$by_memory
     [ "$count" -lt 1 ] && count=1
     echo "$count"
