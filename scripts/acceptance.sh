@@ -85,6 +85,15 @@ slot_button() {
 }
 at() { echo $((ex + 48 + $1)) $((ey + 136 + $2)); }
 
+# A slider's value typed into its box at X Y: a click opens the box for
+# typing, Return takes the value.
+type_into_box() {
+    click "$1" "$2"
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$3"
+    xdotool key Return
+}
+
 # The middle of the lowest text box in the screen column X from Y down over
 # H pixels: between the last two of its bright border lines.
 text_box_middle() {
@@ -224,12 +233,15 @@ rename_patch "Arp Edited" A
 expect_instrument_equals_model "renaming the patch"
 
 # Patch settings: the slot window's settings panel; octave shift +1, bend
-# range one up, requested voices one up (sent half a second later).
+# range one up (2 to 3), requested voices one up (1 to 2, sent half a second
+# later). The two values are typed into their boxes: a stepper's arrow repeats
+# while it is held, and on a loaded machine a click's release can reach the
+# program after the first repeat, a step more than the musician's click.
 click $(at 909 14)
 sleep 0.3
 click $(at 392 304)
-click $(at 496 197)
-click $(at 387 88)
+type_into_box $(at 456 205) 3
+type_into_box $(at 360 96) 2
 expect_instrument_equals_model "changing patch settings"
 shot "patch-settings"
 click $(at 909 14)
