@@ -53,10 +53,11 @@ tsan_targets=(qor_link_tests qor_catalogue_tests qor_editor_tests qor_random_edi
     qor_app_tests qor_app_gui_tests qor_ui_tests qor_patch_view_tests qor_slot_window_tests qor_panel_tests
     qor_synth_panel_tests)
 
-# The ThreadSanitizer and fuzzing builds compile while the tests above run:
-# those spend much of their time waiting (on the link's pacing, on the
-# programs they start), and the builds, at the lowest priority, take only
-# the time the tests leave. Memory for a test process or two stays free.
+# The ThreadSanitizer and fuzzing builds compile while the tests run: those
+# spend much of their time waiting (on the link's pacing, on the programs they
+# start), and the builds, at the lowest priority, take only the time the tests
+# leave; the fuzzing build goes on beside the ThreadSanitizer tests. Memory for
+# a test process or two stays free.
 step "ThreadSanitizer and fuzzing builds start beside the tests"
 # In a process group of their own, so that a failing test ends them too.
 set -m
@@ -64,24 +65,36 @@ set -m
     set -e
     cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=thread -DQOR_BUILD_BENCHMARKS=OFF "${quick[@]}"
     nice -n 19 cmake --build "$tsan" -j "$(job_count 0 $((2 * 1024 * 1024)))" --target "${tsan_targets[@]}"
+    touch "$logs/tsan.built"
     QOR_FUZZ_BUILD_ONLY=1 nice -n 19 bash scripts/fuzz.sh
 ) >"$logs/builds.out" 2>&1 &
 builds=$!
 set +m
 trap 'kill -- -"$builds" 2>/dev/null || true; rm -rf "$logs"' EXIT
 
+# Shows the builds' output and fails the run, for the build named.
+builds_failed() {
+    cat "$logs/builds.out"
+    echo "the $1 build failed" >&2
+    exit 1
+}
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 step "AddressSanitizer tests"
 ctest --test-dir "$build" --output-on-failure -j "$(test_job_count)" | tee "$logs/main.log"
 
-step "waiting for the ThreadSanitizer and fuzzing builds"
-if ! wait "$builds"; then
-    cat "$logs/builds.out"
-    echo "the ThreadSanitizer or fuzzing build failed" >&2
-    exit 1
-fi
-trap 'rm -rf "$logs"' EXIT
+step "waiting for the ThreadSanitizer build"
+until [ -f "$logs/tsan.built" ]; do
+    if ! kill -0 "$builds" 2> /dev/null; then
+        # The builds ended: unless the mark came since the last look, the
+        # ThreadSanitizer build failed.
+        [ -f "$logs/tsan.built" ] && break
+        wait "$builds" || true
+        builds_failed ThreadSanitizer
+    fi
+    sleep 2
+done
 
 # The settings file's suite and the largest saved state's read and write data
 # on one thread (they take minutes under this sanitizer and find nothing
@@ -89,6 +102,10 @@ trap 'rm -rf "$logs"' EXIT
 step "ThreadSanitizer tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$tsan" --output-on-failure -j "$(test_job_count 2560)" -E '_NOT_BUILT$|^Formats[.]|^SettingsFile$|^LargestProcessorState$' | tee "$logs/tsan.log"
+
+step "waiting for the fuzzing build"
+wait "$builds" || builds_failed fuzzing
+trap 'rm -rf "$logs"' EXIT
 
 # The frame parser, section decoder and patch-list parser under libFuzzer.
 step "fuzzing"
