@@ -565,6 +565,7 @@ TEST (ProcessorRestore, BlocksThatAreNoStateChangeNothing)
         { "invalid UTF-8", wrap ("<NMPatch slotAPatch=\"\xf0\x9f\xf0\xf0\xf0\xf0\xf0\xf0\"/>") },
         { "UTF-8 cut short at the end", wrap ("<NMPatch/>\xf0\x9f") },
         { "nested 10000 deep", wrap (nested (10000)) },
+        { "nested 250000 deep", wrap (nested (250000)) },
         { "a document type", wrap ("<!DOCTYPE x [<!ENTITY a \"<b/>\">]><NMPatch slotAPatch=\"&a;\"/>") },
         // The length field announces only part of the text: slots would be cut.
         { "length field short", wrap ("<NMPatch slotAPatch=\"x\"/>  <NMPatch slotBPatch=\"y\"/>", 26) },

@@ -137,15 +137,19 @@ TEST (SettingsFile, AFolderInItsPlaceStaysAFolder)
 
 TEST (SettingsFile, ADamagedFileIsNeitherParsedNorReplaced)
 {
-    std::string deep;
+    std::string deep, deeper;
 
     for (int i = 0; i < 10000; ++i)
         deep += "<a>";
+
+    for (int i = 0; i < 250000; ++i)
+        deeper += "<a>";
 
     const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
         { "processing instruction before text", juce::MemoryBlock ("<PROPERTIES><?x?>y</PROPERTIES>", 31) },
         { "invalid UTF-8", juce::MemoryBlock ("<PROPERTIES><VALUE name=\"\xf0\x9f\xf0\xf0\xf0\"/></PROPERTIES>", 40) },
         { "nested 10000 deep", juce::MemoryBlock (("<PROPERTIES>" + deep).data(), deep.size() + 12) },
+        { "nested 250000 deep", juce::MemoryBlock (("<PROPERTIES>" + deeper).data(), deeper.size() + 12) },
         { "cut short", juce::MemoryBlock ("<PROPERTIES><VALUE name=\"a\" val=\"", 33) },
         { "another root", juce::MemoryBlock ("<OTHER/>", 8) },
         { "the framework's binary form", juce::MemoryBlock ("PROP\xff\xff\xff\x7f", 8) },

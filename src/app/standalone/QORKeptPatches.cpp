@@ -14,9 +14,6 @@ namespace
 {
 using Record = QORKeptPatchesRecord::Record;
 
-// A kept folder lists a handful of endings; a start looks no further than this.
-constexpr int maxEndingsLooked = 4096;
-
 juce::String slotLetter (int slot)
 {
     return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
@@ -342,31 +339,40 @@ juce::StringArray keep (QOREditor& editor, const juce::Array<juce::File>& places
 
 ToTell findToTell (const juce::Array<juce::File>& places)
 {
+    using Outcome = QORKeptPatchesRecord::Reading::Outcome;
     ToTell told;
-    juce::StringArray whys, notKept, remarks;
+    juce::StringArray whys, notKept, remarks, notRead;
+    int recordsRead = 0;
 
     for (const auto& place : places)
     {
-        juce::Array<juce::File> endings;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (place, false, "*", juce::File::findDirectories))
+        if (const auto refusal = QORKeptPatchesRecord::placeRefusal (place); refusal.isNotEmpty())
         {
-            endings.add (entry.getFile());
-
-            if (endings.size() >= maxEndingsLooked)
-                break;
+            notRead.add (refusal);
+            continue;
         }
 
-        endings.sort();
-
-        for (const auto& ending : endings)
+        for (const auto& ending : QORKeptPatchesRecord::endingsIn (place))
         {
             QORKeptPatchesRecord::Record record;
+            const auto reading = QORKeptPatchesRecord::readUntold (ending, record);
             const auto file = QORKeptPatchesRecord::fileIn (ending);
 
-            if (! QORKeptPatchesRecord::readUntold (file, record))
+            // Told once, like any record, where the told mark can be left beside it.
+            if (reading.outcome == Outcome::refused)
+            {
+                notRead.add (reading.why);
+
+                if (reading.canBeMarked)
+                    told.records.add (file);
+
+                continue;
+            }
+
+            if (reading.outcome != Outcome::read)
                 continue;
 
+            ++recordsRead;
             told.records.add (file);
             whys.addIfNotAlreadyThere (record.why.isNotEmpty() ? record.why : juce::String ("how, unknown"));
             notKept.addArray (record.notKept);
@@ -377,12 +383,23 @@ ToTell findToTell (const juce::Array<juce::File>& places)
         }
     }
 
-    if (told.records.isEmpty())
+    if (recordsRead == 0 && notRead.isEmpty())
         return told;
 
     auto& message = told.message;
+
+    // What the folders named hold is the musician's to look at: they may hold patches kept.
+    if (recordsRead == 0)
+    {
+        message << (notRead.size() == 1 ? "A record of patches kept when the program ended could not be read; its folder may hold them:"
+                                        : "Records of patches kept when the program ended could not be read; their folders may hold them:")
+                << "\n\n"
+                << notRead.joinIntoString ("\n");
+        return told;
+    }
+
     // The reasons may carry parentheses of their own ("the terminal closed (a hang-up signal)").
-    message << (told.records.size() == 1 ? "How the program last ended: " : "How the program ended: ") << whys.joinIntoString ("; ")
+    message << (recordsRead == 1 ? "How the program last ended: " : "How the program ended: ") << whys.joinIntoString ("; ")
             << ". Some slots held edits the instrument never confirmed.";
 
     if (! told.files.isEmpty())
@@ -403,6 +420,10 @@ ToTell findToTell (const juce::Array<juce::File>& places)
     if (! notKept.isEmpty())
         message << "\n\nNot kept:\n"
                 << notKept.joinIntoString ("\n");
+
+    if (! notRead.isEmpty())
+        message << "\n\nNot read (a folder named may hold kept patches):\n"
+                << notRead.joinIntoString ("\n");
 
     return told;
 }

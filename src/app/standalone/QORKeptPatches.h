@@ -46,7 +46,11 @@ struct ToTell
     juce::Array<juce::File> records;
 };
 
-/** Looks for the records not yet acknowledged in every place. */
+/** Looks for the records not yet acknowledged in every place, however many
+    endings were told there before. A record, a folder or a place that cannot
+    be read, or that another user made or may write, is named in the box
+    instead (and acknowledged with the rest where it can be).
+*/
 ToTell findToTell (const juce::Array<juce::File>& places);
 
 /** The musician closed the box that told these records: they are not told again. */
