@@ -271,6 +271,8 @@ TEST_F (PatchFile, BadInputIsRefusedOrSkippedWithAReason)
         { "a short header", header ("0 127 0"), true, "holds 3 numbers" },
         { "a header cut short", "[Header]\nVersion=Nord Modular patch 3.0\n", true, "ends inside" },
         { "a file that ends inside a section", header() + "[CableDump]\n1\n1 2 0 0 1 0 1\n", true, "ends inside the [CableDump]" },
+        // Sections never nest: an opening inside one is a line the section does not take.
+        { "250000 sections opened one inside the other", header() + juce::String::repeatedString ("[ModuleDump]\n", 250000), true, "ends inside the [ModuleDump]" },
         { "a module line with too few fields", header() + lines ({ "[ModuleDump]", "1", "4 7", "[/ModuleDump]" }), false, "2 numbers" },
         { "a module type out of range", header() + lines ({ "[ModuleDump]", "1", "4 200 0 0", "[/ModuleDump]" }), false, "type 200 is out of range" },
         { "the morph type outside the morph area", header() + lines ({ "[ModuleDump]", "1", "4 0 0 0", "[/ModuleDump]" }), false, "type 0 is out of range" },

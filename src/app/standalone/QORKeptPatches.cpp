@@ -356,7 +356,9 @@ ToTell findToTell (const juce::Array<juce::File>& places)
         {
             QORKeptPatchesRecord::Record record;
             const auto reading = QORKeptPatchesRecord::readUntold (ending, record);
-            const auto file = QORKeptPatchesRecord::fileIn (ending);
+
+            if (reading.outcome == Outcome::none || reading.outcome == Outcome::told)
+                continue;
 
             // Told once, like any record, where the told mark can be left beside it.
             if (reading.outcome == Outcome::refused)
@@ -364,16 +366,13 @@ ToTell findToTell (const juce::Array<juce::File>& places)
                 notRead.add (reading.why);
 
                 if (reading.canBeMarked)
-                    told.records.add (file);
+                    told.records.add (QORKeptPatchesRecord::fileIn (ending));
 
                 continue;
             }
 
-            if (reading.outcome != Outcome::read)
-                continue;
-
             ++recordsRead;
-            told.records.add (file);
+            told.records.add (QORKeptPatchesRecord::fileIn (ending));
             whys.addIfNotAlreadyThere (record.why.isNotEmpty() ? record.why : juce::String ("how, unknown"));
             notKept.addArray (record.notKept);
             remarks.addArray (record.remarks);
