@@ -118,3 +118,12 @@ for name, data in state_texts.items():
     write("StateFuzzer", name, data)
     block = (0x21324356).to_bytes(4, "little") + len(data).to_bytes(4, "little") + data + b"\x00"
     write("StateFuzzer", name + "-block", block)
+
+# Records of kept patches: one as the program writes it, and shapes around it.
+kept_records = {
+    "record": b'{\n  "why": "a termination signal",\n  "kept": [\n    "/home/a/Lumivor kept patches/2026-12-17 10-00-00/Caf\\u00e9 \\ud83c\\udfb9.pch"\n  ],\n  "notKept": [],\n  "remarks": [\n    "Slot B was kept without its notes\\n\\t\\"x\\""\n  ]\n}',
+    "nested": b'{"kept": [' * 64,
+    "empty-lists": b'{"why": "", "kept": [], "notKept": ["Slot A holds only part of its patch"], "remarks": []}',
+}
+for name, data in kept_records.items():
+    write("KeptRecordFuzzer", name, data)

@@ -16,7 +16,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DQOR_SANITIZE=fuzzer-no-link,address,undefined \
     -DQOR_BUILD_TESTS=OFF -DQOR_BUILD_BENCHMARKS=OFF -DQOR_BUILD_GUI=OFF -DQOR_BUILD_FUZZERS=ON
-cmake --build "$build" -j "$jobs" --target FrameParserFuzzer SectionDecoderFuzzer PatchListFuzzer PatchFileFuzzer StateFuzzer
+cmake --build "$build" -j "$jobs" --target FrameParserFuzzer SectionDecoderFuzzer PatchListFuzzer PatchFileFuzzer StateFuzzer KeptRecordFuzzer
 
 # QOR_FUZZ_BUILD_ONLY=1: build the fuzzers and stop (the test command builds
 # them while other tests run, and fuzzes afterwards).
@@ -55,7 +55,7 @@ fuzz() {
     echo "$status" >"$build/logs/$target.status"
 }
 
-targets=(FrameParserFuzzer SectionDecoderFuzzer PatchListFuzzer PatchFileFuzzer StateFuzzer)
+targets=(FrameParserFuzzer SectionDecoderFuzzer PatchListFuzzer PatchFileFuzzer StateFuzzer KeptRecordFuzzer)
 at_once=$(job_count $(($(nproc) / 2)))
 rm -rf "$build/logs"
 mkdir -p "$build/logs"
