@@ -49,7 +49,8 @@ struct KeptPatchRecords : ::testing::Test
         Record::Record record;
         record.why = "a termination signal";
         record.kept.add (ending.getChildFile ("Pad.pch").getFullPathName());
-        EXPECT_TRUE (Record::write (ending, record));
+        Record::write (ending, record);
+        EXPECT_TRUE (Record::fileIn (ending).existsAsFile());
         return ending;
     }
 
@@ -257,7 +258,8 @@ TEST_F (KeptPatchRecords, ARecordReadsBackAsItWasWritten)
     written.kept.add (ending.getChildFile ("Slot B/Pad.pch").getFullPathName());
     written.notKept.add ("Slot C holds only part of its patch; it was not kept.");
     written.remarks.add (juce::String::fromUTF8 ("/a.pch holds the patch \"Line\\nBreak\nand\xf0\x9f\x8e\xb9\"\ttab"));
-    ASSERT_TRUE (Record::write (ending, written));
+    Record::write (ending, written);
+    ASSERT_TRUE (Record::fileIn (ending).existsAsFile());
 
     const auto told = QORKeptPatches::findToTell (places);
     EXPECT_EQ (told.files, (juce::Array<juce::File> { written.kept[0], written.kept[1] }));
@@ -329,5 +331,10 @@ TEST_F (KeptPatchRecords, APlaceThatIsNotTheMusiciansAloneIsNotReadAndIsNamed)
     const auto told = QORKeptPatches::findToTell ({ link });
     EXPECT_EQ (told.records.size(), 1) << told.message;
     EXPECT_FALSE (told.message.contains ("could not be read")) << told.message;
+
+    // One that leads nowhere holds nothing to tell.
+    ASSERT_TRUE (link.deleteFile());
+    ASSERT_EQ (::symlink (folder.getChildFile ("nowhere").getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (QORKeptPatches::findToTell ({ link }).message, "");
 }
 } // namespace

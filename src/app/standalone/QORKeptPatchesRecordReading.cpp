@@ -338,8 +338,11 @@ juce::String placeRefusal (const juce::File& place)
         return errno == ENOENT || errno == ENOTDIR ? juce::String() : place.getFullPathName() + " cannot be read (" + systemError() + ")";
 
     // A link the musician made is followed; one another user planted in a shared folder is not.
-    if (S_ISLNK (s.st_mode) && (s.st_uid != ::getuid() || ::stat (path, &s) != 0))
-        return place.getFullPathName() + " is a link another user made, or leads nowhere; nothing in it is read";
+    if (S_ISLNK (s.st_mode) && s.st_uid != ::getuid())
+        return place.getFullPathName() + " is a link another user made; nothing in it is read";
+
+    if (S_ISLNK (s.st_mode) && ::stat (path, &s) != 0)
+        return {};
 
     if (! S_ISDIR (s.st_mode))
         return {};
