@@ -245,6 +245,21 @@ TEST_F (ProgramTest, ADamagedSettingsFileIsLeftAsItIsAndSaidToBe)
     EXPECT_EQ (after, damaged);
 }
 
+// A record of kept patches nested 250,000 deep, under its size bound, beside
+// the settings file: the program starts all the same and names it in the box.
+TEST_F (ProgramTest, ARecordOfKeptPatchesNestedDeepIsNamedAndTheProgramStarts)
+{
+    const auto ending = home.settingsFile().getSiblingFile ("Lumivor kept patches").getChildFile ("2026-12-17 10-00-00");
+    ASSERT_TRUE (ending.createDirectory());
+    ASSERT_EQ (::chmod (ending.getFullPathName().toRawUTF8(), 0700), 0);
+    const std::string nested (250000, '[');
+    ASSERT_TRUE (ending.getChildFile ("kept.json").replaceWithData (nested.data(), nested.size()));
+
+    const auto output = runUntilReady (home);
+    EXPECT_TRUE (output.contains ("Link ready after")) << output;
+    EXPECT_TRUE (output.contains ("Kept patches: told at start")) << output;
+}
+
 TEST_F (ProgramTest, AReadOnlySettingsFileIsReadAndLeftAsItIs)
 {
     runUntilReady (home);

@@ -258,10 +258,10 @@ Reading refused (const juce::File& what, const juce::String& why, bool canBeMark
 juce::String systemError() { return std::strerror (errno); }
 
 /** Why what lstat or stat saw is not the musician's own alone (empty when it
-    is). Written by the musician's own group only where that group is theirs
-    (a user's private group, as a umask of 002 leaves things): other members
-    could at most remove an ending, never plant one, as each ending and each
-    record is looked at in turn.
+    is). What the group may write is taken when the group is the musician's
+    primary one (a private group, as a umask of 002 leaves things): another
+    member could at most remove an ending, never plant one, since each ending
+    and each record is looked at in turn.
 */
 juce::String notOwn (const struct stat& s)
 {
