@@ -16,8 +16,11 @@ struct Record
 /** The record's file in an ending's folder. */
 juce::File fileIn (const juce::File& endingFolder);
 
-/** Writes the record into the ending's folder; false when it could not be written. */
-bool write (const juce::File& endingFolder, const Record& record);
+/** Writes the record into the ending's folder, checked as every save is (a
+    full disk leaves no record rather than an empty one).
+    @returns an empty string when written, else why not
+*/
+juce::String write (const juce::File& endingFolder, const Record& record);
 
 /** Reads a record not yet told (false when there is none, it was told, or it
     is not a plain file of a sound size).
