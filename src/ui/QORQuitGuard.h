@@ -158,6 +158,19 @@ public:
     static juce::File placeFor (const juce::File& folder, int slot, const juce::String& patchName,
                                 const juce::Array<juce::File>& taken);
 
+    /** Where a patch of this name goes in a folder of its own in the folder:
+        "<own>/<name>.pch", or where that is taken, "<own> 2/<name>.pch", and
+        so on; the file never exists yet, and no folder is made here.
+    */
+    static juce::File placeInOwnFolder (const juce::File& folder, const juce::String& own, const juce::String& patchName,
+                                        const juce::Array<juce::File>& taken);
+
+    /** The name cut, on a character, to at most maxBytes bytes of UTF-8. */
+    static juce::String cutToBytes (const juce::String& name, size_t maxBytes);
+
+    /** The longest file name the systems the program runs on hold, in bytes of UTF-8. */
+    static constexpr size_t maxFileNameBytes = 255;
+
     /** Writes the text to the file, making the folders it needs first; a file
         not written leaves none of the folders made for it behind. An empty
         string when written, else why not.

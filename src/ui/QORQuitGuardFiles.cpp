@@ -16,9 +16,6 @@ juce::String folderMessage (const juce::File& folder)
            + folder.getFullPathName();
 }
 
-// The longest file name the systems the program runs on hold, in bytes of UTF-8.
-constexpr size_t maxFileNameBytes = 255;
-
 bool mayNameAFile (juce::juce_wchar c)
 {
     // Control characters (line breaks among them) split a name wherever it is listed.
@@ -34,8 +31,15 @@ bool mayNameAFile (juce::juce_wchar c)
 #endif
 }
 
-// The name cut, at a character, to what a file's name of it can hold.
-juce::String cutToBytes (const juce::String& name, size_t maxBytes)
+// A name shown in a list of files: its line breaks shown, not taken.
+juce::String shownName (const juce::String& name)
+{
+    return "\"" + name.replace ("\r\n", "\\n").replace ("\n", "\\n").replace ("\r", "\\n") + "\"";
+}
+} // namespace
+
+//==============================================================================
+juce::String QORQuitGuard::cutToBytes (const juce::String& name, size_t maxBytes)
 {
     auto cut = name;
 
@@ -45,14 +49,6 @@ juce::String cutToBytes (const juce::String& name, size_t maxBytes)
     return cut;
 }
 
-// A name shown in a list of files: its line breaks shown, not taken.
-juce::String shownName (const juce::String& name)
-{
-    return "\"" + name.replace ("\r\n", "\\n").replace ("\n", "\\n").replace ("\r", "\\n") + "\"";
-}
-} // namespace
-
-//==============================================================================
 juce::String QORQuitGuard::fileNameFor (const juce::String& patchName)
 {
     const auto name = patchName.trim().isNotEmpty() ? patchName : QORPatch().name;
@@ -99,17 +95,20 @@ juce::StringArray QORQuitGuard::Saved::describeFiles() const
 juce::File QORQuitGuard::placeFor (const juce::File& folder, const int slot, const juce::String& patchName,
                                    const juce::Array<juce::File>& taken)
 {
-    const auto fileName = fileNameFor (patchName);
-    const auto isFree = [&] (const juce::File& f)
-    { return ! f.exists() && ! taken.contains (f); };
-
-    if (const auto file = folder.getChildFile (fileName); isFree (file))
+    if (const auto file = folder.getChildFile (fileNameFor (patchName)); ! file.exists() && ! taken.contains (file))
         return file;
 
-    // A name already taken goes into a folder of the slot's own, where the
-    // file still has the patch's name: a number in it would come back as the name.
-    const auto own = "Slot " + slotLetter (slot);
+    // A name already taken goes into a folder of the slot's own.
+    return placeInOwnFolder (folder, "Slot " + slotLetter (slot), patchName, taken);
+}
 
+juce::File QORQuitGuard::placeInOwnFolder (const juce::File& folder, const juce::String& own, const juce::String& patchName,
+                                           const juce::Array<juce::File>& taken)
+{
+    const auto fileName = fileNameFor (patchName);
+
+    // The file keeps the patch's name whatever folder it goes into: a number
+    // in it would come back as the name.
     for (int n = 1;; ++n)
     {
         const auto sub = folder.getChildFile (n == 1 ? own : own + " " + juce::String (n));
@@ -117,7 +116,7 @@ juce::File QORQuitGuard::placeFor (const juce::File& folder, const int slot, con
         if (sub.existsAsFile())
             continue;
 
-        if (const auto file = sub.getChildFile (fileName); isFree (file))
+        if (const auto file = sub.getChildFile (fileName); ! file.exists() && ! taken.contains (file))
             return file;
     }
 }

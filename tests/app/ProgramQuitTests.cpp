@@ -133,7 +133,8 @@ protected:
 
         const auto& file = files.getReference (0);
         const auto where = place != juce::File() ? place : home.settingsFile().getParentDirectory();
-        EXPECT_TRUE (file.isAChildOf (where)) << file.getFullPathName();
+        EXPECT_TRUE (file.isAChildOf (where)) << file.getFullPathName() << "\n"
+                                              << run.getOutput();
 
         const auto read = readPatchFile (file);
         EXPECT_TRUE (read.wasOk()) << read.error;

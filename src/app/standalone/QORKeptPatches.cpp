@@ -2,6 +2,7 @@
 
 #include "QORKeptPatchesRecord.h"
 
+#include "model/QORFileSaving.h"
 #include "model/QORPatchFile.h"
 #include "ui/QORQuitGuard.h"
 
@@ -13,6 +14,7 @@
 namespace
 {
 using Record = QORKeptPatchesRecord::Record;
+using QORKeptPatches::BeforeWrite;
 
 juce::String slotLetter (int slot)
 {
@@ -24,10 +26,9 @@ struct Item
 {
     juce::String what;      // "Slot B", as the log and the box say it
     juce::String patchName; // the name the file is to give back: a name typed and waiting, or the patch's
-    juce::String ownFolder; // where it goes when its name is taken, or always
-    bool alwaysOwnFolder = false;
+    int slot = 0;
+    juce::String setAsideFolder; // a patch set aside goes into a folder of the slot's own ("Slot B set aside")
     QORPatchFileText text;
-    juce::String fileName;
     juce::String notesLeftOut;
     std::function<void()> onKept;
 };
@@ -42,8 +43,6 @@ void makeText (QOREditor& editor, QORPatch& patch, Item& item)
     if (item.patchName.isEmpty())
         item.patchName = patch.name;
 
-    // The reader names a patch after its file: the file is named after the patch.
-    item.fileName = QORQuitGuard::fileNameFor (item.patchName);
     item.text = makePatchFileText (patch);
 
     if (item.text.refusal.isEmpty() || patch.notes.isEmpty())
@@ -74,6 +73,18 @@ bool isOwnFolder (const juce::File& folder, bool shared)
     return shared ? S_ISDIR (s.st_mode) && s.st_uid == ::getuid() : folder.isDirectory();
 }
 
+/** Makes the folder and those it is in. Two copies ending together make them
+    at once: a folder the other made in the meantime is as good as one made.
+*/
+void makeFolder (const juce::File& folder)
+{
+    if (folder.isDirectory() || folder == folder.getParentDirectory())
+        return;
+
+    makeFolder (folder.getParentDirectory());
+    ::mkdir (folder.getFullPathName().toRawUTF8(), 0777);
+}
+
 /** The folders of one ending, one per place, made as they are first needed. */
 class EndingFolders
 {
@@ -102,8 +113,7 @@ private:
         const auto& base = places.getReference (place);
         const auto shared = base.isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory));
 
-        if (! base.isDirectory())
-            base.createDirectory();
+        makeFolder (base);
 
         if (! isOwnFolder (base, shared))
         {
@@ -134,27 +144,79 @@ private:
 };
 
 /** Writes the item into the ending's folder in that place; empty on success, else why not. */
-juce::String writeInto (const juce::File& ending, const Item& item, juce::File& written)
+juce::String writeInto (const juce::File& ending, const Item& item, const BeforeWrite& beforeWrite, juce::File& written)
 {
-    const auto own = ending.getChildFile (item.ownFolder);
-    auto file = ending.getChildFile (item.fileName);
+    // The reader names a patch after its file: the file is named after the
+    // patch, and a name taken goes into a folder of the slot's own, as every
+    // saved patch does.
+    const auto file = item.setAsideFolder.isNotEmpty() ? QORQuitGuard::placeInOwnFolder (ending, item.setAsideFolder, item.patchName, {})
+                                                       : QORQuitGuard::placeFor (ending, item.slot, item.patchName, {});
 
-    if (item.alwaysOwnFolder || file.exists())
-    {
-        if (! own.isDirectory() && ! own.createDirectory().wasOk())
-            return own.getFullPathName() + " could not be made";
+    if (beforeWrite)
+        beforeWrite (file);
 
-        file = own.getChildFile (item.fileName).getNonexistentSibling (false);
-    }
-
-    if (const auto error = savePatchFileText (item.text, file); error.isNotEmpty())
+    if (const auto error = QORQuitGuard::writeInPlace (item.text, file); error.isNotEmpty())
         return error;
 
     written = file;
     return {};
 }
 
-void keepItem (const Item& item, const juce::Array<juce::File>& places, EndingFolders& endings, Record& record)
+/** The file for the notes of that patch file in the folder, "<name> notes.txt":
+    the name is cut so that the whole fits a file's name.
+*/
+juce::File notesFileFor (const juce::File& folder, const juce::File& patchFile)
+{
+    const auto stem = patchFile.getFileNameWithoutExtension();
+
+    for (int n = 1;; ++n)
+    {
+        const auto suffix = n == 1 ? juce::String (" notes.txt") : " notes " + juce::String (n) + ".txt";
+        const auto file = folder.getChildFile (QORQuitGuard::cutToBytes (stem, QORQuitGuard::maxFileNameBytes - suffix.getNumBytesAsUTF8()) + suffix);
+
+        if (! file.exists())
+            return file;
+    }
+}
+
+/** Writes the notes left out of the patch kept in that place beside it, else
+    into the ending's folder of a later place, and says where they went.
+*/
+void keepNotes (const Item& item, const juce::File& patchFile, int place, const juce::Array<juce::File>& places,
+                EndingFolders& endings, const BeforeWrite& beforeWrite, Record& record)
+{
+    const auto left = item.what + " was kept without its notes, which made it too large for a patch file";
+    juce::StringArray errors;
+
+    for (int p = place; p < places.size(); ++p)
+    {
+        const auto folder = p == place ? patchFile.getParentDirectory() : endings.in (p);
+
+        if (folder == juce::File())
+            continue;
+
+        const auto notes = notesFileFor (folder, patchFile);
+
+        if (beforeWrite)
+            beforeWrite (notes);
+
+        if (auto error = replaceFileSafely (notes, item.notesLeftOut.toRawUTF8(), item.notesLeftOut.getNumBytesAsUTF8()); error.isNotEmpty())
+        {
+            errors.add (error);
+            continue;
+        }
+
+        record.remarks.add (left + "; the notes of " + patchFile.getFullPathName() + " are in " + notes.getFullPathName()
+                            + (errors.isEmpty() ? juce::String() : " (" + errors.joinIntoString ("; ") + ")"));
+        return;
+    }
+
+    record.notKept.add (left + "; the notes of " + patchFile.getFullPathName() + " could not be kept: "
+                        + (errors.isEmpty() ? juce::String ("no place to keep them") : errors.joinIntoString ("; ")));
+}
+
+void keepItem (const Item& item, const juce::Array<juce::File>& places, EndingFolders& endings, const BeforeWrite& beforeWrite,
+               Record& record)
 {
     if (item.text.refusal.isNotEmpty())
     {
@@ -172,7 +234,7 @@ void keepItem (const Item& item, const juce::Array<juce::File>& places, EndingFo
         if (ending == juce::File())
             continue;
 
-        if (const auto error = writeInto (ending, item, file); error.isNotEmpty())
+        if (const auto error = writeInto (ending, item, beforeWrite, file); error.isNotEmpty())
         {
             errors.add (error);
             continue;
@@ -180,17 +242,13 @@ void keepItem (const Item& item, const juce::Array<juce::File>& places, EndingFo
 
         record.kept.add (file.getFullPathName());
 
-        // A name no file's name can hold (a line break, a separator) is told beside the file.
+        // A name no file's name can hold (a line break, a separator, a name
+        // too long) is told beside the file.
         if (item.patchName.trim().isNotEmpty() && QORQuitGuard::patchNameOf (file) != item.patchName)
             record.remarks.add (file.getFullPathName() + " holds the patch \"" + item.patchName.replace ("\r", "\\r").replace ("\n", "\\n") + "\"");
 
         if (item.notesLeftOut.isNotEmpty())
-        {
-            const auto notes = file.getSiblingFile (file.getFileNameWithoutExtension() + " notes.txt").getNonexistentSibling (false);
-            const auto notesKept = notes.replaceWithText (item.notesLeftOut, false, false, nullptr);
-            record.remarks.add (item.what + " was kept without its notes, which made it too large for a patch file"
-                                + (notesKept ? "; they are in " + notes.getFullPathName() : juce::String ("; they could not be kept")));
-        }
+            keepNotes (item, file, place, places, endings, beforeWrite, record);
 
         if (place > 0)
         {
@@ -237,7 +295,7 @@ std::vector<Item> itemsToKeep (QOREditor& editor, const juce::Array<int>& slots,
             if (const auto waiting = QORQuitGuard::nameWaitingFor (editor, slot))
                 item.patchName = *waiting;
 
-        item.ownFolder = item.what;
+        item.slot = slot;
         makeText (editor, *patch, item);
         items.push_back (std::move (item));
     }
@@ -249,8 +307,8 @@ std::vector<Item> itemsToKeep (QOREditor& editor, const juce::Array<int>& slots,
     {
         Item item;
         item.what = "The patch set aside from slot " + slotLetter (d.slot);
-        item.ownFolder = "Slot " + slotLetter (d.slot) + " set aside";
-        item.alwaysOwnFolder = true;
+        item.slot = d.slot;
+        item.setAsideFolder = "Slot " + slotLetter (d.slot) + " set aside";
         makeText (editor, *d.patch, item);
         item.onKept = [&editor, patch = d.patch]
         { editor.forgetDisplacedPatch (patch.get()); };
@@ -260,16 +318,45 @@ std::vector<Item> itemsToKeep (QOREditor& editor, const juce::Array<int>& slots,
     return items;
 }
 
-void recordEnding (const Record& record, const juce::Array<juce::File>& places, EndingFolders& endings, juce::StringArray& log)
+/** Leaves the record beside the first file kept, else in the first place that
+    takes it; a write of it that failed is said in the record written after
+    it, and in the log.
+*/
+void recordEnding (const Record& record, const juce::Array<juce::File>& places, EndingFolders& endings, const BeforeWrite& beforeWrite,
+                   juce::StringArray& log)
 {
-    // Beside the first file kept, or in the first place that takes a folder.
+    juce::Array<juce::File> tried;
+    juce::StringArray failures;
+
+    const auto writtenIn = [&] (const juce::File& folder)
+    {
+        if (folder == juce::File() || ! tried.addIfNotAlreadyThere (folder))
+            return false;
+
+        auto toWrite = record;
+
+        for (const auto& failure : failures)
+            toWrite.remarks.add ("This record could not be left beside what it tells: " + failure);
+
+        if (beforeWrite)
+            beforeWrite (QORKeptPatchesRecord::fileIn (folder));
+
+        const auto error = QORKeptPatchesRecord::write (folder, toWrite);
+
+        if (error.isEmpty())
+            return true;
+
+        failures.add (error);
+        log.add ("Kept patches: the record of this ending could not be written: " + error);
+        return false;
+    };
+
     for (const auto& [place, folder] : endings.made)
-        if (folder != juce::File() && ! folder.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty()
-            && QORKeptPatchesRecord::write (folder, record))
+        if (folder != juce::File() && ! folder.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty() && writtenIn (folder))
             return;
 
     for (int place = 0; place < places.size(); ++place)
-        if (const auto folder = endings.in (place); folder != juce::File() && QORKeptPatchesRecord::write (folder, record))
+        if (writtenIn (endings.in (place)))
             return;
 
     log.add ("Kept patches: no record of this could be left for the next start");
@@ -302,7 +389,8 @@ juce::Array<juce::File> places (const juce::File& settingsFile)
     return found;
 }
 
-juce::StringArray keep (QOREditor& editor, const juce::Array<juce::File>& places, const juce::Array<int>& slots, const juce::String& why)
+juce::StringArray keep (QOREditor& editor, const juce::Array<juce::File>& places, const juce::Array<int>& slots, const juce::String& why,
+                        const BeforeWrite& beforeEachWrite)
 {
     Record record;
     record.why = why;
@@ -314,7 +402,7 @@ juce::StringArray keep (QOREditor& editor, const juce::Array<juce::File>& places
     EndingFolders endings (places);
 
     for (const auto& item : items)
-        keepItem (item, places, endings, record);
+        keepItem (item, places, endings, beforeEachWrite, record);
 
     juce::StringArray log;
 
@@ -327,7 +415,7 @@ juce::StringArray keep (QOREditor& editor, const juce::Array<juce::File>& places
     for (const auto& line : record.notKept)
         log.add ("Kept patches: " + line);
 
-    recordEnding (record, places, endings, log);
+    recordEnding (record, places, endings, beforeEachWrite, log);
 
     // An ending folder that took nothing is not left behind.
     for (const auto& [place, folder] : endings.made)

@@ -4,6 +4,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 /*  Where the standalone program keeps the patches whose edits the instrument
     never confirmed when it ends without being able to ask the musician (a
     signal, the session ending, the display lost): each such slot's patch is
@@ -13,8 +15,12 @@
     file ("<settings name> kept patches"), the data folder ($XDG_DATA_HOME or
     ~/.local/share, "<name>/kept patches"), the home folder ("<name> kept
     patches") and the temporary folder ("<name> kept patches <user id>"). A
-    patch too large for a patch file is kept without its notes, which go into
-    a text file beside it.
+    name already taken there goes into a folder of the slot's own ("Slot B",
+    "Slot B 2", ...), a patch set aside always does ("Slot B set aside"), as
+    every saved patch does: no number is put into a patch's name. A patch too
+    large for a patch file is kept without its notes, which go into a text
+    file beside it ("<name> notes.txt", the name cut to fit), else into a
+    later place.
 
     Each ending's folder holds a record of what it kept and could not keep
     ("kept.json"): no other copy of the program writes there, so two copies
@@ -28,13 +34,20 @@ namespace QORKeptPatches
 /** The places tried, in order, for the settings file at that path. */
 juce::Array<juce::File> places (const juce::File& settingsFile);
 
+/** Called with each file just before it is written. */
+using BeforeWrite = std::function<void (const juce::File&)>;
+
 /** Writes the slots' patches, and the held patches that patches loaded on the
     instrument's panel set aside (which are then let go), into a new folder
     in the first place that takes each, and records what was written (and
     what could not be) there; why is how the program ended, in words ("a
-    termination signal"). @returns the lines to log, one per file or problem.
+    termination signal"). Every write is checked: one that fails (a full
+    disk) goes to the next place, and is said.
+    @param beforeEachWrite  lets a test make a chosen write fail
+    @returns the lines to log, one per file or problem.
 */
-juce::StringArray keep (QOREditor& editor, const juce::Array<juce::File>& places, const juce::Array<int>& slots, const juce::String& why);
+juce::StringArray keep (QOREditor& editor, const juce::Array<juce::File>& places, const juce::Array<int>& slots, const juce::String& why,
+                        const BeforeWrite& beforeEachWrite = {});
 
 /** What former endings kept and the musician has not yet been told. */
 struct ToTell

@@ -1,5 +1,7 @@
 #include "QORKeptPatchesRecord.h"
 
+#include "model/QORFileSaving.h"
+
 namespace QORKeptPatchesRecord
 {
 namespace
@@ -26,7 +28,7 @@ juce::File fileIn (const juce::File& endingFolder)
     return endingFolder.getChildFile ("kept.json");
 }
 
-bool write (const juce::File& endingFolder, const Record& record)
+juce::String write (const juce::File& endingFolder, const Record& record)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("why", record.why);
@@ -34,7 +36,8 @@ bool write (const juce::File& endingFolder, const Record& record)
     object->setProperty ("notKept", toArray (record.notKept));
     object->setProperty ("remarks", toArray (record.remarks));
 
-    return fileIn (endingFolder).replaceWithText (juce::JSON::toString (juce::var (object)));
+    const auto text = juce::JSON::toString (juce::var (object));
+    return replaceFileSafely (fileIn (endingFolder), text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 void markTold (const juce::File& recordFile)

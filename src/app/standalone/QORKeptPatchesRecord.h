@@ -19,8 +19,11 @@ constexpr const char* toldMarkName = "told";
 /** The record's file in an ending's folder. */
 juce::File fileIn (const juce::File& endingFolder);
 
-/** Writes the record into the ending's folder; false when it could not be written. */
-bool write (const juce::File& endingFolder, const Record& record);
+/** Writes the record into the ending's folder, checked as every save is (a
+    full disk leaves no record rather than an empty one).
+    @returns an empty string when written, else why not
+*/
+juce::String write (const juce::File& endingFolder, const Record& record);
 
 /** What looking at an ending's folder came to. */
 struct Reading
