@@ -299,19 +299,34 @@ TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueThe
     }
 
     // A module with a knob over 0..127, near the window's corner.
-    int type = -1;
+    int type = -1, knobParameter = -1;
 
     for (int t = 3; t < QORModuleDefinitionTable::numTypes && type < 0; ++t)
-        if (t != 127 && moduleDefinitions.isDefined (t))
-            for (int i = 0; i < moduleDefinitions[t].elementCount; ++i)
-                if (const auto& e = moduleDefinitions[t].elements[(size_t) i]; e.kind == QORPanelElementKind::knob
-                                                                               && juce::isPositiveAndBelow (e.parameter, moduleDefinitions[t].parameterCount)
-                                                                               && moduleDefinitions[t].parameters[(size_t) e.parameter].maximum == 127)
-                    type = t;
+    {
+        if (t == 127 || ! moduleDefinitions.isDefined (t))
+            continue;
+
+        const auto& d = moduleDefinitions[t];
+
+        for (int i = 0; i < d.elementCount && type < 0; ++i)
+        {
+            const auto& e = d.elements[(size_t) i];
+
+            if (e.kind == QORPanelElementKind::knob && juce::isPositiveAndBelow (e.parameter, d.parameterCount)
+                && d.parameters[(size_t) e.parameter].minimum == 0 && d.parameters[(size_t) e.parameter].maximum == 127)
+            {
+                type = t;
+                knobParameter = e.parameter;
+            }
+        }
+    }
 
     ASSERT_GE (type, 0);
     const auto index = editor.addModule (0, patchId, QORSectionLocation::poly, type, 0, 1);
     ASSERT_GE (index, 0);
+
+    // Its knob in morph group 1, its range to be turned too.
+    ASSERT_TRUE (editor.addMorphAssignment (0, patchId, QORSectionLocation::poly, 0, index, knobParameter));
     ASSERT_TRUE (waitForQueue());
 
     // The instrument's answer to the read of slot A's header waits for the test.
@@ -353,7 +368,7 @@ TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueThe
     area.addAndMakeVisible (w);
     w.setBounds (placeOf (0));
 
-    const auto findKnob = [&w, index]() -> QORParameterComponent*
+    const auto findKnob = [&w, index, knobParameter]() -> QORParameterComponent*
     {
         w.update();
 
@@ -363,7 +378,7 @@ TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueThe
         for (auto* face : w.patchComponent->polyView->moduleComponents)
             if (face->getModuleIndex() == index)
                 for (auto* c : face->parameterComponents)
-                    if (c->element.kind == QORPanelElementKind::knob)
+                    if (c->getParameterNumber() == knobParameter)
                         return c;
 
         return nullptr;
@@ -415,6 +430,27 @@ TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueThe
     }
 
     release (centre + step * 20);
+
+    // Its morph range, turned with ctrl held, stays as the slot holds it too.
+    const auto ctrlDown = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier);
+    texts.all.clear();
+    pointerAt (centre, juce::ModifierKeys::ctrlModifier);
+    pointerAt (centre, ctrlDown);
+
+    for (int i = 1; i <= 20; ++i)
+        pointerAt (centre - juce::Point<int> (0, i), ctrlDown);
+
+    int rangeHeld = 0;
+    {
+        const juce::ScopedLock sl (editor.lock);
+        rangeHeld = editor.synth->getSlot (0)->patch->findParameter (QORSectionLocation::poly, index, knobParameter)->morphRange;
+    }
+
+    EXPECT_EQ (rangeHeld, 0);
+    EXPECT_FLOAT_EQ (knob->morphPosition, 0.0f);
+    ASSERT_FALSE (texts.all.isEmpty());
+    EXPECT_EQ (texts.all[texts.all.size() - 1], "Not set: the slot is being read from the instrument");
+    pointerAt (centre - juce::Point<int> (0, 20));
     knob->removeListener (&texts);
 
     // The read goes on and ends; the same drag then turns the knob, and the instrument follows.
