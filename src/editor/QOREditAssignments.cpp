@@ -19,7 +19,7 @@ bool names (const QORMidiControllerAssignment& c, int location, int module, int 
 //==============================================================================
 bool QOREditOperations::addMorphAssignment (int slot, int patchId, int location, int morph, int module, int parameter)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
 
     if (location == QORSectionLocation::morph)
         return refuse ("assigning a morph group: the morph knobs cannot be morphed");
@@ -72,7 +72,7 @@ bool QOREditOperations::addMorphAssignment (int slot, int patchId, int location,
 
 bool QOREditOperations::removeMorphAssignment (int slot, int patchId, int location, int module, int parameter)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* p = findParameter (slot, location, module, parameter, "removing a morph assignment");
 
     if (p == nullptr)
@@ -90,7 +90,7 @@ bool QOREditOperations::removeMorphAssignment (int slot, int patchId, int locati
 //==============================================================================
 bool QOREditOperations::assignKnob (int slot, int patchId, int location, int module, int parameter, int knob)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* p = findParameter (slot, location, module, parameter, "assigning a knob");
 
     if (p == nullptr)
@@ -133,7 +133,7 @@ bool QOREditOperations::assignKnob (int slot, int patchId, int location, int mod
 
 bool QOREditOperations::removeKnobAssignment (int slot, int patchId, int knob)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* patch = findEditablePatch (slot, "releasing a knob");
 
     if (patch == nullptr)
@@ -158,7 +158,7 @@ bool QOREditOperations::removeKnobAssignment (int slot, int patchId, int knob)
 //==============================================================================
 bool QOREditOperations::assignMidiController (int slot, int patchId, int location, int module, int parameter, int controller)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* p = findParameter (slot, location, module, parameter, "assigning a MIDI controller");
 
     if (p == nullptr)
@@ -202,7 +202,7 @@ bool QOREditOperations::assignMidiController (int slot, int patchId, int locatio
 
 bool QOREditOperations::removeMidiController (int slot, int patchId, int controller)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* patch = findEditablePatch (slot, "releasing a MIDI controller");
 
     if (patch == nullptr)
@@ -222,7 +222,7 @@ bool QOREditOperations::removeMidiController (int slot, int patchId, int control
 
 bool QOREditOperations::setKeyboardAssignment (int slot, int patchId, int morph, int kind)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* patch = findEditablePatch (slot, "assigning the keyboard");
 
     if (patch == nullptr)
@@ -232,6 +232,7 @@ bool QOREditOperations::setKeyboardAssignment (int slot, int patchId, int morph,
         return refuse ("assigning the keyboard to morph group " + juce::String (morph) + " as " + juce::String (kind)
                        + ": there are groups 0..3 and kinds 0..2");
 
+    noteChange();
     getProtocol().sendKeyboardAssignAdd (slot, patchId, morph, kind);
     return true;
 }

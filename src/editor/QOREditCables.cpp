@@ -12,7 +12,7 @@ juce::String describe (int module, int connector, int direction)
 bool QOREditOperations::connectCable (int slot, int patchId, int location, int moduleA, int connectorA, int directionA,
                                       int moduleB, int connectorB, int directionB)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* section = findEditableSection (slot, location, "drawing a cable");
 
     if (section == nullptr)
@@ -38,7 +38,7 @@ bool QOREditOperations::connectCable (int slot, int patchId, int location, int m
         return refuse ("drawing a cable: the graph refused it");
 
     ++section->cableCount;
-    getProtocol().sendPatchModifications (slot, patchId, changes.data(), changes.data() + changes.size());
+    sendCableChanges (slot, patchId, changes);
     return true;
 }
 
@@ -55,7 +55,7 @@ bool QOREditOperations::mayConnect (const QORSection& section, const QORConnecto
 
 bool QOREditOperations::disconnectConnector (int slot, int patchId, int location, int module, int connector, int direction)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* section = findEditableSection (slot, location, "removing cables");
 
     if (section == nullptr)
@@ -70,14 +70,14 @@ bool QOREditOperations::disconnectConnector (int slot, int patchId, int location
 
     // A connector without cables sends nothing.
     if (! changes.empty())
-        getProtocol().sendPatchModifications (slot, patchId, changes.data(), changes.data() + changes.size());
+        sendCableChanges (slot, patchId, changes);
 
     return true;
 }
 
 bool QOREditOperations::disconnectConnector (int slot, int patchId, int location, const QORConnector* connector)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* section = findEditableSection (slot, location, "removing cables");
 
     if (section == nullptr)
@@ -97,7 +97,7 @@ bool QOREditOperations::disconnectConnector (int slot, int patchId, int location
 bool QOREditOperations::setCableColour (int slot, int patchId, int location, int module, int connector, int direction,
                                         int colour)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* section = findEditableSection (slot, location, "recolouring cables");
 
     if (section == nullptr)
@@ -121,6 +121,6 @@ bool QOREditOperations::setCableColour (int slot, int patchId, int location, int
         changes.push_back (cable->toModification (QORCableModification::setColour));
     }
 
-    getProtocol().sendPatchModifications (slot, patchId, changes.data(), changes.data() + changes.size());
+    sendCableChanges (slot, patchId, changes);
     return true;
 }

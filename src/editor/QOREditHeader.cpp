@@ -99,7 +99,7 @@ bool QOREditOperations::setPatchSetting (int slot, const QORPatch::Ptr& patch, Q
     if (! juce::isPositiveAndBelow ((int) setting, QORPatchSettings::count))
         return refuse ("setting the patch header: there is no setting " + juce::String ((int) setting));
 
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* p = findPatchMadeFor (slot, patch, "setting the patch header");
 
     if (p == nullptr)
@@ -108,15 +108,21 @@ bool QOREditOperations::setPatchSetting (int slot, const QORPatch::Ptr& patch, Q
     const auto before = QORPatchSettings::get (*p, setting);
     QORPatchSettings::set (*p, setting, value);
 
-    if (sendNow && QORPatchSettings::get (*p, setting) != before)
+    if (QORPatchSettings::get (*p, setting) == before)
+        return true;
+
+    // Held back, the change is the instrument's lack until it is sent.
+    if (sendNow)
         enqueueSinglePacket (slot, QORPatchEncoder::encodePatchSettings (*p));
+    else
+        noteChange();
 
     return true;
 }
 
 bool QOREditOperations::sendPatchSettings (int slot, const QORPatch::Ptr& patch)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* p = findPatchMadeFor (slot, patch, "sending the patch settings");
 
     if (p == nullptr)
@@ -128,7 +134,7 @@ bool QOREditOperations::sendPatchSettings (int slot, const QORPatch::Ptr& patch)
 
 bool QOREditOperations::setPatchName (int slot, const QORPatch::Ptr& patch, const juce::String& name)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
 
     if (findPatchMadeFor (slot, patch, "naming the patch") == nullptr)
         return false;
@@ -138,7 +144,7 @@ bool QOREditOperations::setPatchName (int slot, const QORPatch::Ptr& patch, cons
 
 bool QOREditOperations::requestCurrentNotes (int slot, const QORPatch::Ptr& patch)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
 
     if (findPatchMadeFor (slot, patch, "asking for the current notes") == nullptr)
         return false;

@@ -29,7 +29,7 @@ void markTold (QORSendMessage& message, QORFailureToldBy toldBy)
 
 bool QOREditOperations::storePatchInMemory (int slot, int bank, int position)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
 
     if (findEditablePatch (slot, "storing a patch") == nullptr)
         return false;
@@ -40,7 +40,7 @@ bool QOREditOperations::storePatchInMemory (int slot, int bank, int position)
 bool QOREditOperations::storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position,
                                             QORFailureToldBy toldBy)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
 
     // The musician agreed to store this patch; one the slot got since (a load on
     // the instrument's panel, a read-back) would overwrite the location unasked.
@@ -86,7 +86,7 @@ bool QOREditOperations::deletePatchFromMemory (int bank, int position, QORFailur
     message->setPosition (position);
     markTold (*message, toldBy);
 
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
 
     // Written at once, or queued while the sender holds the stream: never
     // waited for under the editor's lock. No slot's edits go before it.
@@ -100,7 +100,7 @@ bool QOREditOperations::deletePatchFromMemory (int bank, int position, QORFailur
 
 bool QOREditOperations::loadPatchFromMemory (int slot, int bank, int position)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
 
     if (findEditablePatch (slot, "loading a patch from memory") == nullptr)
         return false;

@@ -37,7 +37,7 @@ bool isGridPosition (int column, int row) noexcept
 
 int QOREditOperations::addModule (int slot, int patchId, int location, int type, int column, int row)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* section = findEditableSection (slot, location, "adding a module");
 
     if (section == nullptr)
@@ -70,7 +70,7 @@ int QOREditOperations::addModule (int slot, int patchId, int location, int type,
 
 bool QOREditOperations::moveModule (int slot, int patchId, int location, int moduleIndex, int column, int row)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* module = findModule (slot, location, moduleIndex, "moving a module");
 
     if (module == nullptr)
@@ -99,7 +99,7 @@ bool QOREditOperations::moveModule (int slot, int patchId, int location, int mod
 
 bool QOREditOperations::renameModule (int slot, int patchId, int location, int moduleIndex, const juce::String& name)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* module = findModule (slot, location, moduleIndex, "renaming a module");
 
     if (module == nullptr)
@@ -124,7 +124,7 @@ bool QOREditOperations::renameModule (int slot, int patchId, int location, int m
 
 bool QOREditOperations::deleteModule (int slot, int patchId, int location, int moduleIndex)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* module = findModule (slot, location, moduleIndex, "deleting a module");
 
     if (module == nullptr)

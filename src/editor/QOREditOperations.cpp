@@ -3,6 +3,8 @@
 
 #include "link/QOREditMessages.h"
 
+#include <utility>
+
 namespace
 {
 juce::String where (int slot, int location, int module)
@@ -10,6 +12,25 @@ juce::String where (int slot, int location, int module)
     return "slot " + juce::String (slot) + ", location " + juce::String (location) + ", module " + juce::String (module);
 }
 } // namespace
+
+QOREditOperations::EditScope::EditScope (QOREditOperations& o)
+    : operations (o), lock (o.editor.lock), outerSlot (std::exchange (o.foundSlot, -1)), outerEdit (std::exchange (o.foundEdit, nullptr))
+{
+    ++operations.openScopes;
+}
+
+QOREditOperations::EditScope::~EditScope()
+{
+    --operations.openScopes;
+    operations.foundSlot = outerSlot;
+    operations.foundEdit = outerEdit;
+}
+
+void QOREditOperations::noteChange()
+{
+    if (foundSlot >= 0)
+        editor.noteEdit (foundSlot, foundEdit);
+}
 
 bool QOREditOperations::refuse (const juce::String& why) const
 {
@@ -50,7 +71,10 @@ QORPatch* QOREditOperations::findEditablePatch (int slot, const char* edit)
         return nullptr;
     }
 
-    editor.noteEdit (slot, edit);
+    // Counted as an edit once it changes something (EditScope).
+    jassert (openScopes > 0);
+    foundSlot = slot;
+    foundEdit = edit;
     return s->patch.get();
 }
 
@@ -105,8 +129,17 @@ QORParameter* QOREditOperations::findParameter (int slot, int location, int modu
 //==============================================================================
 void QOREditOperations::enqueue (const std::vector<QORSendMessage::Ptr>& messages)
 {
-    if (! messages.empty())
-        getProtocol().getSender().enqueue (messages);
+    if (messages.empty())
+        return;
+
+    noteChange();
+    getProtocol().getSender().enqueue (messages);
+}
+
+void QOREditOperations::sendCableChanges (int slot, int patchId, const QORCableModifications& changes)
+{
+    noteChange();
+    getProtocol().sendPatchModifications (slot, patchId, changes.data(), changes.data() + changes.size());
 }
 
 void QOREditOperations::enqueueModificationFrames (int slot, int patchId, const std::vector<QORSysExFrame>& frames)
@@ -128,6 +161,7 @@ void QOREditOperations::enqueueModificationFrames (int slot, int patchId, const 
 bool QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr message)
 {
     auto& sender = getProtocol().getSender();
+    noteChange();
 
     if (! sender.hasPendingFor (slot))
     {

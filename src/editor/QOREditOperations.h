@@ -122,6 +122,39 @@ public:
 
 private:
     //==============================================================================
+    /** Holds the editor's lock for one operation. The slot the operation finds
+        editable counts as edited (QOREditor::noteEdit) only once the operation
+        changes its patch or sends something for it (noteChange): an operation
+        that finds the patch as asked already, or refuses what it was given,
+        leaves the slot as it was, with no edit to ask the musician about after
+        a loss. Operations may call one another; each has its own.
+    */
+    class EditScope final
+    {
+    public:
+        explicit EditScope (QOREditOperations& operations);
+        ~EditScope();
+
+    private:
+        QOREditOperations& operations;
+        const juce::ScopedLock lock;
+        int outerSlot;
+        const char* outerEdit;
+
+        JUCE_DECLARE_NON_COPYABLE (EditScope)
+    };
+
+    // The slot the operation under way found editable (-1: none), and its edit.
+    int foundSlot = -1;
+    const char* foundEdit = nullptr;
+    int openScopes = 0;
+
+    /** The operation under way changes the slot it found editable, or sends
+        something for it: the slot counts as edited. `lock` held.
+    */
+    void noteChange();
+
+    //==============================================================================
     // These run with the editor's lock held.
 
     /** The slot's current patch when the slot may be edited, else nullptr (and a log line). */
@@ -148,6 +181,9 @@ private:
 
     /** Queues the messages of one edit together. */
     void enqueue (const std::vector<QORSendMessage::Ptr>& messages);
+
+    /** Sends cable changes of the slot's patch. */
+    void sendCableChanges (int slot, int patchId, const QORCableModifications& changes);
 
     /** Queues each frame as a patch modification of the slot. */
     void enqueueModificationFrames (int slot, int patchId, const std::vector<QORSysExFrame>& frames);

@@ -52,7 +52,7 @@ juce::Result QOREditOperations::loadPatch (int slot, QORPatch::Ptr patch)
         return juce::Result::fail ("The instrument cannot hold this patch: " + unsendable + ".");
     }
 
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
 
     if (findEditablePatch (slot, "loading a patch") == nullptr)
         return juce::Result::fail (editor.synth->getSlot (slot) == nullptr
@@ -90,7 +90,7 @@ juce::Result QOREditOperations::loadPatch (int slot, QORPatch::Ptr patch)
 
 bool QOREditOperations::setPatchName (int slot, const juce::String& name)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* patch = findEditablePatch (slot, "naming the patch");
 
     if (patch == nullptr)
@@ -105,7 +105,7 @@ bool QOREditOperations::setPatchName (int slot, const juce::String& name)
 
 bool QOREditOperations::sendPatchName (int slot)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* patch = findEditablePatch (slot, "sending the patch name");
 
     if (patch == nullptr)
@@ -117,7 +117,7 @@ bool QOREditOperations::sendPatchName (int slot)
 
 bool QOREditOperations::sendPatchSettings (int slot)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* patch = findEditablePatch (slot, "sending the patch settings");
 
     if (patch == nullptr)
@@ -129,7 +129,7 @@ bool QOREditOperations::sendPatchSettings (int slot)
 
 void QOREditOperations::sendSynthSettings()
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
 
     QORPatchModificationEncoder encoder (QORPatchModificationEncoder::sevenBitBase);
     encoder.writeSynthSettings (*editor.synth);

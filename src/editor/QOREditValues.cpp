@@ -19,7 +19,7 @@ bool QOREditOperations::setParameterValue (int slot, int patchId, int location, 
     auto failed = false;
 
     {
-        const juce::ScopedLock sl (editor.lock);
+        const EditScope scope (*this);
         auto* p = findParameter (slot, location, module, parameter, "setting a value");
 
         if (p == nullptr)
@@ -86,7 +86,7 @@ bool QOREditOperations::setParameterValue (int slot, int patchId, int location, 
 
 bool QOREditOperations::setCustomValues (int slot, int patchId, const QORCustomValues& record)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* module = findModule (slot, record.location, record.moduleIndex, "setting custom values");
 
     if (module == nullptr)
@@ -113,7 +113,7 @@ bool QOREditOperations::setCustomValues (int slot, int patchId, const QORCustomV
 
 bool QOREditOperations::setMorphRange (int slot, int patchId, int location, int module, int parameter, int range)
 {
-    const juce::ScopedLock sl (editor.lock);
+    const EditScope scope (*this);
     auto* p = findParameter (slot, location, module, parameter, "setting a morph range");
 
     if (p == nullptr)

@@ -254,8 +254,9 @@ public:
     void setMusicianAsked (bool windowToAsk);
 
     /** Sets a patch aside for slot 0..3 (one a saved project kept aside):
-        offered to the musician as a displaced patch. A patch of the same text
-        already aside is not added twice. Any thread; takes `lock`.
+        offered to the musician as a displaced patch. A patch of the same name
+        and text already aside for the slot is not added twice. Any thread;
+        takes `lock`.
     */
     void keepAside (int slot, QORPatch::Ptr patch, bool nobodyAsked);
 

@@ -172,9 +172,16 @@ void QOREditor::keepAside (int slot, QORPatch::Ptr patch, bool nobodyAsked)
         const juce::ScopedLock sl (lock);
         const auto text = writePatchText (*patch);
 
+        // A patch's text does not hold its name: two patches alike but for the
+        // name are two things the musician made, and both are kept. One the
+        // same in both is there already (a project opened again, a host's revert).
         for (const auto& d : displaced)
-            if (d.slot == slot && writePatchText (*d.patch) == text)
+            if (d.slot == slot && d.patch->name == patch->name && writePatchText (*d.patch) == text)
+            {
+                log ("slot " + juce::String (slot) + ": the patch \"" + patch->name
+                     + "\" is set aside already, the same in every part; it is kept once");
                 return;
+            }
 
         displaced.push_back ({ slot, std::move (patch), nobodyAsked });
         displacedToTell.push_back (slot);

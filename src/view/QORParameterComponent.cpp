@@ -6,6 +6,7 @@
 #include "QORMenus.h"
 #include "QORParameterDrawing.h"
 #include "QORParameterGesture.h"
+#include "QORRefusedEdit.h"
 #include "QORValueFormatting.h"
 #include "model/QORSection.h"
 #include "resources/QOREmbeddedResources.h"
@@ -205,11 +206,33 @@ void QORParameterComponent::notifyMorphRangeChanged (int value, int range)
 }
 
 //==============================================================================
-void QORParameterComponent::setValue (int value)
+bool QORParameterComponent::setValue (int value)
 {
     shownValue = value;
-    editor->setParameterValue (slotIndex, getPatchId(), location, moduleIndex, parameterNumber, value);
+
+    if (! editor->setParameterValue (slotIndex, getPatchId(), location, moduleIndex, parameterNumber, value))
+        return showRefusal();
+
     repaint();
+    return true;
+}
+
+bool QORParameterComponent::showRefusal()
+{
+    {
+        const juce::ScopedLock sl (editor->lock);
+
+        if (auto* p = findParameter())
+        {
+            shownValue = p->value;
+            position = G::positionOf (p->value, p->maximum);
+            morphPosition = G::morphPositionOf (p->morphRange, p->maximum);
+        }
+    }
+
+    callListeners ("Not set: " + QORRefusedEdit::whyRefused (*editor, slotIndex, binding.getShownPatch()));
+    repaint();
+    return false;
 }
 
 void QORParameterComponent::press (juce::Point<float> point, juce::ModifierKeys modifiers, int clickCount)
@@ -276,8 +299,10 @@ void QORParameterComponent::press (juce::Point<float> point, juce::ModifierKeys 
         {
             const auto step = G::stepperPress (point, getWidth(), getHeight(), element.horizontal, shownValue, minimum, maximum);
             (step.up ? upPressed : downPressed) = true;
-            setValue (step.value);
-            notifyValueChanged (step.value);
+
+            if (setValue (step.value))
+                notifyValueChanged (step.value);
+
             break;
         }
 
@@ -314,11 +339,15 @@ void QORParameterComponent::drag (juce::Point<float> point, juce::ModifierKeys m
 
             // Without a morph group (the map was full) the range is shown but has
             // nowhere to go.
-            if (assigned)
-                editor->setMorphRange (slotIndex, getPatchId(), location, moduleIndex, parameterNumber, d.range);
-
-            notifyMorphRangeChanged (value, d.range);
-            repaint();
+            if (assigned && ! editor->setMorphRange (slotIndex, getPatchId(), location, moduleIndex, parameterNumber, d.range))
+            {
+                showRefusal();
+            }
+            else
+            {
+                notifyMorphRangeChanged (value, d.range);
+                repaint();
+            }
         }
     }
     else if (isTurnable (element.kind))
@@ -328,8 +357,9 @@ void QORParameterComponent::drag (juce::Point<float> point, juce::ModifierKeys m
         if (d.changed)
         {
             position = d.position;
-            setValue (d.value);
-            notifyValueChanged (d.value);
+
+            if (setValue (d.value))
+                notifyValueChanged (d.value);
         }
     }
 
@@ -392,7 +422,13 @@ void QORParameterComponent::applyMenuChoice (const QORAssignmentMenu::Target& ta
         }
 
         shownValue = v;
-        QORAssignmentMenu::apply (*editor, target, id);
+
+        if (! QORAssignmentMenu::apply (*editor, target, id))
+        {
+            showRefusal();
+            return;
+        }
+
         notifyValueChanged (v);
         repaint();
         return;
@@ -404,7 +440,12 @@ void QORParameterComponent::applyMenuChoice (const QORAssignmentMenu::Target& ta
             return;
 
         morphPosition = 0.0f;
-        QORAssignmentMenu::apply (*editor, target, id);
+
+        if (! QORAssignmentMenu::apply (*editor, target, id))
+        {
+            showRefusal();
+            return;
+        }
 
         int value = shownValue;
 

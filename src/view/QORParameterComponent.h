@@ -183,7 +183,16 @@ private:
     bool isInMorphArea() const noexcept;
     juce::String formatValueText (int value, int range, bool withRange) const;
     void callListeners (const juce::String& text);
-    void setValue (int value);
+
+    /** Hands a value to the editor core; false when it was refused (see showRefusal). */
+    bool setValue (int value);
+
+    /** The editor core refused what the control set: the control shows again
+        what its parameter holds, and its listeners (the value bubble, where
+        the musician looks while turning it) are told why. Returns false.
+    */
+    bool showRefusal();
+
     void applyMenuChoice (const QORAssignmentMenu::Target& target, int id);
 
     // Whether the module still stands, and is the slot's, before each read or edit.

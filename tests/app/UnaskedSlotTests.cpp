@@ -112,4 +112,59 @@ TEST_F (UnaskedSlot, ARestoredProjectOffersItsSetAsidePatchAgain)
     EXPECT_TRUE (third.getEditorCore().getDisplacedPatches().empty());
     EXPECT_EQ (thirdLog.count ("set-aside patch of slot B could not be read"), 1) << thirdLog.lines.joinIntoString ("\n");
 }
+// Two patches set aside for one slot, alike in modules and values but named
+// apart, are two things the musician made: a project holding them gives both
+// back, its next save keeps both, and a host's revert to it (the same state
+// given to the same processor again) neither drops nor doubles one. Only a
+// patch the same in name and text is there once.
+TEST (UnaskedSlotProject, SetAsidePatchesThatDifferOnlyInNameAllComeBackAndAHostsRevertKeepsThem)
+{
+    const auto text = apptest::realPatchText ("nordmicromodular/4pete.pch");
+    ASSERT_TRUE (text.isNotEmpty());
+    const std::vector<QORProcessorState::SetAsidePatch> setAside {
+        { 1, text, "Pad", true },
+        { 1, text, "Pad renamed", true },
+        { 1, text, "Pad", true }, // the first again
+        { 2, text, "Pad", false },
+    };
+    const auto project = QORProcessorState::createState ({}, nullptr, {}, setAside);
+    juce::MemoryBlock block;
+    QORProcessorState::writeState (*project, block);
+
+    const auto namesAside = [] (LumivorPlugInAudioProcessor& p)
+    {
+        juce::StringArray names;
+
+        for (const auto& d : p.getEditorCore().getDisplacedPatches())
+            names.add (juce::String::charToString ((juce::juce_wchar) ('A' + d.slot)) + ": " + d.patch->name);
+
+        return names.joinIntoString (", ");
+    };
+    const juce::String expected { "B: Pad, B: Pad renamed, C: Pad" };
+
+    LumivorPlugInAudioProcessor opened (std::vector<std::shared_ptr<QORMidiDeviceSource>> {});
+    editortest::LogLines log;
+    opened.getEditorCore().setLog (log.sink());
+    opened.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (namesAside (opened), expected);
+    EXPECT_EQ (log.count ("the patch \"Pad\" is set aside already"), 1) << log.lines.joinIntoString ("\n");
+
+    // The host reverts to the saved project.
+    opened.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (namesAside (opened), expected);
+
+    // The next save holds both patches of slot B, and they come back from it.
+    juce::MemoryBlock saved;
+    opened.getStateInformation (saved);
+    QORProcessorState::Restored restored;
+    ASSERT_TRUE (QORProcessorState::readState (saved.getData(), (int) saved.getSize(), restored).wasOk());
+    ASSERT_EQ (restored.setAside.size(), 3u);
+
+    for (const auto& p : restored.setAside)
+        EXPECT_EQ (toCrLf (p.text), toCrLf (text)) << p.name;
+
+    LumivorPlugInAudioProcessor reopened (std::vector<std::shared_ptr<QORMidiDeviceSource>> {});
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (namesAside (reopened), expected);
+}
 } // namespace

@@ -3,6 +3,8 @@
 #include "helpers/DesktopPointer.h"
 #include "helpers/MessagePump.h"
 #include "helpers/XErrors.h"
+#include "model/QORModuleTable.h"
+#include "view/QORParameterGesture.h"
 #include "view/QORSlotComponent.h"
 
 /*  Slot windows as the main window holds them: children of one slot area on
@@ -282,6 +284,196 @@ TEST_F (SlotWindowsOnTheDesktop, ANameBeingTypedWhenItsSlotIsReadAgainIsToldAndT
     editor.removeListener (&problems);
 }
 
+// A knob of slot A turned while the slot is read anew after an outage (the
+// instrument's answer to the read held back until the knob has been turned):
+// the editor core refuses each value, and the knob stays at the value the
+// slot holds while the pointer still drags it, its bubble saying why. Once the
+// read is in, the same drag turns it and the instrument follows.
+TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueTheSlotHoldsAndSaysWhy)
+{
+    constexpr int headerRequest = 0x20;
+    int patchId = 0;
+    {
+        const juce::ScopedLock sl (editor.lock);
+        patchId = editor.synth->getSlot (0)->patchId;
+    }
+
+    // A module with a knob over 0..127, near the window's corner.
+    int type = -1, knobParameter = -1;
+
+    for (int t = 3; t < QORModuleDefinitionTable::numTypes && type < 0; ++t)
+    {
+        if (t == 127 || ! moduleDefinitions.isDefined (t))
+            continue;
+
+        const auto& d = moduleDefinitions[t];
+
+        for (int i = 0; i < d.elementCount && type < 0; ++i)
+        {
+            const auto& e = d.elements[(size_t) i];
+
+            if (e.kind == QORPanelElementKind::knob && juce::isPositiveAndBelow (e.parameter, d.parameterCount)
+                && d.parameters[(size_t) e.parameter].minimum == 0 && d.parameters[(size_t) e.parameter].maximum == 127)
+            {
+                type = t;
+                knobParameter = e.parameter;
+            }
+        }
+    }
+
+    ASSERT_GE (type, 0);
+    const auto index = editor.addModule (0, patchId, QORSectionLocation::poly, type, 0, 1);
+    ASSERT_GE (index, 0);
+
+    // Its knob in morph group 1, its range to be turned too.
+    ASSERT_TRUE (editor.addMorphAssignment (0, patchId, QORSectionLocation::poly, 0, index, knobParameter));
+    ASSERT_TRUE (waitForQueue());
+
+    // The instrument's answer to the read of slot A's header waits for the test.
+    struct HeldAnswer
+    {
+        std::atomic<bool> reached { false };
+        juce::WaitableEvent letGo;
+    };
+
+    auto held = std::make_shared<HeldAnswer>();
+    sim.setBeforeAnswer ([held] (int slot, int kind)
+                         {
+                             if (slot == 0 && kind == headerRequest && ! held->reached.exchange (true))
+                                 held->letGo.wait (30000); });
+
+    struct Finally
+    {
+        ~Finally()
+        {
+            held->letGo.signal();
+            sim.setBeforeAnswer (nullptr);
+        }
+
+        std::shared_ptr<HeldAnswer> held;
+        qorsim::SimulatedInstrument& sim;
+    } finally { held, sim };
+
+    sim.setResponding (false);
+    waitForLoss();
+    sim.setResponding (true);
+    ASSERT_TRUE (messagepump::pumpUntil ([this, held]
+                                         { return held->reached.load() && editor.isSlotBeingRead (0); },
+                                         30000));
+
+    // The model read anew after the outage gets a window of its own, as the
+    // main window builds it.
+    const auto synth = editor.getSynth();
+    auto& w = *windows.set (0, new QORSlotComponent (&editor, synth->getSlot (0)), true);
+    area.addAndMakeVisible (w);
+    w.setBounds (placeOf (0));
+
+    const auto findKnob = [&w, index, knobParameter]() -> QORParameterComponent*
+    {
+        w.update();
+
+        if (w.patchComponent == nullptr)
+            return nullptr;
+
+        for (auto* face : w.patchComponent->polyView->moduleComponents)
+            if (face->getModuleIndex() == index)
+                for (auto* c : face->parameterComponents)
+                    if (c->getParameterNumber() == knobParameter)
+                        return c;
+
+        return nullptr;
+    };
+
+    const auto modelValue = [this, index] (const QORParameterComponent& c)
+    {
+        const juce::ScopedLock sl (editor.lock);
+        return editor.synth->getSlot (0)->patch->findParameter (QORSectionLocation::poly, index, c.getParameterNumber())->value;
+    };
+
+    struct Texts final : QORParameterComponent::Listener
+    {
+        void parameterValueChanged (QORParameterComponent*, const juce::String& text) override { all.add (text); }
+        juce::StringArray all;
+    };
+
+    // The musician drags the knob by twenty pixels and holds it there.
+    auto* knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const auto before = modelValue (*knob);
+    ASSERT_EQ (knob->shownValue, before);
+    Texts texts;
+    knob->addListener (&texts);
+    const auto centre = knob->getScreenBounds().getCentre();
+    const auto step = juce::Point<int> (0, before < 64 ? -1 : 1); // up turns it up
+    press (centre);
+
+    for (int i = 1; i <= 20; ++i)
+        dragTo (centre + step * i);
+
+    EXPECT_TRUE (getLog().joinIntoString ("\n").contains ("slot 0 is being read from the instrument")) << "the drag reached the editor core";
+    EXPECT_TRUE (editor.isSlotBeingRead (0));
+    EXPECT_EQ (modelValue (*knob), before);
+    EXPECT_EQ (knob->shownValue, before);
+    EXPECT_FLOAT_EQ (knob->position, QORParameterGesture::positionOf (before, 127));
+    ASSERT_FALSE (texts.all.isEmpty());
+    EXPECT_EQ (texts.all[texts.all.size() - 1], "Not set: the slot is being read from the instrument");
+
+    // The window as the musician sees it then.
+    {
+        const auto picture = area.createComponentSnapshot (w.getBounds());
+        auto file = juce::File (QOR_PICTURES_DIR).getChildFile ("knob-turned-while-read.png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+    }
+
+    release (centre + step * 20);
+
+    // Its morph range, turned with ctrl held, stays as the slot holds it too.
+    const auto ctrlDown = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier);
+    texts.all.clear();
+    pointerAt (centre, juce::ModifierKeys::ctrlModifier);
+    pointerAt (centre, ctrlDown);
+
+    for (int i = 1; i <= 20; ++i)
+        pointerAt (centre - juce::Point<int> (0, i), ctrlDown);
+
+    int rangeHeld = 0;
+    {
+        const juce::ScopedLock sl (editor.lock);
+        rangeHeld = editor.synth->getSlot (0)->patch->findParameter (QORSectionLocation::poly, index, knobParameter)->morphRange;
+    }
+
+    EXPECT_EQ (rangeHeld, 0);
+    EXPECT_FLOAT_EQ (knob->morphPosition, 0.0f);
+    ASSERT_FALSE (texts.all.isEmpty());
+    EXPECT_EQ (texts.all[texts.all.size() - 1], "Not set: the slot is being read from the instrument");
+    pointerAt (centre - juce::Point<int> (0, 20));
+    knob->removeListener (&texts);
+
+    // The read goes on and ends; the same drag then turns the knob, and the instrument follows.
+    held->letGo.signal();
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.isSlotBeingRead (0); },
+                            30000));
+    ASSERT_TRUE (waitForQueue());
+    knob = findKnob();
+    ASSERT_NE (knob, nullptr);
+    const auto read = modelValue (*knob);
+    const auto at = knob->getScreenBounds().getCentre();
+    press (at);
+
+    for (int i = 1; i <= 20; ++i)
+        dragTo (at + step * i);
+
+    release (at + step * 20);
+    EXPECT_NE (modelValue (*knob), read);
+    EXPECT_EQ (knob->shownValue, modelValue (*knob));
+    ASSERT_TRUE (waitForQueue());
+    expectSlotInstrumentEqual (0);
+}
 } // namespace
 
 TEST_F (SlotWindowsOnTheDesktop, ARightClickOnAModuleOpensItsMenuOnItsTitleAsAnywhereElseOnIt)
