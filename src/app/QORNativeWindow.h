@@ -1,0 +1,16 @@
+#pragma once
+
+/*  What the display says of a window of this program, where the framework
+    does not ask: a plug-in's window is embedded in its host's, and when the
+    host hides its own window the plug-in's stays mapped, no longer viewable,
+    and nothing tells it so.
+*/
+namespace QORNativeWindow
+{
+/** False while the display holds the window (the native handle of a
+    component's peer) but shows it nowhere, because it or a window around it
+    is hidden; true otherwise, and when there is no display to ask.
+    Message thread.
+*/
+bool isViewable (void* nativeHandle);
+} // namespace QORNativeWindow
