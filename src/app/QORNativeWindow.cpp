@@ -5,8 +5,7 @@
 
 namespace
 {
-// A connection of its own: the framework's is not reachable from outside it,
-// and its error handler (which keeps a lost window harmless) is the process's.
+// A connection of its own: the framework's is not reachable from outside it.
 Display* ownDisplay()
 {
     static Display* display = XOpenDisplay (nullptr);
@@ -21,12 +20,16 @@ bool QORNativeWindow::isViewable (void* nativeHandle)
     if (display == nullptr || nativeHandle == nullptr)
         return true;
 
+    // A host that takes its own window off the display destroys the plug-in's
+    // inside it: the display then holds the window no more, and says so as an
+    // error, which goes nowhere else for the moment it takes to ask.
     XWindowAttributes attributes {};
+    const auto previous = XSetErrorHandler ([] (Display*, XErrorEvent*)
+                                            { return 0; });
+    const auto known = XGetWindowAttributes (display, (Window) (unsigned long) nativeHandle, &attributes) != 0;
+    XSetErrorHandler (previous);
 
-    if (XGetWindowAttributes (display, (Window) (unsigned long) nativeHandle, &attributes) == 0)
-        return true;
-
-    return attributes.map_state == IsViewable;
+    return known && attributes.map_state == IsViewable;
 }
 #else
 bool QORNativeWindow::isViewable (void*)

@@ -7,9 +7,10 @@
 */
 namespace QORNativeWindow
 {
-/** False while the display holds the window (the native handle of a
-    component's peer) but shows it nowhere, because it or a window around it
-    is hidden; true otherwise, and when there is no display to ask.
+/** False while the display shows the window (the native handle of a
+    component's peer) nowhere, because it or a window around it is hidden, or
+    because it was destroyed with a window around it; true otherwise, and
+    when there is no display to ask.
     Message thread.
 */
 bool isViewable (void* nativeHandle);

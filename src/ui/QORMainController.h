@@ -176,12 +176,14 @@ public:
         tip go. A box that tells of something (a problem, the lost link, a held
         or displaced patch) is taken down and waits with the boxes that come
         meanwhile; they show, in turn, once the window shows again.
-        Message thread.
+        Message thread, or a thread that holds the message manager's lock (a
+        host making or showing a plug-in's window).
     */
     void followHostWindow();
 
     /** What the framework cannot see: false while the host hides the window
-        this one is embedded in (the display says it is not viewable). Message thread.
+        this one is embedded in (the display says it is not viewable, or
+        holds it no more). Message thread, or one that holds its lock.
     */
     void setShownByHost (bool shown);
 

@@ -12,7 +12,7 @@
 
 void QORMainController::followHostWindow()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (windowWatcher == nullptr)
         windowWatcher = std::make_unique<WindowWatcher> (*this);
@@ -22,7 +22,7 @@ void QORMainController::followHostWindow()
 
 void QORMainController::setShownByHost (bool shown)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     shownByHost = shown;
     windowShowingChanged();
