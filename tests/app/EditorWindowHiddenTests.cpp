@@ -6,6 +6,7 @@
 #include "AppTestHelpers.h"
 
 #include "app/LumivorPlugInAudioProcessorEditor.h"
+#include "ui/synth/QORSynthBrowser.h"
 
 #include "helpers/DesktopPointer.h"
 #include "helpers/XErrors.h"
@@ -144,6 +145,26 @@ const Standing standings[] = {
                                      { return menuWindows().size() == 1; });
       },
       false },
+    { "the patch-memory browser's row menu", [] (LumivorPlugInAudioProcessorEditor& e)
+      {
+          auto* browser = dynamic_cast<QORSynthBrowser*> (&e.getMainController().getMainComponent().getPanel ("patch-memory browser"));
+
+          if (browser == nullptr)
+              return false;
+
+          browser->showRowMenu (3);
+          return apptest::pumpUntil ([]
+                                     { return menuWindows().size() == 1; });
+      },
+      false },
+    { "the knob floater", [] (LumivorPlugInAudioProcessorEditor& e)
+      {
+          auto& floater = e.getMainController().getMainComponent().getKnobFloater();
+          e.getMainController().getMainComponent().showKnobFloater();
+          return apptest::pumpUntil ([&floater]
+                                     { return floater.isShowing(); });
+      },
+      false },
     { "a box telling of a failure", [] (LumivorPlugInAudioProcessorEditor& e)
       {
           auto& c = e.getMainController();
@@ -201,6 +222,7 @@ TEST_F (EditorWindowHidden, TakesWhatItOpenedAlongAndShowsCleanAgain)
             EXPECT_EQ (boxesOnDesktop(), 0);
             EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
             EXPECT_EQ (controller.getMidiComponent(), nullptr);
+            EXPECT_FALSE (controller.getMainComponent().getKnobFloater().isVisible());
 
             // Its OK, were it still there to be clicked, sets up nothing.
             if (dialog != nullptr)
@@ -226,6 +248,8 @@ TEST_F (EditorWindowHidden, TakesWhatItOpenedAlongAndShowsCleanAgain)
 
             EXPECT_EQ (controller.getDialog(), nullptr);
             EXPECT_EQ (boxesOnDesktop(), 0);
+            EXPECT_TRUE (menuWindows (false).isEmpty());
+            EXPECT_FALSE (controller.getMainComponent().getKnobFloater().isVisible());
             savePicture (hosted.window(), "lumivor-shown-again.png");
 
             // The menus work: Setup > Midi opens the dialog over the window.
