@@ -115,7 +115,7 @@ void dismissOrphans()
 void dismissMenusOpenedIn (const juce::Component& window)
 {
     dismissShownIf ([&window] (const juce::Component* opener)
-                    { return opener == &window || window.isParentOf (opener); });
+                    { return opener == &window || window.isParentOf (opener) || ! opener->isShowing(); });
 }
 
 void dismissMenusDrawnWith (const juce::LookAndFeel& lookAndFeel)

@@ -26,7 +26,8 @@ void showAsync (juce::Component& opener, juce::PopupMenu menu, const juce::Popup
 void dismissOrphans();
 
 /** Closes, unchosen, each menu shown by showAsync whose opener is this
-    component or inside it (a window the host hides), or has gone.
+    component or inside it (a window the host hides), or shows nowhere, or
+    has gone.
 */
 void dismissMenusOpenedIn (const juce::Component& window);
 

@@ -625,6 +625,17 @@ void clickOnDisplay (juce::Point<int> at)
         click.waitForProcessToFinish (5000);
 }
 
+/** The plug-in's editor, made as a host makes it; the plug-in's framework may
+    set an X error handler of its own meanwhile.
+*/
+juce::AudioProcessorEditor* openEditor (juce::AudioPluginInstance& instance)
+{
+    keepXErrorsHarmless();
+    auto* editor = instance.createEditorIfNeeded();
+    keepXErrorsHarmless();
+    return editor;
+}
+
 /** Lets the message loop run until the condition holds or the time is up. */
 bool pumpUntil (const std::function<bool()>& condition, int milliseconds)
 {
@@ -694,11 +705,8 @@ TEST_P (HostingTest, ClosingItsEditorWhileAMenuStandsTakesTheMenuAlong)
     ASSERT_NE (instance, nullptr);
     ASSERT_TRUE (showingWindowsNamed ("menu").isEmpty());
 
-    keepXErrorsHarmless();
-    auto* editor = instance->createEditorIfNeeded();
+    auto* editor = openEditor (*instance);
     ASSERT_NE (editor, nullptr);
-    keepXErrorsHarmless();
-
     HostWindow window (GetParam().name, *editor);
     pump (500);
 
@@ -776,11 +784,8 @@ TEST_P (HostingTest, HidingItsWindowTakesWhatItOpenedAlong)
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
 
-    keepXErrorsHarmless();
-    auto* editor = instance->createEditorIfNeeded();
+    auto* editor = openEditor (*instance);
     ASSERT_NE (editor, nullptr);
-    keepXErrorsHarmless();
-
     HostWindow window (GetParam().name, *editor);
     pump (500);
 
