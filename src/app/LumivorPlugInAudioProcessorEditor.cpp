@@ -1,5 +1,7 @@
 #include "LumivorPlugInAudioProcessorEditor.h"
 
+#include "QORNativeWindow.h"
+
 LumivorPlugInAudioProcessorEditor::LumivorPlugInAudioProcessorEditor (LumivorPlugInAudioProcessor& processorToUse)
     : juce::AudioProcessorEditor (processorToUse),
       lumivorProcessor (processorToUse),
@@ -26,10 +28,23 @@ LumivorPlugInAudioProcessorEditor::LumivorPlugInAudioProcessorEditor (LumivorPlu
 
     setResizable (true, true);
     setResizeLimits (800, 600, juce::jmax (800, limits.getWidth()), juce::jmax (600, limits.getHeight()));
+
+    if (lumivorProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+    {
+        mainController->followHostWindow();
+        startTimer (250);
+    }
+}
+
+void LumivorPlugInAudioProcessorEditor::timerCallback()
+{
+    auto* peer = getPeer();
+    mainController->setShownByHost (peer == nullptr || QORNativeWindow::isViewable (peer->getNativeHandle()));
 }
 
 LumivorPlugInAudioProcessorEditor::~LumivorPlugInAudioProcessorEditor()
 {
+    stopTimer();
     menuBar.reset();
     setLookAndFeel (nullptr);
     mainController.reset();

@@ -6,9 +6,12 @@
 
 /*  The editor window's content: a menu bar along the top (24 pixels, less when
     the window is lower) and the main controller, which is the menu bar's model,
-    filling the rest.
+    filling the rest. In a plug-in host the controller follows the window: a
+    host may hide it without deleting the editor, and hiding the window that
+    embeds it is seen only by asking the display, a few times a second.
 */
-class LumivorPlugInAudioProcessorEditor final : public juce::AudioProcessorEditor
+class LumivorPlugInAudioProcessorEditor final : public juce::AudioProcessorEditor,
+                                                private juce::Timer
 {
 public:
     explicit LumivorPlugInAudioProcessorEditor (LumivorPlugInAudioProcessor& processorToUse);
@@ -30,6 +33,7 @@ private:
     std::unique_ptr<juce::MenuBarComponent> menuBar;
 
     void askForShownSize();
+    void timerCallback() override;
 
     // The last size the window that holds the editor could show whole, and how
     // many more times a host that squeezes that window is asked for it.

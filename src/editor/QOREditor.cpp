@@ -156,6 +156,16 @@ void QOREditor::resetConnection()
         // link has read each slot whole.
         QORSynth::Ptr fresh (new QORSynth());
         heldPatches->carryWholePatches (*synth, *fresh);
+
+        // A slot no link has read keeps the name it showed (the one a plug-in's
+        // project gave it) until the instrument is read: with none answering,
+        // the window goes on naming the musician's patches.
+        for (int i = 0; i < QORSynth::numSlots; ++i)
+            if (auto* old = synth->getSlot (i), *now = fresh->getSlot (i);
+                old->patch != nullptr && now->patch != old->patch && old->patchId == 0
+                && old->patch->polySection.modules.isEmpty() && old->patch->commonSection.modules.isEmpty())
+                now->patch->name = old->patch->name;
+
         synth = fresh;
         slotChoices->reset();
         replies->reset();

@@ -26,18 +26,19 @@ const CommandRow commandRows[] = {
 };
 // clang-format on
 
-// The window under a box that goes is drawn again where the box stood: the
-// display may tell it so late, or not at all (a box closed as the next one
-// opens), and it would show the closed box until the pointer moved over it.
-void closeBoxWindow (std::unique_ptr<juce::AlertWindow>& box, juce::Component& owner)
-{
-    const auto covered = box != nullptr && box->isOnDesktop() ? box->getScreenBounds() : juce::Rectangle<int>();
-    box.reset();
+} // namespace
 
-    if (auto* top = owner.getTopLevelComponent(); top != nullptr && ! covered.isEmpty())
+void QORMainController::closeDialogWindow()
+{
+    // The window under a box that goes is drawn again where the box stood: the
+    // display may tell it so late, or not at all (a box closed as the next one
+    // opens), and it would show the closed box until the pointer moved over it.
+    const auto covered = dialog != nullptr && dialog->isOnDesktop() ? dialog->getScreenBounds() : juce::Rectangle<int>();
+    dialog.reset();
+
+    if (auto* top = getTopLevelComponent(); top != nullptr && ! covered.isEmpty())
         top->repaint (top->getLocalArea (nullptr, covered));
 }
-} // namespace
 
 //==============================================================================
 QORMainController::QORMainController (QOREditor* editorCore)
@@ -96,6 +97,8 @@ void QORMainController::sendHeldBackEdits()
 
 QORMainController::~QORMainController()
 {
+    windowWatcher.reset();
+
     // A menu of this window's menu bar goes with it, unchosen: one left
     // standing would act on the window's command manager when clicked.
     QORMenus::dismissMenusDrawnWith (lookAndFeel);
@@ -327,8 +330,9 @@ bool QORMainController::dialogIsRunning() const
 
 bool QORMainController::perform (const InvocationInfo& info)
 {
-    // A key that reaches the window while a dialog or chooser is up starts nothing.
-    if (dialogIsRunning())
+    // A key that reaches the window while a dialog or chooser is up starts
+    // nothing, nor does a command that comes while the window is hidden.
+    if (dialogIsRunning() || isWindowHidden())
         return true;
 
     if (info.commandID != midiSetupCommand && ! connected.load() && ! (info.commandID == savePatchCommand && maySaveWhileAway()))
@@ -354,27 +358,14 @@ void QORMainController::runDialog (const juce::String& title, const juce::String
 
     // One question at a time: one asked before is closed as cancelled, its
     // window gone before its own callbacks run, so that they cannot touch this one.
-    for (auto it = waitingBoxes.begin(); it != waitingBoxes.end();)
-    {
-        if (it->kind != BoxKind::question)
-        {
-            ++it;
-            continue;
-        }
-
-        const auto dropped = std::move (*it);
-        it = waitingBoxes.erase (it);
-
-        if (dropped.onClose)
-            dropped.onClose();
-    }
+    dropWaitingQuestions();
 
     if (dialog != nullptr && standing.kind == BoxKind::question)
     {
         const auto dropped = std::move (standing);
         standing = {};
         ++boxesShown;
-        closeBoxWindow (dialog, *this);
+        closeDialogWindow();
 
         if (dropped.onClose)
             dropped.onClose();
@@ -389,6 +380,24 @@ void QORMainController::runDialog (const juce::String& title, const juce::String
     box.onOk = std::move (onOk);
     box.onClose = std::move (onClose);
     enqueueBox (std::move (box));
+}
+
+void QORMainController::dropWaitingQuestions()
+{
+    for (auto it = waitingBoxes.begin(); it != waitingBoxes.end();)
+    {
+        if (it->kind != BoxKind::question)
+        {
+            ++it;
+            continue;
+        }
+
+        const auto dropped = std::move (*it);
+        it = waitingBoxes.erase (it);
+
+        if (dropped.onClose)
+            dropped.onClose();
+    }
 }
 
 bool QORMainController::isStandingOrWaiting (BoxKind kind) const
@@ -429,7 +438,9 @@ void QORMainController::showNextBox()
         return;
     }
 
-    if (dialog != nullptr)
+    // A hidden window's boxes wait for it to show again, and none stands
+    // over nothing of its own.
+    if (dialog != nullptr || isWindowHidden())
         return;
 
     // A chooser or a menu stands in front: the box would stand beside it, and
@@ -454,7 +465,10 @@ void QORMainController::showNextBox()
         return;
     }
 
-    if (box.kind == BoxKind::problems)
+    // A problem box taken down while the window was hidden shows what it told.
+    if (box.kind == BoxKind::problems && box.message.isNotEmpty())
+        shownProblems = box.message;
+    else if (box.kind == BoxKind::problems)
     {
         std::vector<PendingProblem> problems;
 
@@ -565,7 +579,7 @@ void QORMainController::boxClosed (int result)
     standing = {};
 
     // The window goes first; the custom component survives it.
-    closeBoxWindow (dialog, *this);
+    closeDialogWindow();
 
     if (box.kind == BoxKind::problems)
         shownProblems.clear();

@@ -168,6 +168,28 @@ public:
     */
     void endWithoutAsking() noexcept { endingWithoutAsking = true; }
 
+    /** A plug-in's window, which a host may hide or take off the display and
+        show again without deleting it. From now on, once the window has shown,
+        what it opened goes whenever it stops showing, as when it is deleted:
+        its menus and lists close unchosen, a chooser and the musician's
+        dialogs are cancelled (their OK does nothing), the knob floater and a
+        tip go. A box that tells of something (a problem, the lost link, a held
+        or displaced patch) is taken down and waits with the boxes that come
+        meanwhile; they show, in turn, once the window shows again.
+        Message thread, or a thread that holds the message manager's lock (a
+        host making or showing a plug-in's window).
+    */
+    void followHostWindow();
+
+    /** What the framework cannot see: false while the host hides the window
+        this one is embedded in (the display says it is not viewable, or
+        holds it no more). Message thread, or one that holds its lock.
+    */
+    void setShownByHost (bool shown);
+
+    /** True while a window that has shown is hidden (see followHostWindow). */
+    bool isWindowHidden() const noexcept { return windowHasShown && ! windowShows; }
+
 private:
     // How long closing waits for the link to deliver the panels' last edits.
     static constexpr int sendOnCloseTimeoutMs = 3000;
@@ -264,6 +286,8 @@ private:
     bool modalInFront() const;
     void showBox (Box box);
     void boxClosed (int result);
+    /** Closes the standing box's window; what it covered is drawn again. */
+    void closeDialogWindow();
     /** Closes the box standing, unanswered, once what it says is no longer so. */
     void closeBoxNoLongerTrue();
     bool isStandingOrWaiting (BoxKind kind) const;
@@ -271,6 +295,27 @@ private:
 
     bool dialogIsRunning() const;
     void replaceMainComponent();
+
+    /** The questions waiting their turn are closed as cancelled. */
+    void dropWaitingQuestions();
+
+    // The window shown or hidden, as the framework tells: its own visibility,
+    // its parents' and its place on the display.
+    struct WindowWatcher final : juce::ComponentMovementWatcher
+    {
+        explicit WindowWatcher (QORMainController& c) : juce::ComponentMovementWatcher (&c), controller (c) {}
+
+        using juce::ComponentMovementWatcher::componentMovedOrResized;
+        using juce::ComponentMovementWatcher::componentVisibilityChanged;
+        void componentMovedOrResized (bool, bool) override {}
+        void componentPeerChanged() override { controller.windowShowingChanged(); }
+        void componentVisibilityChanged() override { controller.windowShowingChanged(); }
+
+        QORMainController& controller;
+    };
+
+    void windowShowingChanged();
+    void takeDownWhatTheWindowOpened();
 
     /** The command as an item of a menu bar's menu. */
     void addCommandItem (juce::PopupMenu& menu, juce::CommandID commandID);
@@ -311,6 +356,10 @@ private:
     juce::String shownProblems;
     bool endingWithoutAsking = false;
     int problemBoxesOpened = 0;
+
+    // Message thread only: set while the window is followed (a plug-in's).
+    std::unique_ptr<WindowWatcher> windowWatcher;
+    bool shownByHost = true, windowShows = false, windowHasShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORMainController)
 };

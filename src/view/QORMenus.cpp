@@ -90,17 +90,32 @@ void showAsync (juce::Component& opener, juce::PopupMenu menu, const juce::Popup
             shownMenus().push_back ({ shown, &opener });
 }
 
-void dismissOrphans()
+namespace
+{
+void dismissShownIf (const std::function<bool (const juce::Component* opener)>& belongs)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     forgetGoneMenus();
 
     for (const auto& s : std::vector<Shown> (shownMenus()))
-        if (s.opener == nullptr && s.menu != nullptr)
+        if (s.menu != nullptr && (s.opener == nullptr || belongs (s.opener.getComponent())))
             dismiss (*s.menu);
 
     forgetGoneMenus();
+}
+} // namespace
+
+void dismissOrphans()
+{
+    dismissShownIf ([] (const juce::Component*)
+                    { return false; });
+}
+
+void dismissMenusOpenedIn (const juce::Component& window)
+{
+    dismissShownIf ([&window] (const juce::Component* opener)
+                    { return opener == &window || window.isParentOf (opener) || ! opener->isShowing(); });
 }
 
 void dismissMenusDrawnWith (const juce::LookAndFeel& lookAndFeel)

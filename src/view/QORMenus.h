@@ -25,6 +25,12 @@ void showAsync (juce::Component& opener, juce::PopupMenu menu, const juce::Popup
 /** Closes, unchosen, each menu shown by showAsync whose opener has gone. */
 void dismissOrphans();
 
+/** Closes, unchosen, each menu shown by showAsync whose opener is this
+    component or inside it (a window the host hides), or shows nowhere, or
+    has gone.
+*/
+void dismissMenusOpenedIn (const juce::Component& window);
+
 /** Closes, unchosen, each open menu drawn with this look and feel (the menus a
     window's menu bar opens with the window's own), and no other.
 */

@@ -625,6 +625,17 @@ void clickOnDisplay (juce::Point<int> at)
         click.waitForProcessToFinish (5000);
 }
 
+/** The plug-in's editor, made as a host makes it; the plug-in's framework may
+    set an X error handler of its own meanwhile.
+*/
+juce::AudioProcessorEditor* openEditor (juce::AudioPluginInstance& instance)
+{
+    keepXErrorsHarmless();
+    auto* editor = instance.createEditorIfNeeded();
+    keepXErrorsHarmless();
+    return editor;
+}
+
 /** Lets the message loop run until the condition holds or the time is up. */
 bool pumpUntil (const std::function<bool()>& condition, int milliseconds)
 {
@@ -639,28 +650,25 @@ bool pumpUntil (const std::function<bool()>& condition, int milliseconds)
     return true;
 }
 
-// A host closes the plug-in's window, by deleting its editor, while the
-// window's Setup menu stands: the menu goes with the window, and a click where
-// its Midi item stood reaches nothing of the plug-in (it once ended the host,
-// or opened the MIDI setup with no window behind it).
-TEST_P (HostingTest, ClosingItsEditorWhileAMenuStandsTakesTheMenuAlong)
+void pressKey (const char* key)
 {
-    auto instance = createInstance();
-    ASSERT_NE (instance, nullptr);
-    ASSERT_TRUE (showingWindowsNamed ("menu").isEmpty());
+    juce::ChildProcess press;
 
-    keepXErrorsHarmless();
-    auto* editor = instance->createEditorIfNeeded();
-    ASSERT_NE (editor, nullptr);
-    keepXErrorsHarmless();
+    if (press.start (juce::StringArray { "xdotool", "key", key }))
+        press.waitForProcessToFinish (5000);
+}
 
-    HostWindow window (GetParam().name, *editor);
-    pump (500);
-
-    // "Setup", the second name on the menu bar along the editor's top. A
-    // plug-in window not drawn yet on a loaded display is laid out anew, as
-    // the host's picture test does, and clicked again.
-    const auto setup = editor->getScreenPosition() + juce::Point<int> (70, 12);
+/** Opens the editor's Setup menu, "Setup" being the second name on the menu
+    bar along the editor's top, and gives it the display's focus, where a
+    host's embedding may leave it: the framework's menu then stays for as long
+    as nothing closes it (one left without any focus of the plug-in closes by
+    itself). A plug-in window not drawn yet on a loaded display is laid out
+    anew, as the host's picture test does, and clicked again. Returns the
+    menu's window, or an empty string.
+*/
+juce::String openSetupMenu (juce::Component& editor, HostWindow& window)
+{
+    const auto setup = editor.getScreenPosition() + juce::Point<int> (70, 12);
     juce::StringArray menus;
 
     for (const auto end = juce::Time::getMillisecondCounter() + 30000;
@@ -676,18 +684,36 @@ TEST_P (HostingTest, ClosingItsEditorWhileAMenuStandsTakesTheMenuAlong)
         window.layOutAnew();
     }
 
-    ASSERT_EQ (menus.size(), 1) << "the Setup menu opened";
-    const auto midiItem = windowArea (menus[0]).getCentre();
-    ASSERT_FALSE (midiItem.isOrigin());
+    if (menus.size() != 1)
+        return {};
 
-    // The display's focus on the plug-in's menu, where a host's embedding may
-    // leave it: the framework's menu then stays for as long as nothing closes
-    // it (one left without any focus of the plug-in closes by itself).
-    {
-        juce::ChildProcess focus;
-        ASSERT_TRUE (focus.start (juce::StringArray { "xdotool", "windowfocus", "--sync", menus[0] }));
+    juce::ChildProcess focus;
+
+    if (focus.start (juce::StringArray { "xdotool", "windowfocus", "--sync", menus[0] }))
         focus.waitForProcessToFinish (5000);
-    }
+
+    return menus[0];
+}
+
+// A host closes the plug-in's window, by deleting its editor, while the
+// window's Setup menu stands: the menu goes with the window, and a click where
+// its Midi item stood reaches nothing of the plug-in (it once ended the host,
+// or opened the MIDI setup with no window behind it).
+TEST_P (HostingTest, ClosingItsEditorWhileAMenuStandsTakesTheMenuAlong)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (showingWindowsNamed ("menu").isEmpty());
+
+    auto* editor = openEditor (*instance);
+    ASSERT_NE (editor, nullptr);
+    HostWindow window (GetParam().name, *editor);
+    pump (500);
+
+    const auto menu = openSetupMenu (*editor, window);
+    ASSERT_TRUE (menu.isNotEmpty()) << "the Setup menu opened";
+    const auto midiItem = windowArea (menu).getCentre();
+    ASSERT_FALSE (midiItem.isOrigin());
 
     // The framework's embedding of a plug-in's window posts work of its own
     // on the window's events (a resize, a move), which would run after the
@@ -707,6 +733,157 @@ TEST_P (HostingTest, ClosingItsEditorWhileAMenuStandsTakesTheMenuAlong)
                              { return ! showingWindowsNamed ("Midi").isEmpty(); },
                              3000));
     EXPECT_TRUE (showingWindowsNamed ("menu").isEmpty());
+    pump (100);
+}
+
+/** The Setup menu opened, and with midiDialog its Midi item clicked: the Midi
+    dialog stands. What did not open, or an empty string.
+*/
+juce::String openSetupOrMidi (juce::Component& editor, HostWindow& window, bool midiDialog)
+{
+    // On a loaded display a menu may take a click that comes as it opens for
+    // the release of the one that opened it, and one the display's focus left
+    // closes by itself: the musician clicks again, or opens it again.
+    for (int tries = 0; tries < 3; ++tries)
+    {
+        const auto menu = openSetupMenu (editor, window);
+
+        if (menu.isEmpty())
+            return "the Setup menu did not open";
+
+        if (! midiDialog)
+            return {};
+
+        for (int clicks = 0; clicks < 3 && ! showingWindowsNamed ("menu").isEmpty(); ++clicks)
+        {
+            clickOnDisplay (windowArea (menu).getCentre());
+
+            if (pumpUntil ([]
+                           { return showingWindowsNamed ("Midi").size() == 1; },
+                           3000))
+                return {};
+        }
+    }
+
+    return "Setup > Midi opened no dialog";
+}
+
+bool nothingOfItsWindowShows()
+{
+    return showingWindowsNamed ("menu").isEmpty() && showingWindowsNamed ("Midi").isEmpty();
+}
+
+// A host that closes the plug-in's window by hiding it, or by taking it out of
+// its own window, keeps the editor for when the window opens again. What the
+// window opened goes with it all the same (a menu, the Midi dialog), and the
+// window shown again is clean: its menus work, and Setup > Midi opens the
+// dialog in front of it. A host window taken off the display destroys the
+// plug-in's window inside it: what that window opened goes too.
+TEST_P (HostingTest, HidingItsWindowTakesWhatItOpenedAlong)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    auto* editor = openEditor (*instance);
+    ASSERT_NE (editor, nullptr);
+    HostWindow window (GetParam().name, *editor);
+    pump (500);
+
+    struct Hiding
+    {
+        const char* what;
+        std::function<void()> hide, show;
+    };
+
+    const Hiding hidings[] = {
+        { "hidden", [&window]
+          { window.setVisible (false); },
+          [&window]
+          { window.setVisible (true); } },
+        { "taken out of the host's window", [&window]
+          { window.clearContentComponent(); },
+          [&window, editor]
+          { window.setContentNonOwned (editor, true); } },
+    };
+
+    const auto picture = [] (const juce::String& name)
+    {
+        const auto out = juce::File (QOR_HOSTING_OUTPUT_DIR).getChildFile (name + ".png");
+        out.getParentDirectory().createDirectory();
+        out.deleteFile();
+        juce::ChildProcess import;
+
+        if (import.start (juce::StringArray { "import", "-window", "root", out.getFullPathName() }))
+            import.waitForProcessToFinish (20000);
+    };
+
+    // Every way is tried whatever an earlier one found; the editor goes
+    // before the instance at the end.
+    const auto tryEach = [&]
+    {
+        for (const auto& hiding : hidings)
+        {
+            for (const auto midiDialog : { false, true })
+            {
+                SCOPED_TRACE (std::string (hiding.what) + (midiDialog ? ", the Midi dialog standing" : ", the Setup menu standing"));
+
+                if (const auto failed = openSetupOrMidi (*editor, window, midiDialog); failed.isNotEmpty())
+                {
+                    ADD_FAILURE() << failed;
+                    continue;
+                }
+
+                picture (juce::String ("before-hidden-") + GetParam().name);
+
+                // The framework's embedding posts work of its own on the
+                // window's events; it is let run first.
+                pump (300);
+                hiding.hide();
+                EXPECT_TRUE (pumpUntil (nothingOfItsWindowShows, 10000));
+
+                hiding.show();
+                pump (500);
+                window.layOutAnew();
+                EXPECT_TRUE (nothingOfItsWindowShows());
+            }
+
+            // Clean, its menus working.
+            picture (juce::String ("shown-again-") + GetParam().name);
+            SCOPED_TRACE (std::string (hiding.what) + ", shown again");
+
+            if (const auto failed = openSetupOrMidi (*editor, window, true); failed.isNotEmpty())
+            {
+                ADD_FAILURE() << failed;
+                continue;
+            }
+
+            const auto dialog = windowArea (showingWindowsNamed ("Midi")[0]);
+            EXPECT_TRUE (editor->getScreenBounds().contains (dialog.getCentre()));
+
+            // Cancelled with its key.
+            pressKey ("Escape");
+            EXPECT_TRUE (pumpUntil (nothingOfItsWindowShows, 10000));
+        }
+
+        SCOPED_TRACE ("the host's window taken off the display, the Midi dialog standing");
+
+        if (const auto failed = openSetupOrMidi (*editor, window, true); failed.isNotEmpty())
+        {
+            ADD_FAILURE() << failed;
+            return;
+        }
+
+        pump (300);
+        window.removeFromDesktop();
+        EXPECT_TRUE (pumpUntil (nothingOfItsWindowShows, 10000));
+    };
+
+    tryEach();
+
+    pump (300);
+    window.clearContentComponent();
+    delete editor;
+    EXPECT_TRUE (pumpUntil (nothingOfItsWindowShows, 10000));
     pump (100);
 }
 
