@@ -103,6 +103,12 @@ void QORProtocolMessageSender::setHoldBeforeWrite (std::function<void (const QOR
     holdBeforeWrite = std::move (hold);
 }
 
+void QORProtocolMessageSender::setHoldAtPass (std::function<void()> hold)
+{
+    const juce::ScopedLock wl (writeLock);
+    holdAtPass = std::move (hold);
+}
+
 void QORProtocolMessageSender::setLog (std::function<void (const juce::String&)> newLog)
 {
     logLimiter.setSink (std::move (newLog));
@@ -305,6 +311,9 @@ void QORProtocolMessageSender::processPass()
     {
         const juce::ScopedLock wl (writeLock);
 
+        if (holdAtPass != nullptr)
+            holdAtPass();
+
         {
             const juce::ScopedLock sl (queueLock);
             const auto now = clock();
@@ -318,10 +327,8 @@ void QORProtocolMessageSender::processPass()
             }
 
             const auto sinceWriteOrReply = now - replies.pacingStart (lastWrite);
+            const auto frontWritten = connected && ! sendQueue.empty() && sendQueue.front()->isSent();
             QORSendMessage::Ptr toWrite;
-
-            if (connected)
-                takePassing();
 
             if (! connected)
             {
@@ -333,7 +340,7 @@ void QORProtocolMessageSender::processPass()
                     toWrite = sendQueue.front();
                 }
             }
-            else if (! sendQueue.empty() && sendQueue.front()->isSent())
+            else if (frontWritten)
             {
                 if (! sendQueue.front()->isAwaitingReply())
                 {
@@ -358,7 +365,15 @@ void QORProtocolMessageSender::processPass()
                     }
                 }
             }
-            else if (sinceWriteOrReply > timing.pacing && receiving == 0)
+
+            // Taken only once a time-out has put back what the instrument may
+            // have missed, ahead of everything not yet written: the values
+            // turned since then leave after those, so that per parameter the
+            // newest is the last the instrument gets.
+            if (connected)
+                takePassing();
+
+            if (connected && ! frontWritten && sinceWriteOrReply > timing.pacing && receiving == 0)
             {
                 if (! sendQueue.empty())
                     toWrite = sendQueue.front();

@@ -43,7 +43,8 @@
     message is written while a frame is being handed on); an edit given up this way may or may not have arrived, so
     its slot is read back. The values and morph ranges written since the last
     reply (they have no reply of their own) are written again at such a
-    time-out. After three such time-outs in a row the link is lost: the
+    time-out, in that same pass and ahead of those turned since, so that the
+    newest of a parameter is still the last the instrument gets. After three such time-outs in a row the link is lost: the
     listeners are told connectionStateChanged (false), the queue is emptied and
     the sender goes back to the handshake, so the link comes back by itself when
     the instrument answers again; the values not confirmed or not yet written
@@ -256,6 +257,14 @@ public:
     */
     void setHoldBeforeWrite (std::function<void (const QORSendMessage&)> hold);
 
+    /** Called on the sender thread at the start of each pass, once it holds
+        the stream and before it looks at the queue, as a thread the system
+        does not run for a while would stand there: what is written at once
+        meanwhile finds the stream busy and is queued. For tests; it may be
+        set while the thread runs.
+    */
+    void setHoldAtPass (std::function<void()> hold);
+
     /** Replaces where the sender's log lines go (juce::Logger by default). */
     void setLog (std::function<void (const juce::String&)> newLog);
 
@@ -439,6 +448,7 @@ private:
     const Timing timing;
     std::function<juce::int64()> clock;
     std::function<void (const QORSendMessage&)> holdBeforeWrite;
+    std::function<void()> holdAtPass;
 
     // Held from the sender's decision to write to its write, and around a
     // write at once: every frame leaves in one stream, each paced by what came

@@ -1,4 +1,5 @@
 #include "MainComponent.h"
+#include "QORQueuedInputWake.h"
 
 /*  The refresh and the rebuild of the instrument-dependent parts. Both run on
     the message thread and hold the editor core's lock for their whole pass, so
@@ -49,6 +50,10 @@ void MainComponent::followModelWithoutInstrument()
 
 void MainComponent::refreshOnFrame()
 {
+    // A pointer move the framework read along with a paint reaches the
+    // controls on this frame, not with the display's next event.
+    QORQueuedInputWake::wakeIfQueued();
+
     // While the model stands still, with the link as it was, a whole pass runs
     // on every fourth frame only: what moves without the model (a panel's delay
     // running out, a box no longer true) still shows within about a tenth of a

@@ -1,5 +1,6 @@
 #include "EditTestFixture.h"
 
+#include "link/QOREditMessages.h"
 #include "model/QORModuleTable.h"
 #include "model/QORPatchFile.h"
 
@@ -67,6 +68,10 @@ std::vector<size_t> indicesOf (const std::vector<qorsim::TraceEvent>& trace,
 class ValuesPastTheQueue : public EditorWithInstrument
 {
 protected:
+    ValuesPastTheQueue() = default;
+    explicit ValuesPastTheQueue (QORProtocolTiming timing)
+        : EditorWithInstrument (timing) {}
+
     void SetUp() override
     {
         connect();
@@ -76,6 +81,7 @@ protected:
     void TearDown() override
     {
         editor.protocol->getSender().setHoldBeforeWrite (nullptr);
+        editor.protocol->getSender().setHoldAtPass (nullptr);
         hold->letGo.signal();
         editor.removeListener (&problems);
         EditorWithInstrument::TearDown();
@@ -258,5 +264,118 @@ TEST_F (ValuesPastTheQueue, WritesMadeAtOnceNeverWaitForTheSenderUnderTheEditors
     expectSlotInstrumentEqual (0);
     expectSlotInstrumentEqual (1);
     EXPECT_TRUE (problems.get().isEmpty()) << problems.all();
+}
+
+/*  Values turned while the instrument does not answer an edit of their slot,
+    up to the moment its reply is given up: with the protocol's own wait for
+    a reply, so that the turns are made well within it.
+*/
+class ValuesThroughATimeOut : public ValuesPastTheQueue
+{
+protected:
+    ValuesThroughATimeOut()
+        : ValuesPastTheQueue (withTheProtocolsReplyTimeout()) {}
+
+    static QORProtocolTiming withTheProtocolsReplyTimeout()
+    {
+        auto timing = editortest::testTiming();
+        timing.replyTimeout = QORProtocolTiming().replyTimeout;
+        return timing;
+    }
+
+    /** A value (a morph knob of slot A) or a morph range (of a module added
+        to slot A) turned from 1 to 35 while slot B's rename awaits an
+        acknowledgement the instrument never sends: each leaves at once, past
+        it. The sender is held at the pass where the rename's wait ends, and
+        36 is turned meanwhile: it finds the stream busy and is queued, and
+        in that pass what was written since the last reply goes again.
+        Returns the last value turned.
+    */
+    int turnThroughATimeOut (bool range)
+    {
+        const auto type = typeWithAParameter();
+        const auto ranged = type >= 0 ? editor.addModule (0, 0, QORSectionLocation::poly, type, 2, 40) : -1;
+        const auto renamed = type >= 0 ? editor.addModule (1, 0, QORSectionLocation::poly, type, 2, 40) : -1;
+        EXPECT_GT (ranged, 0);
+        EXPECT_GT (renamed, 0);
+        EXPECT_TRUE (editor.addMorphAssignment (0, 0, QORSectionLocation::poly, 1, ranged, 0));
+        EXPECT_TRUE (waitForQueue());
+        rangedModule = ranged;
+
+        auto turnTo = [this, range, ranged] (int v)
+        {
+            return range ? editor.setMorphRange (0, 0, QORSectionLocation::poly, ranged, 0, v)
+                         : editor.setParameterValue (0, 0, QORSectionLocation::morph, 1, 0, v);
+        };
+
+        qorsim::Fault lost;
+        lost.kind = qorsim::Fault::Kind::drop;
+        lost.requestKind = 51; // a module renamed
+        sim.addFault (lost);
+
+        const auto heard = sim.getNumFramesReceivedOtherThanIdentify();
+        EXPECT_TRUE (editor.renameModule (1, 0, QORSectionLocation::poly, renamed, "Unheard"));
+        EXPECT_TRUE (waitUntil ([&]
+                                { return sim.getNumFramesReceivedOtherThanIdentify() > heard && sim.hasProcessedEverythingReceived(); }));
+
+        // The first pass near the end of the rename's wait (the thread sleeps
+        // until that end, as nothing else is due) holds, until it is over.
+        const auto replyTimeout = editor.protocol->getSender().getTiming().replyTimeout;
+        const auto renameWritten = juce::Time::getMillisecondCounterHiRes();
+        editor.protocol->getSender().setHoldAtPass ([h = hold, from = renameWritten + replyTimeout - 100]
+                                                    {
+                                                        if (juce::Time::getMillisecondCounterHiRes() < from || ! h->armed.exchange (false))
+                                                            return;
+
+                                                        h->holding = true;
+                                                        h->letGo.wait (30000); });
+
+        constexpr int last = 0x24;
+
+        for (int v = 1; v < last; ++v)
+            EXPECT_TRUE (turnTo (v));
+
+        EXPECT_TRUE (waitUntil ([this]
+                                { return hold->holding.load(); }));
+        EXPECT_FALSE (editor.isSlotBeingRead (1)) << "the rename was given up before the sender was held";
+
+        while (juce::Time::getMillisecondCounterHiRes() < renameWritten + replyTimeout + 300)
+            juce::Thread::sleep (10);
+
+        EXPECT_TRUE (turnTo (last)) << getLog().joinIntoString ("\n");
+        hold->letGo.signal();
+
+        EXPECT_TRUE (waitUntil ([this]
+                                { return sim.getNumPendingFaults() == 0 && ! editor.isSlotBeingRead (1); },
+                                20000));
+        EXPECT_TRUE (waitForQueue (20000));
+        return last;
+    }
+
+    int instrumentRange (int slot, int module)
+    {
+        for (auto& m : sim.getSlotPatch (slot).morphs)
+            if (m.location == QORSectionLocation::poly && m.module == module && m.parameter == 0)
+                return m.range;
+
+        return -1000;
+    }
+
+    int rangedModule = -1;
+};
+
+TEST_F (ValuesThroughATimeOut, TheNewestValueIsTheLastTheInstrumentGets)
+{
+    const auto last = turnThroughATimeOut (false);
+
+    EXPECT_EQ (sim.getSlotPatch (0).morphValues[0], last);
+    EXPECT_EQ (morphKnob (0, 0), last);
+}
+
+TEST_F (ValuesThroughATimeOut, TheNewestMorphRangeIsTheLastTheInstrumentGets)
+{
+    const auto last = turnThroughATimeOut (true);
+
+    EXPECT_EQ (instrumentRange (0, rangedModule), last);
 }
 } // namespace

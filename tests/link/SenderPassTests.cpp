@@ -484,3 +484,84 @@ TEST_F (SenderPassTest, AValueLeavesAtTheNextPassPastTheOtherSlotsWorkButNeverPa
                                { return isRequest (f, false); }))
         << "slot A's value overtook its read";
 }
+
+TEST_F (SenderPassTest, TheNewestValueAndRangeAreTheLastWrittenWhenAReplyIsGivenUp)
+{
+    // A value and a morph range of slot A are turned, each turn leaving at the
+    // next pass, while slot B's move awaits an answer that never comes. The
+    // last turn comes just before the pass that gives the move up: that pass
+    // writes again what was written since the last reply, and the last turn too.
+    connect (2);
+    answerUntilReady ([] (const std::vector<juce::uint8>&)
+                      { return true; },
+                      [] (QORPatchAckMessage&) {});
+    ASSERT_EQ (events.ready, 1);
+
+    struct Kind
+    {
+        int subCommand;
+        std::function<QORSendMessage::Ptr (int)> make;
+    };
+
+    const Kind kinds[] = {
+        { 0x40, [] (int v)
+          {
+              auto* m = new QORSetParameterValueMessage();
+              QORSendMessage::Ptr owner (m);
+              m->setSlot (0);
+              m->setModule (1);
+              m->setValue (v);
+              return owner;
+          } },
+        { 0x43, [] (int v)
+          {
+              auto* m = new QORSendMorphRangeChangeMessage();
+              QORSendMessage::Ptr owner (m);
+              m->setSlot (0);
+              m->setModule (1);
+              m->setRange (v);
+              return owner;
+          } },
+    };
+
+    sender.enqueue (moveModule (1, 3));
+    ASSERT_EQ (passUntilWritten (now + 100).size(), 1u);
+    const auto moveWritten = now;
+    const auto timeout = sender.getTiming().replyTimeout;
+
+    auto turn = [&] (int v)
+    {
+        for (auto& k : kinds)
+            sender.enqueueValue (k.make (v));
+    };
+
+    std::vector<std::vector<juce::uint8>> frames;
+    constexpr int last = 0x24;
+
+    for (int v = 1; v < last; ++v)
+    {
+        turn (v);
+        now += 10;
+        sender.processPass();
+    }
+
+    runUntil (moveWritten + timeout);
+    turn (last);
+    now = moveWritten + timeout + 1;
+    sender.processPass();
+    runUntil (now + 200);
+
+    ASSERT_TRUE (logLines.joinIntoString ("\n").contains ("written again")) << logLines.joinIntoString ("\n");
+
+    for (auto& f : wire.take())
+        frames.push_back (f);
+
+    for (auto& k : kinds)
+    {
+        SCOPED_TRACE (k.subCommand == 0x40 ? "the value" : "the morph range");
+        const auto lastOfKind = std::find_if (frames.rbegin(), frames.rend(), [&k] (const std::vector<juce::uint8>& f)
+                                              { return subCommandOf (f) == k.subCommand; });
+        ASSERT_NE (lastOfKind, frames.rend());
+        EXPECT_EQ ((int) (*lastOfKind)[9], last);
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+/*  Keeps the display's input from waiting in the program's own queue of the
+    display connection. The framework reads that connection's events when it
+    has data to read; a call that reads the connection for another reason
+    (waiting for a finished paint, a sync) moves the events already there,
+    a drag's last pointer move among them, into the client's queue, where
+    they wait for the next event the display sends, whenever that comes: with
+    the window idle, seconds later. Called on the window's frames: while
+    events wait there, it sends the program's own message window an event of
+    no meaning, whose arrival has the framework read them all. Message thread
+    only; nothing on systems without X.
+*/
+namespace QORQueuedInputWake
+{
+/** Wakes the framework's reading of the display when events wait unread in
+    the client's queue; true when it did.
+*/
+bool wakeIfQueued();
+} // namespace QORQueuedInputWake
