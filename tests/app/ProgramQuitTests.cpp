@@ -21,6 +21,9 @@ namespace
 {
 constexpr int runTimeoutMs = 120000;
 
+// The program's own exit status for an ending by the loss of its display.
+constexpr int displayLostStatus = 4;
+
 struct Home
 {
     Home()
@@ -273,48 +276,16 @@ TEST_F (ProgramQuit, ACloseWhileTheHeldPatchQuestionStandsLeavesItStanding)
 // the program ends, and keeps the held patch and the state first.
 TEST_F (ProgramQuit, TheDisplayLostKeepsTheHeldPatchAndTheState)
 {
-    // A display number of its own, far above those the display wrappers of
-    // the other tests take (from 99 up) and away from :0, which a test run
-    // with no display of its own reaches for: killing this server must end
-    // this program's display alone.
-    juce::ChildProcess server;
-    juce::String number;
-    juce::Random random;
+    PrivateDisplay display;
+    ASSERT_TRUE (display.getName().isNotEmpty()) << "no display number of its own could be had";
 
-    for (int attempt = 0; attempt < 20 && number.isEmpty(); ++attempt)
-    {
-        const auto tried = juce::String (400 + random.nextInt (500));
-
-        if (! server.start (juce::StringArray { "Xvfb", ":" + tried, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24" },
-                            juce::ChildProcess::wantStdOut))
-            continue;
-
-        // The server writes its display number once it takes connections; one
-        // whose number is taken ends without a word.
-        juce::String written;
-        char c = 0;
-
-        while (server.readProcessOutput (&c, 1) == 1 && c != '\n')
-            written << juce::String::charToString (c);
-
-        if (written.trim() == tried)
-            number = tried;
-    }
-
-    ASSERT_TRUE (number.isNotEmpty()) << "no display number of its own could be had";
-
-    ProgramRun run (withControl (":" + number));
+    ProgramRun run (withControl (display.getName()));
     holdAnUnconfirmedEditInSlotB (run);
 
     const auto settingsBefore = home.settingsFile().getLastModificationTime();
-    ASSERT_TRUE (server.kill());
+    display.kill();
 
-    // A server killed leaves its lock and socket behind.
-    server.waitForProcessToFinish (10000);
-    juce::File ("/tmp/.X" + number + "-lock").deleteFile();
-    juce::File ("/tmp/.X11-unix/X" + number).deleteFile();
-
-    EXPECT_NE (run.waitForExit (runTimeoutMs), -1) << run.getOutput();
+    EXPECT_EQ (run.waitForExit (runTimeoutMs), displayLostStatus) << run.getOutput();
     EXPECT_TRUE (run.getOutput().contains ("Display: the connection to the display was lost")) << run.getOutput();
     const auto file = expectSlotBKept (run);
     EXPECT_TRUE (home.settingsFile().existsAsFile());
