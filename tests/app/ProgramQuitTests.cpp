@@ -432,3 +432,72 @@ INSTANTIATE_TEST_SUITE_P (Places, ProgramKeepingWhere,
                           [] (const auto& p)
                           { return std::string (p.param.name); });
 } // namespace
+
+namespace
+{
+//==============================================================================
+// A quit while the link's thread stands before a write for seconds, as a
+// thread a loaded machine does not run for a while stands: the settings are
+// saved whole before the window goes, and the quit waits for the thread to
+// end by itself instead of killing it.
+TEST_F (ProgramQuit, AQuitWhileTheLinksThreadStandsWaitsForItAndSavesTheSettings)
+{
+    ProgramRun run (withControl());
+    ASSERT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
+    ASSERT_TRUE (command (home.control, "hold-write 6000").contains ("held 6000 ms"));
+
+    // The keep-alive the idle link writes is held.
+    ASSERT_TRUE (run.waitForOutput ("the link's write held 6000 ms", 30000)) << run.getOutput();
+    run.signal (SIGTERM);
+
+    EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
+    EXPECT_FALSE (run.getOutput().contains ("killing thread by force")) << run.getOutput();
+
+    const auto saved = savedSettings();
+
+    for (auto* name : { "filterState", "audioSetup", "windowX", "windowY" })
+        EXPECT_TRUE (saved.contains (name)) << name << "\n"
+                                            << home.settingsFile().loadFileAsString();
+}
+
+// Quits on a machine whose cores the program shares with busy processes, by
+// the script's quit and by a termination signal in turn: every quit saves the
+// settings whole (the window's place among them), and the program's threads
+// end by themselves, none killed by force.
+TEST_F (ProgramQuit, QuitsOnALoadedMachineSaveTheSettingsEveryTime)
+{
+    const auto last = juce::SystemStats::getNumCpus() - 1;
+    const juce::Array<int> cores { juce::jmax (0, last - 1), last };
+    BusyCores busy (6, cores);
+
+    for (int quit = 0; quit < 6; ++quit)
+    {
+        SCOPED_TRACE ("quit " + std::to_string (quit));
+        home.settingsFile().deleteFile();
+
+        const auto bySignal = quit % 2 == 1;
+        ProgramRun::Options options { { "--simulated-instrument" }, home.folder };
+        options.cores = cores;
+
+        if (! bySignal)
+            options.arguments.add ("--quit-when-ready");
+
+        ProgramRun run (options);
+
+        if (bySignal)
+        {
+            ASSERT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
+            run.signal (SIGTERM);
+        }
+
+        EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
+        EXPECT_FALSE (run.getOutput().contains ("killing thread by force")) << run.getOutput();
+
+        const auto saved = savedSettings();
+
+        for (auto* name : { "filterState", "audioSetup", "windowX", "windowY" })
+            EXPECT_TRUE (saved.contains (name)) << name << "\n"
+                                                << home.settingsFile().loadFileAsString();
+    }
+}
+} // namespace

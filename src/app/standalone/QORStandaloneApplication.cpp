@@ -376,16 +376,21 @@ bool QORStandaloneApplication::openDisplay()
 void QORStandaloneApplication::shutdown()
 {
     stopTimer();
+
+    // Everything is saved first: the window's end stops the link's threads
+    // and closes the devices, which a loaded machine may make long, and
+    // nothing after it can be counted on.
+    if (mainWindow != nullptr)
+        saveState();
+
     signalWake = nullptr;
 
     // It looks at the editor core, which goes with the window.
     quitGuard = nullptr;
     boxes.clear();
-
-    if (mainWindow != nullptr)
-        saveState();
-
     mainWindow = nullptr;
+
+    // What the window's end changed besides (nothing the state did not hold).
     saveSettings();
     settings = nullptr;
 
@@ -515,6 +520,14 @@ QOREditor* QORStandaloneApplication::getEditorCore() const
 //==============================================================================
 void QORStandaloneApplication::saveState()
 {
+    // The window's position too, which the wrapper saves only as its window
+    // goes, after the processor's threads stopped.
+    if (settings != nullptr)
+    {
+        settings->setValue ("windowX", mainWindow->getX());
+        settings->setValue ("windowY", mainWindow->getY());
+    }
+
     mainWindow->pluginHolder->savePluginState();
     saveSettings();
 }
