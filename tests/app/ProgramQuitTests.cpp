@@ -209,6 +209,21 @@ protected:
         return names;
     }
 
+    /** The program ended well, its threads by themselves (none killed by
+        force), and the settings are saved whole, the window's place among them.
+    */
+    void expectAWholeQuit (ProgramRun& run) const
+    {
+        EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
+        EXPECT_FALSE (run.getOutput().contains ("killing thread by force")) << run.getOutput();
+
+        const auto saved = savedSettings();
+
+        for (auto* name : { "filterState", "audioSetup", "windowX", "windowY" })
+            EXPECT_TRUE (saved.contains (name)) << name << "\n"
+                                                << home.settingsFile().loadFileAsString();
+    }
+
     Home home;
 };
 
@@ -450,14 +465,7 @@ TEST_F (ProgramQuit, AQuitWhileTheLinksThreadStandsWaitsForItAndSavesTheSettings
     ASSERT_TRUE (run.waitForOutput ("the link's write held 6000 ms", 30000)) << run.getOutput();
     run.signal (SIGTERM);
 
-    EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
-    EXPECT_FALSE (run.getOutput().contains ("killing thread by force")) << run.getOutput();
-
-    const auto saved = savedSettings();
-
-    for (auto* name : { "filterState", "audioSetup", "windowX", "windowY" })
-        EXPECT_TRUE (saved.contains (name)) << name << "\n"
-                                            << home.settingsFile().loadFileAsString();
+    expectAWholeQuit (run);
 }
 
 // Quits on a machine whose cores the program shares with busy processes, by
@@ -490,14 +498,7 @@ TEST_F (ProgramQuit, QuitsOnALoadedMachineSaveTheSettingsEveryTime)
             run.signal (SIGTERM);
         }
 
-        EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
-        EXPECT_FALSE (run.getOutput().contains ("killing thread by force")) << run.getOutput();
-
-        const auto saved = savedSettings();
-
-        for (auto* name : { "filterState", "audioSetup", "windowX", "windowY" })
-            EXPECT_TRUE (saved.contains (name)) << name << "\n"
-                                                << home.settingsFile().loadFileAsString();
+        expectAWholeQuit (run);
     }
 }
 } // namespace
