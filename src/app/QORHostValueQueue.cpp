@@ -50,9 +50,12 @@ QORHostValueQueue::QORHostValueQueue (int places, Sender sender)
 
 QORHostValueQueue::~QORHostValueQueue()
 {
+    // Woken, it ends after the value it may be sending; the bound is for a
+    // loaded machine, which may keep it from running for seconds. A thread
+    // killed by force would end the program.
     thread->signalThreadShouldExit();
     ::sem_post (&wake);
-    thread->stopThread (-1);
+    thread->stopThread (20000);
     ::sem_destroy (&wake);
 }
 

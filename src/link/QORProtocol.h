@@ -107,7 +107,7 @@ public:
     explicit QORProtocol (QORMIDI& midi, QORProtocolMessageSender::Timing timing = {});
 
     /** Unregisters the parser (waiting for a delivery in progress), stops the
-        sender thread (up to 2000 ms) and drops the unsent messages. Message thread.
+        sender thread (up to 20 s) and drops the unsent messages. Message thread.
     */
     /** Stops as stop() does; the same rule on locks applies. */
     ~QORProtocol() override;
@@ -131,7 +131,7 @@ public:
     void start() { sender.start(); }
 
     /** Detaches from the transport and stops the sender thread (waiting for it
-        up to 2000 ms). Call it holding no lock, the editor's model lock
+        up to 20 s). Call it holding no lock, the editor's model lock
         included: the sender thread may be waiting for that lock in a listener
         call, and stopping it would then stall. The destructor calls it too.
     */

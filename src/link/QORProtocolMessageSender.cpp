@@ -86,9 +86,12 @@ void QORProtocolMessageSender::start()
 
 void QORProtocolMessageSender::stop()
 {
+    // Woken, it ends after the pass it may be in, within milliseconds when it
+    // can run; the bound is for a loaded machine, which may keep it from
+    // running for seconds. A thread killed by force would end the program.
     signalThreadShouldExit();
     notify();
-    stopThread (2000);
+    stopThread (20000);
 }
 
 void QORProtocolMessageSender::setClock (std::function<juce::int64()> newClock)

@@ -171,7 +171,7 @@ public:
     /** Creates the sender for a transport; the thread is not started. */
     explicit QORProtocolMessageSender (QORMIDI& midi, Timing timing = {});
 
-    /** Stops the thread (giving it up to 2000 ms) and drops the unsent messages. */
+    /** Stops the thread (giving it up to 20 s) and drops the unsent messages. */
     ~QORProtocolMessageSender() override;
 
     /** Adds a listener. Any thread. */
@@ -185,7 +185,7 @@ public:
     /** Starts the thread. */
     void start();
 
-    /** Asks the thread to stop and waits for it (up to 2000 ms). Holds no lock. */
+    /** Asks the thread to stop and waits for it (up to 20 s). Holds no lock. */
     void stop();
 
     //==============================================================================

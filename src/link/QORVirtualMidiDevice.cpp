@@ -93,9 +93,12 @@ QORVirtualMidiDevice::QORVirtualMidiDevice (const juce::String& deviceName)
 
 QORVirtualMidiDevice::~QORVirtualMidiDevice()
 {
+    // Woken, it ends after the message it may be delivering; the bound is for
+    // a loaded machine, which may keep it from running for seconds. A thread
+    // killed by force would end the program.
     signalThreadShouldExit();
     queueChanged.signal();
-    stopThread (2000);
+    stopThread (20000);
 }
 
 void QORVirtualMidiDevice::setEndpoint (Endpoint* newEndpoint)

@@ -48,9 +48,12 @@ SimulatedInstrument::SimulatedInstrument (std::shared_ptr<QORVirtualMidiDevice> 
 SimulatedInstrument::~SimulatedInstrument()
 {
     device->setEndpoint (nullptr);
+    // Woken, it ends after the frame it may be processing; the bound is for
+    // a loaded machine, which may keep it from running for seconds. A thread
+    // killed by force would end the program.
     signalThreadShouldExit();
     wakeUp.signal();
-    stopThread (4000);
+    stopThread (20000);
 }
 
 //==============================================================================

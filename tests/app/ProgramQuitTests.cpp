@@ -21,6 +21,9 @@ namespace
 {
 constexpr int runTimeoutMs = 120000;
 
+// The program's own exit status for an ending by the loss of its display.
+constexpr int displayLostStatus = 4;
+
 struct Home
 {
     Home()
@@ -207,6 +210,21 @@ protected:
         return names;
     }
 
+    /** The program ended well, its threads by themselves (none killed by
+        force), and the settings are saved whole, the window's place among them.
+    */
+    void expectAWholeQuit (ProgramRun& run) const
+    {
+        EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
+        EXPECT_FALSE (run.getOutput().contains ("killing thread by force")) << run.getOutput();
+
+        const auto saved = savedSettings();
+
+        for (auto* name : { "filterState", "audioSetup", "windowX", "windowY" })
+            EXPECT_TRUE (saved.contains (name)) << name << "\n"
+                                                << home.settingsFile().loadFileAsString();
+    }
+
     Home home;
 };
 
@@ -274,48 +292,16 @@ TEST_F (ProgramQuit, ACloseWhileTheHeldPatchQuestionStandsLeavesItStanding)
 // the program ends, and keeps the held patch and the state first.
 TEST_F (ProgramQuit, TheDisplayLostKeepsTheHeldPatchAndTheState)
 {
-    // A display number of its own, far above those the display wrappers of
-    // the other tests take (from 99 up) and away from :0, which a test run
-    // with no display of its own reaches for: killing this server must end
-    // this program's display alone.
-    juce::ChildProcess server;
-    juce::String number;
-    juce::Random random;
+    PrivateDisplay display;
+    ASSERT_TRUE (display.getName().isNotEmpty()) << "no display number of its own could be had";
 
-    for (int attempt = 0; attempt < 20 && number.isEmpty(); ++attempt)
-    {
-        const auto tried = juce::String (400 + random.nextInt (500));
-
-        if (! server.start (juce::StringArray { "Xvfb", ":" + tried, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24" },
-                            juce::ChildProcess::wantStdOut))
-            continue;
-
-        // The server writes its display number once it takes connections; one
-        // whose number is taken ends without a word.
-        juce::String written;
-        char c = 0;
-
-        while (server.readProcessOutput (&c, 1) == 1 && c != '\n')
-            written << juce::String::charToString (c);
-
-        if (written.trim() == tried)
-            number = tried;
-    }
-
-    ASSERT_TRUE (number.isNotEmpty()) << "no display number of its own could be had";
-
-    ProgramRun run (withControl (":" + number));
+    ProgramRun run (withControl (display.getName()));
     holdAnUnconfirmedEditInSlotB (run);
 
     const auto settingsBefore = home.settingsFile().getLastModificationTime();
-    ASSERT_TRUE (server.kill());
+    display.kill();
 
-    // A server killed leaves its lock and socket behind.
-    server.waitForProcessToFinish (10000);
-    juce::File ("/tmp/.X" + number + "-lock").deleteFile();
-    juce::File ("/tmp/.X11-unix/X" + number).deleteFile();
-
-    EXPECT_NE (run.waitForExit (runTimeoutMs), -1) << run.getOutput();
+    EXPECT_EQ (run.waitForExit (runTimeoutMs), displayLostStatus) << run.getOutput();
     EXPECT_TRUE (run.getOutput().contains ("Display: the connection to the display was lost")) << run.getOutput();
     const auto file = expectSlotBKept (run);
     EXPECT_TRUE (home.settingsFile().existsAsFile());
@@ -461,4 +447,59 @@ INSTANTIATE_TEST_SUITE_P (Places, ProgramKeepingWhere,
                                                          "Lumivor kept patches" }),
                           [] (const auto& p)
                           { return std::string (p.param.name); });
+} // namespace
+
+namespace
+{
+//==============================================================================
+// A quit while the link's thread stands before a write for seconds, as a
+// thread a loaded machine does not run for a while stands: the settings are
+// saved whole before the window goes, and the quit waits for the thread to
+// end by itself instead of killing it.
+TEST_F (ProgramQuit, AQuitWhileTheLinksThreadStandsWaitsForItAndSavesTheSettings)
+{
+    ProgramRun run (withControl());
+    ASSERT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
+    ASSERT_TRUE (command (home.control, "hold-write 6000").contains ("held 6000 ms"));
+
+    // The keep-alive the idle link writes is held.
+    ASSERT_TRUE (run.waitForOutput ("the link's write held 6000 ms", 30000)) << run.getOutput();
+    run.signal (SIGTERM);
+
+    expectAWholeQuit (run);
+}
+
+// Quits on a machine whose cores the program shares with busy processes, by
+// the script's quit and by a termination signal in turn: every quit saves the
+// settings whole (the window's place among them), and the program's threads
+// end by themselves, none killed by force.
+TEST_F (ProgramQuit, QuitsOnALoadedMachineSaveTheSettingsEveryTime)
+{
+    const auto last = juce::SystemStats::getNumCpus() - 1;
+    const juce::Array<int> cores { juce::jmax (0, last - 1), last };
+    BusyCores busy (6, cores);
+
+    for (int quit = 0; quit < 6; ++quit)
+    {
+        SCOPED_TRACE ("quit " + std::to_string (quit));
+        home.settingsFile().deleteFile();
+
+        const auto bySignal = quit % 2 == 1;
+        ProgramRun::Options options { { "--simulated-instrument" }, home.folder };
+        options.cores = cores;
+
+        if (! bySignal)
+            options.arguments.add ("--quit-when-ready");
+
+        ProgramRun run (options);
+
+        if (bySignal)
+        {
+            ASSERT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
+            run.signal (SIGTERM);
+        }
+
+        expectAWholeQuit (run);
+    }
+}
 } // namespace

@@ -21,6 +21,12 @@ public:
         long fileSizeLimit = -1;
         /** Variables set for the program besides HOME (DISPLAY among them, for a display of the test's own). */
         juce::StringPairArray environment;
+        /** Variables the program does not get. */
+        juce::StringArray unset;
+        /** The cores it may run on (empty: any). */
+        juce::Array<int> cores;
+        /** Its standard error apart from its output (getErrors), not mixed in. */
+        bool errorsApart = false;
     };
 
     explicit ProgramRun (const Options& options);
@@ -51,6 +57,9 @@ public:
     /** Everything it printed so far. */
     juce::String getOutput();
 
+    /** What it wrote to its standard error, when that was kept apart. */
+    juce::String getErrors();
+
     /** The output's lines, each without the alert sounds (BEL) a box can put
         at its head.
     */
@@ -64,7 +73,8 @@ private:
 
     pid_t pid = -1;
     int outputPipe = -1;
-    juce::MemoryOutputStream output;
+    int errorPipe = -1;
+    juce::MemoryOutputStream output, errors;
     bool ended = false;
     int status = -1;
 
@@ -75,3 +85,39 @@ private:
     another); what it printed.
 */
 juce::String xdotool (const juce::StringArray& arguments);
+
+/** An X server of the test's own (Xvfb) on a display number no other test
+    takes, which the test may kill under a program.
+*/
+class PrivateDisplay final
+{
+public:
+    /** Starts the server; getName() is empty when none could be started. */
+    PrivateDisplay();
+    ~PrivateDisplay() { kill(); }
+
+    /** ":N", for DISPLAY. */
+    juce::String getName() const { return number.isEmpty() ? juce::String() : ":" + number; }
+
+    /** Ends the server at once, as a crash would, and clears what it leaves behind. */
+    void kill();
+
+private:
+    juce::ChildProcess server;
+    juce::String number;
+
+    JUCE_DECLARE_NON_COPYABLE (PrivateDisplay)
+};
+
+/** Busy processes, each spinning on the cores given, while it lives. */
+class BusyCores final
+{
+public:
+    BusyCores (int processes, const juce::Array<int>& cores);
+    ~BusyCores();
+
+private:
+    std::vector<pid_t> pids;
+
+    JUCE_DECLARE_NON_COPYABLE (BusyCores)
+};

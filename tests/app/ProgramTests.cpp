@@ -126,6 +126,24 @@ protected:
         return run.getOutput();
     }
 
+    /** The settings a run that became ready and quit leaves, made by the
+        first test that asks and copied into the home of the others.
+    */
+    void startFromSavedSettings()
+    {
+        static juce::MemoryBlock saved;
+
+        if (saved.isEmpty())
+        {
+            runUntilReady (home);
+            ASSERT_TRUE (home.settingsFile().loadFileAsData (saved));
+            return;
+        }
+
+        ASSERT_TRUE (home.settingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (home.settingsFile().replaceWithData (saved.getData(), saved.getSize()));
+    }
+
     Home home;
 };
 
@@ -414,4 +432,106 @@ TEST_F (ProgramTest, SettingsThatCannotBeSavedAreToldInABoxBeforeTheProgramEnds)
 
     EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
 }
+} // namespace
+
+namespace
+{
+//==============================================================================
+// The program's own exit statuses: no display to open its window on, and the
+// display lost under it.
+constexpr int noDisplayStatus = 3;
+constexpr int displayLostStatus = 4;
+
+/** A display number no server takes (no socket, no lock). */
+juce::String displayWithNoServer()
+{
+    for (int number = 950;; ++number)
+        if (! juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists() && ! juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
+            return ":" + juce::String (number);
+}
+
+struct MissingDisplay
+{
+    const char* name;
+    std::function<void (ProgramRun::Options&)> set;
+};
+
+class ProgramWithoutADisplay : public ProgramTest, public ::testing::WithParamInterface<MissingDisplay>
+{
+};
+
+// It says so on its standard error, ends with a status of its own, and leaves
+// the settings as they were.
+TEST_P (ProgramWithoutADisplay, SaysSoAndEndsWithItsOwnStatus)
+{
+    // With no display named, the X library reaches for :0.
+    if (juce::File ("/tmp/.X11-unix/X0").exists())
+        if (juce::String (GetParam().name) == "NotSet" || juce::String (GetParam().name) == "Empty")
+            GTEST_SKIP() << "a display :0 runs here";
+
+    startFromSavedSettings();
+    juce::MemoryBlock before;
+    ASSERT_TRUE (home.settingsFile().loadFileAsData (before));
+
+    ProgramRun::Options options { withInstrument, home.folder };
+    options.errorsApart = true;
+    GetParam().set (options);
+    ProgramRun run (options);
+
+    EXPECT_EQ (run.waitForExit (runTimeoutMs), noDisplayStatus) << run.getOutput() << run.getErrors();
+    EXPECT_TRUE (run.getErrors().contains ("Display: ") && run.getErrors().contains ("the program needs one for its window and ends"))
+        << run.getErrors();
+    EXPECT_FALSE (run.getOutput().contains ("Link")) << run.getOutput();
+
+    juce::MemoryBlock after;
+    home.settingsFile().loadFileAsData (after);
+    EXPECT_EQ (after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P (Displays, ProgramWithoutADisplay,
+                          ::testing::Values (MissingDisplay { "NotSet", [] (ProgramRun::Options& o)
+                                                              { o.unset.add ("DISPLAY"); } },
+                                             MissingDisplay { "Empty", [] (ProgramRun::Options& o)
+                                                              { o.environment.set ("DISPLAY", ""); } },
+                                             MissingDisplay { "NoServer", [] (ProgramRun::Options& o)
+                                                              { o.environment.set ("DISPLAY", displayWithNoServer()); } },
+                                             MissingDisplay { "NotADisplayName", [] (ProgramRun::Options& o)
+                                                              { o.environment.set ("DISPLAY", "no display here"); } }),
+                          [] (const auto& p)
+                          { return std::string (p.param.name); });
+
+// The display's server ends at moments spread over the start (before the
+// display opens, while the framework opens it, while the window is made and
+// the link connects): each start ends as having no display or as having lost
+// it, never by a signal, says so on its standard error, and the settings
+// still hold the instrument's four patches.
+class ProgramLosingItsDisplay : public ProgramTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (ProgramLosingItsDisplay, DuringTheStartEndsWithItsOwnStatus)
+{
+    startFromSavedSettings();
+
+    PrivateDisplay display;
+    ASSERT_TRUE (display.getName().isNotEmpty()) << "no display number of its own could be had";
+
+    ProgramRun::Options options { { "--simulated-instrument" }, home.folder };
+    options.environment.set ("DISPLAY", display.getName());
+    options.errorsApart = true;
+    ProgramRun run (options);
+    juce::Thread::sleep (GetParam());
+    display.kill();
+
+    const auto status = run.waitForExit (runTimeoutMs);
+    EXPECT_TRUE (status == noDisplayStatus || status == displayLostStatus) << status << "\n"
+                                                                           << run.getOutput() << run.getErrors();
+    EXPECT_TRUE (run.getErrors().contains ("Display: ")) << run.getErrors();
+
+    auto state = savedState (home.settingsFile());
+    ASSERT_NE (state, nullptr) << home.settingsFile().loadFileAsString();
+    expectTheInstrumentsPatches (*state);
+}
+
+INSTANTIATE_TEST_SUITE_P (AfterMilliseconds, ProgramLosingItsDisplay, ::testing::Values (0, 25, 50, 75, 100, 125, 150, 175, 200, 250, 300, 400, 600, 1000));
 } // namespace

@@ -144,6 +144,9 @@ juce::String QORSimulatorControl::run (const juce::String& line)
     if (command == "held")
         return held (words);
 
+    if (command == "hold-write")
+        return holdWrite (words);
+
     const auto fault = runFaultCommand (instrument, words);
     return fault.isNotEmpty() ? fault : "unknown command: " + line;
 }
@@ -405,4 +408,27 @@ juce::String runFaultCommand (qorsim::SimulatedInstrument& instrument, const juc
         return juce::String (instrument.getNumPendingFaults()) + " faults pending";
 
     return {};
+}
+
+juce::String QORSimulatorControl::holdWrite (const juce::StringArray& words) const
+{
+    auto* core = editorCore();
+    const auto ms = words[1].getIntValue();
+
+    if (core == nullptr || core->protocol == nullptr)
+        return "no editor";
+
+    if (ms <= 0)
+        return "hold-write takes the milliseconds";
+
+    // Once: the hook stays with the sender, and holds nothing after the first.
+    auto armed = std::make_shared<std::atomic<bool>> (true);
+    core->protocol->getSender().setHoldBeforeWrite ([armed, ms] (const QORSendMessage&)
+                                                    {
+                                                        if (! armed->exchange (false))
+                                                            return;
+
+                                                        std::cout << "Simulated instrument: the link's write held " << ms << " ms" << std::endl;
+                                                        juce::Thread::sleep (ms); });
+    return "the link's next write is held " + juce::String (ms) + " ms";
 }

@@ -36,6 +36,11 @@
       held A                  "slot A awaits the musician's choice", "slot A holds
                               edits the instrument never confirmed" or "slot A
                               holds no unconfirmed edits"
+      hold-write MS           the link's next frame waits MS ms on its thread
+                              before it is written, as a thread a loaded
+                              machine does not run for a while would; the
+                              program's output says "Simulated instrument: the
+                              link's write held MS ms" as the wait begins
     and the faults of the instrument (see runFaultCommand).
 
     Only the simulated instrument (and the one edit above) is reachable this
@@ -65,6 +70,7 @@ private:
     juce::String sinceKept (const juce::StringArray& words) const;
     juce::String addModule (const juce::StringArray& words) const;
     juce::String held (const juce::StringArray& words) const;
+    juce::String holdWrite (const juce::StringArray& words) const;
 
     const juce::File folder;
     qorsim::SimulatedInstrument& instrument;

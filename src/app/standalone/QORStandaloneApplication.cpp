@@ -69,6 +69,11 @@ public:
 */
 std::atomic<bool> displayLostOnce { false };
 
+// While the framework opens the display, before the program's own handler
+// watches the connection: a loss then ends the process through the X
+// library's exit() after the framework's handler.
+std::atomic<bool> openingDisplay { false };
+
 extern "C" int displayConnectionLost (void*);
 
 int displayConnectionLost (void*)
@@ -86,12 +91,25 @@ int displayConnectionLost (void*)
 
     // Not exit(): the objects of a program still running cannot be torn down
     // from inside the X library.
-    std::_Exit (1);
+    std::_Exit (QORStandaloneApplication::displayLostStatus);
 }
 
-/** Installs displayConnectionLost over the framework's handler (after the
-    first window, which installs that one). The X library is the one the
-    framework opened. @returns whether it was installed.
+extern "C" void endingWhileOpeningDisplay();
+
+/** Run by exit(): one the X library calls while the display is being opened
+    ends as a loss of the display, before the objects of a program in the
+    middle of its start are torn down under it (only the framework's counts
+    of its objects, begun since, report first).
+*/
+void endingWhileOpeningDisplay()
+{
+    if (openingDisplay.load())
+        displayConnectionLost (nullptr);
+}
+
+/** Installs displayConnectionLost over the framework's handler (once the
+    framework opened the display, which installs that one). The X library is
+    the one the framework opened. @returns whether it was installed.
 */
 bool installDisplayLossHandler()
 {
@@ -234,6 +252,15 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
                                                { takeTerminationRequest(); });
     installSignalHandlers();
 
+    if (! openDisplay())
+    {
+        // Nothing is read or written: the settings and what former runs kept
+        // stay as they are for a start that has a display.
+        setApplicationReturnValue (noDisplayStatus);
+        quit();
+        return;
+    }
+
     const auto arguments = juce::StringArray::fromTokens (commandLine, true);
     quitWhenReady = arguments.contains ("--quit-when-ready");
 
@@ -278,9 +305,6 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
 
     mainWindow->setVisible (true);
 
-    if (! installDisplayLossHandler())
-        std::cerr << "Display: the loss of the display cannot be watched for; patches are not kept then" << std::endl;
-
     // What former runs kept, told after the settings' problem, one box at a
     // time. The record is let go once the musician closed the box, not when
     // an ending nobody answers closes it.
@@ -324,19 +348,49 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
     startTimer (20);
 }
 
+bool QORStandaloneApplication::openDisplay()
+{
+    // The framework opens the display with its first look at the screens.
+    // Without one it would go on to place the window on a screen that does
+    // not exist (the wrapper takes the main screen's area unchecked).
+    static const auto exitWatched = std::atexit (endingWhileOpeningDisplay) == 0;
+    openingDisplay = exitWatched;
+    const auto hasScreen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    const auto lossWatched = hasScreen && installDisplayLossHandler();
+    openingDisplay = false;
+
+    if (! hasScreen)
+    {
+        const auto name = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+        std::cerr << "Display: " << (name.isEmpty() ? juce::String ("no display is named (DISPLAY is not set) and none could be opened") : "the display \"" + name + "\" could not be opened")
+                  << "; the program needs one for its window and ends" << std::endl;
+        return false;
+    }
+
+    if (! lossWatched)
+        std::cerr << "Display: the loss of the display cannot be watched for; patches are not kept then" << std::endl;
+
+    return true;
+}
+
 void QORStandaloneApplication::shutdown()
 {
     stopTimer();
+
+    // Everything is saved first: the window's end stops the link's threads
+    // and closes the devices, which a loaded machine may make long, and
+    // nothing after it can be counted on.
+    if (mainWindow != nullptr)
+        saveState();
+
     signalWake = nullptr;
 
     // It looks at the editor core, which goes with the window.
     quitGuard = nullptr;
     boxes.clear();
-
-    if (mainWindow != nullptr)
-        saveState();
-
     mainWindow = nullptr;
+
+    // What the window's end changed besides (nothing the state did not hold).
     saveSettings();
     settings = nullptr;
 
@@ -466,6 +520,14 @@ QOREditor* QORStandaloneApplication::getEditorCore() const
 //==============================================================================
 void QORStandaloneApplication::saveState()
 {
+    // The window's position too, which the wrapper saves only as its window
+    // goes, after the processor's threads stopped.
+    if (settings != nullptr)
+    {
+        settings->setValue ("windowX", mainWindow->getX());
+        settings->setValue ("windowY", mainWindow->getY());
+    }
+
     mainWindow->pluginHolder->savePluginState();
     saveSettings();
 }
@@ -512,7 +574,7 @@ void QORStandaloneApplication::keepSlots (const juce::Array<int>& slots, const j
 
 void QORStandaloneApplication::displayLost()
 {
-    std::cout << "Display: the connection to the display was lost" << std::endl;
+    std::cerr << "Display: the connection to the display was lost; the program ends" << std::endl;
     keepUnconfirmedPatches ("the display was lost");
 
     if (mainWindow != nullptr)

@@ -50,6 +50,10 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     file (or, where they cannot go, in another place the musician owns), and
     the next start says where until the musician closed its box
     (QORKeptPatches).
+
+    A start with no display to open the window on says so on standard error
+    and ends with noDisplayStatus; the display lost at any moment after it
+    opened, during the start too, ends the program with displayLostStatus.
 */
 class QORStandaloneApplication final : public juce::JUCEApplication,
                                        private juce::Timer
@@ -70,6 +74,17 @@ public:
     /** The processor's editor core, or nullptr before the window exists. */
     QOREditor* getEditorCore() const;
 
+    /** The exit status of a start with no display to open the window on
+        (DISPLAY not set, or its server not there): the program says so on
+        standard error and ends before it read or wrote anything.
+    */
+    static constexpr int noDisplayStatus = 3;
+
+    /** The exit status of an ending by the loss of the display, at any moment
+        from the start on.
+    */
+    static constexpr int displayLostStatus = 4;
+
     /** The display is gone and the process ends right after: the patches the
         instrument may lack are kept in files, and the state is saved.
     */
@@ -78,6 +93,7 @@ public:
 private:
     class SignalWake;
 
+    bool openDisplay();
     void timerCallback() override;
     void takeTerminationRequest();
     void linkBecameReady();
