@@ -646,8 +646,16 @@ TEST_F (HeldRead, ThePanelsChangesAtTheLastAnswerOfAHeldReadAreReplacedOnlyByThe
                 listener.asked.clear();
             }
 
+            // Let go at the end of the run, however it ends: the instrument's
+            // action and the listener refer to this run's locals.
             ProblemListener problems;
+            std::atomic<bool> panelActed { false }, answered { false };
+            std::atomic<int> sent { 0 }; // 1 taken, -1 refused
             editor.addListener (&problems);
+            const std::unique_ptr<void, std::function<void (void*)>> letGo (this, [this, &problems] (void*)
+                                                                            {
+                                                                                sim.setBeforeAnswer (nullptr);
+                                                                                editor.removeListener (&problems); });
 
             // The instrument stops answering, and the knob is turned while the
             // link waits for an answer: the value is never confirmed.
@@ -663,8 +671,6 @@ TEST_F (HeldRead, ThePanelsChangesAtTheLastAnswerOfAHeldReadAreReplacedOnlyByThe
             ASSERT_TRUE (editor.isSlotHoldingUnconfirmedEdits (0));
             const auto held = editor.getSlotPatch (0);
 
-            std::atomic<bool> panelActed { false }, answered { false };
-            juce::Result sent = juce::Result::ok();
             sim.setBeforeAnswer ([&] (int slot, int kind)
                                  {
                                      if (slot == 0 && kind == lastReadRequest && ! panelActed.exchange (true))
@@ -675,12 +681,10 @@ TEST_F (HeldRead, ThePanelsChangesAtTheLastAnswerOfAHeldReadAreReplacedOnlyByThe
                                      else if (c.musician == Musician::sendsAsSoonAsAsked && listener.askedFor (0) > 0
                                               && ! answered.exchange (true))
                                      {
-                                         sent = editor.sendHeldPatch (0);
+                                         sent = editor.sendHeldPatch (0).wasOk() ? 1 : -1;
                                      } });
             bringBack();
             ASSERT_TRUE (settles());
-            sim.setBeforeAnswer (nullptr);
-            editor.removeListener (&problems);
             ASSERT_TRUE (panelActed.load());
             EXPECT_LE (listener.askedFor (0), 1);
 
@@ -701,8 +705,7 @@ TEST_F (HeldRead, ThePanelsChangesAtTheLastAnswerOfAHeldReadAreReplacedOnlyByThe
                     break;
 
                 case Musician::sendsAsSoonAsAsked:
-                    ASSERT_TRUE (answered.load());
-                    ASSERT_TRUE (sent.wasOk()) << sent.getErrorMessage();
+                    ASSERT_EQ (sent.load(), 1);
                     ASSERT_TRUE (waitUntil ([this]
                                             { return ! editor.isSlotBeingRead (0); }));
                     ASSERT_TRUE (waitForQueue());

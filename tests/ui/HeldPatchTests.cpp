@@ -323,7 +323,9 @@ TEST_F (HeldPatches, AReturnMeantForAnotherBoxNeverAnswersTheQuestion)
     const auto held = editor->getSlotPatch (1);
     ASSERT_TRUE (waitForBox ("Communication Lost"));
     pressReturn();
-    EXPECT_EQ (controller->getDialog(), nullptr);
+
+    // Closed (a note of the edit lost may stand now in its place).
+    EXPECT_TRUE (controller->getDialog() == nullptr || controller->getDialog()->getName() != "Communication Lost");
 
     sim.setResponding (true);
     ASSERT_TRUE (waitForBox ("Patch in Slot B"));
