@@ -47,6 +47,7 @@ QORUnheardWrites::Write QORUnheardWrites::describe (const QORSendMessage& frame,
     if (const auto* s = synth.getSlot (w.slot); s != nullptr && s->patch != nullptr)
     {
         w.patchName = s->patch->name;
+        w.patch = s->patch;
 
         if (auto* section = s->patch->getSection (w.location))
             if (auto* m = section->findModule (w.module))
@@ -107,6 +108,15 @@ QORParameter* QORUnheardWrites::findTarget (const Write& w, QOREditor& editor)
     return s->patch->findParameter (w.location, w.module, w.parameter);
 }
 
+bool QORUnheardWrites::wentWithPatch (const Write& w, QOREditor& editor)
+{
+    // A slot shows the same patch under another id only once the instrument
+    // took it whole from the editor: a read replaces the patch with its own,
+    // and one that has not (the slot still held) may bring another patch's id.
+    auto* s = editor.synth->getSlot (w.slot);
+    return w.patch != nullptr && s != nullptr && s->patch == w.patch && s->patchId != w.patchId && ! editor.isSlotHeld (w.slot);
+}
+
 bool QORUnheardWrites::restoreOne (const Write& w, QOREditor& editor)
 {
     if (w.kind == Kind::other)
@@ -116,6 +126,10 @@ bool QORUnheardWrites::restoreOne (const Write& w, QOREditor& editor)
 
     {
         const juce::ScopedLock sl (editor.lock);
+
+        if (wentWithPatch (w, editor))
+            return true;
+
         auto* p = findTarget (w, editor);
 
         if (p == nullptr)

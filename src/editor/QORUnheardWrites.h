@@ -16,8 +16,9 @@ class QOREditor;
     name, the module's type), so that once the instrument has been read anew
     a value goes back only to the patch it was set on. A value or range the
     re-read patch already holds arrived; one whose patch and module are still
-    there is set again, so that the musician's last word stands; every other
-    one is named to the musician.
+    there is set again, so that the musician's last word stands; one whose
+    patch the editor has sent whole since went with it; every other one is
+    named to the musician.
 
     Used by the editor core under its lock (keep), and with no lock held after
     the instrument has been read (restore).
@@ -52,12 +53,19 @@ private:
         int slot = 0, patchId = 0, location = 0, module = 0, parameter = 0, value = 0;
         int moduleType = -1; // -1: the module was not in the model
         juce::String patchName, description;
+        QORPatch::Ptr patch; // the model's patch the frame was written for
     };
 
     static Write describe (const QORSendMessage& frame, const QORSynth& synth);
 
     /** The parameter of the write in the slot's patch when the slot still holds its patch and module, else null. */
     static QORParameter* findTarget (const Write& write, QOREditor& editor);
+
+    /** The slot's patch the write was made on has gone to the instrument
+        whole since (the held patch sent at the musician's choice): the value
+        went with it, whatever the patch id the instrument gave it.
+    */
+    static bool wentWithPatch (const Write& write, QOREditor& editor);
 
     /** True when the write arrived or was set again. */
     static bool restoreOne (const Write& write, QOREditor& editor);

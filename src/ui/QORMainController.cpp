@@ -545,8 +545,15 @@ void QORMainController::showBox (Box box)
     if (! box.buttons.isEmpty())
     {
         // Each button is an answer: none is taken for the musician by a key.
+        // The first would take the keyboard, and a Return meant for another
+        // box (one just closed with it, or its repeat on a loaded machine)
+        // would answer for them: only a click does.
         for (int i = 0; i < box.buttons.size(); ++i)
             dialog->addButton (box.buttons[i], i + 1);
+
+        for (auto* c : dialog->getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (c))
+                b->setWantsKeyboardFocus (false);
 
         dialog->setEscapeKeyCancels (false);
     }

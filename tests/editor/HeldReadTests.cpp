@@ -566,3 +566,168 @@ TEST_F (HeldRead, OneOutageAsksOnceAndAnAnswerGivenWhileTheInstrumentIsAwayIsCar
     }
 }
 } // namespace
+
+
+namespace
+{
+// The record kind of a slot read's last request, the selected parameter's.
+constexpr int lastReadRequest = 0x2E;
+
+/** A poly parameter of slot A's patch that takes both 54 and 30 and holds neither. */
+std::pair<int, int> knobOfSlotA (QOREditor& editor)
+{
+    const juce::ScopedLock sl (editor.lock);
+
+    for (auto* m : editor.synth->getSlot (0)->patch->polySection.modules)
+        for (int i = 0; i < m->parameters.size(); ++i)
+            if (const auto* p = m->parameters[i]; p->minimum <= 30 && p->maximum >= 54 && p->value != 30 && p->value != 54)
+                return { m->index, i };
+
+    return { -1, -1 };
+}
+
+int instrumentValue (const qorsim::Patch& patch, std::pair<int, int> knob)
+{
+    const auto* m = patch.poly.findModule (knob.first);
+    return m != nullptr && juce::isPositiveAndBelow (knob.second, (int) m->values.size()) ? m->values[(size_t) knob.second] : -1;
+}
+
+// The instrument's panel renames slot A and turns a knob just as the
+// instrument answers the last request of slot A's read after an outage, while
+// the slot holds a value the instrument never confirmed. The musician is asked
+// (or, with no window to ask, the held patch goes aside and the slot takes the
+// instrument's), and the instrument's patch is replaced only when the musician
+// sends the held one: then nothing says the value could not be sent again.
+TEST_F (HeldRead, ThePanelsChangesAtTheLastAnswerOfAHeldReadAreReplacedOnlyByTheMusiciansChoice)
+{
+    enum class Musician
+    {
+        answersLater,
+        sendsAsSoonAsAsked,
+        hasNoWindow
+    };
+
+    struct Case
+    {
+        const char* what;
+        Musician musician;
+    };
+
+    const Case cases[] = {
+        { "the question stands", Musician::answersLater },
+        { "the held patch sent as soon as asked", Musician::sendsAsSoonAsAsked },
+        { "no window to ask", Musician::hasNoWindow },
+    };
+
+    const auto original = sim.getSlotPatch (0);
+    const auto knob = knobOfSlotA (editor);
+    ASSERT_GE (knob.first, 0);
+
+    for (const auto& c : cases)
+    {
+        for (int run = 0; run < 4; ++run)
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", run " + juce::String (run));
+
+            // A new link to the instrument's own patch in slot A.
+            sim.setSlotPatch (0, original);
+            editor.resetConnection();
+            ASSERT_TRUE (waitUntil ([this]
+                                    { return editor.ready.load(); },
+                                    30000));
+            ASSERT_TRUE (waitForQueue());
+            editor.setMusicianAsked (c.musician != Musician::hasNoWindow);
+
+            for (const auto& d : editor.getDisplacedPatches())
+                editor.forgetDisplacedPatch (d.patch.get());
+
+            {
+                const std::lock_guard<std::mutex> g (listener.mutex);
+                listener.asked.clear();
+            }
+
+            // Let go at the end of the run, however it ends: the instrument's
+            // action and the listener refer to this run's locals.
+            ProblemListener problems;
+            std::atomic<bool> panelActed { false }, answered { false };
+            std::atomic<int> sent { 0 }; // 1 taken, -1 refused
+            editor.addListener (&problems);
+            const std::unique_ptr<void, std::function<void (void*)>> letGo (this, [this, &problems] (void*)
+                                                                            {
+                                                                                sim.setBeforeAnswer (nullptr);
+                                                                                editor.removeListener (&problems); });
+
+            // The instrument stops answering, and the knob is turned while the
+            // link waits for an answer: the value is never confirmed.
+            sim.setResponding (false);
+            ASSERT_TRUE (waitUntil ([this]
+                                    { return editor.protocol->getSender().hasEditAwaitingReplyFor (0); }));
+
+            for (int value = 50; value <= 54; ++value)
+                ASSERT_TRUE (editor.setParameterValue (0, editor.getSynth()->getSlot (0)->patchId, QORSectionLocation::poly,
+                                                       knob.first, knob.second, value));
+
+            waitForLoss();
+            ASSERT_TRUE (editor.isSlotHoldingUnconfirmedEdits (0));
+            const auto held = editor.getSlotPatch (0);
+
+            sim.setBeforeAnswer ([&] (int slot, int kind)
+                                 {
+                                     if (slot == 0 && kind == lastReadRequest && ! panelActed.exchange (true))
+                                     {
+                                         sim.renamePatchOnPanel (0, "PanelA");
+                                         sim.turnKnob (0, QORSectionLocation::poly, knob.first, knob.second, 30);
+                                     }
+                                     else if (c.musician == Musician::sendsAsSoonAsAsked && listener.askedFor (0) > 0
+                                              && ! answered.exchange (true))
+                                     {
+                                         sent = editor.sendHeldPatch (0).wasOk() ? 1 : -1;
+                                     } });
+            bringBack();
+            ASSERT_TRUE (settles());
+            ASSERT_TRUE (panelActed.load());
+            EXPECT_LE (listener.askedFor (0), 1);
+
+            const auto instrument = sim.getSlotPatch (0);
+
+            switch (c.musician)
+            {
+                case Musician::answersLater:
+                    // Nothing reached the instrument: it holds what its panel did.
+                    EXPECT_TRUE (editor.isSlotAwaitingChoice (0));
+                    EXPECT_EQ (listener.askedFor (0), 1);
+                    EXPECT_EQ (instrument.name, juce::String ("PanelA"));
+                    EXPECT_EQ (instrumentValue (instrument, knob), 30);
+                    EXPECT_EQ (editor.getSlotPatch (0), held);
+
+                    ASSERT_TRUE (editor.takeInstrumentPatch (0).wasOk());
+                    EXPECT_EQ (modelPatch (0).name, juce::String ("PanelA"));
+                    break;
+
+                case Musician::sendsAsSoonAsAsked:
+                    ASSERT_EQ (sent.load(), 1);
+                    ASSERT_TRUE (waitUntil ([this]
+                                            { return ! editor.isSlotBeingRead (0); }));
+                    ASSERT_TRUE (waitForQueue());
+                    EXPECT_EQ (sim.getSlotPatch (0).name, original.name);
+                    EXPECT_EQ (instrumentValue (sim.getSlotPatch (0), knob), 54);
+                    EXPECT_FALSE (problems.all().contains ("could not be sent again")) << problems.all();
+                    break;
+
+                case Musician::hasNoWindow:
+                    EXPECT_EQ (listener.askedFor (0), 0);
+                    EXPECT_FALSE (editor.isSlotHoldingUnconfirmedEdits (0));
+                    EXPECT_EQ (instrument.name, juce::String ("PanelA"));
+                    EXPECT_EQ (instrumentValue (instrument, knob), 30);
+                    EXPECT_TRUE (editor.isDisplaced (held.get()));
+                    break;
+            }
+
+            ASSERT_TRUE (settles());
+            expectSlotInstrumentEqual (0);
+        }
+    }
+
+    editor.setMusicianAsked (true);
+}
+} // namespace

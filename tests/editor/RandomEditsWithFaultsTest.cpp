@@ -476,6 +476,7 @@ protected:
 
         const auto linkUp = [this]
         { return editor.ready.load() && editor.connected.load(); };
+        const auto settlingFrom = steps.size();
 
         // Delayed replies wait in the device (the queue waits for them too); a
         // reply that comes after its request was given up starts nothing, but
@@ -517,19 +518,57 @@ protected:
             if (! waitForQueue (30000))
                 return ::testing::AssertionFailure() << "the queue did not empty";
 
-            if (! waitUntil ([this]
+            // A slot whose held patch awaits the musician's choice refuses
+            // edits until they answer: by design, not a slot left locked. The
+            // question may come only now (the link lost once more after the
+            // answers above, or its loss told only after the queue had caught
+            // up), and it is answered in the next round.
+            const auto asked = [this]
+            {
+                for (int s = 0; s < 4; ++s)
+                    if (editor.isSlotAwaitingChoice (s))
+                        return true;
+                return false;
+            };
+
+            if (! waitUntil ([this, &asked]
                              {
+                                 if (asked())
+                                     return true;
+
                                  for (int s = 0; s < 4; ++s)
                                      if (editor.isSlotBeingRead (s))
                                          return false;
                                  return true; },
                              30000))
-                return ::testing::AssertionFailure() << "a slot stays being read";
+                return ::testing::AssertionFailure() << "a slot stays being read:" << slotStates() << "\nsettling:\n"
+                                                     << steps.joinIntoString ("\n", settlingFrom);
+
+            if (asked())
+            {
+                quietRounds = 0;
+                continue;
+            }
 
             quietRounds = linkUp() && losses.count.load() == lossesBefore ? quietRounds + 1 : 0;
         }
 
         return ::testing::AssertionSuccess();
+    }
+
+    /** Why each slot refuses edits, if it does. */
+    juce::String slotStates()
+    {
+        juce::String states;
+
+        for (int s = 0; s < 4; ++s)
+            if (editor.isSlotBeingRead (s))
+                states << " slot " << slotLetter (s) << " (" << (editor.isSlotAwaitingChoice (s) ? "asked, " : "")
+                       << (editor.isSlotChoiceKept (s) ? "choice kept, " : "")
+                       << (editor.isSlotHoldingUnconfirmedEdits (s) ? "unsettled, " : "")
+                       << (editor.protocol->getSender().isReadingSlot (s) ? "read under way" : "no read under way") << ")";
+
+        return states;
     }
 
     /** Waits until no upload is on its way. An upload cut off by the instrument

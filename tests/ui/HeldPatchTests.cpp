@@ -295,6 +295,53 @@ TEST_F (HeldPatches, AQuestionClosedWithoutAnAnswerIsAskedAgainAndTheSlotNeverSt
     ASSERT_TRUE (sendTheHeldPatchToSlotB (modulesBefore));
 }
 
+// "Communication Lost" closed with Return, and the Return again (a repeat on a
+// loaded machine, or one meant for another window) as the question comes: no
+// key answers it, and nothing reaches the instrument until the musician clicks.
+TEST_F (HeldPatches, AReturnMeantForAnotherBoxNeverAnswersTheQuestion)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto modulesBefore = polyModules (1);
+    const auto pressReturn = [this]
+    {
+        auto* box = controller->getDialog();
+        ASSERT_NE (box, nullptr);
+        box->toFront (true);
+        ASSERT_TRUE (uitest::pumpPosted());
+        ASSERT_NE (box->getPeer(), nullptr);
+
+        // As the display delivers a key: to the component with the keyboard focus.
+        box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (uitest::pumpPosted());
+    };
+
+    editor->selectSlot (1);
+    ASSERT_TRUE (editortest::waitUntil ([this]
+                                        { return sim.getSettings().selectedSlot == 1; }));
+    sim.setResponding (false);
+    ASSERT_GE (editor->addModule (1, 0, QORSectionLocation::poly, 7, 0, 30), 0);
+    const auto held = editor->getSlotPatch (1);
+    ASSERT_TRUE (waitForBox ("Communication Lost"));
+    pressReturn();
+
+    // Closed (a note of the edit lost may stand now in its place).
+    EXPECT_TRUE (controller->getDialog() == nullptr || controller->getDialog()->getName() != "Communication Lost");
+
+    sim.setResponding (true);
+    ASSERT_TRUE (waitForBox ("Patch in Slot B"));
+    pressReturn();
+    ASSERT_TRUE (settle());
+
+    ASSERT_NE (controller->getDialog(), nullptr);
+    EXPECT_EQ (controller->getDialog()->getName(), "Patch in Slot B");
+    EXPECT_TRUE (editor->isSlotAwaitingChoice (1));
+    EXPECT_EQ (editor->getSlotPatch (1), held);
+    EXPECT_EQ ((int) sim.getSlotPatch (1).poly.modules.size(), modulesBefore);
+
+    // A click answers it.
+    ASSERT_TRUE (sendTheHeldPatchToSlotB (modulesBefore));
+}
+
 TEST_F (HeldPatches, APatchLoadedOnThePanelIntoTheAskedAboutSlotIsToldAndOffersToSaveTheEditorsPatch)
 {
     storeALeadAtPlaceSeven();
