@@ -31,15 +31,21 @@ LumivorPlugInAudioProcessorEditor::LumivorPlugInAudioProcessorEditor (LumivorPlu
 
     if (lumivorProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
     {
-        mainController->followHostWindow();
+        mainController->followHostWindow ([this]
+                                          { return hostShowsWindow(); });
         startTimer (250);
     }
 }
 
-void LumivorPlugInAudioProcessorEditor::timerCallback()
+bool LumivorPlugInAudioProcessorEditor::hostShowsWindow()
 {
     auto* peer = getPeer();
-    mainController->setShownByHost (peer == nullptr || QORNativeWindow::isViewable (peer->getNativeHandle()));
+    return peer == nullptr || QORNativeWindow::isViewable (peer->getNativeHandle());
+}
+
+void LumivorPlugInAudioProcessorEditor::timerCallback()
+{
+    mainController->setShownByHost (hostShowsWindow());
 }
 
 LumivorPlugInAudioProcessorEditor::~LumivorPlugInAudioProcessorEditor()

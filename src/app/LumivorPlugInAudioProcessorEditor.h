@@ -34,6 +34,7 @@ private:
 
     void askForShownSize();
     void timerCallback() override;
+    bool hostShowsWindow();
 
     // The last size the window that holds the editor could show whole, and how
     // many more times a host that squeezes that window is asked for it.

@@ -332,7 +332,7 @@ bool QORMainController::perform (const InvocationInfo& info)
 {
     // A key that reaches the window while a dialog or chooser is up starts
     // nothing, nor does a command that comes while the window is hidden.
-    if (dialogIsRunning() || isWindowHidden())
+    if (dialogIsRunning() || isHiddenNow())
         return true;
 
     if (info.commandID != midiSetupCommand && ! connected.load() && ! (info.commandID == savePatchCommand && maySaveWhileAway()))

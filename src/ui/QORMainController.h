@@ -177,9 +177,12 @@ public:
         or displaced patch) is taken down and waits with the boxes that come
         meanwhile; they show, in turn, once the window shows again.
         Message thread, or a thread that holds the message manager's lock (a
-        host making or showing a plug-in's window).
+        host making or showing a plug-in's window). hostShows asks the host's
+        display whether the window is shown (see setShownByHost): asked again
+        before a command is refused for a hidden window, since a host that
+        shows its window again tells nothing either.
     */
-    void followHostWindow();
+    void followHostWindow (std::function<bool()> hostShows = {});
 
     /** What the framework cannot see: false while the host hides the window
         this one is embedded in (the display says it is not viewable, or
@@ -189,6 +192,9 @@ public:
 
     /** True while a window that has shown is hidden (see followHostWindow). */
     bool isWindowHidden() const noexcept { return windowHasShown && ! windowShows; }
+
+    /** As isWindowHidden, with the host asked again first. */
+    bool isHiddenNow();
 
 private:
     // How long closing waits for the link to deliver the panels' last edits.
@@ -359,6 +365,7 @@ private:
 
     // Message thread only: set while the window is followed (a plug-in's).
     std::unique_ptr<WindowWatcher> windowWatcher;
+    std::function<bool()> askHostShows;
     bool shownByHost = true, windowShows = false, windowHasShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORMainController)

@@ -10,12 +10,14 @@
     So it goes as it goes with a deleted window; what the boxes tell waits.
 */
 
-void QORMainController::followHostWindow()
+void QORMainController::followHostWindow (std::function<bool()> hostShows)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (windowWatcher == nullptr)
         windowWatcher = std::make_unique<WindowWatcher> (*this);
+
+    askHostShows = std::move (hostShows);
 
     windowShowingChanged();
 }
@@ -26,6 +28,15 @@ void QORMainController::setShownByHost (bool shown)
 
     shownByHost = shown;
     windowShowingChanged();
+}
+
+bool QORMainController::isHiddenNow()
+{
+    // The window's last look may be older than the host's showing it again.
+    if (isWindowHidden() && askHostShows)
+        setShownByHost (askHostShows());
+
+    return isWindowHidden();
 }
 
 void QORMainController::windowShowingChanged()
