@@ -36,17 +36,45 @@ raise_portamento() {
     click $((ex + fault_porta_up[0])) $((ey + fault_porta_up[1]))
 }
 
+# Answers a standing question of a held patch with its first button, "Send the
+# editor's patch", clicked as a musician does: no key answers that question. The
+# buttons stand in one row, centred, at the box's foot; the first one's middle
+# is about three tenths across. Clicked again while that box still stands.
+answer_held_question() {
+    local id box x y w h attempt
+    id=$(wait_for_window '^Patch in Slot [A-D]$' 1) || return 0
+    for attempt in $(seq 1 6); do
+        box=$(xdotool getwindowgeometry --shell "$id" 2> /dev/null) || return 0
+        x=$(sed -n 's/^X=//p' <<< "$box")
+        y=$(sed -n 's/^Y=//p' <<< "$box")
+        w=$(sed -n 's/^WIDTH=//p' <<< "$box")
+        h=$(sed -n 's/^HEIGHT=//p' <<< "$box")
+        click $((x + w * 3 / 10)) $((y + h - 24))
+        for _ in $(seq 1 10); do
+            box_shown '^Patch in Slot [A-D]$' "$id" || return 0
+            sleep 0.1
+        done
+    done
+    ! box_shown '^Patch in Slot [A-D]$' "$id"
+}
+
+# What may stand in front of the MIDI setup after a fault: a Problem box, or
+# the question of a held patch.
+close_midi_setup_standing() {
+    answer_held_question
+    close_problem_boxes 1 midi-setup-problem
+}
+
 # Fails unless the instrument and the model agree again, within the time a
 # reconnect takes (the instrument is read anew).
 expect_recovered() {
     for _ in $(seq 1 150); do
         [ "$(sim check | grep -c 'equals the model')" -eq 4 ] && return 0
         # A slot whose edits the instrument never confirmed asks which patch
-        # it keeps (behind any Problem box): the musician keeps the editor's,
-        # the box's first button, which holds the keyboard focus.
+        # it keeps (behind any Problem box): the musician keeps the editor's.
         if window_shown '^Patch in Slot [A-D]$'; then
             shot "held-patch-question"
-            close_box '^Patch in Slot [A-D]$' || fail "after $1 the question of the held patch did not close"
+            answer_held_question || fail "after $1 the question of the held patch did not close"
         elif window_shown '^Problem$'; then
             close_problem_boxes 1 "held-patch-problem"
         fi
@@ -185,7 +213,7 @@ accept_faults() {
     # box asks.
     lose_link_during unplugged "device absent" raise_portamento
     sim "device present" > /dev/null
-    open_midi_setup "close_problem_boxes 1 midi-setup-problem" || fail "the MIDI setup did not open"
+    open_midi_setup close_midi_setup_standing || fail "the MIDI setup did not open"
     shot "unplugged-midi-setup"
     close_box '^Midi$' || fail "the MIDI setup was not confirmed"
     expect_recovered "the device came back"

@@ -477,9 +477,11 @@ TEST_F (ProgramQuit, QuitsOnALoadedMachineSaveTheSettingsEveryTime)
 {
     const auto last = juce::SystemStats::getNumCpus() - 1;
     const juce::Array<int> cores { juce::jmax (0, last - 1), last };
-    BusyCores busy (6, cores);
+    // Two busy processes a core leave the program about a third of its cores'
+    // time; more would slow every other test of the run as much as this one.
+    BusyCores busy (4, cores);
 
-    for (int quit = 0; quit < 6; ++quit)
+    for (int quit = 0; quit < 4; ++quit)
     {
         SCOPED_TRACE ("quit " + std::to_string (quit));
         home.settingsFile().deleteFile();
