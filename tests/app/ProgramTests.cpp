@@ -276,6 +276,7 @@ TEST_F (ProgramTest, ARecordOfKeptPatchesNestedDeepIsNamedAndTheProgramStarts)
     const auto output = runUntilReady (home);
     EXPECT_TRUE (output.contains ("Link ready after")) << output;
     EXPECT_TRUE (output.contains ("Kept patches: told at start")) << output;
+    EXPECT_TRUE (output.contains ("Kept patches: not read: " + ending.getChildFile ("kept.json").getFullPathName())) << output;
 }
 
 TEST_F (ProgramTest, AReadOnlySettingsFileIsReadAndLeftAsItIs)

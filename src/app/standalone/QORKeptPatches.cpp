@@ -429,7 +429,8 @@ ToTell findToTell (const juce::Array<juce::File>& places)
 {
     using Outcome = QORKeptPatchesRecord::Reading::Outcome;
     ToTell told;
-    juce::StringArray whys, notKept, remarks, notRead;
+    juce::StringArray whys, notKept, remarks;
+    auto& notRead = told.notRead;
     int recordsRead = 0;
 
     for (const auto& place : places)

@@ -57,6 +57,8 @@ struct ToTell
     juce::Array<juce::File> files;
     /** The records the box tells, to acknowledge once it is closed. */
     juce::Array<juce::File> records;
+    /** The records, folders and places that were not read, each with why. */
+    juce::StringArray notRead;
 };
 
 /** Looks for the records not yet acknowledged in every place, however many

@@ -317,6 +317,9 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
 
         for (const auto& file : kept.files)
             std::cout << "Kept patches: told of " << file.getFullPathName() << std::endl;
+
+        for (const auto& refused : kept.notRead)
+            std::cout << "Kept patches: not read: " << refused << std::endl;
     }
 
     const auto tellKept = [this, kept]
