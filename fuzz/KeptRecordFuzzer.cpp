@@ -29,23 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (record.kept.isEmpty() && record.notKept.isEmpty())
         fail ("a record that tells of no patch was read");
 
-    // As the program writes it: the framework's JSON of one object.
-    const auto list = [] (const juce::StringArray& lines)
-    {
-        juce::var values;
-
-        for (const auto& line : lines)
-            values.append (line);
-
-        return values.isVoid() ? juce::var (juce::Array<juce::var>()) : values;
-    };
-
-    auto* object = new juce::DynamicObject();
-    object->setProperty ("why", record.why);
-    object->setProperty ("kept", list (record.kept));
-    object->setProperty ("notKept", list (record.notKept));
-    object->setProperty ("remarks", list (record.remarks));
-    const auto text = juce::JSON::toString (juce::var (object));
+    // As the program writes it.
+    const auto text = QORKeptPatchesRecord::toText (record);
 
     QORKeptPatchesRecord::Record again;
 

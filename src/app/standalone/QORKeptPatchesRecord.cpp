@@ -28,15 +28,19 @@ juce::File fileIn (const juce::File& endingFolder)
     return endingFolder.getChildFile ("kept.json");
 }
 
-juce::String write (const juce::File& endingFolder, const Record& record)
+juce::String toText (const Record& record)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("why", record.why);
     object->setProperty ("kept", toArray (record.kept));
     object->setProperty ("notKept", toArray (record.notKept));
     object->setProperty ("remarks", toArray (record.remarks));
+    return juce::JSON::toString (juce::var (object));
+}
 
-    const auto text = juce::JSON::toString (juce::var (object));
+juce::String write (const juce::File& endingFolder, const Record& record)
+{
+    const auto text = toText (record);
     return replaceFileSafely (fileIn (endingFolder), text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 

@@ -19,6 +19,9 @@ constexpr const char* toldMarkName = "told";
 /** The record's file in an ending's folder. */
 juce::File fileIn (const juce::File& endingFolder);
 
+/** The record's text, as write writes it. */
+juce::String toText (const Record& record);
+
 /** Writes the record into the ending's folder, checked as every save is (a
     full disk leaves no record rather than an empty one).
     @returns an empty string when written, else why not
