@@ -105,19 +105,23 @@ bool QOREditOperations::renameModule (int slot, int patchId, int location, int m
     if (module == nullptr)
         return false;
 
-    // The model keeps what the instrument keeps.
-    const auto kept = QORPatchEncoder::heldName (name, true);
-
-    if (kept.isEmpty())
+    if (name.isEmpty())
         return refuse ("renaming a module: the name is empty");
 
-    if (kept == module->name)
+    if (name == module->name)
         return true;
 
-    editor.synth->getSlot (slot)->patch->setModuleName (location, moduleIndex, kept);
+    // The musician's text stays whole in the editor and the patch's file; the
+    // instrument gets what it can hold, and a read of the slot that brings
+    // that back leaves the editor's name (QORHeldPatches::moduleNameAfterRead).
+    editor.synth->getSlot (slot)->patch->setModuleName (location, moduleIndex, name);
+
+    if (const auto held = QORPatchEncoder::heldName (name, true); held != name)
+        editor.log ("module " + juce::String (moduleIndex) + " of area " + juce::String (location) + " in slot " + juce::String (slot)
+                    + " named \"" + name + "\" is held by the instrument as \"" + held + "\"");
 
     QORPatchModificationEncoder encoder (QORPatchModificationEncoder::eightBitBase);
-    encoder.writeModuleRename (location, moduleIndex, kept);
+    encoder.writeModuleRename (location, moduleIndex, name);
     enqueueModificationFrames (slot, patchId, encoder.makeFrames());
     return true;
 }

@@ -414,8 +414,9 @@ public:
     int addModule (int slot, int patchId, int location, int type, int column, int row);
     bool moveModule (int slot, int patchId, int location, int module, int column, int row);
 
-    /** The model keeps what the instrument keeps: 16 characters at most, each that a
-        data byte cannot carry as '?'.
+    /** The model (and the patch's file) keeps the name as given; the instrument
+        gets what it holds of it: 16 characters at most, each that a data byte
+        cannot carry as '?'.
     */
     bool renameModule (int slot, int patchId, int location, int module, const juce::String& name);
 

@@ -21,6 +21,17 @@ std::vector<std::pair<int, int>> moduleLayout (const QORPatch& patch, int locati
     std::sort (layout.begin(), layout.end());
     return layout;
 }
+
+// Each module the read brings under the held one's index and type keeps the
+// held one's name when the instrument holds that name as it can.
+void keepModuleNames (const QORPatch& held, QORPatch& read)
+{
+    for (auto location : { QORSectionLocation::poly, QORSectionLocation::common })
+        if (auto* section = read.getSection (location))
+            for (auto* m : section->modules)
+                if (auto* h = held.findModule (location, m->index); h != nullptr && h->type == m->type)
+                    m->name = QORHeldPatches::moduleNameAfterRead (h->name, m->name);
+}
 } // namespace
 
 QORHeldPatches::Slot* QORHeldPatches::find (std::array<Slot, QORSynth::numSlots>& all, int slot) noexcept
@@ -82,6 +93,7 @@ void QORHeldPatches::replaceHeld (QORSynth& synth, const Slot& s, QORPatch::Ptr 
         read->notes = held.notes;
 
     read->name = nameAfterRead (held.name, read->name);
+    keepModuleNames (held, *read);
 
     // Counted by the settings and voice reports, which no slot read repeats.
     read->currentVoices = held.currentVoices;
@@ -265,4 +277,12 @@ juce::String QORHeldPatches::nameAfterRead (const juce::String& editorName, cons
                                             bool sevenBitOnly)
 {
     return QORPatchEncoder::heldName (editorName, sevenBitOnly) == instrumentName ? editorName : instrumentName;
+}
+
+juce::String QORHeldPatches::moduleNameAfterRead (const juce::String& editorName, const juce::String& instrumentName)
+{
+    // A rename carries seven bits a character, the whole patch eight.
+    const auto heldAsSent = QORPatchEncoder::heldName (editorName, true) == instrumentName
+                            || QORPatchEncoder::heldName (editorName, false) == instrumentName;
+    return heldAsSent ? editorName : instrumentName;
 }

@@ -160,6 +160,13 @@ public:
     static juce::String nameAfterRead (const juce::String& editorName, const juce::String& instrumentName,
                                        bool sevenBitOnly = false);
 
+    /** The name a module keeps when the instrument tells it instrumentName:
+        the editor's whole name when the instrument holds that as a rename
+        sends it (seven bits a character) or as the whole patch does (eight),
+        else the instrument's.
+    */
+    static juce::String moduleNameAfterRead (const juce::String& editorName, const juce::String& instrumentName);
+
 private:
     struct Slot
     {

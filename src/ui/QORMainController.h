@@ -128,15 +128,18 @@ public:
 
     /** What Save does once a file is chosen: adds ".pch" unless the name ends in
         ".pch" or ".PCH", asks before replacing a file of that name, then saves.
+        proposedFileName is the file's name the chooser proposed (none: every
+        name was the musician's).
     */
-    void askAndSave (int slot, QORPatch::Ptr patch, juce::File file);
+    void askAndSave (int slot, QORPatch::Ptr patch, juce::File file, const juce::String& proposedFileName = {});
 
     /** What Open does once a file and a slot are chosen, and what Save does once a
         file is chosen for a patch; both report a failure to the user. saveFile
-        returns true when the file was written.
+        returns true when the file was written. The patch takes the file's name
+        only when the musician gave it, i.e. it is not proposedFileName.
     */
     void openFile (int slot, const juce::File& file);
-    bool saveFile (int slot, QORPatch::Ptr patch, juce::File file);
+    bool saveFile (int slot, QORPatch::Ptr patch, juce::File file, const juce::String& proposedFileName = {});
 
     /** Tells the user of a failure (an asynchronous box over this window, in its
         turn). With stillTrue, a notice of a state that may pass: once it returns
@@ -281,7 +284,7 @@ private:
 
     /** File > Save for a displaced patch: chooser, replace question, write; asked again unless written. */
     void saveDisplacedPatch (int slot, QORPatch::Ptr patch);
-    void saveDisplacedPatchAs (int slot, QORPatch::Ptr patch, juce::File file);
+    void saveDisplacedPatchAs (int slot, QORPatch::Ptr patch, juce::File file, const juce::String& proposedFileName);
 
     /** While the link is down the selected slot's held patch may still be saved. */
     bool maySaveWhileAway() const;

@@ -1,4 +1,5 @@
 #include "QORMainController.h"
+#include "QORQuitGuard.h"
 
 #include "model/QORFileSaving.h"
 #include "model/QORPatchFile.h"
@@ -28,11 +29,17 @@ bool hasPatchExtension (const juce::String& fileName)
 
 constexpr const char* instrumentAwayReason = "The instrument is not connected; try again when it is.";
 
+juce::String nameOf (QOREditor& editor, const QORPatch& patch)
+{
+    const juce::ScopedLock sl (editor.lock);
+    return patch.name;
+}
+
 // The name a patch keeps when it would be given none: its own, or a new patch's.
 juce::String keptPatchName (QOREditor& editor, const QORPatch& patch)
 {
-    const juce::ScopedLock sl (editor.lock);
-    return patch.name.trim().isNotEmpty() ? patch.name : QORPatch().name;
+    const auto name = nameOf (editor, patch);
+    return name.trim().isNotEmpty() ? name : QORPatch().name;
 }
 
 // Nothing before the extension: the patch would take an empty name, and the
@@ -44,8 +51,7 @@ juce::String nameTheFile (QOREditor& editor, const QORPatch& patch, juce::File& 
         return {};
 
     const auto kept = keptPatchName (editor, patch);
-    const auto legal = juce::File::createLegalFileName (kept).trim();
-    file = file.getSiblingFile ((legal.isNotEmpty() ? legal : juce::String ("patch")) + ".pch");
+    file = file.getSiblingFile (QORQuitGuard::fileNameFor (kept));
     return "A file needs a name before \".pch\": the patch keeps its name \"" + kept + "\" and is saved as \"" + file.getFileName() + "\".";
 }
 
@@ -148,44 +154,48 @@ void QORMainController::savePatch()
         if (patch == nullptr)
             return;
 
-        proposedName = juce::File::createLegalFileName (patch->name);
+        // Named as every file the program names after a patch.
+        proposedName = QORQuitGuard::fileNameFor (patch->name);
     }
 
     if (refuseUnreadSlot (slot))
         return;
 
-    if (proposedName.isEmpty())
-        proposedName = "patch";
-
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to save...", lastFolderRef().getChildFile (proposedName + ".pch"), "*", false, false, this);
+    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to save...", lastFolderRef().getChildFile (proposedName), "*", false, false, this);
 
     const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
 
-    fileChooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<QORMainController> (this), slot, patch] (const juce::FileChooser& chooser)
+    fileChooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<QORMainController> (this), slot, patch, proposedName] (const juce::FileChooser& chooser)
                               {
                                   const auto file = chooser.getResult();
 
                                   if (safeThis == nullptr || file == juce::File())
                                       return;
 
-                                  safeThis->askAndSave (slot, patch, file); });
+                                  safeThis->askAndSave (slot, patch, file, proposedName); });
 }
 
-void QORMainController::askAndSave (int slot, QORPatch::Ptr patch, juce::File file)
+void QORMainController::askAndSave (int slot, QORPatch::Ptr patch, juce::File file, const juce::String& proposedFileName)
 {
     if (! hasPatchExtension (file.getFileName()))
         file = file.getSiblingFile (file.getFileName() + ".pch");
 
+    auto proposed = proposedFileName;
+
+    // Named by the program, the file gives the patch no name.
     if (const auto told = nameTheFile (*editor, *patch, file); told.isNotEmpty())
+    {
         showFailure ("Save", told);
+        proposed = file.getFileName();
+    }
 
     // Asked for the name that will be written, extension included.
     if (file.exists())
         runDialog ("Save", "\"" + file.getFileName() + "\" already exists in " + file.getParentDirectory().getFullPathName() + ".\nDo you want to replace it?",
-                   juce::MessageBoxIconType::WarningIcon, nullptr, [this, slot, patch, file]
-                   { saveFile (slot, patch, file); });
+                   juce::MessageBoxIconType::WarningIcon, nullptr, [this, slot, patch, file, proposed]
+                   { saveFile (slot, patch, file, proposed); });
     else
-        saveFile (slot, patch, file);
+        saveFile (slot, patch, file, proposed);
 }
 
 bool QORMainController::refuseUnreadSlot (int slot)
@@ -211,7 +221,7 @@ bool QORMainController::refuseUnreadSlot (int slot)
     return false;
 }
 
-bool QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file)
+bool QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file, const juce::String& proposedFileName)
 {
     // The slot may have been read again, and failed, while the chooser stood.
     if (editor->slotHolds (slot, patch.get()) && refuseUnreadSlot (slot))
@@ -220,8 +230,15 @@ bool QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file
     if (! hasPatchExtension (file.getFileName()))
         file = file.getSiblingFile (file.getFileName() + ".pch");
 
+    // Only a name the musician typed (or a file they picked) names the patch:
+    // the one proposed holds only what a file's name can of the patch's.
+    auto namedByMusician = file.getFileName() != proposedFileName;
+
     if (const auto told = nameTheFile (*editor, *patch, file); told.isNotEmpty())
+    {
         showFailure ("Save", told);
+        namedByMusician = false;
+    }
 
     // Notes still being typed are part of the patch saved.
     if (mainComponent != nullptr)
@@ -258,6 +275,10 @@ bool QORMainController::saveFile (int slot, QORPatch::Ptr patch, juce::File file
                                                                "from the instrument since, and may differ from the patch the instrument holds.");
         return true;
     }
+
+    // A name as it stands is no rename: nothing is sent, and the slot is not marked edited.
+    if (! namedByMusician || name == nameOf (*editor, *patch))
+        return true;
 
     // Renamed (and the name sent) while the slot still holds the patch saved.
     if (editor->slotHolds (slot, patch.get()))

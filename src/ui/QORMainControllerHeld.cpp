@@ -1,4 +1,5 @@
 #include "QORMainController.h"
+#include "QORQuitGuard.h"
 
 #include <algorithm>
 
@@ -178,17 +179,14 @@ void QORMainController::saveDisplacedPatch (int slot, QORPatch::Ptr patch)
 
     {
         const juce::ScopedLock sl (editor->lock);
-        proposedName = juce::File::createLegalFileName (patch->name);
+        proposedName = QORQuitGuard::fileNameFor (patch->name);
     }
 
-    if (proposedName.isEmpty())
-        proposedName = "patch";
-
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to save...", getLastFolder().getChildFile (proposedName + ".pch"), "*", false, false, this);
+    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to save...", getLastFolder().getChildFile (proposedName), "*", false, false, this);
 
     const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
 
-    fileChooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<QORMainController> (this), slot, patch] (const juce::FileChooser& chooser)
+    fileChooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<QORMainController> (this), slot, patch, proposedName] (const juce::FileChooser& chooser)
                               {
                                   if (safeThis == nullptr)
                                       return;
@@ -199,18 +197,18 @@ void QORMainController::saveDisplacedPatch (int slot, QORPatch::Ptr patch)
                                   if (file == juce::File())
                                       safeThis->tellDisplacedPatches (slot);
                                   else
-                                      safeThis->saveDisplacedPatchAs (slot, patch, file); });
+                                      safeThis->saveDisplacedPatchAs (slot, patch, file, proposedName); });
 }
 
-void QORMainController::saveDisplacedPatchAs (int slot, QORPatch::Ptr patch, juce::File file)
+void QORMainController::saveDisplacedPatchAs (int slot, QORPatch::Ptr patch, juce::File file, const juce::String& proposedFileName)
 {
     if (! file.getFileName().endsWithIgnoreCase (".pch"))
         file = file.getSiblingFile (file.getFileName() + ".pch");
 
-    const auto write = [this, slot, patch, file]
+    const auto write = [this, slot, patch, file, proposedFileName]
     {
         // Let go once it is on disk; otherwise the failure is told, and the box comes again.
-        if (saveFile (slot, patch, file))
+        if (saveFile (slot, patch, file, proposedFileName))
             editor->forgetDisplacedPatch (patch.get());
 
         tellDisplacedPatches (slot);

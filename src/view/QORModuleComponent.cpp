@@ -354,8 +354,8 @@ bool QORModuleComponent::renameModule (const juce::String& typed)
             return false;
         }
 
-        // The label keeps what was typed until the next refresh shows the model's name.
-        name = typed.length() > maxNameLength ? typed.substring (0, cutNameLength) : typed;
+        // Kept as typed: the label shows it on, and the model keeps it whole.
+        name = typed;
 
         if (editor == nullptr || binding.slotIndex < 0)
             return false;
@@ -372,6 +372,8 @@ bool QORModuleComponent::renameModule (const juce::String& typed)
 
     if (! passedOn)
         tellNameRefused (name);
+    else
+        tellNameHeldOtherwise (name);
 
     return passedOn;
 }
@@ -397,7 +399,7 @@ void QORModuleComponent::dropNameBeingTyped()
     juce::Component::unfocusAllComponents();
 
     if (editor != nullptr && binding.slotIndex >= 0 && typed.isNotEmpty() && typed != nameLabel->getText())
-        tellNameRefused (typed.length() > maxNameLength ? typed.substring (0, cutNameLength) : typed);
+        tellNameRefused (typed);
 }
 
 //==============================================================================
@@ -432,7 +434,11 @@ void QORModuleComponent::update()
     }
 
     if (nameLabel->getText() != m->name && ! nameLabel->isBeingEdited())
+    {
+        // What was told of the name shown before is no longer true of it.
         nameLabel->setText (m->name, juce::dontSendNotification);
+        nameLabel->setTooltip ({});
+    }
 }
 
 //==============================================================================
@@ -444,20 +450,27 @@ void QORModuleComponent::parameterValueChanged (QORParameterComponent* source, c
 
 void QORModuleComponent::showValueBubble (juce::Component& target, const juce::String& valueText)
 {
+    if (auto* parent = placeBubble())
+        showBubble (parent->getLocalArea (&target, target.getLocalBounds()), valueText, bubbleMilliseconds);
+}
+
+juce::Component* QORModuleComponent::placeBubble()
+{
     // Without a canvas the bubble stands on whatever holds the module.
     if (valueBubble->getParentComponent() == nullptr)
-    {
         if (auto* parent = getParentComponent())
             parent->addChildComponent (*valueBubble);
-        else
-            return;
-    }
 
+    return valueBubble->getParentComponent();
+}
+
+void QORModuleComponent::showBubble (juce::Rectangle<int> target, const juce::String& message, int milliseconds)
+{
     juce::AttributedString text;
-    text.append (valueText, juce::Font (12.0f), juce::Colours::black);
+    text.append (message, juce::Font (12.0f), juce::Colours::black);
     text.setJustification (juce::Justification::centred);
 
     valueBubble->setAlwaysOnTop (true);
-    valueBubble->showAt (&target, text, bubbleMilliseconds, true, false);
-    valueBubble->setPosition (&target, 4, 4);
+    valueBubble->showAt (target, text, milliseconds, true, false);
+    valueBubble->setPosition (target, 4, 4);
 }

@@ -90,12 +90,13 @@ public:
     QORInOutComponent* findJack (int direction, int connectorIndex) const noexcept;
 
     /** The naming gesture: what the user typed into the name label. An empty or
-        unchanged name puts the module's name back and sends nothing; a name of
-        more than 16 characters keeps its first 15. The name goes to the model
-        and the instrument through the editor core, unless the slot no longer
-        holds the patch this face was built for. A name refused (the link down,
-        the slot being read or holding another patch) leaves the face showing
-        the module's name, and the musician is told why.
+        unchanged name puts the module's name back and sends nothing. The name
+        goes, as typed, to the model and the instrument through the editor
+        core, unless the slot no longer holds the patch this face was built
+        for; when the instrument holds it otherwise (describeHeldName), the
+        musician is told so at the label. A name refused (the link down, the
+        slot being read or holding another patch) leaves the face showing the
+        module's name, and the musician is told why.
         @returns true when the name was passed on
     */
     bool renameModule (const juce::String& typed);
@@ -111,6 +112,11 @@ public:
     /** Shows the value bubble under a control of this module for 1200 ms. */
     void showValueBubble (juce::Component& target, const juce::String& valueText);
 
+    /** In the musician's words, what the instrument holds of a module name
+        typed as this text; an empty string when it holds the text as typed.
+    */
+    static juce::String describeHeldName (const juce::String& name);
+
     //==============================================================================
     void paint (juce::Graphics&) override;
     void labelTextChanged (juce::Label* label) override;
@@ -124,9 +130,8 @@ public:
     static constexpr int rowHeight = 15;
     static constexpr int bubbleMilliseconds = 1200;
 
-    /** The longest name the instrument keeps, and what a longer one is cut to. */
-    static constexpr int maxNameLength = 16;
-    static constexpr int cutNameLength = 15;
+    /** How long the bubble telling what the instrument holds of a name stands, unless clicked. */
+    static constexpr int heldNameBubbleMilliseconds = 12000;
 
     //==============================================================================
     juce::OwnedArray<QORInOutComponent> connectorComponents;
@@ -155,6 +160,15 @@ private:
 
     // A name that did not reach the patch is told, as the patch panels tell theirs.
     void tellNameRefused (const juce::String& name);
+
+    // At the label, in a bubble and in its tooltip while it shows the name.
+    void tellNameHeldOtherwise (const juce::String& name);
+
+    // The bubble's parent (the canvas, else whatever holds the face), or null.
+    juce::Component* placeBubble();
+
+    // The bubble pointing at an area of its parent.
+    void showBubble (juce::Rectangle<int> target, const juce::String& message, int milliseconds);
     void dropNameBeingTyped();
 
     // What identifies the module, and the one check of whether it still stands

@@ -1,8 +1,34 @@
 #include "QORModuleComponent.h"
 
+#include "link/QORPatchEncoder.h"
+
 /*  The module name's label passes a popup-menu press on to whoever holds the
-    face, as the face itself lets every press through to it.
+    face, as the face itself lets every press through to it; what the
+    instrument holds of a name typed into it is told there.
 */
+
+juce::String QORModuleComponent::describeHeldName (const juce::String& name)
+{
+    // A rename carries a character in one data byte.
+    const auto held = QORPatchEncoder::heldName (name, true);
+
+    if (held == name)
+        return {};
+
+    return "The instrument holds this module's name as \"" + held
+           + "\" (16 characters at most, '?' for any beyond plain ASCII). The editor and the patch's file keep it as typed.";
+}
+
+void QORModuleComponent::tellNameHeldOtherwise (const juce::String& name)
+{
+    const auto message = describeHeldName (name);
+    nameLabel->setTooltip (message);
+
+    // Pointing at the face's top row, the name's, so that the bubble (wider
+    // than the label) stands on the canvas whatever column the module is in.
+    if (auto* parent = placeBubble(); parent != nullptr && message.isNotEmpty())
+        showBubble (parent->getLocalArea (this, getLocalBounds().withHeight (nameLabel->getBottom())), message, heldNameBubbleMilliseconds);
+}
 
 void QORModuleComponent::NameLabel::mouseDown (const juce::MouseEvent& e)
 {

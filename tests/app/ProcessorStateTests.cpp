@@ -3,6 +3,7 @@
 */
 #include "AppTestHelpers.h"
 
+#include "link/QORPatchEncoder.h"
 #include "model/QORPatchFile.h"
 
 #include <atomic>
@@ -462,3 +463,56 @@ TEST (ProcessorState, AProjectKeepsItsDevicesWhileTheyAreAbsent)
     EXPECT_EQ (savedDevices(), std::pair (juce::String(), juce::String()));
 }
 } // namespace
+
+// A module's name the instrument cannot hold as typed is kept whole in the
+// project, and a host that restores the project loads it whole again, while
+// the instrument gets what it holds of it.
+TEST (ProcessorState, AModulesNameIsKeptWholeInTheProjectAndRestoredWhole)
+{
+    const auto name = juce::String::fromUTF8 (u8"Größenwahn Bässe überall");
+    juce::MemoryBlock saved;
+    int index = -1;
+
+    {
+        SimulatedRig rig (juce::AudioProcessor::wrapperType_Standalone);
+        rig.sim.setSlotPatch (0, editortest::realPatch (patchOne));
+        ASSERT_TRUE (rig.connect());
+
+        int patchId = 0;
+        {
+            const juce::ScopedLock sl (rig.core().lock);
+            index = rig.core().synth->getSlot (0)->patch->polySection.modules.getFirst()->index;
+            patchId = rig.core().synth->getSlot (0)->patchId;
+        }
+
+        ASSERT_TRUE (rig.core().renameModule (0, patchId, QORSectionLocation::poly, index, name));
+        ASSERT_TRUE (rig.settle());
+        saved = saveOf (*rig.processor);
+    }
+
+    const auto xml = xmlOf (saved);
+    ASSERT_NE (xml, nullptr);
+    const auto text = readPatchText (xml->getStringAttribute ("slotAPatch"), "saved");
+    ASSERT_TRUE (text.wasOk()) << text.error;
+    ASSERT_NE (text.patch->findModule (QORSectionLocation::poly, index), nullptr);
+    EXPECT_EQ (text.patch->findModule (QORSectionLocation::poly, index)->name, name);
+
+    SimulatedRig host (juce::AudioProcessor::wrapperType_VST3);
+    host.processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_TRUE (host.waitReady());
+    ASSERT_TRUE (apptest::pumpUntil ([&host]
+                                     { return ! host.processor->isRestoreWorkPending(); }));
+    ASSERT_TRUE (host.settle());
+
+    auto instruments = juce::String ("(none)");
+
+    for (const auto& m : host.sim.getSlotPatch (0).poly.modules)
+        if (m.index == index)
+            instruments = m.name;
+
+    EXPECT_EQ (instruments, QORPatchEncoder::heldName (name, false));
+    const auto patch = host.core().getSlotPatch (0);
+    const juce::ScopedLock sl (host.core().lock);
+    ASSERT_NE (patch->findModule (QORSectionLocation::poly, index), nullptr);
+    EXPECT_EQ (patch->findModule (QORSectionLocation::poly, index)->name, name);
+}

@@ -1,11 +1,12 @@
 #include "EditTestFixture.h"
 
+#include "editor/QORHeldPatches.h"
 #include "helpers/RealPatches.h"
 #include "link/QORPatchEncoder.h"
 #include "simulator/SimModel.h"
 
-/*  The instrument holds a patch name cut to 16 characters, with '?' for what
-    it cannot carry; the editor and files keep it whole. A read of the slot
+/*  The instrument holds a patch name (and a module's) cut to 16 characters,
+    with '?' for what it cannot carry; the editor and files keep it whole. A read of the slot
     that brings the name as the instrument holds the editor's (the link back,
     a new link, the instrument's patch taken after the musician was asked) or
     a rename on the panel to that same name leaves the editor's whole; a name
@@ -139,4 +140,128 @@ TEST_F (KeptName, ARenameOnThePanelToTheNameAsTheInstrumentHoldsItLeavesTheEdito
     ASSERT_TRUE (waitUntil ([this]
                             { return nameOfSlotA() == "Panel Name"; }));
     expectSlotInstrumentEqual (0);
+}
+
+//==============================================================================
+// A module's name: kept as given in the editor, the instrument holding what
+// a rename (seven bits a character) or the whole patch (eight) carries of it,
+// and every read that brings that back leaving the editor's.
+TEST_F (KeptName, AModuleNameIsKeptAsGivenAndEveryReadOfWhatTheInstrumentHoldsLeavesIt)
+{
+    enum class Way
+    {
+        linkBack,
+        newLink,
+        instrumentsTaken,
+        heldSentThenNewLink
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::String name;
+        Way way;
+    };
+
+    const auto longer = juce::String::fromUTF8 (u8"Größenwahn Bässe überall");
+    const Case cases[] = {
+        { "umlauts, the link back", longer, Way::linkBack },
+        { "umlauts, a new link", longer, Way::newLink },
+        { "umlauts, the instrument's patch taken", longer, Way::instrumentsTaken },
+        { "umlauts, the held patch sent whole, then a new link", longer, Way::heldSentThenNewLink },
+        { "past U+FFFF, the link back", juce::String::fromUTF8 (u8"Keys \U0001F3B9 \U0001D11E"), Way::linkBack },
+        { "a long plain name, a new link", "A module name of twenty-nine", Way::newLink },
+    };
+
+    auto moduleName = [this] (int index)
+    {
+        const juce::ScopedLock sl (editor.lock);
+        auto* m = editor.synth->getSlot (0)->patch->findModule (QORSectionLocation::poly, index);
+        return m != nullptr ? m->name : juce::String ("(none)");
+    };
+
+    auto instrumentsName = [this] (int index)
+    {
+        for (const auto& m : sim.getSlotPatch (0).poly.modules)
+            if (m.index == index)
+                return m.name;
+
+        return juce::String ("(none)");
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        openIntoSlotA ({});
+        int index = -1, patchId = 0;
+
+        {
+            const juce::ScopedLock sl (editor.lock);
+            index = editor.synth->getSlot (0)->patch->polySection.modules.getFirst()->index;
+            patchId = editor.synth->getSlot (0)->patchId;
+        }
+
+        ASSERT_TRUE (editor.renameModule (0, patchId, QORSectionLocation::poly, index, c.name));
+        ASSERT_TRUE (waitForQueue());
+        EXPECT_EQ (moduleName (index), c.name);
+        EXPECT_EQ (instrumentsName (index), QORPatchEncoder::heldName (c.name, true));
+
+        sim.setResponding (false);
+
+        if (c.way == Way::instrumentsTaken || c.way == Way::heldSentThenNewLink)
+            ASSERT_GE (editor.addModule (0, patchId, QORSectionLocation::poly, 7, 0, 30), 0);
+
+        waitForLoss();
+
+        if (c.way == Way::newLink)
+            editor.resetConnection();
+
+        bringBack();
+
+        if (c.way == Way::instrumentsTaken || c.way == Way::heldSentThenNewLink)
+        {
+            ASSERT_TRUE (waitUntil ([this]
+                                    { return editor.isSlotAwaitingChoice (0); }));
+            ASSERT_TRUE ((c.way == Way::instrumentsTaken ? editor.takeInstrumentPatch (0) : editor.sendHeldPatch (0)).wasOk());
+        }
+
+        if (c.way == Way::heldSentThenNewLink)
+        {
+            ASSERT_TRUE (waitUntil ([this]
+                                    { return ! editor.isSlotBeingRead (0); },
+                                    30000));
+            ASSERT_TRUE (waitForQueue());
+            EXPECT_EQ (instrumentsName (index), QORPatchEncoder::heldName (c.name, false));
+            editor.resetConnection();
+            bringBack();
+        }
+
+        ASSERT_TRUE (waitUntil ([this]
+                                { return ! editor.isSlotBeingRead (0); },
+                                30000));
+        EXPECT_EQ (moduleName (index), c.name);
+        EXPECT_EQ (instrumentsName (index), QORPatchEncoder::heldName (c.name, c.way == Way::heldSentThenNewLink ? false : true));
+    }
+}
+
+TEST_F (KeptName, AModuleKeepsItsWholeNameOnlyForWhatTheInstrumentHoldsOfIt)
+{
+    const auto longer = juce::String::fromUTF8 (u8"Größenwahn Bässe überall");
+
+    struct Case
+    {
+        juce::String editors, instruments, kept;
+    };
+
+    const Case cases[] = {
+        { longer, "Gr??enwahn B?sse", longer },                                       // as a rename left it
+        { longer, juce::String::fromUTF8 (u8"Größenwahn Bässe"), longer },            // as the whole patch did
+        { longer, "Gr??enwahn B?ss", "Gr??enwahn B?ss" },                             // less than it holds
+        { "A module name of twenty", "A module name of", "A module name of twenty" }, // cut to 16
+        { "Osc", "Osc", "Osc" },
+        { "Osc", "Other", "Other" }, // another name on the instrument
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (QORHeldPatches::moduleNameAfterRead (c.editors, c.instruments), c.kept) << c.instruments;
 }

@@ -345,6 +345,51 @@ TEST_F (PatchFile, FilesAreNamedAfterThemselvesAndMayHoldLatin1)
     EXPECT_EQ (patchNameFromPath ("plain"), "plain");
 }
 
+// A module's name is one line of the file, of any length: the file keeps it
+// as given, a line break (which a name typed into the window never holds) as blanks.
+TEST_F (PatchFile, AModulesNameIsSavedAndOpenedAgainAsGiven)
+{
+    juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+
+    struct Case
+    {
+        const char* what;
+        juce::String name, opened;
+    };
+
+    const auto umlauts = juce::String::fromUTF8 (u8"Größenwahn Bässe überall");
+    const auto beyond = juce::String::fromUTF8 (u8"Keys \U0001F3B9 \U0001D11E");
+    const auto longName = juce::String::repeatedString (umlauts + " ", 12).trimEnd();
+    const auto signs = juce::String::fromUTF8 (u8"Pad/Bass: what? \\ [NameDump] \"x\"");
+
+    const Case cases[] = {
+        { "umlauts", umlauts, umlauts },
+        { "past U+FFFF", beyond, beyond },
+        { "over 300 characters", longName, longName },
+        { "blanks around it", "  padded  ", "  padded  " },
+        { "signs and a section tag", signs, signs },
+        { "a line break", "Two\nLines", "Two Lines" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        QORPatch::Ptr p (new QORPatch());
+        p->addModule (1, testtypes::oscillator, 0, 0, 3);
+        p->addModule (1, testtypes::output4, 1, 0, 5);
+        p->setModuleName (1, 3, c.name);
+        p->setModuleName (1, 5, "Next");
+
+        const auto file = folder.getFile().getChildFile ("names.pch");
+        ASSERT_EQ (savePatchFile (*p, file), juce::String());
+        const auto back = readPatchFile (file);
+        ASSERT_TRUE (back.wasOk()) << back.error;
+        EXPECT_EQ (back.patch->findModule (1, 3)->name, c.opened);
+        EXPECT_EQ (back.patch->findModule (1, 5)->name, "Next");
+    }
+}
+
 TEST_F (PatchFile, SavingWritesCrLfOverTheOldFileOrNothing)
 {
     juce::TemporaryFile folder;

@@ -5,6 +5,7 @@
 */
 #include "UiTestFixture.h"
 
+#include "link/QORPatchEncoder.h"
 #include "model/QORPatchFile.h"
 
 #include "helpers/RealPatches.h"
@@ -210,6 +211,102 @@ TEST_F (FileCommands, SaveWritesTheFinalNameAndRenamesThePatch)
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), cwd);
     EXPECT_EQ (QORMainController::getLastFolder(), temp.folder);
     EXPECT_TRUE (controller->getLastFailure().isEmpty());
+}
+
+// File > Save as the musician meets it: the chooser proposes the patch's name
+// with only what a file's name cannot hold replaced, as every file the
+// program names after a patch; accepted as proposed, it leaves the patch's
+// name as it was, in the editor and on the instrument, and sends nothing; a
+// name typed into the chooser names the patch, and the box that tells what
+// the instrument holds of it calls the name typed the name as given.
+TEST_F (FileCommands, SaveProposesTheFileAfterThePatchAndOnlyANameTypedRenamesIt)
+{
+    ASSERT_TRUE (connectAndShow());
+    editor->selectSlot (1);
+    ASSERT_TRUE (settle());
+
+    struct Case
+    {
+        const char* what;
+        juce::String patchName; // given in the editor before the save
+        juce::String typed;     // into the chooser; empty: the proposed name accepted
+        juce::String proposed;  // the file's name the chooser proposes
+        juce::String written;   // the file's name written
+        juce::String after;     // the patch's name afterwards
+    };
+
+    const auto u8 = [] (const char* text)
+    { return juce::String::fromUTF8 (text); };
+    const auto mixed = u8 (u8"Pad/Bass: what? ärger über 16");
+    const auto umlauts = u8 (u8"Größenwahn Bässe überall");
+    const auto beyond = u8 (u8"Keys \U0001F3B9 \U0001D11E");
+    const auto longName = juce::String::repeatedString ("Long pad ", 34); // 306 bytes: a file's name holds 255
+    const auto cut = longName.substring (0, 251) + ".pch";
+
+    const Case cases[] = {
+        { "slash, colon, question mark, umlauts", mixed, {}, u8 (u8"Pad_Bass: what? ärger über 16.pch"), u8 (u8"Pad_Bass: what? ärger über 16.pch"), mixed },
+        { "a line break", "Two\nLines", {}, "Two_Lines.pch", "Two_Lines.pch", "Two\nLines" },
+        { "a leading dot", ".hidden pad", {}, "_.hidden pad.pch", "_.hidden pad.pch", ".hidden pad" },
+        { "umlauts", umlauts, {}, umlauts + ".pch", umlauts + ".pch", umlauts },
+        { "past U+FFFF", beyond, {}, beyond + ".pch", beyond + ".pch", beyond },
+        { "over-long", longName, {}, cut, cut, longName },
+        { "the proposed name typed again", "Pad/Bass", "Pad_Bass.pch", "Pad_Bass.pch", "Pad_Bass.pch", "Pad/Bass" },
+        { "the patch's own name typed", "Plain Lead", "Plain Lead", "Plain Lead.pch", "Plain Lead.pch", "Plain Lead" },
+        { "a name typed", mixed, "Typed: bass?", u8 (u8"Pad_Bass: what? ärger über 16.pch"), "Typed: bass?.pch", "Typed: bass?" },
+        { "a name typed the instrument cannot hold", "Plain", umlauts + ".PCH", "Plain.pch", umlauts + ".PCH", umlauts },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (editor->setPatchName (1, c.patchName));
+        ASSERT_TRUE (settle());
+
+        while (controller->getDialog() != nullptr)
+            ASSERT_TRUE (uitest::closeDialog (0));
+
+        const auto instrumentsName = sim.getSlotPatch (1).name;
+        const auto framesBefore = sim.getNumFramesReceivedOtherThanIdentify();
+        const auto renames = c.after != c.patchName;
+
+        controller->getCommandManager().invokeDirectly (QORMainController::savePatchCommand, false);
+        const auto answer = uitest::answerSaveChooser (temp.folder, c.typed, "save-chooser");
+        ASSERT_NE (answer.chosen, juce::File());
+        EXPECT_EQ (answer.proposed, c.proposed);
+
+        // Saved: the patch's name as it stands is no edit of the slot.
+        if (! renames)
+            EXPECT_FALSE (editor->isSlotEditUnconfirmed (1));
+
+        ASSERT_TRUE (settle());
+
+        const auto written = temp.folder.getChildFile (c.written);
+        EXPECT_TRUE (written.existsAsFile()) << written.getFullPathName();
+        EXPECT_TRUE (readPatchFile (written).wasOk());
+        EXPECT_EQ (editor->getSlotPatch (1)->name, c.after);
+        EXPECT_TRUE (controller->getLastFailure().isEmpty()) << controller->getLastFailure();
+
+        if (! renames)
+        {
+            EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), framesBefore) << "nothing sent";
+            EXPECT_EQ (sim.getSlotPatch (1).name, instrumentsName);
+            EXPECT_EQ (controller->getDialog(), nullptr);
+            continue;
+        }
+
+        EXPECT_EQ (sim.getSlotPatch (1).name, QORPatchEncoder::heldName (c.after, false));
+        const auto told = QOREditor::describeHeldPatchName (1, c.after);
+
+        if (told.isEmpty())
+            continue;
+
+        // What the box says is the name typed, as given.
+        ASSERT_NE (controller->getDialog(), nullptr);
+        EXPECT_EQ (controller->getDialog()->getName(), "Patch Name");
+        EXPECT_TRUE (told.contains ("the name as given, \"" + c.after + "\"")) << told;
+        uitest::savePicture (*controller->getDialog(), "save-typed-name-box");
+        ASSERT_TRUE (uitest::closeDialog (0));
+    }
 }
 
 TEST_F (FileCommands, AFileNamedOnlyByItsExtensionIsSavedUnderThePatchsNameWhichItKeeps)

@@ -81,52 +81,6 @@ struct HeldPatches : ControllerFixture
         sim.setMemoryPatch (0, 7, stored);
     }
 
-    /** Answers the file chooser standing as the musician would: the folder
-        shown set to `folder`, a name typed over the one proposed (unless
-        empty), and its Save button clicked. @returns the file it chose.
-    */
-    juce::File answerChooser (const juce::File& folder, const juce::String& typed)
-    {
-        juce::FileChooserDialogBox* box = nullptr;
-
-        if (! uitest::pumpUntil ([&box]
-                                 { return (box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent())) != nullptr; }))
-            return {};
-
-        juce::FileBrowserComponent* browser = nullptr;
-        juce::Button* save = nullptr;
-        std::function<void (juce::Component&)> look = [&] (juce::Component& c)
-        {
-            if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (&c))
-                browser = b;
-            else if (auto* button = dynamic_cast<juce::Button*> (&c); button != nullptr && button->getButtonText() == "Save")
-                save = button;
-
-            for (auto* child : c.getChildren())
-                look (*child);
-        };
-        look (*box);
-
-        if (browser == nullptr || save == nullptr)
-            return {};
-
-        browser->setRoot (folder);
-
-        if (typed.isNotEmpty())
-            browser->setFileName (typed);
-
-        const auto chosen = browser->getSelectedFile (0);
-        EXPECT_TRUE (save->isEnabled()) << chosen.getFullPathName();
-        uitest::savePicture (*box, "held-patch-displaced-chooser");
-        save->triggerClick();
-
-        return uitest::pumpUntil ([]
-                                  { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) == nullptr; })
-                       && uitest::pumpPosted()
-                   ? chosen
-                   : juce::File();
-    }
-
     uitest::TempFolder temp;
 };
 
@@ -462,7 +416,7 @@ TEST_F (HeldPatches, SavePatchInTheLoadedOnTheInstrumentBoxWritesTheEditorsPatch
     {
         SCOPED_TRACE (c.what);
         ASSERT_TRUE (uitest::clickBoxButton ("Save Patch..."));
-        const auto chosen = answerChooser (temp.folder, c.typed);
+        const auto chosen = uitest::answerSaveChooser (temp.folder, c.typed, "held-patch-displaced-chooser").chosen;
         ASSERT_NE (chosen, juce::File());
 
         if (! c.written)

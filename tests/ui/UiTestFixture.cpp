@@ -69,6 +69,51 @@ void clickOnScreen (juce::Component& inWindow, juce::Point<int> screen)
     send ({});
 }
 
+ChooserAnswer answerSaveChooser (const juce::File& folder, const juce::String& typed, const juce::String& picture)
+{
+    juce::FileChooserDialogBox* box = nullptr;
+
+    if (! pumpUntil ([&box]
+                     { return (box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent())) != nullptr; }))
+        return {};
+
+    juce::FileBrowserComponent* browser = nullptr;
+    juce::Button* save = nullptr;
+    std::function<void (juce::Component&)> look = [&] (juce::Component& c)
+    {
+        if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (&c))
+            browser = b;
+        else if (auto* button = dynamic_cast<juce::Button*> (&c); button != nullptr && button->getButtonText() == "Save")
+            save = button;
+
+        for (auto* child : c.getChildren())
+            look (*child);
+    };
+    look (*box);
+
+    if (browser == nullptr || save == nullptr)
+        return {};
+
+    ChooserAnswer answer;
+    answer.proposed = browser->getSelectedFile (0).getFileName();
+    browser->setRoot (folder);
+
+    if (typed.isNotEmpty())
+        browser->setFileName (typed);
+
+    const auto chosen = browser->getSelectedFile (0);
+    EXPECT_TRUE (save->isEnabled()) << chosen.getFullPathName();
+    savePicture (*box, picture);
+    save->triggerClick();
+
+    if (pumpUntil ([]
+                   { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) == nullptr; })
+        && pumpPosted())
+        answer.chosen = chosen;
+
+    return answer;
+}
+
 int boxesShown()
 {
     int n = 0;

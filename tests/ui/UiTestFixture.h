@@ -54,6 +54,20 @@ bool clickBoxButton (const juce::String& text);
 */
 bool answerBox (const juce::String& title, const juce::String& button, int timeoutMs = 30000);
 
+/** What a Save chooser proposed, and the file it was answered with. */
+struct ChooserAnswer
+{
+    juce::String proposed; // the file's name it proposed
+    juce::File chosen;     // empty when no chooser came, or it could not be answered
+};
+
+/** Waits for the Save chooser and answers it as the musician would: the
+    folder shown set to `folder`, a name typed over the one proposed (unless
+    empty), and its Save button clicked; waits until it has gone and what it
+    posted has run. The chooser is drawn to the picture of that name first.
+*/
+ChooserAnswer answerSaveChooser (const juce::File& folder, const juce::String& typed, const juce::String& picture);
+
 /** A main controller for the linked editor core, 1400 x 1300, on screen. */
 class ControllerFixture : public editortest::LinkedEditor
 {

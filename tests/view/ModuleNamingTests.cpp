@@ -2,34 +2,40 @@
 
 #include "editor/EditTestFixture.h"
 
-/*  Renaming a module on its face: what the model keeps, what is sent, and the
-    name reaching the simulated instrument.
+/*  Renaming a module on its face: what the model keeps, what is sent, what
+    the musician is told at the label, and the name reaching the simulated
+    instrument.
 */
 using modulefaces::ModuleFaces;
 
 //==============================================================================
-TEST_F (ModuleFaces, NamingKeepsWhatTheInstrumentHoldsAndSendsOnlyAChange)
+TEST_F (ModuleFaces, NamingKeepsTheNameAsTypedSendsOnlyAChangeAndTellsWhatTheInstrumentHolds)
 {
     struct Case
     {
-        const char* typed;
-        const char* kept;  // the model's name afterwards
-        const char* shown; // the label's text afterwards
+        juce::String typed;
+        juce::String kept; // the model's name and the label's text afterwards
         bool sends;
+        juce::String held; // what the instrument holds, told at the label; empty: nothing told
     };
 
+    const auto umlauts = juce::String::fromUTF8 (u8"Größenwahn Bässe überall");
+    const auto beyond = juce::String::fromUTF8 (u8"Keys \U0001F3B9 \U0001D11E");
+
     const Case cases[] = {
-        { "Bass", "Bass", "Bass", true },
-        { "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP", true },        // 16: whole
-        { "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOPQ", true },       // 17: the first 15
-        { "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOPQRST", true }, // 20: the first 15
-        { "", "Start", "Start", false },                                             // empty: put back
-        { "Start", "Start", "Start", false },                                        // unchanged
+        { "Bass", "Bass", true, {} },
+        { "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP", true, {} }, // 16: whole
+        { "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ", true, "ABCDEFGHIJKLMNOP" },
+        { "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST", true, "ABCDEFGHIJKLMNOP" },
+        { umlauts, umlauts, true, "Gr??enwahn B?sse" },
+        { beyond, beyond, true, "Keys ? ?" },
+        { "", "Start", false, {} },      // empty: put back
+        { "Start", "Start", false, {} }, // unchanged
     };
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (std::string ("typed \"") + c.typed + "\"");
+        SCOPED_TRACE ("typed \"" + c.typed.toStdString() + "\"");
         auto* module = addModule (7);
         ASSERT_NE (module, nullptr);
         module->name = "Start";
@@ -39,10 +45,58 @@ TEST_F (ModuleFaces, NamingKeepsWhatTheInstrumentHoldsAndSendsOnlyAChange)
         // The user's edit as the label reports it when editing ends.
         face->nameLabel->setText (c.typed, juce::sendNotificationSync);
 
-        EXPECT_EQ (module->name, juce::String (c.kept));
-        EXPECT_EQ (face->nameLabel->getText(), juce::String (c.shown));
+        EXPECT_EQ (module->name, c.kept);
+        EXPECT_EQ (face->nameLabel->getText(), c.kept);
         EXPECT_EQ (numQueued() > queuedBefore, c.sends);
+
+        // Told where it was typed: a bubble at the label, and its tooltip.
+        const auto told = face->nameLabel->getTooltip();
+        EXPECT_EQ (face->valueBubble->isVisible(), c.held.isNotEmpty());
+        EXPECT_EQ (told.isNotEmpty(), c.held.isNotEmpty()) << told;
+
+        if (c.held.isNotEmpty())
+        {
+            EXPECT_TRUE (told.contains ("holds this module's name as \"" + c.held + "\"")) << told;
+        }
+
+        // The name changed elsewhere: what was told of this one goes from the label.
+        {
+            const juce::ScopedLock sl (editor.lock);
+            module->name = "Elsewhere";
+            face->update();
+        }
+
+        EXPECT_EQ (face->nameLabel->getTooltip(), juce::String());
     }
+}
+
+TEST_F (ModuleFaces, TheLabelTellsWhatTheInstrumentHoldsOfANameInABubble)
+{
+    auto* module = addModule (7);
+    ASSERT_NE (module, nullptr);
+    canvas.setBounds (0, 0, 420, 200);
+    auto face = faceOf (*module);
+    face->setTopLeftPosition (0, 20); // the first column
+
+    face->nameLabel->setText (juce::String::fromUTF8 (u8"Größenwahn Bässe überall"), juce::sendNotificationSync);
+    ASSERT_TRUE (face->valueBubble->isVisible());
+
+    // The bubble stands below the label, on the canvas, and says it all.
+    const auto bubble = face->valueBubble->getBounds();
+    EXPECT_GE (bubble.getY(), face->getY() + face->nameLabel->getBottom() - 2);
+    EXPECT_TRUE (canvas.getLocalBounds().contains (bubble)) << bubble.toString();
+
+    juce::Image picture (juce::Image::RGB, canvas.getWidth(), canvas.getHeight(), true);
+    {
+        juce::Graphics g (picture);
+        g.fillAll (juce::Colours::lightgrey);
+        canvas.paintEntireComponent (g, true);
+    }
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("lumivor-module-name-held.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    juce::PNGImageFormat().writeImageToStream (picture, out);
 }
 
 TEST_F (ModuleFaces, NamingAFaceWhoseSlotHoldsAnotherPatchChangesNothing)
@@ -156,6 +210,9 @@ TEST_F (ModuleNamingOnTheInstrument, NamesTypedOnFacesReachTheInstrument)
     const juce::ScopedLock sl (editor.lock);
     auto& poly = editor.synth->getSlot (0)->patch->polySection;
     EXPECT_EQ (poly.modules[0]->name, "Osc");
-    EXPECT_EQ (poly.modules[1]->name, "A name of twent");
+    EXPECT_EQ (poly.modules[1]->name, "A name of twenty chr");
+    for (const auto& m : sim.getSlotPatch (0).poly.modules)
+        if (m.index == poly.modules[1]->index)
+            EXPECT_EQ (m.name, "A name of twenty");
     EXPECT_EQ (poly.modules[2]->name, "Sixteen chars ok");
 }
