@@ -89,19 +89,18 @@ void QORMainController::newPatch()
 void QORMainController::openPatch()
 {
     pendingCommand = openDialogKind;
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to open...", lastFolderRef(), "*.pch;*.PCH", false, false, this);
-
-    const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::canSelectMultipleItems;
-
-    fileChooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<QORMainController> (this)] (const juce::FileChooser& chooser)
-                              {
-                                  const auto file = chooser.getResult();
-
-                                  if (safeThis == nullptr || file == juce::File() || ! file.existsAsFile())
-                                      return;
-
-                                  safeThis->askSlotAndOpen (file); });
+    Chooser chooser;
+    chooser.title = "Choose a file to open...";
+    chooser.start = lastFolderRef();
+    chooser.filters = "*.pch;*.PCH";
+    chooser.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::canSelectMultipleItems;
+    chooser.onAnswer = [this] (const juce::File& file)
+    {
+        if (file != juce::File() && file.existsAsFile())
+            askSlotAndOpen (file);
+    };
+    launchChooser (std::move (chooser));
 }
 
 void QORMainController::askSlotAndOpen (const juce::File& file)
@@ -157,18 +156,17 @@ void QORMainController::savePatch()
     if (proposedName.isEmpty())
         proposedName = "patch";
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to save...", lastFolderRef().getChildFile (proposedName + ".pch"), "*", false, false, this);
-
-    const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
-
-    fileChooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<QORMainController> (this), slot, patch] (const juce::FileChooser& chooser)
-                              {
-                                  const auto file = chooser.getResult();
-
-                                  if (safeThis == nullptr || file == juce::File())
-                                      return;
-
-                                  safeThis->askAndSave (slot, patch, file); });
+    Chooser chooser;
+    chooser.title = "Choose a file to save...";
+    chooser.start = lastFolderRef().getChildFile (proposedName + ".pch");
+    chooser.filters = "*";
+    chooser.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+    chooser.onAnswer = [this, slot, patch] (const juce::File& file)
+    {
+        if (file != juce::File())
+            askAndSave (slot, patch, file);
+    };
+    launchChooser (std::move (chooser));
 }
 
 void QORMainController::askAndSave (int slot, QORPatch::Ptr patch, juce::File file)

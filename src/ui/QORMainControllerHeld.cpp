@@ -184,22 +184,22 @@ void QORMainController::saveDisplacedPatch (int slot, QORPatch::Ptr patch)
     if (proposedName.isEmpty())
         proposedName = "patch";
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to save...", getLastFolder().getChildFile (proposedName + ".pch"), "*", false, false, this);
+    Chooser chooser;
+    chooser.title = "Choose a file to save...";
+    chooser.start = getLastFolder().getChildFile (proposedName + ".pch");
+    chooser.filters = "*";
+    chooser.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
 
-    const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
-
-    fileChooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<QORMainController> (this), slot, patch] (const juce::FileChooser& chooser)
-                              {
-                                  if (safeThis == nullptr)
-                                      return;
-
-                                  const auto file = chooser.getResult();
-
-                                  // Cancelled: the patch is still aside, and the box comes again.
-                                  if (file == juce::File())
-                                      safeThis->tellDisplacedPatches (slot);
-                                  else
-                                      safeThis->saveDisplacedPatchAs (slot, patch, file); });
+    // Cancelled by the musician: the patch is still aside, and the box comes
+    // again. A window hidden meanwhile sets the chooser aside and brings it back.
+    chooser.onAnswer = [this, slot, patch] (const juce::File& file)
+    {
+        if (file == juce::File())
+            tellDisplacedPatches (slot);
+        else
+            saveDisplacedPatchAs (slot, patch, file);
+    };
+    launchChooser (std::move (chooser));
 }
 
 void QORMainController::saveDisplacedPatchAs (int slot, QORPatch::Ptr patch, juce::File file)
