@@ -641,9 +641,11 @@ TEST_F (EditorWindowHidden, ASetAsidePatchsBoxWaitsForTheWindowToBeOnTheDisplay)
     ASSERT_TRUE (apptest::pumpUntil ([&editor]
                                      { return editor->isShowing(); }));
 
-    // The framework's word alone would have shown it by now.
-    EXPECT_FALSE (apptest::pumpUntil ([]
-                                      { return boxesOnDesktop() > 0; },
+    // A problem told meanwhile waits too: none of its boxes is opened. The
+    // framework's word alone would have shown them by now.
+    controller.problemReported ("The instrument did not answer.");
+    EXPECT_FALSE (apptest::pumpUntil ([&controller]
+                                      { return boxesOnDesktop() > 0 || controller.getNumProblemBoxesOpened() > 0; },
                                       1500));
     EXPECT_EQ (controller.getDialog(), nullptr);
 
@@ -660,7 +662,13 @@ TEST_F (EditorWindowHidden, ASetAsidePatchsBoxWaitsForTheWindowToBeOnTheDisplay)
     ASSERT_TRUE (desktoppointer::clickAt (discard->getScreenBounds().getCentre()));
     EXPECT_TRUE (apptest::pumpUntil ([&unlinked]
                                      { return unlinked.core().getDisplacedPatches().empty(); }));
-    EXPECT_EQ (controller.getDialog(), nullptr);
+
+    // Then the problem, in its turn.
+    ASSERT_TRUE (boxShows (controller, "Problem"));
+    EXPECT_EQ (controller.getShownProblems(), "The instrument did not answer.");
+    controller.getDialog()->exitModalState (0);
+    EXPECT_TRUE (apptest::pumpUntil ([&controller]
+                                     { return controller.getDialog() == nullptr; }));
 
     host.clearContentComponent();
     editor.reset();
