@@ -332,7 +332,7 @@ bool QORMainController::perform (const InvocationInfo& info)
 {
     // A key that reaches the window while a dialog or chooser is up starts
     // nothing, nor does a command that comes while the window is hidden.
-    if (dialogIsRunning() || isHiddenNow())
+    if (isHiddenNow() || dialogIsRunning())
         return true;
 
     if (info.commandID != midiSetupCommand && ! connected.load() && ! (info.commandID == savePatchCommand && maySaveWhileAway()))
@@ -438,9 +438,9 @@ void QORMainController::showNextBox()
         return;
     }
 
-    // A hidden window's boxes wait for it to show again, and none stands
-    // over nothing of its own.
-    if (dialog != nullptr || isWindowHidden())
+    // A followed window's boxes wait for it to be on the display, and none
+    // stands over nothing of its own.
+    if (dialog != nullptr || (windowWatcher != nullptr && ! windowShows))
         return;
 
     // A chooser or a menu stands in front: the box would stand beside it, and

@@ -172,18 +172,23 @@ public:
     void endWithoutAsking() noexcept { endingWithoutAsking = true; }
 
     /** A plug-in's window, which a host may hide or take off the display and
-        show again without deleting it. From now on, once the window has shown,
-        what it opened goes whenever it stops showing, as when it is deleted:
-        its menus and lists close unchosen, a chooser and the musician's
-        dialogs are cancelled (their OK does nothing), the knob floater and a
-        tip go. A box that tells of something (a problem, the lost link, a held
-        or displaced patch) is taken down and waits with the boxes that come
-        meanwhile; they show, in turn, once the window shows again.
+        show again without deleting it. From now on no box shows until the
+        window is on the display, and what it opened hides with it whenever
+        it stops showing: its menus and lists close unchosen (they are
+        momentary), the knob floater and a tip go; the box standing (a dialog
+        of the musician's or one that tells of something) and a chooser are
+        taken down unanswered and wait, with the boxes that come meanwhile.
+        Once the window shows again they come back as the musician left them
+        (the devices picked, the chooser's folder and typed name, the
+        floater), and a patch set aside is offered again. Nothing is
+        cancelled while the window lives.
         Message thread, or a thread that holds the message manager's lock (a
         host making or showing a plug-in's window). hostShows asks the host's
-        display whether the window is shown (see setShownByHost): asked again
-        before a command is refused for a hidden window, since a host that
-        shows its window again tells nothing either.
+        display whether the window is shown (see setShownByHost): asked
+        whenever the framework says the window shows, since a host may map
+        it into a window of its own not on the display yet, and before a
+        command is refused for a hidden window, since a host that shows its
+        window again tells nothing either.
     */
     void followHostWindow (std::function<bool()> hostShows = {});
 
@@ -324,7 +329,26 @@ private:
     };
 
     void windowShowingChanged();
-    void takeDownWhatTheWindowOpened();
+    void followWindowShowing();
+    void setAsideWhatTheWindowOpened();
+    void bringBackWhatTheWindowOpened();
+
+    // A chooser of this window: what it is for, where it opens, and what its
+    // answer does (with File() when cancelled). One set aside with a hidden
+    // window keeps where it stood, its folder and the name typed.
+    struct Chooser
+    {
+        juce::String title, filters;
+        int flags = 0;
+        juce::File start;
+        std::function<void (const juce::File&)> onAnswer;
+        juce::Rectangle<int> bounds;
+        juce::String typed;
+    };
+
+    /** Opens the chooser over this window; it stands until answered. */
+    void launchChooser (Chooser chooser);
+    void setChooserAside();
 
     /** The command as an item of a menu bar's menu. */
     void addCommandItem (juce::PopupMenu& menu, juce::CommandID commandID);
@@ -345,6 +369,8 @@ private:
     QORMidiComponent::Choice lastMidiChoice;
     std::unique_ptr<QORNewDialogComponent> newDialog;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    // The chooser standing, or set aside while the window is hidden (then fileChooser is null).
+    std::unique_ptr<Chooser> openChooser;
     // Message thread only: the box standing, what it does when it closes, and
     // those waiting their turn. The count tells a closed box's late callback
     // from that of the box standing now.
@@ -369,7 +395,7 @@ private:
     // Message thread only: set while the window is followed (a plug-in's).
     std::unique_ptr<WindowWatcher> windowWatcher;
     std::function<bool()> askHostShows;
-    bool shownByHost = true, windowShows = false, windowHasShown = false;
+    bool shownByHost = true, windowShows = false, windowHasShown = false, shownUnseen = false, floaterToShowAgain = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORMainController)
 };

@@ -95,19 +95,18 @@ void QORMainController::newPatch()
 void QORMainController::openPatch()
 {
     pendingCommand = openDialogKind;
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to open...", lastFolderRef(), "*.pch;*.PCH", false, false, this);
-
-    const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::canSelectMultipleItems;
-
-    fileChooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<QORMainController> (this)] (const juce::FileChooser& chooser)
-                              {
-                                  const auto file = chooser.getResult();
-
-                                  if (safeThis == nullptr || file == juce::File() || ! file.existsAsFile())
-                                      return;
-
-                                  safeThis->askSlotAndOpen (file); });
+    Chooser chooser;
+    chooser.title = "Choose a file to open...";
+    chooser.start = lastFolderRef();
+    chooser.filters = "*.pch;*.PCH";
+    chooser.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::canSelectMultipleItems;
+    chooser.onAnswer = [this] (const juce::File& file)
+    {
+        if (file != juce::File() && file.existsAsFile())
+            askSlotAndOpen (file);
+    };
+    launchChooser (std::move (chooser));
 }
 
 void QORMainController::askSlotAndOpen (const juce::File& file)
@@ -161,18 +160,17 @@ void QORMainController::savePatch()
     if (refuseUnreadSlot (slot))
         return;
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to save...", lastFolderRef().getChildFile (proposedName), "*", false, false, this);
-
-    const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
-
-    fileChooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<QORMainController> (this), slot, patch, proposedName] (const juce::FileChooser& chooser)
-                              {
-                                  const auto file = chooser.getResult();
-
-                                  if (safeThis == nullptr || file == juce::File())
-                                      return;
-
-                                  safeThis->askAndSave (slot, patch, file, proposedName); });
+    Chooser chooser;
+    chooser.title = "Choose a file to save...";
+    chooser.start = lastFolderRef().getChildFile (proposedName);
+    chooser.filters = "*";
+    chooser.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+    chooser.onAnswer = [this, slot, patch, proposedName] (const juce::File& file)
+    {
+        if (file != juce::File())
+            askAndSave (slot, patch, file, proposedName);
+    };
+    launchChooser (std::move (chooser));
 }
 
 void QORMainController::askAndSave (int slot, QORPatch::Ptr patch, juce::File file, const juce::String& proposedFileName)

@@ -182,22 +182,22 @@ void QORMainController::saveDisplacedPatch (int slot, QORPatch::Ptr patch)
         proposedName = QORQuitGuard::fileNameFor (patch->name);
     }
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to save...", getLastFolder().getChildFile (proposedName), "*", false, false, this);
+    Chooser chooser;
+    chooser.title = "Choose a file to save...";
+    chooser.start = getLastFolder().getChildFile (proposedName);
+    chooser.filters = "*";
+    chooser.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
 
-    const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
-
-    fileChooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<QORMainController> (this), slot, patch, proposedName] (const juce::FileChooser& chooser)
-                              {
-                                  if (safeThis == nullptr)
-                                      return;
-
-                                  const auto file = chooser.getResult();
-
-                                  // Cancelled: the patch is still aside, and the box comes again.
-                                  if (file == juce::File())
-                                      safeThis->tellDisplacedPatches (slot);
-                                  else
-                                      safeThis->saveDisplacedPatchAs (slot, patch, file, proposedName); });
+    // Cancelled by the musician: the patch is still aside, and the box comes
+    // again. A window hidden meanwhile sets the chooser aside and brings it back.
+    chooser.onAnswer = [this, slot, patch, proposedName] (const juce::File& file)
+    {
+        if (file == juce::File())
+            tellDisplacedPatches (slot);
+        else
+            saveDisplacedPatchAs (slot, patch, file, proposedName);
+    };
+    launchChooser (std::move (chooser));
 }
 
 void QORMainController::saveDisplacedPatchAs (int slot, QORPatch::Ptr patch, juce::File file, const juce::String& proposedFileName)

@@ -1,9 +1,11 @@
 /*  The editor window on the desktop (under Xvfb) closed the way a host
     closes it, by deleting it, while a menu of it stands; closed the way some
-    hosts close it, by hiding it or taking it off the display and keeping the
-    editor for later, while what the window opened stands, then shown again;
-    and the open window following what the host restores, and keeping the
-    names the project gave through a MIDI setup, while no instrument answers.
+    hosts close it, by hiding it, taking it off the display or having a window
+    manager iconify it, and keeping the editor for later, while what the
+    window opened stands, then shown again; a first open into a host's window
+    not yet on the display; and the open window following what the host
+    restores, and keeping the names the project gave through a MIDI setup,
+    while no instrument answers.
 */
 #include "AppTestHelpers.h"
 
@@ -11,6 +13,7 @@
 #include "ui/synth/QORSynthBrowser.h"
 
 #include "helpers/DesktopPointer.h"
+#include "helpers/WindowManagerIconic.h"
 #include "helpers/XErrors.h"
 
 namespace
@@ -259,6 +262,19 @@ struct HostedEditor
     std::unique_ptr<juce::DocumentWindow> hostWindow;
 };
 
+/** A window manager's own calls, on a connection of their own. */
+wmiconic::WindowManagerCalls& windowManager()
+{
+    static wmiconic::WindowManagerCalls calls;
+    return calls;
+}
+
+unsigned long nativeWindow (juce::Component& w)
+{
+    auto* peer = w.getPeer();
+    return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+}
+
 struct Hiding
 {
     const char* what;
@@ -282,13 +298,27 @@ const Hiding hidings[] = {
       { w.setVisible (false); },
       [] (juce::Component& w)
       { w.setVisible (true); } },
+    // Iconified, moved to another desktop, or the host minimized: the
+    // framework hears nothing of it, and finds it only when it asks.
+    { "the host's window iconified by a window manager", true, [] (juce::Component& w)
+      { EXPECT_TRUE (windowManager().iconify (nativeWindow (w))); },
+      [] (juce::Component& w)
+      { EXPECT_TRUE (windowManager().restore (nativeWindow (w))); } },
+    // As a plug-in's window sees its host's hidden: only the display knows.
+    { "the host's window unmapped behind the framework's back", true, [] (juce::Component& w)
+      { EXPECT_TRUE (windowManager().unmap (nativeWindow (w))); },
+      [] (juce::Component& w)
+      { EXPECT_TRUE (windowManager().map (nativeWindow (w))); } },
 };
 
 struct Standing
 {
     const char* what;
     std::function<bool (LumivorPlugInAudioProcessorEditor&)> open;
-    bool toldAgain; // a box that tells of something shows again with the window
+
+    // Once the window shows again: what stood is back as it was left (and is
+    // then answered), or gone for good (a menu).
+    std::function<void (LumivorPlugInAudioProcessorEditor&, SimulatedRig&)> expectBack;
 };
 
 bool midiDialogShows (QORMainController& c)
@@ -297,15 +327,24 @@ bool midiDialogShows (QORMainController& c)
                                { return c.getDialog() != nullptr && c.getDialog()->isShowing() && c.getMidiComponent() != nullptr; });
 }
 
+bool boxShows (QORMainController& c, const juce::String& title)
+{
+    return apptest::pumpUntil ([&c, &title]
+                               { return c.getDialog() != nullptr && c.getDialog()->isShowing() && c.getDialog()->getName() == title; });
+}
+
 const Standing standings[] = {
     { "the Setup menu", [] (LumivorPlugInAudioProcessorEditor& e)
       {
           e.getMenuBar().showMenu (1);
           return apptest::pumpUntil ([]
-                                     { return menuWindows().size() == 1; });
-      },
-      false },
-    { "the Midi dialog with its list of inputs open", [] (LumivorPlugInAudioProcessorEditor& e)
+                                     { return menuWindows().size() == 1; }); },
+      [] (LumivorPlugInAudioProcessorEditor& e, SimulatedRig&)
+      {
+          EXPECT_TRUE (menuWindows (false).isEmpty());
+          EXPECT_EQ (e.getMainController().getDialog(), nullptr);
+      } },
+    { "the Midi dialog with the devices picked and its list of inputs open", [] (LumivorPlugInAudioProcessorEditor& e)
       {
           auto& c = e.getMainController();
           c.getCommandManager().invokeDirectly (QORMainController::midiSetupCommand, false);
@@ -313,27 +352,54 @@ const Standing standings[] = {
           if (! midiDialogShows (c))
               return false;
 
-          c.getMidiComponent()->inputBox->showPopup();
-          return apptest::pumpUntil ([]
-                                     { return menuWindows().size() == 1; });
-      },
-      false },
+          auto& midi = *c.getMidiComponent();
+          midi.inputBox->setSelectedItemIndex (0, juce::sendNotificationSync);
+          midi.outputBox->setSelectedItemIndex (0, juce::sendNotificationSync);
+          midi.inputBox->showPopup();
+          return midi.getChosenIdentifier (true).isNotEmpty() && midi.getChosenIdentifier (false).isNotEmpty()
+                 && apptest::pumpUntil ([]
+                                        { return menuWindows().size() == 1; }); },
+      [] (LumivorPlugInAudioProcessorEditor& e, SimulatedRig& rig)
+      {
+          // The list closed; the dialog with the devices picked: its OK sets them up.
+          auto& c = e.getMainController();
+          ASSERT_TRUE (midiDialogShows (c));
+          EXPECT_TRUE (menuWindows (false).isEmpty());
+          EXPECT_TRUE (e.getScreenBounds().contains (c.getDialog()->getScreenBounds().getCentre()));
+          const auto& midi = *rig.core().midi;
+          EXPECT_EQ (c.getMidiComponent()->getChosenIdentifier (true), midi.getInputDevices()[0]->info.identifier);
+          EXPECT_EQ (c.getMidiComponent()->getChosenIdentifier (false), midi.getOutputDevices()[0]->info.identifier);
+          c.getDialog()->exitModalState (1);
+          EXPECT_TRUE (apptest::pumpUntil ([&rig, &c]
+                                           { return rig.core().isLinkStarted() && c.getDialog() == nullptr; }));
+          EXPECT_EQ (midi.getOpenInputIndex(), 0);
+          EXPECT_TRUE (midi.isOutputOpen());
+      } },
     { "the knob floater", [] (LumivorPlugInAudioProcessorEditor& e)
       {
           auto& floater = e.getMainController().getMainComponent().getKnobFloater();
           e.getMainController().getMainComponent().showKnobFloater();
           return apptest::pumpUntil ([&floater]
-                                     { return floater.isShowing(); });
-      },
-      false },
+                                     { return floater.isShowing(); }); },
+      [] (LumivorPlugInAudioProcessorEditor& e, SimulatedRig&)
+      {
+          auto& floater = e.getMainController().getMainComponent().getKnobFloater();
+          EXPECT_TRUE (apptest::pumpUntil ([&floater]
+                                           { return floater.isShowing(); }));
+          floater.setVisible (false);
+      } },
     { "a box telling of a failure", [] (LumivorPlugInAudioProcessorEditor& e)
       {
+          e.getMainController().showFailure ("Open", "The patch was not opened.");
+          return boxShows (e.getMainController(), "Open"); },
+      [] (LumivorPlugInAudioProcessorEditor& e, SimulatedRig&)
+      {
           auto& c = e.getMainController();
-          c.showFailure ("Open", "The patch was not opened.");
-          return apptest::pumpUntil ([&c]
-                                     { return c.getDialog() != nullptr && c.getDialog()->isShowing(); });
-      },
-      true },
+          ASSERT_TRUE (boxShows (c, "Open"));
+          c.getDialog()->exitModalState (0);
+          EXPECT_TRUE (apptest::pumpUntil ([&c]
+                                           { return c.getDialog() == nullptr; }));
+      } },
 };
 
 // No instrument: a MIDI setup confirmed here would set the link up.
@@ -341,12 +407,23 @@ struct EditorWindowHidden : EditorWindowClosed
 {
 };
 
-// Whatever stands goes with the window, unchosen and cancelled: nothing is
-// left on the display, the Midi dialog's OK sets up no link, and the window
-// shown again is clean, its menus working; only a box that tells of
-// something comes back with it, in front.
-TEST_F (EditorWindowHidden, TakesWhatItOpenedAlongAndShowsCleanAgain)
+/** Nothing of the window's stands on the display. */
+bool nothingOfTheWindowShows (LumivorPlugInAudioProcessorEditor& editor)
 {
+    auto& floater = editor.getMainController().getMainComponent().getKnobFloater();
+    return menuWindows (false).isEmpty() && boxesOnDesktop() == 0 && ! floater.isVisible()
+           && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+}
+
+// What the window opened hides with it, and nothing is cancelled: the window
+// shown again shows it as the musician left it, the Midi dialog with the
+// devices picked (its OK sets them up), the floater, a box that tells of
+// something. Only a menu or a list, momentary, is gone for good. The window's
+// menus work afterwards.
+TEST_F (EditorWindowHidden, HidesWhatItOpenedAndShowsItAgainAsLeft)
+{
+    ASSERT_TRUE (windowManager().isConnected());
+
     for (const auto& hiding : hidings)
     {
         for (const auto& standing : standings)
@@ -354,7 +431,8 @@ TEST_F (EditorWindowHidden, TakesWhatItOpenedAlongAndShowsCleanAgain)
             const auto what = juce::String (hiding.what) + ", " + standing.what;
             SCOPED_TRACE (what.toStdString());
 
-            HostedEditor hosted (rig, hiding.inHostWindow);
+            SimulatedRig unlinked { juce::AudioProcessor::wrapperType_LV2 };
+            HostedEditor hosted (unlinked, hiding.inHostWindow);
             ASSERT_NE (hosted.editor, nullptr);
             auto& editor = *hosted.editor;
             auto& controller = editor.getMainController();
@@ -362,47 +440,27 @@ TEST_F (EditorWindowHidden, TakesWhatItOpenedAlongAndShowsCleanAgain)
                                              { return editor.isShowing(); }));
 
             ASSERT_TRUE (standing.open (editor));
-            const juce::Component::SafePointer<juce::AlertWindow> dialog (controller.getDialog());
+            auto* midiDialog = controller.getMidiComponent();
 
-            // A window taken off the display is told of by no event of the
-            // framework's: the editor finds it so when it looks next.
+            // A window hidden in ways the framework does not tell is found so
+            // when the editor looks next.
             hiding.hide (hosted.window());
-            auto& floater = controller.getMainComponent().getKnobFloater();
-            EXPECT_TRUE (apptest::pumpUntil ([&floater]
-                                             { return menuWindows (false).isEmpty() && boxesOnDesktop() == 0 && ! floater.isVisible(); }));
+            EXPECT_TRUE (apptest::pumpUntil ([&editor]
+                                             { return nothingOfTheWindowShows (editor); }));
             ASSERT_TRUE (apptest::pumpPosted());
-            EXPECT_TRUE (menuWindows (false).isEmpty());
-            EXPECT_EQ (boxesOnDesktop(), 0);
-            EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-            EXPECT_EQ (controller.getMidiComponent(), nullptr);
-
-            // Its OK, were it still there to be clicked, sets up nothing.
-            if (dialog != nullptr)
-                dialog->exitModalState (1);
-
-            ASSERT_TRUE (apptest::pumpPosted());
-            EXPECT_FALSE (rig.core().isLinkStarted());
+            EXPECT_TRUE (nothingOfTheWindowShows (editor));
+            EXPECT_EQ (controller.getMidiComponent(), midiDialog);
+            EXPECT_FALSE (unlinked.core().isLinkStarted());
 
             hiding.show (hosted.window());
             ASSERT_TRUE (apptest::pumpUntil ([&editor]
-                                             { return editor.isShowing(); }));
-            ASSERT_TRUE (apptest::pumpPosted());
-
-            if (standing.toldAgain)
-            {
-                ASSERT_TRUE (apptest::pumpUntil ([&controller]
-                                                 { return controller.getDialog() != nullptr && controller.getDialog()->isShowing(); }));
-                EXPECT_EQ (controller.getDialog()->getName(), "Open");
-                controller.getDialog()->exitModalState (0);
-                ASSERT_TRUE (apptest::pumpUntil ([&controller]
-                                                 { return controller.getDialog() == nullptr; }));
-            }
+                                             { return editor.isShowing() && ! editor.getMainController().isHiddenNow(); }));
+            ASSERT_NO_FATAL_FAILURE (standing.expectBack (editor, unlinked));
+            savePicture (hosted.window(), "lumivor-shown-again.png");
 
             EXPECT_EQ (controller.getDialog(), nullptr);
             EXPECT_EQ (boxesOnDesktop(), 0);
             EXPECT_TRUE (menuWindows (false).isEmpty());
-            EXPECT_FALSE (controller.getMainComponent().getKnobFloater().isVisible());
-            savePicture (hosted.window(), "lumivor-shown-again.png");
 
             // The menus work: Setup > Midi opens the dialog over the window.
             editor.getMenuBar().showMenu (1);
@@ -415,10 +473,207 @@ TEST_F (EditorWindowHidden, TakesWhatItOpenedAlongAndShowsCleanAgain)
             controller.getDialog()->exitModalState (0);
             ASSERT_TRUE (apptest::pumpUntil ([&controller]
                                              { return controller.getDialog() == nullptr && controller.getMidiComponent() == nullptr; }));
-            EXPECT_FALSE (rig.core().isLinkStarted());
         }
     }
 }
+
+//==============================================================================
+/** The rig's processor holds a patch set aside from slot B, as a project gives it. */
+void restoreSetAsidePatch (SimulatedRig& rig)
+{
+    const std::vector<QORProcessorState::SetAsidePatch> setAside { { 1, apptest::realPatchText ("nordmicromodular/4pete.pch"), "Aside Lead", true } };
+    const auto project = QORProcessorState::createState ({}, nullptr, {}, setAside);
+    juce::MemoryBlock block;
+    QORProcessorState::writeState (*project, block);
+    rig.processor->setStateInformation (block.getData(), (int) block.getSize());
+}
+
+constexpr const char* setAsideTitle = "Patch Set Aside from Slot B";
+
+template <typename Type>
+Type* findInside (juce::Component& c)
+{
+    if (auto* found = dynamic_cast<Type*> (&c))
+        return found;
+
+    for (auto* child : c.getChildren())
+        if (auto* found = findInside<Type> (*child))
+            return found;
+
+    return nullptr;
+}
+
+juce::FileChooserDialogBox* chooserStanding()
+{
+    auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+    return box != nullptr && box->isShowing() ? box : nullptr;
+}
+
+juce::Button* buttonOf (juce::Component& c, const juce::String& text)
+{
+    if (auto* b = dynamic_cast<juce::Button*> (&c); b != nullptr && b->getButtonText() == text)
+        return b;
+
+    for (auto* child : c.getChildren())
+        if (auto* found = buttonOf (*child, text))
+            return found;
+
+    return nullptr;
+}
+
+// The set-aside patch's "Save Patch..." chooser, in a folder of the musician's
+// with a name typed, hides with the window and comes back as it was left, in
+// its place; cancelled then, the box comes again, and its Save writes the
+// file. Closed for good with the chooser standing, the next window offers the
+// patch again.
+TEST_F (EditorWindowHidden, ASetAsidePatchsChooserComesBackAsLeftAndItsBoxAfterIt)
+{
+    ASSERT_TRUE (windowManager().isConnected());
+    const juce::TemporaryFile place;
+    const auto folder = place.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (size_t i = 0; i < std::size (hidings); ++i)
+    {
+        const auto& hiding = hidings[i];
+        const auto saves = i % 2 == 1;
+        SCOPED_TRACE (juce::String (hiding.what) + (saves ? ", then saved" : ", then cancelled"));
+
+        SimulatedRig unlinked { juce::AudioProcessor::wrapperType_VST3 };
+        restoreSetAsidePatch (unlinked);
+        ASSERT_EQ (unlinked.core().getDisplacedPatches().size(), 1u);
+
+        auto hosted = std::make_unique<HostedEditor> (unlinked, hiding.inHostWindow);
+        ASSERT_NE (hosted->editor, nullptr);
+        auto* controller = &hosted->editor->getMainController();
+        ASSERT_TRUE (boxShows (*controller, setAsideTitle));
+        controller->getDialog()->exitModalState (1); // Save Patch...
+        ASSERT_TRUE (apptest::pumpUntil ([]
+                                         { return chooserStanding() != nullptr; }));
+
+        // The musician's folder, a name typed, the chooser moved.
+        auto* chooser = chooserStanding();
+        auto* browser = findInside<juce::FileBrowserComponent> (*chooser);
+        ASSERT_NE (browser, nullptr);
+        browser->setRoot (folder);
+        const auto typed = "Typed Name " + juce::String ((int) i);
+        browser->setFileName (typed);
+        const auto moved = chooser->getBounds().translated (-37, 21);
+        chooser->setBounds (moved);
+
+        hiding.hide (hosted->window());
+        ASSERT_TRUE (apptest::pumpUntil ([]
+                                         { return chooserStanding() == nullptr && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+        ASSERT_TRUE (apptest::pumpPosted());
+        EXPECT_EQ (boxesOnDesktop(), 0);
+        EXPECT_EQ (unlinked.core().getDisplacedPatches().size(), 1u);
+
+        hiding.show (hosted->window());
+        ASSERT_TRUE (apptest::pumpUntil ([]
+                                         { return chooserStanding() != nullptr; }));
+        chooser = chooserStanding();
+        browser = findInside<juce::FileBrowserComponent> (*chooser);
+        ASSERT_NE (browser, nullptr);
+        EXPECT_EQ (browser->getRoot(), folder);
+        EXPECT_EQ (browser->getSelectedFile (0), folder.getChildFile (typed));
+        EXPECT_EQ (chooser->getBounds(), moved);
+        EXPECT_EQ (boxesOnDesktop(), 0);
+        savePicture (hosted->window(), "lumivor-chooser-shown-again.png");
+
+        if (saves)
+        {
+            auto* save = buttonOf (*chooser, "Save");
+            ASSERT_NE (save, nullptr);
+            save->triggerClick();
+            EXPECT_TRUE (apptest::pumpUntil ([&unlinked]
+                                             { return unlinked.core().getDisplacedPatches().empty(); }));
+            EXPECT_TRUE (folder.getChildFile (typed + ".pch").existsAsFile());
+            ASSERT_TRUE (apptest::pumpPosted());
+            EXPECT_EQ (controller->getDialog(), nullptr);
+            continue;
+        }
+
+        // Cancelled: the box comes again; its Save Patch... opens the chooser
+        // again, and the window is closed for good with it standing.
+        chooser->exitModalState (0);
+        ASSERT_TRUE (boxShows (*controller, setAsideTitle));
+        controller->getDialog()->exitModalState (1);
+        ASSERT_TRUE (apptest::pumpUntil ([]
+                                         { return chooserStanding() != nullptr; }));
+        hosted.reset();
+        ASSERT_TRUE (apptest::pumpPosted());
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        EXPECT_EQ (unlinked.core().getDisplacedPatches().size(), 1u);
+
+        hosted = std::make_unique<HostedEditor> (unlinked, hiding.inHostWindow);
+        controller = &hosted->editor->getMainController();
+        ASSERT_TRUE (boxShows (*controller, setAsideTitle));
+        controller->getDialog()->exitModalState (2); // Discard
+        EXPECT_TRUE (apptest::pumpUntil ([&unlinked]
+                                         { return unlinked.core().getDisplacedPatches().empty(); }));
+    }
+
+    folder.deleteRecursively();
+}
+
+// A host that maps the editor into a window of its own before that window is
+// on the display (its first open, with no window manager): the framework
+// takes the editor for shown, the display does not. The set-aside patch's box
+// waits until the window is on the display, then stands there in front of
+// it and takes the musician's click.
+TEST_F (EditorWindowHidden, ASetAsidePatchsBoxWaitsForTheWindowToBeOnTheDisplay)
+{
+    ASSERT_TRUE (windowManager().isConnected());
+    SimulatedRig unlinked { juce::AudioProcessor::wrapperType_VST3 };
+    restoreSetAsidePatch (unlinked);
+
+    juce::DocumentWindow host ("Host", juce::Colours::darkgrey, 0);
+    host.setUsingNativeTitleBar (false);
+    host.setTopLeftPosition (0, 0);
+    host.setSize (1400, 1130);
+    host.setVisible (true);
+    ASSERT_TRUE (windowManager().unmap (nativeWindow (host)));
+
+    Editor editor (dynamic_cast<LumivorPlugInAudioProcessorEditor*> (unlinked.processor->createEditor()));
+    ASSERT_NE (editor, nullptr);
+    host.setContentNonOwned (editor.get(), true);
+    auto& controller = editor->getMainController();
+    ASSERT_TRUE (apptest::pumpUntil ([&editor]
+                                     { return editor->isShowing(); }));
+
+    // A problem told meanwhile waits too: none of its boxes is opened. The
+    // framework's word alone would have shown them by now.
+    controller.problemReported ("The instrument did not answer.");
+    EXPECT_FALSE (apptest::pumpUntil ([&controller]
+                                      { return boxesOnDesktop() > 0 || controller.getNumProblemBoxesOpened() > 0; },
+                                      1500));
+    EXPECT_EQ (controller.getDialog(), nullptr);
+
+    ASSERT_TRUE (windowManager().map (nativeWindow (host)));
+    ASSERT_TRUE (boxShows (controller, setAsideTitle));
+    auto* box = controller.getDialog();
+    EXPECT_TRUE (editor->getScreenBounds().contains (box->getScreenBounds().getCentre()));
+    savePicture (host, "lumivor-set-aside-first-open.png");
+
+    // A click of the display's pointer on Discard answers it.
+    auto* discard = buttonOf (*box, "Discard");
+    ASSERT_NE (discard, nullptr);
+    box->toFront (true);
+    ASSERT_TRUE (desktoppointer::clickAt (discard->getScreenBounds().getCentre()));
+    EXPECT_TRUE (apptest::pumpUntil ([&unlinked]
+                                     { return unlinked.core().getDisplacedPatches().empty(); }));
+
+    // Then the problem, in its turn.
+    ASSERT_TRUE (boxShows (controller, "Problem"));
+    EXPECT_EQ (controller.getShownProblems(), "The instrument did not answer.");
+    controller.getDialog()->exitModalState (0);
+    EXPECT_TRUE (apptest::pumpUntil ([&controller]
+                                     { return controller.getDialog() == nullptr; }));
+
+    host.clearContentComponent();
+    editor.reset();
+}
+
 
 // A menu of the window's panels, opened with the instrument read, goes too.
 TEST_F (EditorWindowHidden, TakesThePanelsMenusAlong)

@@ -26,7 +26,8 @@ target_compile_definitions (qor_hosting_tests PRIVATE
     QOR_VST3_BUNDLE="$<TARGET_GENEX_EVAL:Lumivor_VST3,$<TARGET_PROPERTY:Lumivor_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     QOR_LV2_BUNDLE="$<TARGET_GENEX_EVAL:Lumivor_LV2,$<TARGET_PROPERTY:Lumivor_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>"
     QOR_LV2_URI="https://lumivor.invalid/plugins/lumivor"
-    QOR_HOSTING_OUTPUT_DIR="${QOR_FORMATS_OUTPUT_DIR}")
+    QOR_HOSTING_OUTPUT_DIR="${QOR_FORMATS_OUTPUT_DIR}"
+    QOR_REALPATCH="${QOR_REALPATCHES_DIR}/nordmicromodular/4pete.pch")
 add_dependencies (qor_hosting_tests Lumivor_VST3 Lumivor_LV2)
 # The framework's LV2 hosting (its copy of the LV2 libraries among it) calls
 # C functions through pointers of another function type, which clang's check

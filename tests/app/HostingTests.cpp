@@ -773,14 +773,15 @@ bool nothingOfItsWindowShows()
     return showingWindowsNamed ("menu").isEmpty() && showingWindowsNamed ("Midi").isEmpty();
 }
 
-// A host that closes the plug-in's window by hiding it, or by taking it out of
-// its own window, keeps the editor for when the window opens again. What the
-// window opened goes with it all the same (a menu, the Midi dialog), and the
-// window shown again is clean: its menus work, and Setup > Midi opens the
-// dialog in front of it. A host window taken off the display destroys the
-// plug-in's window inside it: what that window opened goes too.
-TEST_P (HostingTest, HidingItsWindowTakesWhatItOpenedAlong)
+// A host that closes the plug-in's window by hiding it, or by taking it out
+// of its own window, keeps the editor for when the window opens again. What the window opened hides with it; a menu is gone
+// for good, the Midi dialog comes back in front of the window shown again and
+// is cancelled only by the musician. The window's menus work, and Setup >
+// Midi opens the dialog in front of it. A host window taken off the display
+// destroys the plug-in's window inside it: what that window opened goes too.
+TEST_P (HostingTest, HidingItsWindowHidesWhatItOpenedAndShowsItAgain)
 {
+
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
 
@@ -844,7 +845,24 @@ TEST_P (HostingTest, HidingItsWindowTakesWhatItOpenedAlong)
                 hiding.show();
                 pump (500);
                 window.layOutAnew();
-                EXPECT_TRUE (nothingOfItsWindowShows());
+
+                // The dialog comes back in front of the window, unanswered;
+                // the musician cancels it with its key.
+                if (midiDialog)
+                {
+                    EXPECT_TRUE (pumpUntil ([]
+                                            { return showingWindowsNamed ("Midi").size() == 1; },
+                                            10000));
+                    picture (juce::String ("shown-again-with-midi-") + GetParam().name);
+
+                    if (const auto shown = showingWindowsNamed ("Midi"); shown.size() == 1)
+                    {
+                        EXPECT_TRUE (editor->getScreenBounds().contains (windowArea (shown[0]).getCentre()));
+                        pressKey ("Escape");
+                    }
+                }
+
+                EXPECT_TRUE (pumpUntil (nothingOfItsWindowShows, 10000));
             }
 
             // Clean, its menus working.
@@ -884,6 +902,110 @@ TEST_P (HostingTest, HidingItsWindowTakesWhatItOpenedAlong)
     window.clearContentComponent();
     delete editor;
     EXPECT_TRUE (pumpUntil (nothingOfItsWindowShows, 10000));
+    pump (100);
+}
+
+/** The number of colours the screen shows in an area (a window drawn shows more than its background). */
+size_t coloursOnScreen (juce::Rectangle<int> area, const juce::String& name)
+{
+    const auto out = juce::File (QOR_HOSTING_OUTPUT_DIR).getChildFile (name + ".png");
+    out.getParentDirectory().createDirectory();
+    out.deleteFile();
+    juce::ChildProcess import;
+
+    if (! import.start (juce::StringArray { "import", "-window", "root", out.getFullPathName() }))
+        return 0;
+
+    import.waitForProcessToFinish (20000);
+    const auto image = juce::ImageFileFormat::loadFrom (out);
+    std::set<juce::uint32> colours;
+
+    for (int y = area.getY(); y < juce::jmin (area.getBottom(), image.getHeight()); y += 3)
+        for (int x = area.getX(); x < juce::jmin (area.getRight(), image.getWidth()); x += 3)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+
+    return colours.size();
+}
+
+// A project holding a patch set aside: the plug-in's window offers it once
+// the window is on the display (with no window manager, the framework's host
+// maps the plug-in's window into its own before that is there), drawn and
+// taking the musician's click; closed with the box standing, the window
+// opened again offers it again, and Discard lets it go.
+TEST_P (HostingTest, ItsWindowOffersASetAsidePatchOnceOnTheDisplayAndAtEveryOpen)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const auto saved = stateOf (*instance);
+    const auto savedText = hostStateText (saved);
+    auto processorState = findProcessorState (savedText);
+    ASSERT_NE (processorState, nullptr);
+    auto* aside = processorState->createNewChildElement ("SET_ASIDE");
+    aside->setAttribute ("slot", 1);
+    aside->setAttribute ("patch", juce::File (QOR_REALPATCH).loadFileAsString());
+    aside->setAttribute ("name", "Hosted Aside");
+    aside->setAttribute ("unasked", 1);
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*processorState, changed);
+    const auto given = hostStateFromText (savedText.replace (findProcessorStateToken (savedText), changed.toBase64Encoding()), saved);
+    instance->setStateInformation (given.getData(), (int) given.getSize());
+    pump (500);
+
+    const auto setAside = [&instance]
+    {
+        const auto state = findProcessorState (hostStateText (stateOf (*instance)));
+        return state != nullptr && state->getChildByName ("SET_ASIDE") != nullptr;
+    };
+    ASSERT_TRUE (setAside());
+
+    const juce::String title ("Patch Set Aside from Slot B");
+
+    for (const auto again : { false, true })
+    {
+        SCOPED_TRACE (again ? "opened again" : "the first open");
+        auto* editor = openEditor (*instance);
+        ASSERT_NE (editor, nullptr);
+
+        {
+            HostWindow window (GetParam().name, *editor);
+            EXPECT_TRUE (pumpUntil ([&title]
+                                    { return showingWindowsNamed (title).size() == 1; },
+                                    30000));
+            const auto shown = showingWindowsNamed (title);
+
+            if (shown.size() == 1)
+            {
+                // Drawn, over the window; a loaded display draws it a moment later.
+                const auto box = windowArea (shown[0]);
+                EXPECT_TRUE (editor->getScreenBounds().contains (box.getCentre()));
+                EXPECT_TRUE (pumpUntil ([&]
+                                        { return coloursOnScreen (box, juce::String ("set-aside-") + GetParam().name) > 3; },
+                                        10000));
+
+                // Discard, the right one of its two buttons along its bottom.
+                if (again)
+                {
+                    clickOnDisplay ({ box.getCentreX() + 30, box.getY() + box.getHeight() * 95 / 100 - 15 });
+                    EXPECT_TRUE (pumpUntil ([&title]
+                                            { return showingWindowsNamed (title).isEmpty(); },
+                                            10000));
+                    EXPECT_TRUE (pumpUntil ([&setAside]
+                                            { return ! setAside(); },
+                                            10000));
+                }
+            }
+
+            pump (300);
+            window.clearContentComponent();
+        }
+
+        delete editor;
+        EXPECT_TRUE (pumpUntil ([&title]
+                                { return showingWindowsNamed (title).isEmpty(); },
+                                10000));
+    }
+
     pump (100);
 }
 

@@ -21,10 +21,20 @@ struct UnaskedSlotWindow : ::testing::Test
 {
     UnaskedSlotWindow() { EXPECT_TRUE (xerrors::keepXErrorsHarmless()); }
 
+    /** The editor window, on the display: its boxes wait for it to be there. */
     std::unique_ptr<LumivorPlugInAudioProcessorEditor> open()
     {
-        return std::unique_ptr<LumivorPlugInAudioProcessorEditor> (
+        std::unique_ptr<LumivorPlugInAudioProcessorEditor> editor (
             dynamic_cast<LumivorPlugInAudioProcessorEditor*> (rig.processor->createEditor()));
+
+        if (editor != nullptr)
+        {
+            editor->setTopLeftPosition (0, 0);
+            editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            editor->setVisible (true);
+        }
+
+        return editor;
     }
 
     /** Waits for the window's box of this title, closing (as cancelled) any other box before it. */
