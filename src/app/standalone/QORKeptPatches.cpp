@@ -148,10 +148,10 @@ juce::String writeIn (Ending& ending, const juce::File& file, const void* data, 
         const auto name = Folder::nameOf (folder);
         auto own = Folder::openFolderIn (ending.folder.get(), name);
         const auto makeIt = own.outcome == Folder::Opened::Outcome::missing;
-        int made = 0;
+        int notMade = 0;
 
         if (makeIt)
-            own = Folder::makeFolderIn (ending.folder.get(), name, made);
+            own = Folder::makeFolderIn (ending.folder.get(), name, notMade);
 
         if (! own.isOpen())
             return folder.getFullPathName() + " could not be made" + (own.why.isNotEmpty() ? ": " + own.why : juce::String());

@@ -32,10 +32,10 @@ Opened refusedAs (Opened::Outcome what, const struct stat& info, const juce::Str
 }
 
 /** Why an open that failed failed, from what is there (seen without
-    following it, when it can be): a link, another user's, or the musician's
-    own without the rights to read it.
+    following it, but where a link was to be followed): a link, another
+    user's, or the musician's own without the rights to read it.
 */
-Opened refusedOpen (int error, int folder, const char* name)
+Opened refusedOpen (int error, int folder, const char* name, bool followed = false)
 {
     struct stat info
     {
@@ -44,7 +44,7 @@ Opened refusedOpen (int error, int folder, const char* name)
     if (error == ENOENT)
         return {};
 
-    if (::fstatat (folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat (folder, name, &info, followed ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
         return outcome (Opened::Outcome::failed, std::strerror (error));
 
     if (S_ISLNK (info.st_mode))
@@ -215,7 +215,7 @@ Opened openPlace (const juce::File& place)
     const int fd = ::open (raw, openFolderFlags | (isLink ? 0 : O_NOFOLLOW));
 
     if (fd < 0)
-        return refusedOpen (errno, AT_FDCWD, raw);
+        return refusedOpen (errno, AT_FDCWD, raw, isLink);
 
     return checkedFolder (Handle (fd));
 }
