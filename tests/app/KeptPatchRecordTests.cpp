@@ -312,13 +312,13 @@ TEST_F (KeptPatchRecords, APlaceThatIsNotTheMusiciansAloneIsNotReadAndIsNamed)
           "may be written by other users; nothing in it is read" },
         { "another user's", [&]
           { ASSERT_EQ (::chown (place.getFullPathName().toRawUTF8(), otherUser, otherUser), 0); },
-          "belongs to another user; nothing in it is read" },
+          "belongs to another user; nothing in it is read", true },
         { "a link another user made", [&]
           {
               ASSERT_EQ (::symlink (place.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
               ASSERT_EQ (::lchown (link.getFullPathName().toRawUTF8(), otherUser, otherUser), 0);
           },
-          "is a link another user made" },
+          "is a link another user made", true },
     };
 
     for (const auto& c : cases)
@@ -426,5 +426,18 @@ TEST_F (KeptPatchRecords, ARecordIsMarkedToldOnlyInTheFolderItWasReadIn)
     QORKeptPatches::acknowledge (told.records);
     EXPECT_FALSE (newcomer.getChildFile (Record::toldMarkName).exists());
     EXPECT_TRUE (QORKeptPatches::findToTell (places).files.contains (newcomer.getChildFile ("Newcomer.pch")));
+}
+// An ending's folder the musician made read-only takes no mark (where the
+// program runs without the rights to ignore that): its record is told once
+// all the same.
+TEST_F (KeptPatchRecords, ARecordInAReadOnlyFolderIsToldOnce)
+{
+    const auto ending = endingThatKept ("2026-12-17 10-00-00", place);
+    ASSERT_EQ (::chmod (ending.getFullPathName().toRawUTF8(), 0500), 0);
+
+    const auto told = QORKeptPatches::findToTell (places);
+    ASSERT_EQ (told.files, juce::Array<juce::File> { ending.getChildFile ("Pad.pch") });
+    QORKeptPatches::acknowledge (told.records);
+    EXPECT_EQ (QORKeptPatches::findToTell (places).message, "");
 }
 } // namespace

@@ -59,18 +59,18 @@ juce::StringArray keep (QOREditor& editor, const juce::Array<juce::File>& places
 /** What closing the box that told it acknowledges. */
 struct Acknowledgement
 {
-    /** A record told, by the folder it was read in: the told mark goes into
-        that folder alone, whatever has its name by then.
+    /** A record told, by the folder it was read in (its key): the told mark
+        goes into that folder alone, whatever has its name by then.
     */
     struct Ending
     {
         juce::File place;
         std::string name;
-        juce::uint64 device = 0, inode = 0;
+        juce::String key;
     };
 
     std::vector<Ending> endings;
-    /** What each folder and place refused at this start that holds no mark of
+    /** What each folder and place found at this start that holds no mark of
         the musician's is told by (told now or before): it is told once.
     */
     juce::StringArray refused;

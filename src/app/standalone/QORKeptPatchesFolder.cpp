@@ -1,5 +1,7 @@
 #include "QORKeptPatchesFolder.h"
 
+#include "model/QORFileSaving.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -81,28 +83,6 @@ Opened checkedFolder (Handle handle)
     opened.outcome = Opened::Outcome::opened;
     opened.handle = std::move (handle);
     return opened;
-}
-
-/** Writes all bytes, going on after a partial write until the system refuses one. */
-bool writeAll (int fd, const char* bytes, size_t size, size_t& written, int& error)
-{
-    for (written = 0; written < size;)
-    {
-        const auto n = ::write (fd, bytes + written, size - written);
-
-        if (n < 0 && errno == EINTR)
-            continue;
-
-        if (n <= 0)
-        {
-            error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-
-        written += (size_t) n;
-    }
-
-    return true;
 }
 
 /** True when the open file holds exactly these bytes. */

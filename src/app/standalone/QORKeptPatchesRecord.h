@@ -51,11 +51,12 @@ struct Reading
     /** When refused: the record or folder, and why, as the musician is told it. */
     juce::String why;
     /** When read, or a record refused: the folder is the musician's own, and
-        the told mark goes into this folder (its device and inode) alone.
+        the told mark goes into it alone.
     */
     bool canBeMarked = false;
-    juce::uint64 device = 0, inode = 0;
-    /** When a folder is refused: what it is told by once (QORKeptPatchesFolder::Opened::key). */
+    /** The ending's folder as it was opened (QORKeptPatchesFolder::Opened::key):
+        the folder a mark goes into, or what one that cannot be marked is told by.
+    */
     juce::String key;
 };
 

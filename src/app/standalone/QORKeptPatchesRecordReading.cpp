@@ -363,8 +363,7 @@ Reading readUntold (int place, const std::string& name, const juce::File& path, 
             reading = refused (fileIn (path), "is not a record of kept patches (" + why + ")", true);
 
     reading.canBeMarked = reading.outcome != Outcome::none;
-    reading.device = (juce::uint64) ending.info.st_dev;
-    reading.inode = (juce::uint64) ending.info.st_ino;
+    reading.key = ending.key();
     return reading;
 }
 } // namespace QORKeptPatchesRecord

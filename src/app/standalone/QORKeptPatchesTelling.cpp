@@ -129,9 +129,15 @@ ToTell findToTell (const juce::Array<juce::File>& places)
                 continue;
 
             // Told once, like any record: by the mark beside it where the
-            // folder is the musician's, else by what the folder is.
+            // folder is the musician's and takes one, else by what the folder is.
+            if (reading.canBeMarked && toldBefore.count (reading.key) != 0)
+            {
+                told.records.refused.addIfNotAlreadyThere (reading.key);
+                continue;
+            }
+
             if (reading.canBeMarked)
-                told.records.endings.push_back ({ place, name, reading.device, reading.inode });
+                told.records.endings.push_back ({ place, name, reading.key });
 
             if (reading.outcome == Outcome::refused)
             {
@@ -202,6 +208,7 @@ void acknowledge (const Acknowledgement& records)
 {
     // Each place opened once, by the rule it was read by.
     std::map<juce::String, Opened> opened;
+    auto remembered = records.refused;
 
     for (const auto& ending : records.endings)
     {
@@ -218,10 +225,15 @@ void acknowledge (const Acknowledgement& records)
         // The folder that was read, and no other that took its name since.
         const auto folder = Folder::openFolderIn (place.handle.get(), ending.name);
 
-        if (folder.isOpen() && (juce::uint64) folder.info.st_dev == ending.device && (juce::uint64) folder.info.st_ino == ending.inode)
-            QORKeptPatchesRecord::markTold (folder.handle.get(), ending.place.getChildFile (juce::String::fromUTF8 (ending.name.data(), (int) ending.name.size())));
+        if (! folder.isOpen() || folder.key() != ending.key)
+            continue;
+
+        // A folder the musician made read-only takes no mark: it is told once all the same.
+        if (QORKeptPatchesRecord::markTold (folder.handle.get(), ending.place.getChildFile (juce::String::fromUTF8 (ending.name.data(), (int) ending.name.size())))
+                .isNotEmpty())
+            remembered.addIfNotAlreadyThere (ending.key);
     }
 
-    rememberRefusalsTold (records.places, records.refused);
+    rememberRefusalsTold (records.places, remembered);
 }
 } // namespace QORKeptPatches
