@@ -99,7 +99,7 @@ ToTell findToTell (const juce::Array<juce::File>& places)
     const auto refuse = [&] (const juce::String& why, const juce::String& key)
     {
         const auto toldBy = key.isNotEmpty() ? key : "named " + juce::String::toHexString (why.hashCode64());
-        told.records.refused.addIfNotAlreadyThere (toldBy);
+        told.records.refused.add (toldBy);
 
         if (toldBefore.count (toldBy) == 0)
             notRead.add (why);
@@ -132,7 +132,7 @@ ToTell findToTell (const juce::Array<juce::File>& places)
             // folder is the musician's and takes one, else by what the folder is.
             if (reading.canBeMarked && toldBefore.count (reading.key) != 0)
             {
-                told.records.refused.addIfNotAlreadyThere (reading.key);
+                told.records.refused.add (reading.key);
                 continue;
             }
 
@@ -231,7 +231,7 @@ void acknowledge (const Acknowledgement& records)
         // A folder the musician made read-only takes no mark: it is told once all the same.
         if (QORKeptPatchesRecord::markTold (folder.handle.get(), ending.place.getChildFile (juce::String::fromUTF8 (ending.name.data(), (int) ending.name.size())))
                 .isNotEmpty())
-            remembered.addIfNotAlreadyThere (ending.key);
+            remembered.add (ending.key);
     }
 
     rememberRefusalsTold (records.places, remembered);
