@@ -14,30 +14,6 @@ juce::String describe (int error)
     return juce::String (std::generic_category().message (error));
 }
 
-/** Writes all bytes, going on after a partial write until the system refuses one. */
-bool writeAll (int fd, const char* bytes, size_t size, size_t& written, int& error)
-{
-    written = 0;
-
-    while (written < size)
-    {
-        const auto n = ::write (fd, bytes + written, size - written);
-
-        if (n < 0 && errno == EINTR)
-            continue;
-
-        if (n <= 0)
-        {
-            error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-
-        written += (size_t) n;
-    }
-
-    return true;
-}
-
 /** True when the file holds exactly these bytes. */
 bool holdsExactly (const juce::File& file, const char* bytes, size_t size, int& error)
 {
@@ -126,6 +102,29 @@ bool followLinks (const juce::File& start, juce::File& end, int& error)
     return true;
 }
 } // namespace
+
+bool writeAll (int fd, const char* bytes, size_t size, size_t& written, int& error)
+{
+    written = 0;
+
+    while (written < size)
+    {
+        const auto n = ::write (fd, bytes + written, size - written);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n <= 0)
+        {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+
+        written += (size_t) n;
+    }
+
+    return true;
+}
 
 juce::String replaceFileSafely (const juce::File& requested, const void* data, size_t size)
 {

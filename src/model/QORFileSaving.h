@@ -25,3 +25,8 @@
              that the file was left as it was (or that no file was written)
 */
 juce::String replaceFileSafely (const juce::File& target, const void* data, size_t size);
+
+/** Writes all bytes to an open file, going on after a partial write until the
+    system refuses one (a full disk, a size limit: error says which).
+*/
+bool writeAll (int fd, const char* bytes, size_t size, size_t& written, int& error);

@@ -76,6 +76,14 @@ QORRegularFileRead readRegularFile (const char* path, juce::int64 maxBytes, std:
         return refusal (errno == ENOENT || errno == ENOTDIR ? Outcome::missing : Outcome::unreadable);
 
     const OpenFile opened { fd };
+    return readOpenRegularFile (fd, maxBytes, bytes);
+}
+
+QORRegularFileRead readOpenRegularFile (int fd, juce::int64 maxBytes, std::vector<char>& bytes)
+{
+    using Outcome = QORRegularFileRead::Outcome;
+    bytes.clear();
+
     struct stat info
     {
     };

@@ -34,3 +34,9 @@ struct QORRegularFileRead
     while it is read is read to one byte past the bound, and refused.
 */
 QORRegularFileRead readRegularFile (const char* path, juce::int64 maxBytes, std::vector<char>& bytes);
+
+/** The same for a file already open for reading (a caller that opened it
+    its own way, relative to a folder it checked, say); the descriptor stays
+    open.
+*/
+QORRegularFileRead readOpenRegularFile (int fd, juce::int64 maxBytes, std::vector<char>& bytes);

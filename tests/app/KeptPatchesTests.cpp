@@ -91,7 +91,7 @@ TEST_F (KeptPatches, AHeldPatchIsKeptUnderItsOwnNameAndToldUntilAcknowledged)
         EXPECT_TRUE (told.message.contains (file.getFullPathName())) << told.message;
         EXPECT_TRUE (told.message.contains ("the display was lost")) << told.message;
         EXPECT_TRUE (told.message.contains ("a termination signal")) << told.message;
-        EXPECT_EQ (told.records.size(), 2);
+        EXPECT_EQ (told.records.endings.size(), 2u);
     }
 
     QORKeptPatches::acknowledge (QORKeptPatches::findToTell (places).records);
@@ -157,7 +157,7 @@ TEST_F (KeptPatches, APlaceThatCannotBeUsedGivesWayToTheNextAndThatIsTold)
         if (taken == places.size())
         {
             EXPECT_TRUE (log.joinIntoString ("\n").contains ("Slot B was not kept anywhere")) << log.joinIntoString ("\n");
-            EXPECT_TRUE (told.records.isEmpty());
+            EXPECT_TRUE (told.records.endings.empty());
             continue;
         }
 

@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 /*  How the kept patches are written: every file under its patch's name (a
     name taken goes into a folder of its own, never a number into the name),
@@ -276,6 +278,121 @@ TEST_F (KeptPatchWriting, AWriteThatFailsGoesToTheNextPlaceAndIsTold)
             EXPECT_TRUE (log.joinIntoString ("\n").contains ("the record of this ending could not be written")) << log.joinIntoString ("\n");
 
         QORKeptPatches::acknowledge (told.records);
+    }
+}
+// A user the test gives things to, as root alone can.
+constexpr uid_t otherUser = 65534;
+
+mode_t modeOf (const juce::File& file)
+{
+    struct stat s
+    {
+    };
+
+    return ::lstat (file.getFullPathName().toRawUTF8(), &s) == 0 ? (mode_t) (s.st_mode & 07777) : (mode_t) 07777;
+}
+
+// Whatever the umask, every folder and file an ending makes is the
+// musician's alone, and the next start reads the record and names each patch.
+TEST_F (KeptPatchWriting, WhateverTheUmaskTheNextStartNamesWhatWasKept)
+{
+    for (const mode_t mask : { 0000u, 0002u, 0022u, 0077u, 0277u })
+    {
+        SCOPED_TRACE ("umask " + juce::String::formatted ("%03o", (unsigned) mask));
+        const auto places = placesIn ("umask " + juce::String::formatted ("%03o", (unsigned) mask));
+
+        // The second goes into a folder of the slot's own, its notes beside it.
+        setAside ("Pad", "the first\n");
+        setAside ("Pad", tooLargeNotes ("note"));
+
+        const auto before = ::umask (mask);
+        const auto log = QORKeptPatches::keep (rig.core(), places, {}, "a termination signal");
+        ::umask (before);
+
+        const auto told = QORKeptPatches::findToTell (places);
+        EXPECT_TRUE (told.notRead.isEmpty()) << told.notRead.joinIntoString ("\n");
+        ASSERT_EQ (told.files.size(), 2) << log.joinIntoString ("\n");
+
+        for (const auto& file : told.files)
+        {
+            EXPECT_TRUE (file.isAChildOf (places[0])) << file.getFullPathName();
+            EXPECT_TRUE (readPatchFile (file).wasOk()) << file.getFullPathName();
+        }
+
+        const auto base = places[0].getParentDirectory();
+        const auto made = base.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no);
+        EXPECT_EQ (made.size(), 8); // the place, its ending, two folders of the slot's own, two patches, the notes, the record
+
+        for (const auto& file : made)
+            EXPECT_EQ (modeOf (file), file.isDirectory() ? 0700u : 0600u) << file.getFullPathName();
+
+        QORKeptPatches::acknowledge (told.records);
+    }
+}
+
+// A place a start would not read (anyone may write into it, another user
+// made it, or it is a link another user made) takes nothing: the patch goes
+// to the next place, and the next start names both it and that place, once.
+TEST_F (KeptPatchWriting, APlaceAStartWouldNotReadTakesNothing)
+{
+    const auto root = ::getuid() == 0;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File& place)> make;
+        const char* why;
+        bool onlyAsRoot = false;
+    };
+
+    const std::vector<Case> cases {
+        { "anyone may write into it", [] (const juce::File& p)
+          {
+              ASSERT_TRUE (p.createDirectory());
+              ASSERT_EQ (::chmod (p.getFullPathName().toRawUTF8(), 0777), 0);
+          },
+          "may be written by other users" },
+        { "another user's", [] (const juce::File& p)
+          {
+              ASSERT_TRUE (p.createDirectory());
+              ASSERT_EQ (::chown (p.getFullPathName().toRawUTF8(), otherUser, otherUser), 0);
+          },
+          "belongs to another user", true },
+        { "a link another user made", [] (const juce::File& p)
+          {
+              const auto elsewhere = p.getSiblingFile ("elsewhere");
+              ASSERT_TRUE (elsewhere.createDirectory());
+              ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), p.getFullPathName().toRawUTF8()), 0);
+              ASSERT_EQ (::lchown (p.getFullPathName().toRawUTF8(), otherUser, otherUser), 0);
+          },
+          "is a link another user made", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.onlyAsRoot && ! root)
+            continue;
+
+        const auto places = placesIn (c.what);
+        ASSERT_TRUE (places[0].getParentDirectory().createDirectory());
+        ASSERT_NO_FATAL_FAILURE (c.make (places[0]));
+        setAside ("Pad", "notes\n");
+
+        const auto log = QORKeptPatches::keep (rig.core(), places, {}, "a termination signal");
+        EXPECT_TRUE (places[0].findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
+
+        const auto told = QORKeptPatches::findToTell (places);
+        ASSERT_EQ (told.files.size(), 1) << log.joinIntoString ("\n");
+        EXPECT_TRUE (told.files[0].isAChildOf (places[1])) << told.files[0].getFullPathName();
+        EXPECT_TRUE (told.message.contains ("was kept in " + places[1].getFullPathName() + " (" + places[0].getFullPathName() + " " + c.why
+                                            + "; nothing is kept there)"))
+            << told.message;
+        EXPECT_TRUE (told.message.contains (places[0].getFullPathName() + " " + c.why)) << told.message;
+
+        QORKeptPatches::acknowledge (told.records);
+        EXPECT_EQ (QORKeptPatches::findToTell (places).message, "");
     }
 }
 } // namespace

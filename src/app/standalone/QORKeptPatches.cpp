@@ -1,18 +1,21 @@
 #include "QORKeptPatches.h"
 
+#include "QORKeptPatchesFolder.h"
 #include "QORKeptPatchesRecord.h"
 
-#include "model/QORFileSaving.h"
 #include "model/QORPatchFile.h"
 #include "ui/QORQuitGuard.h"
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
-#include <sys/stat.h>
+#include <set>
 #include <unistd.h>
 
 namespace
 {
+namespace Folder = QORKeptPatchesFolder;
 using Record = QORKeptPatchesRecord::Record;
 using QORKeptPatches::BeforeWrite;
 
@@ -58,32 +61,13 @@ void makeText (QOREditor& editor, QORPatch& patch, Item& item)
         item.notesLeftOut = patch.notes;
 }
 
-/** A base folder that is the musician's own: in a shared folder (the
-    temporary one), a folder of another user's or a link is not written into.
-*/
-bool isOwnFolder (const juce::File& folder, bool shared)
+/** An ending's folder in one place, open, with the place it is in. */
+struct Ending
 {
-    struct stat s
-    {
-    };
-
-    if (::lstat (folder.getFullPathName().toRawUTF8(), &s) != 0)
-        return false;
-
-    return shared ? S_ISDIR (s.st_mode) && s.st_uid == ::getuid() : folder.isDirectory();
-}
-
-/** Makes the folder and those it is in. Two copies ending together make them
-    at once: a folder the other made in the meantime is as good as one made.
-*/
-void makeFolder (const juce::File& folder)
-{
-    if (folder.isDirectory() || folder == folder.getParentDirectory())
-        return;
-
-    makeFolder (folder.getParentDirectory());
-    ::mkdir (folder.getFullPathName().toRawUTF8(), 0777);
-}
+    juce::File path;
+    Folder::Handle place, folder;
+    bool holds = false; // a file was written into it
+};
 
 /** The folders of one ending, one per place, made as they are first needed. */
 class EndingFolders
@@ -91,71 +75,110 @@ class EndingFolders
 public:
     explicit EndingFolders (const juce::Array<juce::File>& p) : places (p) {}
 
-    /** The ending's folder in that place (nonexistent when it cannot be made there). */
-    juce::File in (int place)
+    /** The ending's folder in that place (null when it cannot be made there). */
+    Ending* in (int place)
     {
         if (auto found = made.find (place); found != made.end())
-            return found->second;
+            return found->second.get();
 
-        auto folder = make (place);
-        made[place] = folder;
-        return folder;
+        return (made[place] = make (place)).get();
     }
 
     /** Why places came to nothing, once each. */
     juce::StringArray failures;
 
-    std::map<int, juce::File> made;
+    std::map<int, std::unique_ptr<Ending>> made;
 
 private:
-    juce::File make (int place)
+    std::unique_ptr<Ending> make (int place)
     {
         const auto& base = places.getReference (place);
-        const auto shared = base.isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory));
 
-        makeFolder (base);
+        // Only where a start reads: a place another user made, or may write
+        // into, takes nothing.
+        Folder::makeFolders (base);
+        auto opened = Folder::openPlace (base);
 
-        if (! isOwnFolder (base, shared))
+        if (! opened.isOpen())
         {
-            failures.add (base.getFullPathName() + " could not be made");
+            const auto refusal = Folder::placeRefusal (base, opened, "nothing is kept there");
+            failures.add (refusal.isNotEmpty() ? refusal : base.getFullPathName() + " could not be made");
             return {};
         }
 
         // Made at once or not at all: two copies ending in the same second
         // each get a folder of their own.
         const auto stamp = juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H-%M-%S");
+        int error = 0;
 
         for (int n = 1; n < 100; ++n)
         {
-            const auto folder = base.getChildFile (n == 1 ? stamp : stamp + " (" + juce::String (n) + ")");
+            const auto name = n == 1 ? stamp : stamp + " (" + juce::String (n) + ")";
+            auto folder = Folder::makeFolderIn (opened.handle.get(), name.toStdString(), error);
 
-            if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0)
-                return folder;
+            if (folder.isOpen())
+                return std::make_unique<Ending> (Ending { base.getChildFile (name), std::move (opened.handle), std::move (folder.handle) });
 
-            if (errno != EEXIST)
+            if (error != EEXIST)
                 break;
         }
 
-        failures.add ("no folder could be made in " + base.getFullPathName());
+        failures.add ("no folder could be made in " + base.getFullPathName() + (error != 0 ? " (" + juce::String (std::strerror (error)) + ")" : juce::String()));
         return {};
     }
 
     const juce::Array<juce::File>& places;
 };
 
+/** Writes the bytes as the file, in the ending's folder or in a folder of the
+    slot's own in it (made for it, and not left behind empty).
+*/
+juce::String writeIn (Ending& ending, const juce::File& file, const void* data, size_t size)
+{
+    const auto folder = file.getParentDirectory();
+    juce::String error;
+
+    if (folder == ending.path)
+    {
+        error = Folder::writeFile (ending.folder.get(), Folder::nameOf (file), data, size, file);
+    }
+    else
+    {
+        jassert (folder.getParentDirectory() == ending.path);
+        const auto name = Folder::nameOf (folder);
+        auto own = Folder::openFolderIn (ending.folder.get(), name);
+        const auto makeIt = own.outcome == Folder::Opened::Outcome::missing;
+        int notMade = 0;
+
+        if (makeIt)
+            own = Folder::makeFolderIn (ending.folder.get(), name, notMade);
+
+        if (! own.isOpen())
+            return folder.getFullPathName() + " could not be made" + (own.why.isNotEmpty() ? ": " + own.why : juce::String());
+
+        error = Folder::writeFile (own.handle.get(), Folder::nameOf (file), data, size, file);
+
+        if (error.isNotEmpty() && makeIt)
+            ::unlinkat (ending.folder.get(), name.c_str(), AT_REMOVEDIR); // an empty folder only
+    }
+
+    ending.holds = ending.holds || error.isEmpty();
+    return error;
+}
+
 /** Writes the item into the ending's folder in that place; empty on success, else why not. */
-juce::String writeInto (const juce::File& ending, const Item& item, const BeforeWrite& beforeWrite, juce::File& written)
+juce::String writeInto (Ending& ending, const Item& item, const BeforeWrite& beforeWrite, juce::File& written)
 {
     // The reader names a patch after its file: the file is named after the
     // patch, and a name taken goes into a folder of the slot's own, as every
     // saved patch does.
-    const auto file = item.setAsideFolder.isNotEmpty() ? QORQuitGuard::placeInOwnFolder (ending, item.setAsideFolder, item.patchName, {})
-                                                       : QORQuitGuard::placeFor (ending, item.slot, item.patchName, {});
+    const auto file = item.setAsideFolder.isNotEmpty() ? QORQuitGuard::placeInOwnFolder (ending.path, item.setAsideFolder, item.patchName, {})
+                                                       : QORQuitGuard::placeFor (ending.path, item.slot, item.patchName, {});
 
     if (beforeWrite)
         beforeWrite (file);
 
-    if (const auto error = QORQuitGuard::writeInPlace (item.text, file); error.isNotEmpty())
+    if (const auto error = writeIn (ending, file, item.text.text.toRawUTF8(), item.text.text.getNumBytesAsUTF8()); error.isNotEmpty())
         return error;
 
     written = file;
@@ -190,17 +213,17 @@ void keepNotes (const Item& item, const juce::File& patchFile, int place, const 
 
     for (int p = place; p < places.size(); ++p)
     {
-        const auto folder = p == place ? patchFile.getParentDirectory() : endings.in (p);
+        auto* ending = endings.in (p);
 
-        if (folder == juce::File())
+        if (ending == nullptr)
             continue;
 
-        const auto notes = notesFileFor (folder, patchFile);
+        const auto notes = notesFileFor (p == place ? patchFile.getParentDirectory() : ending->path, patchFile);
 
         if (beforeWrite)
             beforeWrite (notes);
 
-        if (auto error = replaceFileSafely (notes, item.notesLeftOut.toRawUTF8(), item.notesLeftOut.getNumBytesAsUTF8()); error.isNotEmpty())
+        if (auto error = writeIn (*ending, notes, item.notesLeftOut.toRawUTF8(), item.notesLeftOut.getNumBytesAsUTF8()); error.isNotEmpty())
         {
             errors.add (error);
             continue;
@@ -228,13 +251,13 @@ void keepItem (const Item& item, const juce::Array<juce::File>& places, EndingFo
 
     for (int place = 0; place < places.size(); ++place)
     {
-        const auto ending = endings.in (place);
+        auto* ending = endings.in (place);
         juce::File file;
 
-        if (ending == juce::File())
+        if (ending == nullptr)
             continue;
 
-        if (const auto error = writeInto (ending, item, beforeWrite, file); error.isNotEmpty())
+        if (const auto error = writeInto (*ending, item, beforeWrite, file); error.isNotEmpty())
         {
             errors.add (error);
             continue;
@@ -325,12 +348,12 @@ std::vector<Item> itemsToKeep (QOREditor& editor, const juce::Array<int>& slots,
 void recordEnding (const Record& record, const juce::Array<juce::File>& places, EndingFolders& endings, const BeforeWrite& beforeWrite,
                    juce::StringArray& log)
 {
-    juce::Array<juce::File> tried;
+    std::set<Ending*> tried;
     juce::StringArray failures;
 
-    const auto writtenIn = [&] (const juce::File& folder)
+    const auto writtenIn = [&] (Ending* ending)
     {
-        if (folder == juce::File() || ! tried.addIfNotAlreadyThere (folder))
+        if (ending == nullptr || ! tried.insert (ending).second)
             return false;
 
         auto toWrite = record;
@@ -339,20 +362,20 @@ void recordEnding (const Record& record, const juce::Array<juce::File>& places, 
             toWrite.remarks.add ("This record could not be left beside what it tells: " + failure);
 
         if (beforeWrite)
-            beforeWrite (QORKeptPatchesRecord::fileIn (folder));
+            beforeWrite (QORKeptPatchesRecord::fileIn (ending->path));
 
-        const auto error = QORKeptPatchesRecord::write (folder, toWrite);
+        const auto error = QORKeptPatchesRecord::write (ending->folder.get(), ending->path, toWrite);
 
         if (error.isEmpty())
-            return true;
+            return ending->holds = true;
 
         failures.add (error);
         log.add ("Kept patches: the record of this ending could not be written: " + error);
         return false;
     };
 
-    for (const auto& [place, folder] : endings.made)
-        if (folder != juce::File() && ! folder.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty() && writtenIn (folder))
+    for (const auto& [place, ending] : endings.made)
+        if (ending != nullptr && ending->holds && writtenIn (ending.get()))
             return;
 
     for (int place = 0; place < places.size(); ++place)
@@ -418,107 +441,10 @@ juce::StringArray keep (QOREditor& editor, const juce::Array<juce::File>& places
     recordEnding (record, places, endings, beforeEachWrite, log);
 
     // An ending folder that took nothing is not left behind.
-    for (const auto& [place, folder] : endings.made)
-        if (folder != juce::File() && folder.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty())
-            folder.deleteFile();
+    for (const auto& [place, ending] : endings.made)
+        if (ending != nullptr && ! ending->holds)
+            ::unlinkat (ending->place.get(), Folder::nameOf (ending->path).c_str(), AT_REMOVEDIR);
 
     return log;
-}
-
-ToTell findToTell (const juce::Array<juce::File>& places)
-{
-    using Outcome = QORKeptPatchesRecord::Reading::Outcome;
-    ToTell told;
-    juce::StringArray whys, notKept, remarks;
-    auto& notRead = told.notRead;
-    int recordsRead = 0;
-
-    for (const auto& place : places)
-    {
-        if (const auto refusal = QORKeptPatchesRecord::placeRefusal (place); refusal.isNotEmpty())
-        {
-            notRead.add (refusal);
-            continue;
-        }
-
-        for (const auto& ending : QORKeptPatchesRecord::endingsIn (place))
-        {
-            QORKeptPatchesRecord::Record record;
-            const auto reading = QORKeptPatchesRecord::readUntold (ending, record);
-
-            if (reading.outcome == Outcome::none || reading.outcome == Outcome::told)
-                continue;
-
-            // Told once, like any record, where the told mark can be left beside it.
-            if (reading.outcome == Outcome::refused)
-            {
-                notRead.add (reading.why);
-
-                if (reading.canBeMarked)
-                    told.records.add (QORKeptPatchesRecord::fileIn (ending));
-
-                continue;
-            }
-
-            ++recordsRead;
-            told.records.add (QORKeptPatchesRecord::fileIn (ending));
-            whys.addIfNotAlreadyThere (record.why.isNotEmpty() ? record.why : juce::String ("how, unknown"));
-            notKept.addArray (record.notKept);
-            remarks.addArray (record.remarks);
-
-            for (const auto& path : record.kept)
-                told.files.add (juce::File (path));
-        }
-    }
-
-    if (recordsRead == 0 && notRead.isEmpty())
-        return told;
-
-    auto& message = told.message;
-
-    // What the folders named hold is the musician's to look at: they may hold patches kept.
-    if (recordsRead == 0)
-    {
-        message << (notRead.size() == 1 ? "A record of patches kept when the program ended could not be read; its folder may hold them:"
-                                        : "Records of patches kept when the program ended could not be read; their folders may hold them:")
-                << "\n\n"
-                << notRead.joinIntoString ("\n");
-        return told;
-    }
-
-    // The reasons may carry parentheses of their own ("the terminal closed (a hang-up signal)").
-    message << (recordsRead == 1 ? "How the program last ended: " : "How the program ended: ") << whys.joinIntoString ("; ")
-            << ". Some slots held edits the instrument never confirmed.";
-
-    if (! told.files.isEmpty())
-    {
-        juce::StringArray paths;
-
-        for (const auto& file : told.files)
-            paths.add (file.getFullPathName());
-
-        message << " Each such patch was kept in a file; open it with File > Open:\n\n"
-                << paths.joinIntoString ("\n");
-    }
-
-    if (! remarks.isEmpty())
-        message << "\n\n"
-                << remarks.joinIntoString ("\n");
-
-    if (! notKept.isEmpty())
-        message << "\n\nNot kept:\n"
-                << notKept.joinIntoString ("\n");
-
-    if (! notRead.isEmpty())
-        message << "\n\nNot read (a folder named may hold kept patches):\n"
-                << notRead.joinIntoString ("\n");
-
-    return told;
-}
-
-void acknowledge (const juce::Array<juce::File>& records)
-{
-    for (const auto& record : records)
-        QORKeptPatchesRecord::markTold (record);
 }
 } // namespace QORKeptPatches

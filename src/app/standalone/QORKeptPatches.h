@@ -5,6 +5,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 /*  Where the standalone program keeps the patches whose edits the instrument
     never confirmed when it ends without being able to ask the musician (a
@@ -28,6 +30,11 @@
     yet acknowledged in a box, and a record is acknowledged ("told" beside it)
     only once the musician closed that box: an ending while it stands leaves
     the record to the next start.
+
+    Both go by one rule (QORKeptPatchesFolder): an ending writes only into a
+    place a start reads, and makes its folders and files the musician's
+    alone whatever the umask; a start reads each folder and record as it
+    opened it, so nothing another user swaps in at its path is read or marked.
 */
 namespace QORKeptPatches
 {
@@ -49,14 +56,38 @@ using BeforeWrite = std::function<void (const juce::File&)>;
 juce::StringArray keep (QOREditor& editor, const juce::Array<juce::File>& places, const juce::Array<int>& slots, const juce::String& why,
                         const BeforeWrite& beforeEachWrite = {});
 
+/** What closing the box that told it acknowledges. */
+struct Acknowledgement
+{
+    /** A record told, by the folder it was read in (its key): the told mark
+        goes into that folder alone, whatever has its name by then.
+    */
+    struct Ending
+    {
+        juce::File place;
+        std::string name;
+        juce::String key;
+    };
+
+    std::vector<Ending> endings;
+    /** What each folder and place found at this start that holds no mark of
+        the musician's is told by (told now or before): it is told once.
+    */
+    juce::StringArray refused;
+    /** Where what was told of those is remembered, in a file of the first that takes it. */
+    juce::Array<juce::File> places;
+
+    bool isEmpty() const noexcept { return endings.empty() && refused.isEmpty(); }
+};
+
 /** What former endings kept and the musician has not yet been told. */
 struct ToTell
 {
     /** The box's text; empty when there is nothing to tell. */
     juce::String message;
     juce::Array<juce::File> files;
-    /** The records the box tells, to acknowledge once it is closed. */
-    juce::Array<juce::File> records;
+    /** What to acknowledge once the box is closed. */
+    Acknowledgement records;
     /** The records, folders and places that were not read, each with why. */
     juce::StringArray notRead;
 };
@@ -64,12 +95,17 @@ struct ToTell
 /** Looks for the records not yet acknowledged in every place, however many
     endings were told there before. A record, a folder or a place that cannot
     be read, or that another user made or may write, is named in the box
-    instead (and acknowledged with the rest where it can be).
+    instead, and is acknowledged with the rest: a record by the told mark
+    beside it, a folder or a place that holds no mark of the musician's in a
+    file of the musician's own in the first place (refusalsToldName).
 */
 ToTell findToTell (const juce::Array<juce::File>& places);
 
-/** The musician closed the box that told these records: they are not told again. */
-void acknowledge (const juce::Array<juce::File>& records);
+/** The musician closed the box that told these: they are not told again. */
+void acknowledge (const Acknowledgement& records);
+
+/** The file in a place that holds what the folders and places told once are told by. */
+constexpr const char* refusalsToldName = "refusals told";
 
 /** The title of that box. */
 constexpr const char* boxTitle = "Kept Patches";

@@ -1,16 +1,14 @@
 #include "QORKeptPatchesRecord.h"
 
-#include "model/QORFileSaving.h"
+#include "QORKeptPatchesFolder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace QORKeptPatchesRecord
 {
 namespace
 {
-juce::File toldMarkFor (const juce::File& recordFile)
-{
-    return recordFile.getSiblingFile (toldMarkName);
-}
-
 juce::var toArray (const juce::StringArray& lines)
 {
     juce::Array<juce::var> values;
@@ -25,7 +23,7 @@ juce::var toArray (const juce::StringArray& lines)
 
 juce::File fileIn (const juce::File& endingFolder)
 {
-    return endingFolder.getChildFile ("kept.json");
+    return endingFolder.getChildFile (fileName);
 }
 
 juce::String toText (const Record& record)
@@ -38,14 +36,25 @@ juce::String toText (const Record& record)
     return juce::JSON::toString (juce::var (object));
 }
 
-juce::String write (const juce::File& endingFolder, const Record& record)
+juce::String write (int endingFolder, const juce::File& endingPath, const Record& record)
 {
     const auto text = toText (record);
-    return replaceFileSafely (fileIn (endingFolder), text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return QORKeptPatchesFolder::writeFile (endingFolder, fileName, text.toRawUTF8(), text.getNumBytesAsUTF8(), fileIn (endingPath));
 }
 
-void markTold (const juce::File& recordFile)
+juce::String markTold (int endingFolder, const juce::File& endingPath)
 {
-    toldMarkFor (recordFile).replaceWithText ("The musician was told of what this folder keeps.\n");
+    static constexpr char text[] = "The musician was told of what this folder keeps.\n";
+    const auto error = QORKeptPatchesFolder::writeFile (endingFolder, toldMarkName, text, sizeof (text) - 1, endingPath.getChildFile (toldMarkName));
+
+    // Marked already, by another copy of the program that told it too.
+    struct stat mark
+    {
+    };
+
+    if (error.isNotEmpty() && ::fstatat (endingFolder, toldMarkName, &mark, AT_SYMLINK_NOFOLLOW) == 0)
+        return {};
+
+    return error;
 }
 } // namespace QORKeptPatchesRecord

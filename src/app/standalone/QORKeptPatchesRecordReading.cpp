@@ -1,20 +1,17 @@
 #include "QORKeptPatchesRecord.h"
 
+#include "QORKeptPatchesFolder.h"
 #include "QORXmlTextCheck.h"
 #include "model/QORRegularFile.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 /*  Reading what former endings left, at every start and before any window:
     a record or a folder that another user made, or that the musician's
-    places let another user change, is not read, and a record is read by a
+    places let another user change, is not read (each is checked as it was
+    opened, so nothing swapped in at its path is), and a record is read by a
     reader of its own shape that nests no deeper than a record does. Nothing
     found there can stop the program from starting: what cannot be read is
     named to the musician instead.
@@ -252,56 +249,57 @@ private:
 
 Reading refused (const juce::File& what, const juce::String& why, bool canBeMarked)
 {
-    return { Outcome::refused, what.getFullPathName() + " " + why, canBeMarked };
+    Reading reading;
+    reading.outcome = Outcome::refused;
+    reading.why = what.getFullPathName() + " " + why;
+    reading.canBeMarked = canBeMarked;
+    return reading;
 }
 
-juce::String systemError() { return std::strerror (errno); }
-
-/** Why what lstat or stat saw is not the musician's own alone (empty when it
-    is). What the group may write is taken when the group is the musician's
-    primary one (a private group, as a umask of 002 leaves things): another
-    member could at most remove an ending, never plant one, since each ending
-    and each record is looked at in turn.
-*/
-juce::String notOwn (const struct stat& s)
+/** Why an open by the rule was refused, in words; empty when it was not. */
+juce::String refusal (const QORKeptPatchesFolder::Opened& opened, const char* link)
 {
-    if (s.st_uid != ::getuid())
-        return "belongs to another user";
+    using Opened = QORKeptPatchesFolder::Opened::Outcome;
 
-    if ((s.st_mode & S_IWOTH) != 0 || ((s.st_mode & S_IWGRP) != 0 && s.st_gid != ::getgid()))
-        return "may be written by other users";
+    switch (opened.outcome)
+    {
+        case Opened::opened:
+        case Opened::missing:
+            return {};
+        case Opened::link:
+            return link;
+        case Opened::notOwn:
+            return opened.why + "; it is not read";
+        case Opened::unreadable:
+            return "may not be read";
+        case Opened::failed:
+            break;
+    }
 
-    return {};
+    return "cannot be read (" + opened.why + ")";
 }
-
-/** Permissions as the musician set them, also where the program runs with the rights to ignore them. */
-bool permits (const struct stat& s, mode_t bits) { return (s.st_mode & bits) == bits; }
 
 /** The record's bytes, when it is the musician's own plain file of a record's size. */
-Reading readRecord (const juce::File& file, std::vector<char>& bytes)
+Reading readRecord (int ending, const juce::File& file, std::vector<char>& bytes)
 {
-    struct stat s
-    {
-    };
+    const auto opened = QORKeptPatchesFolder::openFileIn (ending, fileName);
 
-    const auto path = file.getFullPathName().toRawUTF8();
+    if (opened.outcome == QORKeptPatchesFolder::Opened::Outcome::missing)
+        return {};
 
-    if (::lstat (path, &s) != 0)
-        return errno == ENOENT ? Reading {} : refused (file, "cannot be read (" + systemError() + ")", true);
+    if (const auto why = refusal (opened, "is a link, not a record the program wrote"); why.isNotEmpty())
+        return refused (file, why, true);
 
-    if (S_ISLNK (s.st_mode))
-        return refused (file, "is a link, not a record the program wrote", true);
-
-    if (! S_ISREG (s.st_mode))
+    if (! S_ISREG (opened.info.st_mode))
         return refused (file, "is not a plain file", true);
 
-    if (const auto why = notOwn (s); why.isNotEmpty())
+    if (const auto why = QORKeptPatchesFolder::notOwn (opened.info); why.isNotEmpty())
         return refused (file, why + "; it is not read", true);
 
-    if (! permits (s, S_IRUSR))
+    if (! QORKeptPatchesFolder::permits (opened.info, S_IRUSR))
         return refused (file, "may not be read", true);
 
-    const auto read = readRegularFile (path, maxRecordBytes, bytes);
+    const auto read = readOpenRegularFile (opened.handle.get(), maxRecordBytes, bytes);
 
     if (read.outcome == QORRegularFileRead::Outcome::tooLarge)
         return refused (file, "is too large (" + juce::String (read.size) + " bytes, more than a record holds)", true);
@@ -326,97 +324,46 @@ juce::String parse (const char* text, size_t size, Record& record)
     return RecordText (text, size).read (record);
 }
 
-juce::String placeRefusal (const juce::File& place)
+std::vector<std::string> endingsIn (int place)
 {
-    struct stat s
-    {
-    };
-
-    const auto path = place.getFullPathName().toRawUTF8();
-
-    if (::lstat (path, &s) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? juce::String() : place.getFullPathName() + " cannot be read (" + systemError() + ")";
-
-    // A link the musician made is followed; one another user planted in a shared folder is not.
-    if (S_ISLNK (s.st_mode) && s.st_uid != ::getuid())
-        return place.getFullPathName() + " is a link another user made; nothing in it is read";
-
-    if (S_ISLNK (s.st_mode) && ::stat (path, &s) != 0)
-        return {};
-
-    if (! S_ISDIR (s.st_mode))
-        return {};
-
-    if (const auto why = notOwn (s); why.isNotEmpty())
-        return place.getFullPathName() + " " + why + "; nothing in it is read";
-
-    if (! permits (s, S_IRUSR | S_IXUSR))
-        return place.getFullPathName() + " may not be read";
-
-    return {};
+    // Whether each is a folder is seen here, mostly without a look at it:
+    // the rest is up to readUntold, one ending at a time.
+    return QORKeptPatchesFolder::namesIn (place, true);
 }
 
-juce::Array<juce::File> endingsIn (const juce::File& place)
+Reading readUntold (int place, const std::string& name, const juce::File& path, Record& record)
 {
-    std::vector<std::string> names;
+    const auto ending = QORKeptPatchesFolder::openFolderIn (place, name);
 
-    if (auto* folder = ::opendir (place.getFullPathName().toRawUTF8()))
+    if (ending.outcome == QORKeptPatchesFolder::Opened::Outcome::missing)
+        return {};
+
+    // A folder that is not the musician's own holds no mark of the
+    // musician's: it is told once by what it is.
+    if (const auto why = refusal (ending, "is a link, not a folder the program made"); why.isNotEmpty())
     {
-        // Whether each is a folder is seen here, mostly without a look at it:
-        // the rest is up to readUntold, one ending at a time.
-        while (const auto* entry = ::readdir (folder))
-            if ((entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
-                && std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
-                names.emplace_back (entry->d_name);
-
-        ::closedir (folder);
+        auto reading = refused (path, why, false);
+        reading.key = ending.key();
+        return reading;
     }
 
-    std::sort (names.begin(), names.end());
-    juce::Array<juce::File> endings;
-    endings.ensureStorageAllocated ((int) names.size());
-
-    for (const auto& name : names)
-        endings.add (place.getChildFile (juce::String::fromUTF8 (name.data(), (int) name.size())));
-
-    return endings;
-}
-
-Reading readUntold (const juce::File& endingFolder, Record& record)
-{
-    struct stat s
+    // One look at the mark: thousands of endings told cost little more.
+    struct stat mark
     {
     };
 
-    // One look at the mark: thousands of endings told cost no more.
-    if (::lstat (endingFolder.getChildFile (toldMarkName).getFullPathName().toRawUTF8(), &s) == 0)
+    if (::fstatat (ending.handle.get(), toldMarkName, &mark, AT_SYMLINK_NOFOLLOW) == 0)
         return { Outcome::told };
 
-    if (::lstat (endingFolder.getFullPathName().toRawUTF8(), &s) != 0)
-        return errno == ENOENT ? Reading {} : refused (endingFolder, "cannot be read (" + systemError() + ")", false);
-
-    if (S_ISLNK (s.st_mode))
-        return refused (endingFolder, "is a link, not a folder the program made", false);
-
-    if (! S_ISDIR (s.st_mode))
-        return {};
-
-    if (const auto why = notOwn (s); why.isNotEmpty())
-        return refused (endingFolder, why + "; it is not read", false);
-
-    if (! permits (s, S_IXUSR))
-        return refused (endingFolder, "may not be read", true);
-
-    const auto file = fileIn (endingFolder);
     std::vector<char> bytes;
-    auto reading = readRecord (file, bytes);
+    auto reading = readRecord (ending.handle.get(), fileIn (path), bytes);
 
-    if (reading.outcome != Outcome::read)
-        return reading;
+    if (reading.outcome == Outcome::read)
+        if (const auto why = parse (bytes.data(), bytes.size(), record); why.isNotEmpty())
+            reading = refused (fileIn (path), "is not a record of kept patches (" + why + ")", true);
 
-    if (const auto why = parse (bytes.data(), bytes.size(), record); why.isNotEmpty())
-        return refused (file, "is not a record of kept patches (" + why + ")", true);
-
+    reading.canBeMarked = reading.outcome != Outcome::none;
+    reading.key = ending.key();
     return reading;
 }
 } // namespace QORKeptPatchesRecord
