@@ -3,7 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 /*  What a start looks through for the records of kept patches it has not yet
     told: a place holding the argument's count of endings already told, and
@@ -26,10 +28,13 @@ void BM_FindRecordsToTell (benchmark::State& state)
         QORKeptPatchesRecord::Record record;
         record.why = "a termination signal";
         record.kept.add (ending.getChildFile ("Pad.pch").getFullPathName());
-        QORKeptPatchesRecord::write (ending, record);
+        const auto folderHandle = ::open (ending.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QORKeptPatchesRecord::write (folderHandle, ending, record);
 
         if (n % (told / 20 + 1) != 0)
-            QORKeptPatchesRecord::markTold (QORKeptPatchesRecord::fileIn (ending));
+            QORKeptPatchesRecord::markTold (folderHandle, ending);
+
+        ::close (folderHandle);
     }
 
     for (auto _ : state)
