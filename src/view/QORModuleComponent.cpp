@@ -1,4 +1,5 @@
 #include "QORModuleComponent.h"
+#include "QORBubblePlacement.h"
 #include "view/QORFonts.h"
 
 #include "view/QORLookAndFeel.h"
@@ -459,5 +460,5 @@ void QORModuleComponent::showValueBubble (juce::Component& target, const juce::S
 
     valueBubble->setAlwaysOnTop (true);
     valueBubble->showAt (&target, text, bubbleMilliseconds, true, false);
-    valueBubble->setPosition (&target, 4, 4);
+    QORBubblePlacement::pointAt (*valueBubble, target, 4, 4);
 }
