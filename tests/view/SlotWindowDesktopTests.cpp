@@ -328,6 +328,10 @@ TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueThe
     const auto index = editor.addModule (0, patchId, QORSectionLocation::poly, type, 0, 1);
     ASSERT_GE (index, 0);
 
+    // Another of them below it, in no morph group.
+    const auto unmorphed = editor.addModule (0, patchId, QORSectionLocation::poly, type, 0, 1 + juce::jmax (1, moduleDefinitions[type].height));
+    ASSERT_GE (unmorphed, 0);
+
     // Its knob in morph group 1, its range to be turned too.
     ASSERT_TRUE (editor.addMorphAssignment (0, patchId, QORSectionLocation::poly, 0, index, knobParameter));
     ASSERT_TRUE (waitForQueue());
@@ -371,7 +375,7 @@ TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueThe
     area.addAndMakeVisible (w);
     w.setBounds (placeOf (0));
 
-    const auto findKnob = [&w, index, knobParameter]() -> QORParameterComponent*
+    const auto findKnob = [&w, index, knobParameter] (int moduleIndex = -1) -> QORParameterComponent*
     {
         w.update();
 
@@ -379,7 +383,7 @@ TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueThe
             return nullptr;
 
         for (auto* face : w.patchComponent->polyView->moduleComponents)
-            if (face->getModuleIndex() == index)
+            if (face->getModuleIndex() == (moduleIndex < 0 ? index : moduleIndex))
                 for (auto* c : face->parameterComponents)
                     if (c->getParameterNumber() == knobParameter)
                         return c;
@@ -478,6 +482,37 @@ TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueThe
     EXPECT_TRUE (QORBubblePlacement::visibleArea (*bubble) == bubble->getLocalBounds()) << "the bubble is cut";
     pointerAt (centre - juce::Point<int> (0, 20));
     knob->removeListener (&texts);
+
+    // A ctrl-click on the knob in no morph group gives it none while the slot
+    // is read, and says why; the ctrl-drag after it sets and shows no range.
+    auto* other = findKnob (unmorphed);
+    ASSERT_NE (other, nullptr);
+    other->addListener (&texts);
+    texts.all.clear();
+    const auto otherCentre = other->getScreenBounds().getCentre();
+    pointerAt (otherCentre, juce::ModifierKeys::ctrlModifier);
+    pointerAt (otherCentre, ctrlDown);
+    ASSERT_EQ (texts.all.size(), 1);
+    EXPECT_EQ (texts.all[0], "Not set: the slot is being read from the instrument");
+
+    for (int i = 1; i <= 20; ++i)
+        pointerAt (otherCentre - juce::Point<int> (0, i), ctrlDown);
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        const auto* p = editor.synth->getSlot (0)->patch->findParameter (QORSectionLocation::poly, unmorphed, knobParameter);
+        ASSERT_NE (p, nullptr);
+        EXPECT_FALSE (p->morphAssigned);
+        EXPECT_EQ (p->morphRange, 0);
+    }
+
+    EXPECT_FLOAT_EQ (other->morphPosition, 0.0f);
+
+    for (const auto& text : texts.all)
+        EXPECT_EQ (text, "Not set: the slot is being read from the instrument");
+
+    pointerAt (otherCentre - juce::Point<int> (0, 20));
+    other->removeListener (&texts);
 
     // The read goes on and ends; the same drag then turns the knob, and the instrument follows.
     held->letGo.signal();
