@@ -3,6 +3,8 @@
 #include "view/QORBubblePlacement.h"
 #include "view/QORRefusedEdit.h"
 
+#include <optional>
+
 QORKnobMapComponent::QORKnobMapComponent (QOREditor& editorToUse) : editor (editorToUse)
 {
     for (int i = 0; i < numKnobs; ++i)
@@ -119,13 +121,17 @@ void QORKnobMapComponent::tellNotSet (QORKnob& knob)
 {
     // Refused (the slot being read, the link away): the knob shows again what
     // the parameter holds.
+    std::optional<int> held;
     {
         const juce::ScopedLock sl (editor.lock);
         const auto& b = knob.getBinding();
 
         if (auto* p = patch != nullptr ? patch->findParameter (b.location, b.moduleIndex, b.parameterNumber) : nullptr)
-            knob.showValue (p->value);
+            held = p->value;
     }
+
+    if (held.has_value())
+        knob.showValue (*held);
 
     refusalText = "Not set: " + QORRefusedEdit::whyRefused (editor, slot, patch.get());
     juce::AttributedString text;

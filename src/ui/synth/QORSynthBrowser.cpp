@@ -300,9 +300,11 @@ void QORSynthBrowser::awaitAnswer (int answersSoFar, const juce::String& unsure)
 
 juce::String QORSynthBrowser::describeUnanswered() const
 {
-    // The frame left, so the instrument may have done what it asked, and only
-    // its answer was lost; or it went silent before it took it. The list read
-    // again (at once, or when the link comes back) shows which.
+    // The frame left (or waits behind its slot's edits), so the instrument
+    // may have done what it asked and only its answer was lost, or it went
+    // silent before it took it: the program cannot tell. The list read anew
+    // when the link comes back shows which; with the link up it shows what
+    // the instrument told last.
     const auto silent = [this]
     {
         const juce::ScopedLock sl (editor.lock);
