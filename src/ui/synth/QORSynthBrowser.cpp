@@ -293,6 +293,9 @@ juce::String QORSynthBrowser::nameOf (const QORPatch::Ptr& patch) const
 
 void QORSynthBrowser::awaitAnswer (int answersSoFar, const juce::String& unsure)
 {
+    if (afterWrite != nullptr)
+        afterWrite();
+
     answersBefore = answersSoFar;
     awaitedUnsure = unsure;
     answerDeadline.start (answerTimeoutMs);

@@ -93,6 +93,12 @@ public:
     /** Tells the musician; the default is an asynchronous message box. */
     Message tell;
 
+    /** Called as a store or delete has left, before the browser waits for
+        its answer: a test lets the answer arrive first there, as a loaded
+        machine may.
+    */
+    std::function<void()> afterWrite;
+
     /** The clock of the wait for the instrument's answers. */
     void setClock (QORDeadline::Clock clock) { answerDeadline.setClock (std::move (clock)); }
 

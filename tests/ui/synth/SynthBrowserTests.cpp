@@ -550,6 +550,7 @@ TEST_F (SynthBrowser, AWriteToMemoryIsToldFailedOnlyWhenItDidNotHappen)
         bool happens;                                              // the instrument does it
         bool answered;                                             // its answer comes, in time or late
         const char* told;                                          // empty: nothing
+        bool answerFirst = false;                                  // the answer is taken before the browser waits for it
     };
 
     const auto dropAnswer = [] (int kind)
@@ -578,6 +579,7 @@ TEST_F (SynthBrowser, AWriteToMemoryIsToldFailedOnlyWhenItDidNotHappen)
 
     const Case cases[] = {
         { "answered in time", 30, true, nothing, false, false, true, true, "" },
+        { "answered before the browser waits", 37, true, nothing, false, false, true, true, "", true },
         { "its answer lost", 31, true, dropAnswer (storeRequest), false, false, true, false,
           "may not have been stored at bank 1, location 32: the instrument did not answer" },
         { "its answer late, after the wait", 32, true, delayAnswer, false, false, true, true,
@@ -611,6 +613,17 @@ TEST_F (SynthBrowser, AWriteToMemoryIsToldFailedOnlyWhenItDidNotHappen)
             ASSERT_TRUE (editor.setPatchName (0, "Stored " + juce::String (c.row)));
 
         c.before (sim);
+
+        // The answer is applied before the browser goes on from the write.
+        browser->afterWrite = [this, &c, bank]
+        {
+            if (c.answerFirst)
+                ASSERT_TRUE (waitUntil ([this, &c, bank]
+                                        {
+                                            const juce::ScopedLock sl (editor.lock);
+                                            const auto* e = editor.synth->getPatchListEntry (bank, c.row);
+                                            return e != nullptr && e->used; }));
+        };
 
         if (c.store)
         {
