@@ -915,6 +915,7 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
         const auto match = QORReplyMatching::match (sendQueue, *message);
         const auto released = match == QORReplyMatching::Match::front
                               && replies.answersPatchFrame (*sendQueue.front(), *message, juce::isPositiveAndBelow (slot, 4) ? patchIds[(size_t) slot] : 0);
+        QORSendMessage::Ptr answeredWrite; // a store or delete in memory this reply answers
 
         switch (type)
         {
@@ -949,7 +950,7 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
 
                 // A page that no page request awaited answers the oldest store.
                 if (! released || sendQueue.front()->getType() == QORMessageType::saveInSynth)
-                    connectSequence.takeMemoryAnswerDue (type);
+                    answeredWrite = connectSequence.takeMemoryAnswerDue (type);
                 break;
 
             case QORMessageType::newPatchInSlot:
@@ -967,7 +968,7 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
 
             default:
                 if (type == QORMessageType::patchDeleteResponse)
-                    connectSequence.takeMemoryAnswerDue (type);
+                    answeredWrite = connectSequence.takeMemoryAnswerDue (type);
 
                 if (released && juce::isPositiveAndBelow (slot, 4))
                     QORReplyMatching::checkReadPatchId (*sendQueue.front(), *message, patchIds[(size_t) slot], slotReads);
@@ -1001,6 +1002,12 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
             {
                 log ("the global settings given up came late; taken");
             }
+        }
+        else if (answeredWrite != nullptr)
+        {
+            // A store or delete is written past the queue, so no queued
+            // message awaits its answer: it is handed on all the same.
+            log ("the instrument answered " + describeMessage (*answeredWrite));
         }
         else if (type != QORMessageType::iAm && type != QORMessageType::newPatchInSlot)
         {

@@ -1,4 +1,5 @@
 #include "QORModuleComponent.h"
+#include "QORBubblePlacement.h"
 #include "view/QORFonts.h"
 
 #include "view/QORLookAndFeel.h"
@@ -472,5 +473,5 @@ void QORModuleComponent::showBubble (juce::Rectangle<int> target, const juce::St
 
     valueBubble->setAlwaysOnTop (true);
     valueBubble->showAt (target, text, milliseconds, true, false);
-    valueBubble->setPosition (target, 4, 4);
+    QORBubblePlacement::pointAt (*valueBubble, target, 4, 4);
 }

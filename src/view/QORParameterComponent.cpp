@@ -217,7 +217,14 @@ bool QORParameterComponent::setValue (int value)
     return true;
 }
 
-bool QORParameterComponent::showRefusal()
+bool QORParameterComponent::showRefusal() { return showAsHeld ("Not set: " + QORRefusedEdit::whyRefused (*editor, slotIndex, binding.getShownPatch())); }
+
+bool QORParameterComponent::showNoMorphGroup()
+{
+    return showAsHeld ("Not set: " + QORRefusedEdit::whyNoMorphGroup (*editor, slotIndex, binding.getShownPatch()));
+}
+
+bool QORParameterComponent::showAsHeld (const juce::String& why)
 {
     {
         const juce::ScopedLock sl (editor->lock);
@@ -230,7 +237,7 @@ bool QORParameterComponent::showRefusal()
         }
     }
 
-    callListeners ("Not set: " + QORRefusedEdit::whyRefused (*editor, slotIndex, binding.getShownPatch()));
+    callListeners (why);
     repaint();
     return false;
 }
@@ -257,10 +264,14 @@ void QORParameterComponent::press (juce::Point<float> point, juce::ModifierKeys 
         lastDragY = point.y;
 
         // A morph-assigned parameter: the drag that follows edits its range.
+        // A group refused (the map full, the slot being read) is told where
+        // the musician looks, as a refused value is.
         if (! assigned)
         {
-            editor->addMorphAssignment (slotIndex, getPatchId(), location, 0, moduleIndex, parameterNumber);
-            repaint();
+            if (editor->addMorphAssignment (slotIndex, getPatchId(), location, 0, moduleIndex, parameterNumber))
+                repaint();
+            else
+                showNoMorphGroup();
         }
 
         return;
@@ -337,12 +348,12 @@ void QORParameterComponent::drag (juce::Point<float> point, juce::ModifierKeys m
         {
             morphPosition = d.morphPosition;
 
-            // Without a morph group (the map was full) the range is shown but has
-            // nowhere to go.
-            if (assigned && ! editor->setMorphRange (slotIndex, getPatchId(), location, moduleIndex, parameterNumber, d.range))
-            {
+            // Without a morph group (its ctrl-click was refused) the range has
+            // nowhere to go: the control shows none, and why.
+            if (! assigned)
+                showNoMorphGroup();
+            else if (! editor->setMorphRange (slotIndex, getPatchId(), location, moduleIndex, parameterNumber, d.range))
                 showRefusal();
-            }
             else
             {
                 notifyMorphRangeChanged (value, d.range);

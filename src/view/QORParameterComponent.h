@@ -70,6 +70,8 @@ public:
         morph area assigns morph group 1 or starts a range edit; otherwise the
         right button opens the assignment menu; otherwise the control acts by
         its kind. A multiple click on a morph-assigned parameter starts a range edit.
+        A morph group the editor core refuses is told to the listeners with
+        why, as is every range dragged after it: nothing is set then.
         @param clickCount  1 for a single click, 2 or more for a multiple click
     */
     void press (juce::Point<float> point, juce::ModifierKeys modifiers, int clickCount = 1);
@@ -192,6 +194,12 @@ private:
         the musician looks while turning it) are told why. Returns false.
     */
     bool showRefusal();
+
+    /** As showRefusal, for a morph group or range that has no group to go to. */
+    bool showNoMorphGroup();
+
+    /** Shows again what the parameter holds and tells the listeners why. Returns false. */
+    bool showAsHeld (const juce::String& why);
 
     void applyMenuChoice (const QORAssignmentMenu::Target& target, int id);
 

@@ -14,6 +14,12 @@ namespace QORRefusedEdit
 */
 juce::String whyRefused (QOREditor& editor, int slot, const QORPatch* madeFor);
 
+/** Why a parameter of the slot's patch has no morph group for a range to go
+    to: the slot takes no edit now (as whyRefused says), the patch's morph map
+    is full, or none was given. Takes the editor's lock.
+*/
+juce::String whyNoMorphGroup (QOREditor& editor, int slot, const QORPatch* madeFor);
+
 /** Reports "<what> in slot X: <why>." to the musician. */
 void tell (QOREditor& editor, const juce::String& what, int slot, const QORPatch* madeFor);
 } // namespace QORRefusedEdit

@@ -183,8 +183,8 @@ TEST_F (AssignmentMenu, FullMorphMapDisablesTheGroups)
     for (int g = 0; g < 4; ++g)
         EXPECT_FALSE (findId (items, 201 + g)->enabled);
 
-    // A ctrl-click cannot add a 26th either; the ctrl-drag after it shows a
-    // range and sends nothing.
+    // A ctrl-click cannot add a 26th either, and says why; the ctrl-drag
+    // after it shows no range, says why again and sends nothing.
     TextRecorder bubble;
     control->addListener (&bubble);
     const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier);
@@ -196,8 +196,12 @@ TEST_F (AssignmentMenu, FullMorphMapDisablesTheGroups)
     ASSERT_TRUE (waitForQueue());
     EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), framesBefore);
     EXPECT_FALSE (mine().morphAssigned);
-    ASSERT_EQ (bubble.texts.size(), 1);
-    EXPECT_TRUE (bubble.texts[0].contains (" -- "));
+    ASSERT_EQ (bubble.texts.size(), 2);
+
+    for (const auto& text : bubble.texts)
+        EXPECT_EQ (text, "Not set: the patch's morph map is full (25 assignments)");
+
+    EXPECT_FLOAT_EQ (control->morphPosition, 0.0f);
     expectSlotInstrumentEqual (slot);
 }
 

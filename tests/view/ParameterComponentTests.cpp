@@ -370,6 +370,72 @@ TEST_F (ParameterControl, CtrlClickAssignsGroupOneAndCtrlDragSetsTheRange)
     expectSlotInstrumentEqual (slot);
 }
 
+TEST_F (ParameterControl, ACtrlClickWhoseMorphGroupIsRefusedSetsNothingAndSaysWhy)
+{
+    const auto found = findFullRangeKnob();
+    const auto number = found.element.parameter;
+    const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> refuse;
+        juce::String why;
+    };
+
+    const Case cases[] = {
+        { "the morph map full", [this, &found]
+          {
+              // Every assignment the patch may have, on other modules.
+              for (int given = 0; given < QORMorphMap::maxAssignments;)
+              {
+                  const auto other = addModule (found.type);
+
+                  for (int n = 0; n < moduleDefinitions[found.type].parameterCount && given < QORMorphMap::maxAssignments; ++n, ++given)
+                      ASSERT_TRUE (editor.addMorphAssignment (slot, 0, 1, 1, other, n));
+              }
+
+              ASSERT_TRUE (waitForQueue());
+          },
+          "Not set: the patch's morph map is full (25 assignments)" },
+        { "the instrument away", [this]
+          {
+              sim.setResponding (false);
+              waitForLoss();
+          },
+          "Not set: the instrument is not connected" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto module = addModule (found.type);
+        setValue (1, module, number, 100);
+        auto control = makeControl (1, module, found.element);
+        TextRecorder bubble;
+        control->addListener (&bubble);
+        c.refuse();
+
+        // The click gives no group, and says why where the musician looks.
+        control->press ({ 5.0f, 100.0f }, ctrl);
+        EXPECT_FALSE (parameterCopy (1, module, number).morphAssigned);
+        ASSERT_EQ (bubble.texts.size(), 1);
+        EXPECT_EQ (bubble.texts[0], c.why);
+
+        // The drag after it sets no range and shows none: it says why again.
+        dragVertically (*control, 100.0f, 36.0f, ctrl);
+        control->release();
+        EXPECT_EQ (parameterCopy (1, module, number).morphRange, 0);
+        EXPECT_FLOAT_EQ (control->morphPosition, 0.0f);
+        EXPECT_EQ (control->shownValue, 100);
+
+        for (const auto& text : bubble.texts)
+            EXPECT_EQ (text, c.why);
+
+        control->removeListener (&bubble);
+    }
+}
+
 TEST_F (ParameterControl, AMorphGroupGivenAgainStartsFromNoRange)
 {
     const auto found = findFullRangeKnob();

@@ -4,6 +4,7 @@
 #include "helpers/MessagePump.h"
 #include "helpers/XErrors.h"
 #include "model/QORModuleTable.h"
+#include "view/QORBubblePlacement.h"
 #include "view/QORParameterGesture.h"
 #include "view/QORSlotComponent.h"
 
@@ -298,25 +299,27 @@ TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueThe
         patchId = editor.synth->getSlot (0)->patchId;
     }
 
-    // A module with a knob over 0..127, near the window's corner.
-    int type = -1, knobParameter = -1;
+    // A module with a knob over 0..127, near the window's corner: the knob
+    // nearest to its module's left edge, whose bubble the edge would cut.
+    int type = -1, knobParameter = -1, knobX = std::numeric_limits<int>::max();
 
-    for (int t = 3; t < QORModuleDefinitionTable::numTypes && type < 0; ++t)
+    for (int t = 3; t < QORModuleDefinitionTable::numTypes; ++t)
     {
         if (t == 127 || ! moduleDefinitions.isDefined (t))
             continue;
 
         const auto& d = moduleDefinitions[t];
 
-        for (int i = 0; i < d.elementCount && type < 0; ++i)
+        for (int i = 0; i < d.elementCount; ++i)
         {
             const auto& e = d.elements[(size_t) i];
 
             if (e.kind == QORPanelElementKind::knob && juce::isPositiveAndBelow (e.parameter, d.parameterCount)
-                && d.parameters[(size_t) e.parameter].minimum == 0 && d.parameters[(size_t) e.parameter].maximum == 127)
+                && d.parameters[(size_t) e.parameter].minimum == 0 && d.parameters[(size_t) e.parameter].maximum == 127 && e.x < knobX)
             {
                 type = t;
                 knobParameter = e.parameter;
+                knobX = e.x;
             }
         }
     }
@@ -324,6 +327,10 @@ TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueThe
     ASSERT_GE (type, 0);
     const auto index = editor.addModule (0, patchId, QORSectionLocation::poly, type, 0, 1);
     ASSERT_GE (index, 0);
+
+    // Another of them below it, in no morph group.
+    const auto unmorphed = editor.addModule (0, patchId, QORSectionLocation::poly, type, 0, 1 + juce::jmax (1, moduleDefinitions[type].height));
+    ASSERT_GE (unmorphed, 0);
 
     // Its knob in morph group 1, its range to be turned too.
     ASSERT_TRUE (editor.addMorphAssignment (0, patchId, QORSectionLocation::poly, 0, index, knobParameter));
@@ -368,7 +375,7 @@ TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueThe
     area.addAndMakeVisible (w);
     w.setBounds (placeOf (0));
 
-    const auto findKnob = [&w, index, knobParameter]() -> QORParameterComponent*
+    const auto findKnob = [&w, index, knobParameter] (int moduleIndex = -1) -> QORParameterComponent*
     {
         w.update();
 
@@ -376,7 +383,7 @@ TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueThe
             return nullptr;
 
         for (auto* face : w.patchComponent->polyView->moduleComponents)
-            if (face->getModuleIndex() == index)
+            if (face->getModuleIndex() == (moduleIndex < 0 ? index : moduleIndex))
                 for (auto* c : face->parameterComponents)
                     if (c->getParameterNumber() == knobParameter)
                         return c;
@@ -418,6 +425,26 @@ TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueThe
     ASSERT_FALSE (texts.all.isEmpty());
     EXPECT_EQ (texts.all[texts.all.size() - 1], "Not set: the slot is being read from the instrument");
 
+    // The bubble that says so stands whole inside the window, though the knob
+    // is at its left edge.
+    const auto shownBubble = [&w]() -> juce::Component*
+    {
+        for (auto* face : w.patchComponent->polyView->moduleComponents)
+            if (auto* canvas = face->getParentComponent())
+                for (auto* child : canvas->getChildren())
+                    if (auto* bubble = dynamic_cast<juce::BubbleMessageComponent*> (child); bubble != nullptr && bubble->isVisible())
+                        return bubble;
+
+        return nullptr;
+    };
+
+    const auto* bubble = shownBubble();
+    ASSERT_NE (bubble, nullptr);
+    EXPECT_LT (knob->getScreenX() - w.getScreenX(), bubble->getWidth() / 2) << "the knob is near the window's left edge";
+    EXPECT_TRUE (w.getScreenBounds().contains (bubble->getScreenBounds()))
+        << bubble->getScreenBounds().toString() << " outside " << w.getScreenBounds().toString();
+    EXPECT_TRUE (QORBubblePlacement::visibleArea (*bubble) == bubble->getLocalBounds()) << "the bubble is cut";
+
     // The window as the musician sees it then.
     {
         const auto picture = area.createComponentSnapshot (w.getBounds());
@@ -450,8 +477,42 @@ TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueThe
     EXPECT_FLOAT_EQ (knob->morphPosition, 0.0f);
     ASSERT_FALSE (texts.all.isEmpty());
     EXPECT_EQ (texts.all[texts.all.size() - 1], "Not set: the slot is being read from the instrument");
+    bubble = shownBubble();
+    ASSERT_NE (bubble, nullptr);
+    EXPECT_TRUE (QORBubblePlacement::visibleArea (*bubble) == bubble->getLocalBounds()) << "the bubble is cut";
     pointerAt (centre - juce::Point<int> (0, 20));
     knob->removeListener (&texts);
+
+    // A ctrl-click on the knob in no morph group gives it none while the slot
+    // is read, and says why; the ctrl-drag after it sets and shows no range.
+    auto* other = findKnob (unmorphed);
+    ASSERT_NE (other, nullptr);
+    other->addListener (&texts);
+    texts.all.clear();
+    const auto otherCentre = other->getScreenBounds().getCentre();
+    pointerAt (otherCentre, juce::ModifierKeys::ctrlModifier);
+    pointerAt (otherCentre, ctrlDown);
+    ASSERT_EQ (texts.all.size(), 1);
+    EXPECT_EQ (texts.all[0], "Not set: the slot is being read from the instrument");
+
+    for (int i = 1; i <= 20; ++i)
+        pointerAt (otherCentre - juce::Point<int> (0, i), ctrlDown);
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        const auto* p = editor.synth->getSlot (0)->patch->findParameter (QORSectionLocation::poly, unmorphed, knobParameter);
+        ASSERT_NE (p, nullptr);
+        EXPECT_FALSE (p->morphAssigned);
+        EXPECT_EQ (p->morphRange, 0);
+    }
+
+    EXPECT_FLOAT_EQ (other->morphPosition, 0.0f);
+
+    for (const auto& text : texts.all)
+        EXPECT_EQ (text, "Not set: the slot is being read from the instrument");
+
+    pointerAt (otherCentre - juce::Point<int> (0, 20));
+    other->removeListener (&texts);
 
     // The read goes on and ends; the same drag then turns the knob, and the instrument follows.
     held->letGo.signal();

@@ -1,5 +1,10 @@
 #include "QORKnobMapComponent.h"
 
+#include "view/QORBubblePlacement.h"
+#include "view/QORRefusedEdit.h"
+
+#include <optional>
+
 QORKnobMapComponent::QORKnobMapComponent (QOREditor& editorToUse) : editor (editorToUse)
 {
     for (int i = 0; i < numKnobs; ++i)
@@ -8,6 +13,14 @@ QORKnobMapComponent::QORKnobMapComponent (QOREditor& editorToUse) : editor (edit
         addAndMakeVisible (*knobs[(size_t) i]);
         knobs[(size_t) i]->addListener (this);
     }
+
+    // On the knobs' own component, so that it stands inside the floater; in
+    // the colours of the slot windows' value bubbles, which the floater's own
+    // look and feel (the desktop's) would not give it.
+    refusalBubble.setColour (juce::BubbleComponent::backgroundColourId, juce::Colour (0xffffffe0));
+    refusalBubble.setColour (juce::BubbleComponent::outlineColourId, juce::Colour (0xff555555));
+    refusalBubble.setAlwaysOnTop (true);
+    addChildComponent (refusalBubble);
 
     setSize (398, 248);
 }
@@ -87,19 +100,45 @@ void QORKnobMapComponent::update()
 void QORKnobMapComponent::knobMoved (QORKnob* knob)
 {
     const auto& b = knob->getBinding();
+    auto bound = false;
     int patchId = 0;
     {
         const juce::ScopedLock sl (editor.lock);
 
         // The knob was bound for a patch that has since been replaced: the
-        // next poll binds it anew, and the turn goes nowhere.
-        if (editor.synth != synth || ! editor.slotHolds (slot, patch.get()))
-            return;
-
-        patchId = synth->getSlot (slot)->patchId;
+        // next poll binds it anew, and the turn goes nowhere; it is refused.
+        bound = editor.synth == synth && editor.slotHolds (slot, patch.get());
+        patchId = bound ? synth->getSlot (slot)->patchId : 0;
     }
 
-    editor.setParameterValue (slot, patchId, b.location, b.moduleIndex, b.parameterNumber, knob->getShownValue());
+    if (bound && editor.setParameterValue (slot, patchId, b.location, b.moduleIndex, b.parameterNumber, knob->getShownValue()))
+        return;
+
+    tellNotSet (*knob);
+}
+
+void QORKnobMapComponent::tellNotSet (QORKnob& knob)
+{
+    // Refused (the slot being read, the link away): the knob shows again what
+    // the parameter holds.
+    std::optional<int> held;
+    {
+        const juce::ScopedLock sl (editor.lock);
+        const auto& b = knob.getBinding();
+
+        if (auto* p = patch != nullptr ? patch->findParameter (b.location, b.moduleIndex, b.parameterNumber) : nullptr)
+            held = p->value;
+    }
+
+    if (held.has_value())
+        knob.showValue (*held);
+
+    refusalText = "Not set: " + QORRefusedEdit::whyRefused (editor, slot, patch.get());
+    juce::AttributedString text;
+    text.append (refusalText, juce::Font (12.0f), juce::Colours::black);
+    text.setJustification (juce::Justification::centred);
+    refusalBubble.showAt (&knob, text, refusalMilliseconds, true, false);
+    QORBubblePlacement::pointAt (refusalBubble, knob, 4, 4);
 }
 
 void QORKnobMapComponent::resized()

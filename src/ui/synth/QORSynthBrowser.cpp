@@ -145,7 +145,7 @@ void QORSynthBrowser::update()
         answerDeadline.cancel();
 
     if (answerDeadline.takeIfPassed())
-        tell (awaitedFailure);
+        tell (describeUnanswered());
 }
 
 bool QORSynthBrowser::copyBank (int bank)
@@ -291,11 +291,30 @@ juce::String QORSynthBrowser::nameOf (const QORPatch::Ptr& patch) const
     return patch != nullptr ? patch->name : juce::String();
 }
 
-void QORSynthBrowser::awaitAnswer (const juce::String& failure)
+void QORSynthBrowser::awaitAnswer (int answersSoFar, const juce::String& unsure)
 {
-    answersBefore = answerCounter.answers.load();
-    awaitedFailure = failure;
+    if (afterWrite != nullptr)
+        afterWrite();
+
+    answersBefore = answersSoFar;
+    awaitedUnsure = unsure;
     answerDeadline.start (answerTimeoutMs);
+}
+
+juce::String QORSynthBrowser::describeUnanswered() const
+{
+    // The frame left (or waits behind its slot's edits), so the instrument
+    // may have done what it asked and only its answer was lost, or it went
+    // silent before it took it: the program cannot tell. The list read anew
+    // when the link comes back shows which; with the link up it shows what
+    // the instrument told last.
+    const auto silent = [this]
+    {
+        const juce::ScopedLock sl (editor.lock);
+        return editor.synth != synth || ! editor.connected.load() || editor.isLinkDown();
+    }();
+
+    return awaitedUnsure + (silent ? ": the instrument went silent. When it is back, the list shows what it holds there." : ": the instrument did not answer. The list shows what it last told of that location.");
 }
 
 void QORSynthBrowser::loadRow (int row)
@@ -407,15 +426,18 @@ void QORSynthBrowser::store (int slot, const QORPatch::Ptr& patch, int bank, int
         return;
     }
 
-    const auto failure = "The patch of slot " + slotLetter (slot) + " could not be stored at " + describe (bank, row) + ".";
+    // Counted before the write: the instrument's answer may be applied on the
+    // MIDI input thread before the write returns here, and counted after it,
+    // it would be taken for none.
+    const auto answersSoFar = answerCounter.answers.load();
 
     if (! editor.storePatchInMemory (slot, patch, bank, row, QORFailureToldBy::asker))
     {
-        tell (failure);
+        tell ("The patch of slot " + slotLetter (slot) + " could not be stored at " + describe (bank, row) + ".");
         return;
     }
 
-    awaitAnswer (failure + " The instrument did not answer.");
+    awaitAnswer (answersSoFar, "The patch of slot " + slotLetter (slot) + " may not have been stored at " + describe (bank, row));
 }
 
 void QORSynthBrowser::deleteRow (int row)
@@ -462,18 +484,18 @@ void QORSynthBrowser::remove (int bank, int row)
         return;
     }
 
-    const auto failure = "The patch at " + describe (bank, row) + " could not be deleted.";
+    const auto answersSoFar = answerCounter.answers.load();
 
     if (! editor.deletePatchFromMemory (bank, row, QORFailureToldBy::asker))
     {
-        tell (failure);
+        tell ("The patch at " + describe (bank, row) + " could not be deleted.");
         return;
     }
 
     for (auto it = loadedFrom.begin(); it != loadedFrom.end();)
         it = it->second == std::make_pair (bank, row) ? loadedFrom.erase (it) : std::next (it);
 
-    awaitAnswer (failure + " The instrument did not answer.");
+    awaitAnswer (answersSoFar, "The patch at " + describe (bank, row) + " may not have been deleted");
 }
 
 bool QORSynthBrowser::hasOneSlot() const

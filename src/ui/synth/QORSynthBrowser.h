@@ -14,7 +14,10 @@
     slot; the popup menu of a location stores a slot's patch there or deletes
     the patch stored there. Every command goes through the editor core, acts
     on the bank and row it was started on, and asks before a stored patch is
-    replaced or deleted; what the instrument does not do is told as a message.
+    replaced or deleted. A command that did not go out is told as failed; one
+    the instrument did not answer in time is told as one that may or may not
+    have been carried out, since the frame left and only its answer may have
+    been lost: the list, read again, shows what the instrument holds.
 
     Message thread only. The owner's poll calls update(), which copies the
     shown bank from the model when the model's differs.
@@ -90,6 +93,12 @@ public:
     /** Tells the musician; the default is an asynchronous message box. */
     Message tell;
 
+    /** Called as a store or delete has left, before the browser waits for
+        its answer: a test lets the answer arrive first there, as a loaded
+        machine may.
+    */
+    std::function<void()> afterWrite;
+
     /** The clock of the wait for the instrument's answers. */
     void setClock (QORDeadline::Clock clock) { answerDeadline.setClock (std::move (clock)); }
 
@@ -128,7 +137,14 @@ private:
     void startDelete (int bank, int row);
     void store (int slot, const QORPatch::Ptr& patch, int bank, int row);
     void remove (int bank, int row);
-    void awaitAnswer (const juce::String& failure);
+    /** Waits for the instrument's answer to a store or delete just written;
+        answersSoFar is the count of answers taken before the write, unsure
+        what to say should none come (the reason is added then).
+    */
+    void awaitAnswer (int answersSoFar, const juce::String& unsure);
+
+    /** What to say of a store or delete the instrument has not answered in time. */
+    juce::String describeUnanswered() const;
 
     QOREditor& editor;
     QORSynth::Ptr synth;
@@ -151,7 +167,7 @@ private:
     // The store or delete the instrument has still to confirm.
     QORDeadline answerDeadline;
     int answersBefore = 0;
-    juce::String awaitedFailure;
+    juce::String awaitedUnsure;
 
     // Counts the instrument's patch-list answers (on the MIDI input thread).
     struct AnswerCounter final : QORSynth::Listener

@@ -184,3 +184,95 @@ TEST_F (KnobFloater, Drawn)
     EXPECT_TRUE (file.existsAsFile());
 }
 } // namespace
+
+namespace
+{
+/** The parameter values the instrument has received. */
+int valueFramesReceivedBy (const qorsim::SimulatedInstrument& sim)
+{
+    int count = 0;
+
+    for (const auto& event : sim.getTrace())
+        count += event.fromSystem && event.bytes.size() > 6 && event.bytes[5] == 0x40 ? 1 : 0;
+
+    return count;
+}
+
+TEST_F (KnobFloater, ARefusedTurnGoesBackToTheModelsValueAndSaysWhy)
+{
+    const auto valueFramesReceived = [this]
+    { return valueFramesReceivedBy (sim); };
+
+    // Knob 1, at the floater's left edge, whose bubble the edge would cut.
+    ASSERT_GE (module, 0);
+    ASSERT_TRUE (editor.assignKnob (0, editor.getSynth()->getSlot (0)->patchId, 1, module, 0, 0));
+    ASSERT_TRUE (waitForQueue());
+    floater().update();
+    auto& knob = floater().getKnob (1);
+    ASSERT_TRUE (knob.isAssigned());
+    window->setVisible (true);
+
+    qorsim::Patch other;
+    other.name = "Other Patch";
+    sim.setMemoryPatch (0, 3, other);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> refuse, restore;
+        const char* why;
+    };
+
+    const Case cases[] = {
+        { "the instrument away", [this]
+          {
+              sim.setResponding (false);
+              waitForLoss(); },
+          [this]
+          { bringBack(); },
+          "Not set: the instrument is not connected" },
+        { "the slot being read", [this]
+          {
+              // A patch loaded on the instrument's panel: the slot is read again, slowly.
+              sim.setReplyLatency (3000.0);
+              sim.loadPatchOnPanel (0, 0, 3);
+              ASSERT_TRUE (waitUntil ([this]
+                                      { return editor.isSlotBeingRead (0); })); },
+          [this]
+          {
+              sim.setReplyLatency (1.0);
+              ASSERT_TRUE (waitUntil ([this]
+                                      { return ! editor.isSlotBeingRead (0); },
+                                      60000));
+              ASSERT_TRUE (waitForQueue());
+          },
+          "Not set: the slot is being read from the instrument" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        floater().update();
+        ASSERT_TRUE (knob.isAssigned());
+        const auto held = knob.getShownValue();
+        const auto valuesSent = valueFramesReceived();
+        const auto target = held == knob.getBinding().maximum ? knob.getBinding().minimum : knob.getBinding().maximum;
+        c.refuse();
+
+        knob.getSlider().setValue (target, juce::sendNotificationSync);
+        EXPECT_EQ (knob.getShownValue(), held);
+        EXPECT_EQ (juce::roundToInt (knob.getSlider().getValue()), held);
+        EXPECT_EQ (floater().getRefusalText(), c.why);
+
+        const auto& bubble = floater().getRefusalBubble();
+        EXPECT_TRUE (bubble.isVisible());
+        EXPECT_TRUE (floater().getLocalBounds().contains (bubble.getBounds())) << bubble.getBounds().toString();
+
+        if (std::string (c.name) == "the instrument away")
+            saveSnapshot (*window, "knob-floater-refused");
+
+        c.restore();
+        EXPECT_EQ (valueFramesReceived(), valuesSent);
+    }
+}
+} // namespace

@@ -197,7 +197,8 @@ TEST_F (SynthBrowser, CommandsThatCannotBeCarriedOutSayWhy)
     now += 2.0;
     browser->update();
     ASSERT_EQ (dialogs.messages.size(), 2);
-    EXPECT_TRUE (dialogs.messages[1].contains ("could not be stored at bank 1, location 21"));
+    EXPECT_TRUE (dialogs.messages[1].contains ("may not have been stored at bank 1, location 21: the instrument did not answer"))
+        << dialogs.messages[1];
     EXPECT_FALSE (sim.getMemoryEntry (0, 20).used);
 }
 
@@ -482,14 +483,14 @@ TEST_F (SynthBrowser, AWriteToMemoryTheInstrumentNeverAnswersIsToldOnceByTheBrow
               b.selectBank (0);
               b.storeSlotAt (0, 20);
           },
-          "could not be stored at bank 1, location 21", "storing the patch" },
+          "may not have been stored at bank 1, location 21: the instrument went silent", "storing the patch" },
         { "a delete", [] (QORSynthBrowser& b, RecordedDialogs& d)
           {
               b.selectBank (2);
               b.deleteRow (6);
               d.answer (true);
           },
-          "could not be deleted", "deleting the patch" },
+          "may not have been deleted: the instrument went silent", "deleting the patch" },
     };
 
     for (const auto& w : writes)
@@ -522,5 +523,174 @@ TEST_F (SynthBrowser, AWriteToMemoryTheInstrumentNeverAnswersIsToldOnceByTheBrow
     }
 
     editor.removeListener (&problems);
+}
+} // namespace
+
+namespace
+{
+// The first record kinds of the memory commands whose answers are hit.
+constexpr int storeRequest = 0x0B, deleteRequest = 0x0C;
+
+TEST_F (SynthBrowser, AWriteToMemoryIsToldFailedOnlyWhenItDidNotHappen)
+{
+    using Kind = qorsim::Fault::Kind;
+
+    // A loss at each step of a store (or delete): before the instrument takes
+    // it, after it took it but before its answer, and while the answer is on
+    // its way. Only the browser's clock moves past its wait; the link's own
+    // time-outs run as they do.
+    struct Case
+    {
+        const char* name;
+        int row;
+        bool store;
+        std::function<void (qorsim::SimulatedInstrument&)> before; // as the command leaves
+        bool silentAfter;                                          // the instrument stops answering once it took it
+        bool behindAnEdit;                                         // edits of the slot are on their way
+        bool happens;                                              // the instrument does it
+        bool answered;                                             // its answer comes, in time or late
+        const char* told;                                          // empty: nothing
+        bool answerFirst = false;                                  // the answer is taken before the browser waits for it
+    };
+
+    const auto dropAnswer = [] (int kind)
+    {
+        return [kind] (qorsim::SimulatedInstrument& s)
+        {
+            qorsim::Fault f;
+            f.kind = Kind::drop;
+            f.requestKind = kind;
+            s.addFault (f);
+        };
+    };
+
+    const auto delayAnswer = [] (qorsim::SimulatedInstrument& s)
+    {
+        qorsim::Fault f;
+        f.kind = Kind::delay;
+        f.requestKind = storeRequest;
+        f.delayMs = 1500.0;
+        s.addFault (f);
+    };
+
+    const auto nothing = [] (qorsim::SimulatedInstrument&) {};
+    const auto silent = [] (qorsim::SimulatedInstrument& s)
+    { s.setResponding (false); };
+
+    const Case cases[] = {
+        { "answered in time", 30, true, nothing, false, false, true, true, "" },
+        { "answered before the browser waits", 37, true, nothing, false, false, true, true, "", true },
+        { "its answer lost", 31, true, dropAnswer (storeRequest), false, false, true, false,
+          "may not have been stored at bank 1, location 32: the instrument did not answer" },
+        { "its answer late, after the wait", 32, true, delayAnswer, false, false, true, true,
+          "may not have been stored at bank 1, location 33: the instrument did not answer" },
+        { "the instrument silent once it took it", 33, true, dropAnswer (storeRequest), true, false, true, false,
+          "may not have been stored at bank 1, location 34: the instrument went silent" },
+        { "the instrument silent before it took it", 34, true, silent, false, false, false, false,
+          "may not have been stored at bank 1, location 35: the instrument went silent" },
+        { "the instrument silent while it waits behind an edit", 35, true, silent, false, true, false, false,
+          "may not have been stored at bank 1, location 36: the instrument went silent" },
+        { "a delete's answer lost", 6, false, dropAnswer (deleteRequest), false, false, true, false,
+          "The patch at bank 3, location 7 may not have been deleted: the instrument did not answer" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        dialogs.messages.clear();
+        const auto bank = c.store ? 0 : 2;
+        if (c.store)
+        {
+            ASSERT_TRUE (editor.setPatchName (0, "Stored " + juce::String (c.row)));
+            ASSERT_TRUE (waitForQueue());
+        }
+
+        browser->selectBank (bank);
+        const auto commands = memoryCommandsReceived (sim);
+        const auto logBefore = getLog().size();
+
+        if (c.behindAnEdit)
+            ASSERT_TRUE (editor.setPatchName (0, "Stored " + juce::String (c.row)));
+
+        c.before (sim);
+
+        // The answer is applied before the browser goes on from the write.
+        browser->afterWrite = [this, &c, bank]
+        {
+            if (c.answerFirst)
+                ASSERT_TRUE (waitUntil ([this, &c, bank]
+                                        {
+                                            const juce::ScopedLock sl (editor.lock);
+                                            const auto* e = editor.synth->getPatchListEntry (bank, c.row);
+                                            return e != nullptr && e->used; }));
+        };
+
+        if (c.store)
+        {
+            browser->storeSlotAt (0, c.row);
+        }
+        else
+        {
+            browser->deleteRow (c.row);
+            dialogs.answer (true);
+        }
+
+        ASSERT_TRUE (dialogs.messages.isEmpty()) << dialogs.messages.joinIntoString ("\n");
+
+        // The instrument took the command (or would have, had it listened).
+        if (! c.behindAnEdit)
+            ASSERT_TRUE (waitUntil ([&]
+                                    { return memoryCommandsReceived (sim) > commands; }));
+
+        if (c.silentAfter)
+            ASSERT_TRUE (waitUntil ([&]
+                                    { return sim.hasProcessedEverythingReceived() && sim.getNumPendingFaults() == 0; }));
+
+        const auto lost = c.silentAfter || ! c.happens;
+
+        if (c.silentAfter)
+            sim.setResponding (false);
+
+        if (lost)
+            waitForLoss();
+        else if (std::string (c.told).empty())
+            ASSERT_TRUE (shows (c.row, c.store));
+
+        now += QORSynthBrowser::answerTimeoutMs + 1.0;
+        browser->update();
+
+        ASSERT_TRUE (waitUntil ([this]
+                                { return sim.hasProcessedEverythingReceived(); }));
+        EXPECT_EQ (sim.getMemoryEntry (bank, c.row).used, c.happens == c.store);
+
+        if (std::string (c.told).empty())
+        {
+            EXPECT_TRUE (dialogs.messages.isEmpty()) << dialogs.messages.joinIntoString ("\n");
+
+            // The answer is the store's, written past the queue: the log says so.
+            const auto log = getLog().joinIntoString ("\n", logBefore);
+            EXPECT_TRUE (log.contains ("the instrument answered a store to memory")) << log;
+            EXPECT_FALSE (log.contains ("no sent message awaits")) << log;
+        }
+        else
+        {
+            ASSERT_EQ (dialogs.messages.size(), 1) << dialogs.messages.joinIntoString ("\n");
+            EXPECT_TRUE (dialogs.messages[0].contains (c.told)) << dialogs.messages[0];
+        }
+
+        if (lost)
+        {
+            // Back, the instrument's memory read anew shows what it holds.
+            bringBack();
+            build();
+            browser->selectBank (bank);
+        }
+
+        // An answer lost with the link up leaves the list as the instrument last told it.
+        if (lost || c.answered)
+            EXPECT_TRUE (shows (c.row, sim.getMemoryEntry (bank, c.row).used));
+
+        ASSERT_TRUE (waitForQueue());
+    }
 }
 } // namespace
