@@ -33,6 +33,15 @@ void pointAt (juce::BubbleComponent& bubble, juce::Rectangle<int> target, int di
     const auto shown = visibleArea (*parent);
     using P = juce::BubbleComponent::BubblePlacement;
 
+    // Nothing of the parent shows (no window yet, or a holder of no size):
+    // below the control, as anywhere else.
+    if (shown.isEmpty())
+    {
+        bubble.setAllowedPlacement (P::below);
+        bubble.setPosition (target, distanceFromTarget, arrowLength);
+        return;
+    }
+
     for (auto placement : { P::below, P::above, P::right, P::left })
     {
         bubble.setAllowedPlacement (placement);
