@@ -1,5 +1,6 @@
 #include "QOREditOperations.h"
 #include "QOREditor.h"
+#include "QORUnheardWrites.h"
 
 #include "link/QOREditMessages.h"
 
@@ -36,7 +37,11 @@ bool QOREditOperations::addMorphAssignment (int slot, int patchId, int location,
 
     if (auto* existing = map.findAssignment (location, module, parameter))
     {
-        // Moving to another group (or the same one again) keeps the range.
+        // The group it has: nothing changes, nothing to send.
+        if (existing->morphGroup == morph && p->morphAssigned && p->morphGroup == morph)
+            return true;
+
+        // Moving to another group keeps the range.
         const auto range = existing->range;
         map.removeAssignment (location, module, parameter, p);
         map.addAssignment (location, module, parameter, morph, range, p);
@@ -81,6 +86,9 @@ bool QOREditOperations::removeMorphAssignment (int slot, int patchId, int locati
     if (! editor.synth->getSlot (slot)->patch->morphMap.removeAssignment (location, module, parameter, p))
         return refuse ("removing a morph assignment: parameter " + juce::String (parameter) + " of module "
                        + juce::String (module) + " has none");
+
+    // The range a loss left unheard has nothing to go back to now.
+    editor.unheard->supersede (QORUnheardWrites::Kind::morphRange, slot, location, module, parameter);
 
     QORSendRemoveMorphAssignmentMessage* message;
     enqueue ({ makeParameterMessage (slot, patchId, location, module, parameter, message) });
@@ -176,6 +184,9 @@ bool QOREditOperations::assignMidiController (int slot, int patchId, int locatio
                          ? p->ctrlNumber
                          : -1;
 
+    if (old == controller)
+        return true;
+
     if (old >= 0)
         patch.removeMidiController (old);
 
@@ -228,9 +239,18 @@ bool QOREditOperations::setKeyboardAssignment (int slot, int patchId, int morph,
     if (patch == nullptr)
         return false;
 
-    if (! patch->setMorphKeyboardAssignment (morph, kind))
+    if (! juce::isPositiveAndBelow (morph, QORMorphMap::noGroup) || ! juce::isPositiveAndBelow (kind, 3))
         return refuse ("assigning the keyboard to morph group " + juce::String (morph) + " as " + juce::String (kind)
                        + ": there are groups 0..3 and kinds 0..2");
+
+    // The assignment it has, in the map and on the morph knob: nothing to send.
+    const auto* knob = patch->morphSection.morphModule != nullptr ? patch->morphSection.morphModule->getParameter (morph) : nullptr;
+
+    if (patch->morphMap.keyboardAssignment[(size_t) morph] == kind
+        && (knob == nullptr || (knob->keyboardKind == kind && knob->keyboardAssigned == (kind != 0))))
+        return true;
+
+    patch->setMorphKeyboardAssignment (morph, kind);
 
     noteChange();
     getProtocol().sendKeyboardAssignAdd (slot, patchId, morph, kind);

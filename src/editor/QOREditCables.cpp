@@ -1,6 +1,8 @@
 #include "QOREditOperations.h"
 #include "QOREditor.h"
 
+#include <algorithm>
+
 namespace
 {
 juce::String describe (int module, int connector, int direction)
@@ -111,6 +113,11 @@ bool QOREditOperations::setCableColour (int slot, int patchId, int location, int
 
     if (net == nullptr)
         return refuse ("recolouring cables: no cable ends at " + describe (module, connector, direction));
+
+    // The colour it has: nothing changes, nothing to send.
+    if (std::all_of (net->cables.begin(), net->cables.end(), [colour] (const auto* cable)
+                     { return cable->colour == colour; }))
+        return true;
 
     // The whole net takes the colour, not only one of its cables.
     QORCableModifications changes;

@@ -111,13 +111,20 @@ bool QOREditOperations::setPatchSetting (int slot, const QORPatch::Ptr& patch, Q
     if (QORPatchSettings::get (*p, setting) == before)
         return true;
 
-    // Held back, the change is the instrument's lack until it is sent.
+    // Held back, the change is the instrument's lack until it is sent,
+    // whatever the instrument confirms meanwhile.
     if (sendNow)
-        enqueueSinglePacket (slot, QORPatchEncoder::encodePatchSettings (*p));
+        sendSettings (slot, *p);
     else
-        noteChange();
+        editor.noteUnsentChange (slot, false);
 
     return true;
+}
+
+void QOREditOperations::sendSettings (int slot, const QORPatch& patch)
+{
+    enqueueSinglePacket (slot, QORPatchEncoder::encodePatchSettings (patch));
+    editor.noteUnsentChangeSent (slot, false);
 }
 
 bool QOREditOperations::sendPatchSettings (int slot, const QORPatch::Ptr& patch)
@@ -128,7 +135,7 @@ bool QOREditOperations::sendPatchSettings (int slot, const QORPatch::Ptr& patch)
     if (p == nullptr)
         return false;
 
-    enqueueSinglePacket (slot, QORPatchEncoder::encodePatchSettings (*p));
+    sendSettings (slot, *p);
     return true;
 }
 

@@ -161,8 +161,11 @@ void QOREditOperations::enqueueModificationFrames (int slot, int patchId, const 
 bool QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr message)
 {
     auto& sender = getProtocol().getSender();
-    noteChange();
 
+    // Not counted as an edit (noteChange), nor does it clear one the slot
+    // holds: a value or morph range that a loss leaves unheard is set again
+    // after it (QORUnheardWrites), and the rest (a store, a delete in
+    // memory) changes no slot's patch.
     if (! sender.hasPendingFor (slot))
     {
         // The caller holds the editor's lock, which the window's refresh and
@@ -175,20 +178,12 @@ bool QOREditOperations::writeNowOrAfterQueued (int slot, QORSendMessage::Ptr mes
         const auto outcome = sender.writeAtOnceUnlessBusy (message);
 
         if (outcome != AtOnce::busy)
-        {
-            // A frame written at once that a loss leaves unheard is set again
-            // after it (QORUnheardWrites): alone it is nothing for the musician
-            // to choose about.
-            editor.noteReplyLessEdit (message->getSlot());
             return outcome == AtOnce::written || ! editor.isLinkStarted();
-        }
     }
 
     // Queued, a value or morph range is set again after a loss just as well:
     // the link keeps it with the unheard writes whether it left or not.
-    const auto messageSlot = message->getSlot();
     sender.enqueueValue (std::move (message));
-    editor.noteReplyLessEdit (messageSlot);
     return true;
 }
 

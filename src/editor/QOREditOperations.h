@@ -89,9 +89,22 @@ public:
 
     //==============================================================================
     // Values (QOREditValues.cpp)
-    bool setParameterValue (int slot, int patchId, int location, int module, int parameter, int value);
+
+    /** Who sets a value or morph range: the musician, or the editor setting
+        again one a loss or reconnect left unheard (QORUnheardWrites), which
+        gives way to the musician's word since.
+    */
+    enum class SetBy
+    {
+        musician,
+        unheardAgain
+    };
+
+    bool setParameterValue (int slot, int patchId, int location, int module, int parameter, int value,
+                            SetBy setBy = SetBy::musician);
     bool setCustomValues (int slot, int patchId, const QORCustomValues& values);
-    bool setMorphRange (int slot, int patchId, int location, int module, int parameter, int range);
+    bool setMorphRange (int slot, int patchId, int location, int module, int parameter, int range,
+                        SetBy setBy = SetBy::musician);
 
     //==============================================================================
     // Assignments (QOREditAssignments.cpp)
@@ -124,10 +137,13 @@ private:
     //==============================================================================
     /** Holds the editor's lock for one operation. The slot the operation finds
         editable counts as edited (QOREditor::noteEdit) only once the operation
-        changes its patch or sends something for it (noteChange): an operation
-        that finds the patch as asked already, or refuses what it was given,
-        leaves the slot as it was, with no edit to ask the musician about after
-        a loss. Operations may call one another; each has its own.
+        sends something for it that awaits the instrument's reply (noteChange):
+        an operation that finds the patch as asked already, or refuses what it
+        was given, leaves the slot as it was, with no edit to ask the musician
+        about after a loss. A value or morph range is none (a loss leaves it
+        to be set again), and a change kept unsent is marked apart
+        (QOREditor::noteUnsentChange). Operations may call one another; each
+        has its own.
     */
     class EditScope final
     {
@@ -177,6 +193,12 @@ private:
 
     bool refuse (const juce::String& why) const;
 
+    /** Whether a value (or morph range) set this way goes ahead: the
+        musician's does, and an older one a loss left unheard is not set over
+        it; one set again gives way once the musician set it since.
+    */
+    bool mayTakeWord (SetBy setBy, bool morphRange, int slot, int location, int module, int parameter);
+
     QORProtocol& getProtocol() const;
 
     /** Queues the messages of one edit together. */
@@ -200,6 +222,9 @@ private:
 
     /** Why a frame written at once did not leave. */
     static const juce::String notWritten;
+
+    /** Queues the header settings of the slot's patch as they stand: a setting held back goes with them. */
+    void sendSettings (int slot, const QORPatch& patch);
 
     /** Queues one patch packet that carries the slot's patch id (name, header). */
     void enqueueSinglePacket (int slot, const std::vector<QORSysExFrame>& packets);

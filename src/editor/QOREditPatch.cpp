@@ -85,6 +85,9 @@ juce::Result QOREditOperations::loadPatch (int slot, QORPatch::Ptr patch)
     }
 
     enqueue (messages);
+
+    // Whatever the patch held unsent (a setting held back) goes with it.
+    editor.noteUnsentChangeSent (slot, true);
     return juce::Result::ok();
 }
 
@@ -95,6 +98,10 @@ bool QOREditOperations::setPatchName (int slot, const juce::String& name)
 
     if (patch == nullptr)
         return false;
+
+    // The name it has: nothing changes, nothing to send.
+    if (patch->name == name)
+        return true;
 
     // The musician's text stays whole in the editor and its file; the instrument
     // gets what it can hold, and a read of the slot compares only that much.
@@ -123,7 +130,7 @@ bool QOREditOperations::sendPatchSettings (int slot)
     if (patch == nullptr)
         return false;
 
-    enqueueSinglePacket (slot, QORPatchEncoder::encodePatchSettings (*patch));
+    sendSettings (slot, *patch);
     return true;
 }
 

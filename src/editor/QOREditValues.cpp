@@ -1,8 +1,11 @@
 #include "QOREditOperations.h"
 #include "QOREditor.h"
+#include "QORUnheardWrites.h"
 
 #include "link/QOREditMessages.h"
 #include "link/QORPatchModificationEncoder.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -13,7 +16,18 @@ constexpr int maxMorphRange = 127;
 constexpr int maxCustomValue = 255;
 } // namespace
 
-bool QOREditOperations::setParameterValue (int slot, int patchId, int location, int module, int parameter, int value)
+bool QOREditOperations::mayTakeWord (SetBy setBy, bool morphRange, int slot, int location, int module, int parameter)
+{
+    const auto kind = morphRange ? QORUnheardWrites::Kind::morphRange : QORUnheardWrites::Kind::value;
+
+    if (setBy == SetBy::unheardAgain)
+        return editor.unheard->isStillDue (kind, slot, location, module, parameter);
+
+    editor.unheard->supersede (kind, slot, location, module, parameter);
+    return true;
+}
+
+bool QOREditOperations::setParameterValue (int slot, int patchId, int location, int module, int parameter, int value, SetBy setBy)
 {
     int knob = -1;
     auto failed = false;
@@ -31,7 +45,8 @@ bool QOREditOperations::setParameterValue (int slot, int patchId, int location, 
             return refuse ("setting parameter " + juce::String (parameter) + " of module " + juce::String (module) + " to "
                            + juce::String (value) + ": outside " + juce::String (p->minimum) + ".." + juce::String (p->maximum));
 
-        if (p->value == value)
+        // The musician's word stands, also one the model held already.
+        if (! mayTakeWord (setBy, false, slot, location, module, parameter) || p->value == value)
             return true;
 
         const auto previous = p->value;
@@ -103,6 +118,16 @@ bool QOREditOperations::setCustomValues (int slot, int patchId, const QORCustomV
                            + juce::String (record.moduleIndex) + ": outside 0.." + juce::String (maxCustomValue));
 
     auto& patch = *editor.synth->getSlot (slot)->patch;
+
+    // The values it has, on the module and in the patch's list: nothing to send.
+    auto holds = [&record] (const std::array<int, 2>& values)
+    { return std::equal (record.values.begin(), record.values.begin() + record.count, values.begin()); };
+
+    if (holds (module->customValues)
+        && std::all_of (patch.customValues.begin(), patch.customValues.end(), [&] (const QORCustomValues& entry)
+                        { return entry.location != record.location || entry.moduleIndex != record.moduleIndex || holds (entry.values); }))
+        return true;
+
     patch.setCustomValues (record.location, record.moduleIndex, record.count, record.values);
 
     QORPatchModificationEncoder encoder (QORPatchModificationEncoder::sevenBitBase);
@@ -111,7 +136,7 @@ bool QOREditOperations::setCustomValues (int slot, int patchId, const QORCustomV
     return true;
 }
 
-bool QOREditOperations::setMorphRange (int slot, int patchId, int location, int module, int parameter, int range)
+bool QOREditOperations::setMorphRange (int slot, int patchId, int location, int module, int parameter, int range, SetBy setBy)
 {
     const EditScope scope (*this);
     auto* p = findParameter (slot, location, module, parameter, "setting a morph range");
@@ -121,6 +146,9 @@ bool QOREditOperations::setMorphRange (int slot, int patchId, int location, int 
 
     if (range < -maxMorphRange || range > maxMorphRange)
         return refuse ("setting a morph range of " + juce::String (range) + ": outside -127..127");
+
+    if (! mayTakeWord (setBy, true, slot, location, module, parameter))
+        return true;
 
     if (p->morphGroup == QORMorphMap::noGroup || range == p->morphRange)
         return true;

@@ -208,9 +208,11 @@ public:
     */
     bool isSlotHoldingUnconfirmedEdits (int slot) const;
 
-    /** True while an edit of slot 0..3 has gone out over the link that the
-        instrument has not confirmed yet (something for the slot is still in
-        the link's queue), or a value for it waits to be written. Takes `lock`.
+    /** True while slot 0..3 holds a change the instrument has not confirmed:
+        an edit gone out over the link that awaits its reply (something for
+        the slot's patch is still in the link's queue), a change not sent yet
+        (a header setting a panel holds back), or a value for it that waits
+        to be written. Edits that change nothing are none. Takes `lock`.
     */
     bool isSlotEditUnconfirmed (int slot) const;
 
@@ -586,6 +588,13 @@ private:
     friend class QORReplyApplier;
     friend class QORReportApplier;
     friend class QOREditOperations;
+    friend class QORUnheardWrites;
+
+    /** Sets again a value (or morph range) a loss or reconnect left unheard,
+        as setParameterValue (setMorphRange) does, unless the musician set it
+        since (true then: nothing is lost). `lock` released.
+    */
+    bool setUnheardAgain (bool morphRange, int slot, int patchId, int location, int module, int parameter, int value);
 
     void createModelAndProtocol();
     void callListeners (bool isConnected);
@@ -649,6 +658,24 @@ private:
     // confirmed yet (something for the slot is still in the link's queue).
     std::array<bool, QORSynth::numSlots> slotsEdited {};
 
+    // Per slot, guarded by `lock`: the patch that holds a change not sent yet
+    // (a header setting a panel holds back, a held patch that could not be
+    // sent). The instrument lacks it whatever it confirms meanwhile, until
+    // it is sent or the slot holds another patch.
+    struct UnsentChange
+    {
+        QORPatch::Ptr patch;
+        bool wholePatch = false; // else the header alone
+    };
+
+    std::array<UnsentChange, QORSynth::numSlots> unsentChanges {};
+
+    /** The slot holds a change the instrument has not confirmed: an edit that
+        awaits its reply, or one not sent. Values and morph ranges are none:
+        what a loss leaves unheard of them is set again after it. `lock` held.
+    */
+    bool holdsUnconfirmedChange (int slot) const;
+
     // Slots whose whole read waits for the musician's choice, to tell the
     // listeners of once `lock` is released. Guarded by `lock`.
     std::vector<int> choicesToAsk;
@@ -683,12 +710,15 @@ private:
     */
     void noteEdit (int slot, const char* edit);
 
-    /** The edit of the slot was a frame written at once, or a value or morph
-        range queued: with no edit of the slot awaiting a reply, the slot holds
-        none the musician would have to choose about after a loss (what a value
-        sets is set again after it). See noteEdit. `lock` held.
+    /** The slot's patch holds a change not sent yet, in its header or
+        anywhere: see unsentChanges. `lock` held.
     */
-    void noteReplyLessEdit (int slot);
+    void noteUnsentChange (int slot, bool wholePatch);
+
+    /** The slot's header, or its whole patch, went to the instrument: what it
+        held unsent went with it. `lock` held.
+    */
+    void noteUnsentChangeSent (int slot, bool wholePatch);
 
     /** Forgets the edits the instrument has confirmed since. `lock` held. */
     void forgetConfirmedEdits();

@@ -102,6 +102,17 @@ bool QOREditor::setParameterValue (int slot, int patchId, int location, int modu
     return edits->setParameterValue (slot, patchId, location, module, parameter, value);
 }
 
+bool QOREditor::setUnheardAgain (bool morphRange, int slot, int patchId, int location, int module, int parameter, int value)
+{
+    const NoteChange note { *this };
+    using SetBy = QOREditOperations::SetBy;
+
+    if (morphRange)
+        return edits->setMorphRange (slot, patchId, location, module, parameter, value, SetBy::unheardAgain);
+
+    return edits->setParameterValue (slot, patchId, location, module, parameter, value, SetBy::unheardAgain);
+}
+
 bool QOREditor::setCustomValues (int slot, int patchId, const QORCustomValues& values)
 {
     const NoteChange note { *this };

@@ -45,7 +45,14 @@ bool QOREditor::isSlotEditUnconfirmed (int slot) const
     // A value waiting in the queue counts too: no longer an edit to choose
     // about after a loss, but one the instrument lacks should the program end now.
     return juce::isPositiveAndBelow (slot, QORSynth::numSlots)
-           && (slotsEdited[(size_t) slot] || (protocol != nullptr && protocol->getSender().hasValueWaitingFor (slot)));
+           && (holdsUnconfirmedChange (slot) || (protocol != nullptr && protocol->getSender().hasValueWaitingFor (slot)));
+}
+
+bool QOREditor::holdsUnconfirmedChange (int slot) const
+{
+    const auto* s = synth != nullptr ? synth->getSlot (slot) : nullptr;
+    return s != nullptr
+           && (slotsEdited[(size_t) slot] || (unsentChanges[(size_t) slot].patch != nullptr && unsentChanges[(size_t) slot].patch == s->patch));
 }
 
 juce::Result QOREditor::sendHeldPatch (int slot)
@@ -109,9 +116,10 @@ juce::Result QOREditor::sendHeldNow (int slot)
     const auto sent = loadPatch (slot, held);
 
     // Not sent after all: the patch still carries what the instrument never
-    // confirmed, and is held as such when the link goes.
+    // confirmed, and is held as such when the link goes, whatever the
+    // instrument confirms meanwhile.
     if (sent.failed())
-        slotsEdited[(size_t) slot] = true;
+        noteUnsentChange (slot, true);
 
     return sent;
 }
@@ -225,10 +233,20 @@ void QOREditor::noteEdit (int slot, const char* edit)
     slotsEdited[(size_t) slot] = true;
 }
 
-void QOREditor::noteReplyLessEdit (int slot)
+void QOREditor::noteUnsentChange (int slot, bool wholePatch)
 {
-    if (juce::isPositiveAndBelow (slot, QORSynth::numSlots) && ! protocol->getSender().hasEditAwaitingReplyFor (slot))
-        slotsEdited[(size_t) slot] = false;
+    if (auto* s = synth->getSlot (slot))
+    {
+        auto& unsent = unsentChanges[(size_t) slot];
+        unsent.wholePatch = (unsent.wholePatch && unsent.patch == s->patch) || wholePatch;
+        unsent.patch = s->patch;
+    }
+}
+
+void QOREditor::noteUnsentChangeSent (int slot, bool wholePatch)
+{
+    if (juce::isPositiveAndBelow (slot, QORSynth::numSlots) && (wholePatch || ! unsentChanges[(size_t) slot].wholePatch))
+        unsentChanges[(size_t) slot] = {};
 }
 
 void QOREditor::forgetConfirmedEdits()
@@ -255,10 +273,12 @@ void QOREditor::stopReadsAtLoss()
         if (heldPatches->isUnsettled (i))
             heldPatches->readStopped (i);
 
-        heldPatches->linkLost (*synth->getSlot (i), slotsEdited[(size_t) i]);
+        heldPatches->linkLost (*synth->getSlot (i), holdsUnconfirmedChange (i));
     }
 
+    // The held patches carry them now.
     slotsEdited.fill (false);
+    unsentChanges.fill ({});
 }
 
 void QOREditor::askChoices()

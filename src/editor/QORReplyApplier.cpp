@@ -182,6 +182,7 @@ void QORReplyApplier::applyIdentity (const QORReceiveMessage& message)
                 synth.newPatchInSlot ((int) i, 0);
                 editor.slotsIncomplete[i] = false;
                 editor.slotsEdited[i] = false;
+                editor.unsentChanges[i] = {};
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "QORHeldPatches.h"
 #include "QORReplyApplier.h"
 #include "QORSlotChoices.h"
+#include "QORUnheardWrites.h"
 
 #include "link/QORInstrumentMessages.h"
 #include "link/QORPatchReportMessages.h"
@@ -247,6 +248,9 @@ QORReportApplier::KnobCall QORReportApplier::applyKnobChange (const QORReceiveMe
     if (parameter->value != value)
         parameter->value = value;
 
+    // Turned on the instrument's panel: newer than a value a loss left unheard.
+    editor.unheard->supersede (QORUnheardWrites::Kind::value, message.getSlot(), m.getLocation(), m.module, m.parameter);
+
     // The morph knobs' values are kept twice in a patch, in the morph module and
     // in the morph map, and the file and an upload carry the map's.
     if (m.getLocation() == QORSectionLocation::morph && juce::isPositiveAndBelow (m.parameter, 4))
@@ -276,6 +280,7 @@ void QORReportApplier::applyMorphRange (const QORReceiveMessage& message)
 
     const auto range = juce::jlimit (-127, 127, m.range);
     assignment->range = range;
+    editor.unheard->supersede (QORUnheardWrites::Kind::morphRange, message.getSlot(), m.getLocation(), m.module, m.parameter);
 
     if (auto* p = patch.findParameter (m.getLocation(), m.module, m.parameter))
         if (p->morphAssigned && p->morphRange != range)

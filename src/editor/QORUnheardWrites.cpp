@@ -76,16 +76,38 @@ void QORUnheardWrites::keep (const std::vector<QORSendMessage::Ptr>& frames, con
 
         // Only the last word on a value counts.
         if (w.kind != Kind::other)
-            writes.erase (std::remove_if (writes.begin(), writes.end(), [&w] (const Write& o)
-                                          { return o.kind == w.kind && o.slot == w.slot && o.location == w.location
-                                                   && o.module == w.module && o.parameter == w.parameter; }),
-                          writes.end());
+            supersede (w.kind, w.slot, w.location, w.module, w.parameter);
 
         if (writes.size() >= maxWrites)
             writes.erase (writes.begin());
 
         writes.push_back (std::move (w));
     }
+}
+
+bool QORUnheardWrites::sets (const Write& w, Kind kind, int slot, int location, int module, int parameter) noexcept
+{
+    return kind != Kind::other && w.kind == kind && w.slot == slot && w.location == location && w.module == module
+           && w.parameter == parameter;
+}
+
+void QORUnheardWrites::supersede (Kind kind, int slot, int location, int module, int parameter)
+{
+    auto setsTarget = [&] (const Write& w)
+    { return sets (w, kind, slot, location, module, parameter); };
+
+    writes.erase (std::remove_if (writes.begin(), writes.end(), setsTarget), writes.end());
+
+    // One being set again now is marked only: restore walks that list.
+    for (auto& w : restoring)
+        if (setsTarget (w))
+            w.superseded = true;
+}
+
+bool QORUnheardWrites::isStillDue (Kind kind, int slot, int location, int module, int parameter) const
+{
+    return std::none_of (restoring.begin(), restoring.end(), [&] (const Write& w)
+                         { return w.superseded && sets (w, kind, slot, location, module, parameter); });
 }
 
 QORParameter* QORUnheardWrites::findTarget (const Write& w, QOREditor& editor)
@@ -127,7 +149,9 @@ bool QORUnheardWrites::restoreOne (const Write& w, QOREditor& editor)
     {
         const juce::ScopedLock sl (editor.lock);
 
-        if (wentWithPatch (w, editor))
+        // The musician's word since is newer (the operation looks again, under
+        // its own hold of the lock, as the musician may set it meanwhile).
+        if (wentWithPatch (w, editor) || ! editor.unheard->isStillDue (w.kind, w.slot, w.location, w.module, w.parameter))
             return true;
 
         auto* p = findTarget (w, editor);
@@ -146,26 +170,39 @@ bool QORUnheardWrites::restoreOne (const Write& w, QOREditor& editor)
     }
 
     // The operations tell the host of a knob's value with the lock released.
-    if (w.kind == Kind::value)
-        return editor.setParameterValue (w.slot, patchId, w.location, w.module, w.parameter, w.value);
-
-    return editor.setMorphRange (w.slot, patchId, w.location, w.module, w.parameter, w.value);
+    return editor.setUnheardAgain (w.kind == Kind::morphRange, w.slot, patchId, w.location, w.module, w.parameter, w.value);
 }
 
 juce::StringArray QORUnheardWrites::restore (QOREditor& editor)
 {
-    std::vector<Write> taken;
-
     {
         const juce::ScopedLock sl (editor.lock);
-        taken.swap (writes);
+        restoring.swap (writes);
+        writes.clear();
     }
 
     juce::StringArray lost;
 
-    for (auto& w : taken)
+    for (size_t i = 0;; ++i)
+    {
+        Write w;
+
+        {
+            // Taken one at a time: the musician's edits mark them meanwhile.
+            const juce::ScopedLock sl (editor.lock);
+
+            if (i >= restoring.size())
+            {
+                restoring.clear();
+                break;
+            }
+
+            w = restoring[i];
+        }
+
         if (! restoreOne (w, editor))
             lost.add (w.description);
+    }
 
     return lost;
 }

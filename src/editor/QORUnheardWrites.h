@@ -15,13 +15,15 @@ class QOREditor;
     Each is taken with what the model then said of its target (the patch's
     name, the module's type), so that once the instrument has been read anew
     a value goes back only to the patch it was set on. A value or range the
-    re-read patch already holds arrived; one whose patch and module are still
-    there is set again, so that the musician's last word stands; one whose
+    re-read patch already holds arrived; one the musician set again since
+    (its slot read before the others, or a knob turned on the instrument) is
+    older than their word and is forgotten; one whose patch and module are
+    still there is set again, so that the musician's last word stands; one whose
     patch the editor has sent whole since went with it; every other one is
     named to the musician.
 
-    Used by the editor core under its lock (keep), and with no lock held after
-    the instrument has been read (restore).
+    Used by the editor core under its lock (keep, supersede), and with no lock
+    held after the instrument has been read (restore).
 */
 class QORUnheardWrites final
 {
@@ -39,7 +41,6 @@ public:
     */
     juce::StringArray restore (QOREditor& editor);
 
-private:
     enum class Kind
     {
         value,
@@ -47,10 +48,24 @@ private:
         other
     };
 
+    /** The musician set this value or morph range (in the editor, or on the
+        instrument's panel): what was kept of it unheard, or is being set again
+        now, is older and is not set over the musician's word. Call with the
+        editor's lock held.
+    */
+    void supersede (Kind kind, int slot, int location, int module, int parameter);
+
+    /** False when the value or morph range being set again (restore) was
+        superseded since it was taken. Call with the editor's lock held.
+    */
+    bool isStillDue (Kind kind, int slot, int location, int module, int parameter) const;
+
+private:
     struct Write
     {
         Kind kind = Kind::other;
         int slot = 0, patchId = 0, location = 0, module = 0, parameter = 0, value = 0;
+        bool superseded = false;
         int moduleType = -1; // -1: the module was not in the model
         juce::String patchName, description;
         QORPatch::Ptr patch; // the model's patch the frame was written for
@@ -70,6 +85,12 @@ private:
     /** True when the write arrived or was set again. */
     static bool restoreOne (const Write& write, QOREditor& editor);
 
+    /** True when the write sets this very target. */
+    static bool sets (const Write& write, Kind kind, int slot, int location, int module, int parameter) noexcept;
+
     std::vector<Write> writes;
+
+    // What restore sets again now, taken from `writes`; guarded by the editor's lock.
+    std::vector<Write> restoring;
     static constexpr size_t maxWrites = 512;
 };

@@ -236,8 +236,13 @@ bool QORProtocolMessageSender::hasPendingFor (int slot) const
 
 bool QORProtocolMessageSender::hasEditAwaitingReplyFor (int slot) const
 {
+    // A frame's slot is A unless set: the link's own requests (the handshake,
+    // the keep-alive, the settings, the pages of names) and the memory's carry
+    // it without being an edit of slot A's patch, and the notes asked for
+    // change nothing in it.
     return anyPending ([slot] (const QORSendMessage& m)
-                       { return m.getSlot() == slot && ! QORUnconfirmedWrites::isReplyLess (m); });
+                       { return m.getSlot() == slot && ! concernsNoSlot (m.getType()) && m.getType() != QORMessageType::noteDumpRequest
+                                && ! QORUnconfirmedWrites::isReplyLess (m); });
 }
 
 bool QORProtocolMessageSender::hasValueWaitingFor (int slot) const

@@ -282,9 +282,12 @@ public:
     */
     bool hasPendingFor (int slot) const;
 
-    /** True while a frame for the slot other than a value or morph range is in
-        the queue, written or not, or is being written: an edit only a reply
-        confirms. Values and morph ranges, written or still to be, are set again
+    /** True while a frame that changes the slot's patch, other than a value or
+        morph range, is in the queue, written or not, or is being written: an
+        edit only a reply confirms (a read of the slot counts, as it follows an
+        edit given up). The link's own requests and the memory's, which concern
+        no slot's patch (concernsNoSlot), and a request for the current notes
+        are none. Values and morph ranges, written or still to be, are set again
         after a loss (takeUnconfirmedWrites) and need no reply. Any thread.
     */
     bool hasEditAwaitingReplyFor (int slot) const;

@@ -2,6 +2,8 @@
 
 #include "model/QORSection.h"
 
+#include <functional>
+
 namespace QORAssignmentMenu
 {
 namespace
@@ -38,7 +40,8 @@ juce::PopupMenu buildKnobs (const QORPatch& patch, const Target& target)
         if (! record.isFree() && ! mine)
             text << " (used)";
 
-        addItem (menu, firstKnob + k, text, true, mine);
+        // The knob it has is shown, not offered.
+        addItem (menu, firstKnob + k, text, ! mine, mine);
 
         if (k == 5 || k == 11 || k == 14)
             menu.addSeparator();
@@ -59,7 +62,8 @@ juce::PopupMenu buildMorph (const QORPatch& patch, const QORParameter& parameter
     const auto roomLeft = patch.morphMap.assignments.size() < QORMorphMap::maxAssignments;
 
     for (int g = 0; g < QORMorphMap::noGroup; ++g)
-        addItem (menu, firstMorphGroup + g, "group " + juce::String (g + 1), roomLeft, parameter.morphGroup == g);
+        addItem (menu, firstMorphGroup + g, "group " + juce::String (g + 1), roomLeft && parameter.morphGroup != g,
+                 parameter.morphGroup == g);
 
     menu.addSeparator();
     addItem (menu, morphDisable, "Disable", parameter.morphAssigned);
@@ -101,7 +105,7 @@ juce::PopupMenu buildOtherControllers (const QORPatch& patch, const Target& targ
             break;
         }
 
-        addItem (menu, firstController + n, text, true, ticked);
+        addItem (menu, firstController + n, text, ! ticked, ticked);
     }
 
     return menu;
@@ -123,8 +127,8 @@ juce::PopupMenu buildControllers (const QORPatch& patch, const Target& target, c
 juce::PopupMenu buildKeyboard (const QORParameter& parameter)
 {
     juce::PopupMenu menu;
-    addItem (menu, keyboardVelocity, "Velocity", true, parameter.keyboardKind == 1);
-    addItem (menu, keyboardNote, "Note", true, parameter.keyboardKind == 2);
+    addItem (menu, keyboardVelocity, "Velocity", parameter.keyboardKind != 1, parameter.keyboardKind == 1);
+    addItem (menu, keyboardNote, "Note", parameter.keyboardKind != 2, parameter.keyboardKind == 2);
     menu.addSeparator();
     addItem (menu, keyboardDisable, "Disable", parameter.keyboardAssigned);
     return menu;
@@ -188,16 +192,21 @@ bool releaseController (QOREditor& editor, const Target& t)
     return editor.removeMidiController (t.slot, t.patchId, controller);
 }
 
+// True when the target's parameter is there and `stands` says it holds what
+// the item would set: the choice changes nothing (the ticked items).
+bool alreadyHolds (QOREditor& editor, const Target& t, const std::function<bool (const QORParameter&)>& stands)
+{
+    const juce::ScopedLock sl (editor.lock);
+    auto* p = findParameter (editor, t);
+    return p == nullptr || stands (*p);
+}
+
 bool assignKnob (QOREditor& editor, const Target& t, int knob)
 {
-    {
-        const juce::ScopedLock sl (editor.lock);
-        auto* p = findParameter (editor, t);
-
-        // The knob it holds already: nothing to send.
-        if (p == nullptr || (p->knobAssigned && p->knobIndex == knob))
-            return false;
-    }
+    // The knob it holds already: nothing to send.
+    if (alreadyHolds (editor, t, [knob] (const QORParameter& p)
+                      { return p.knobAssigned && p.knobIndex == knob; }))
+        return false;
 
     return editor.assignKnob (t.slot, t.patchId, t.location, t.module, t.parameter, knob);
 }
@@ -267,13 +276,24 @@ bool apply (QOREditor& editor, const Target& t, int id)
         return releaseKnob (editor, t);
 
     if (id >= firstMorphGroup && id < firstMorphGroup + QORMorphMap::noGroup)
-        return ! inMorphArea && editor.addMorphAssignment (t.slot, t.patchId, t.location, id - firstMorphGroup, t.module, t.parameter);
+    {
+        const auto group = id - firstMorphGroup;
+        return ! inMorphArea
+               && ! alreadyHolds (editor, t, [group] (const QORParameter& p)
+                                  { return p.morphAssigned && p.morphGroup == group; })
+               && editor.addMorphAssignment (t.slot, t.patchId, t.location, group, t.module, t.parameter);
+    }
 
     if (id == morphDisable)
         return ! inMorphArea && editor.removeMorphAssignment (t.slot, t.patchId, t.location, t.module, t.parameter);
 
     if (isControllerItem (id))
-        return editor.assignMidiController (t.slot, t.patchId, t.location, t.module, t.parameter, id - firstController);
+    {
+        const auto controller = id - firstController;
+        return ! alreadyHolds (editor, t, [controller] (const QORParameter& p)
+                               { return p.ctrlAssigned && p.ctrlNumber == controller; })
+               && editor.assignMidiController (t.slot, t.patchId, t.location, t.module, t.parameter, controller);
+    }
 
     if (id == controllerDisable)
         return releaseController (editor, t);
@@ -282,7 +302,9 @@ bool apply (QOREditor& editor, const Target& t, int id)
     {
         // A morph knob's number is its morph group.
         const auto kind = id == keyboardVelocity ? 1 : (id == keyboardNote ? 2 : 0);
-        return editor.setKeyboardAssignment (t.slot, t.patchId, t.parameter, kind);
+        return ! alreadyHolds (editor, t, [kind] (const QORParameter& p)
+                               { return p.keyboardKind == kind && p.keyboardAssigned == (kind != 0); })
+               && editor.setKeyboardAssignment (t.slot, t.patchId, t.parameter, kind);
     }
 
     return false;

@@ -11,7 +11,9 @@
 
     It is built afresh from the patch's maps at every opening and applied
     through the editor core, which changes the model and queues or writes the
-    instrument's messages. Both run on the message thread.
+    instrument's messages. A ticked item shows what the parameter holds and
+    offers no change: it is disabled, and chosen all the same it sends
+    nothing. Both run on the message thread.
 */
 namespace QORAssignmentMenu
 {
@@ -54,8 +56,10 @@ juce::PopupMenu build (const QORPatch& patch, const Target& target, const QORPar
 /** Applies a chosen id through the editor core. Takes the editor's lock to read
     what the id needs (the default value, the knob or controller to release).
     @returns true when the model was changed or a message went out; false for
-             0, "Help", unknown ids, ids of the other form of the menu, a knob
-             the parameter holds already and anything the editor core refused
+             0, "Help", unknown ids, ids of the other form of the menu, a knob,
+             morph group, controller or keyboard assignment the parameter holds
+             already (changing nothing, they send nothing) and anything the
+             editor core refused
 */
 bool apply (QOREditor& editor, const Target& target, int id);
 

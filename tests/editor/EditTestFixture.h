@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 /*  The editor core against the simulated instrument on a virtual MIDI pair,
@@ -35,6 +37,43 @@ Turn turnOf (const qorsim::Patch& patch);
 
 using qorsim::difference;
 using qorsim::normalised;
+
+/** Holds the link's sender thread before it writes the first queued frame
+    that `picks` takes, until let go (or 30 s have passed), as a thread the
+    system does not run for a while would stand there: a frame written at
+    once meanwhile finds the stream busy and is queued. Lets go when it goes.
+*/
+class SenderHold
+{
+public:
+    ~SenderHold() { letGo(); }
+
+    void arm (QORProtocolMessageSender& sender, std::function<bool (const QORSendMessage&)> picks)
+    {
+        state->released.reset();
+        state->armed = true;
+        sender.setHoldBeforeWrite ([s = state, picks = std::move (picks)] (const QORSendMessage& m)
+                                   {
+                                       if (! picks (m) || ! s->armed.exchange (false))
+                                           return;
+
+                                       s->holding = true;
+                                       s->released.wait (30000);
+                                       s->holding = false; });
+    }
+
+    bool isHolding() const noexcept { return state->holding.load(); }
+    void letGo() { state->released.signal(); }
+
+private:
+    struct State
+    {
+        std::atomic<bool> armed { false }, holding { false };
+        juce::WaitableEvent released;
+    };
+
+    std::shared_ptr<State> state = std::make_shared<State>();
+};
 
 /** What the editor core tells the musician (any thread). */
 struct ProblemListener final : QOREditor::Listener

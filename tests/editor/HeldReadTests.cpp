@@ -594,10 +594,11 @@ int instrumentValue (const qorsim::Patch& patch, std::pair<int, int> knob)
 
 // The instrument's panel renames slot A and turns a knob just as the
 // instrument answers the last request of slot A's read after an outage, while
-// the slot holds a value the instrument never confirmed. The musician is asked
-// (or, with no window to ask, the held patch goes aside and the slot takes the
-// instrument's), and the instrument's patch is replaced only when the musician
-// sends the held one: then nothing says the value could not be sent again.
+// the slot holds a move and a value the instrument never confirmed. The
+// musician is asked (or, with no window to ask, the held patch goes aside and
+// the slot takes the instrument's), and the instrument's patch is replaced
+// only when the musician sends the held one: then nothing says the value
+// could not be sent again.
 TEST_F (HeldRead, ThePanelsChangesAtTheLastAnswerOfAHeldReadAreReplacedOnlyByTheMusiciansChoice)
 {
     enum class Musician
@@ -657,11 +658,20 @@ TEST_F (HeldRead, ThePanelsChangesAtTheLastAnswerOfAHeldReadAreReplacedOnlyByThe
                                                                                 sim.setBeforeAnswer (nullptr);
                                                                                 editor.removeListener (&problems); });
 
-            // The instrument stops answering, and the knob is turned while the
-            // link waits for an answer: the value is never confirmed.
+            // The instrument stops answering; the knob's module is moved, which
+            // only the instrument's answer confirms, and the knob is turned
+            // while the link waits for it: neither is ever confirmed.
             sim.setResponding (false);
-            ASSERT_TRUE (waitUntil ([this]
-                                    { return editor.protocol->getSender().hasEditAwaitingReplyFor (0); }));
+            int column = 0, row = 0;
+
+            {
+                const juce::ScopedLock sl (editor.lock);
+                const auto* m = editor.synth->getSlot (0)->patch->polySection.findModule (knob.first);
+                column = m->column;
+                row = m->row + 1;
+            }
+
+            ASSERT_TRUE (editor.moveModule (0, 0, QORSectionLocation::poly, knob.first, column, row));
 
             for (int value = 50; value <= 54; ++value)
                 ASSERT_TRUE (editor.setParameterValue (0, editor.getSynth()->getSlot (0)->patchId, QORSectionLocation::poly,

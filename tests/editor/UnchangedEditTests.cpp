@@ -1,10 +1,14 @@
 #include "EditTestFixture.h"
 
 #include "editor/QORPatchSettings.h"
+#include "model/QORModuleTable.h"
+
+#include <algorithm>
 
 /*  An edit that finds the patch as asked already (a value set to the value it
-    has, a host's automation repeating itself, a morph range as it stands) or
-    that is refused changes nothing and sends nothing: the slot holds no edit
+    has, a host's automation repeating itself, a morph range, a controller, a
+    morph group, a keyboard assignment, a name, a colour or custom values as
+    they stand) or that is refused changes nothing and sends nothing: the slot holds no edit
     the instrument has yet to confirm, and a loss of the link right after it
     asks the musician nothing once the instrument is back.
 */
@@ -44,6 +48,35 @@ protected:
     }
 
     QORPatch::Ptr patchOf (int slot) { return editor.getSlotPatch (slot); }
+
+    /** The custom values of a module of the slot's patch as they stand; a
+        module that has some is added (poly area) when the patch has none.
+    */
+    QORCustomValues findCustomValues (int slot)
+    {
+        auto holding = [this, slot]
+        {
+            const juce::ScopedLock sl (editor.lock);
+            const auto& patch = *patchOf (slot);
+
+            for (auto* section : { &patch.polySection, &patch.commonSection })
+                for (auto* m : section->modules)
+                    if (m->customValueCount > 0)
+                        return QORCustomValues { section->location, m->index, m->customValueCount, m->customValues };
+
+            return QORCustomValues {};
+        };
+
+        if (const auto found = holding(); found.count > 0)
+            return found;
+
+        for (int type = 1; type < QORModuleDefinitionTable::numTypes; ++type)
+            if (moduleDefinitions.isDefined (type) && moduleDefinitions[type].customValueCount > 0
+                && editor.addModule (slot, patchIdOf (slot), QORSectionLocation::poly, type, 0, 60) >= 0)
+                return holding();
+
+        return {};
+    }
 };
 
 TEST_F (UnchangedEdits, LeaveTheSlotWithNothingToConfirmAndALossRightAfterAsksNothing)
@@ -67,6 +100,45 @@ TEST_F (UnchangedEdits, LeaveTheSlotWithNothingToConfirmAndALossRightAfterAsksNo
         ASSERT_EQ (editor.synth->getSlot (slotA)->patch->findParameter (QORSectionLocation::poly, free.module, free.parameter)->morphGroup,
                    QORMorphMap::noGroup);
     }
+
+    // The controller the parameter follows, confirmed.
+    constexpr int controller = 20;
+    ASSERT_TRUE (editor.assignMidiController (slotA, id, QORSectionLocation::poly, p.module, p.parameter, controller));
+
+    // Custom values: of a module the patch has, or of one added.
+    const auto custom = findCustomValues (slotA);
+    ASSERT_TRUE (custom.count > 0);
+    ASSERT_TRUE (waitForQueue());
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! editor.isSlotEditUnconfirmed (slotA); }));
+
+    // The patch's name, the keyboard's assignment of morph group 1, a cable's net and its colour.
+    juce::String name;
+    int keyboard = 0;
+    struct
+    {
+        int module = -1, connector = -1, direction = 0, colour = 0;
+    } cable;
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        const auto& patch = *patchOf (slotA);
+        name = patch.name;
+        keyboard = patch.morphMap.keyboardAssignment[0];
+
+        for (auto* m : patch.polySection.modules)
+            for (auto* c : m->connectors)
+                if (auto* net = patch.polySection.connections.findNet (c); net != nullptr && cable.module < 0)
+                {
+                    const auto colour = net->cables.getFirst()->colour;
+
+                    if (std::all_of (net->cables.begin(), net->cables.end(), [colour] (const QORCable* k)
+                                     { return k->colour == colour; }))
+                        cable = { c->moduleIndex, c->index, c->direction, colour };
+                }
+    }
+
+    ASSERT_GE (cable.module, 0) << "slot A's patch has no cable";
 
     // No reply can come now to clear what an edit leaves.
     sim.setResponding (false);
@@ -101,6 +173,24 @@ TEST_F (UnchangedEdits, LeaveTheSlotWithNothingToConfirmAndALossRightAfterAsksNo
           true },
         { "the voices it asks for, sent now", [&]
           { return editor.setPatchSetting (slotA, patchOf (slotA), QORPatchSetting::requestedVoices, voices, true); },
+          true },
+        { "the MIDI controller it follows", [&]
+          { return editor.assignMidiController (slotA, id, QORSectionLocation::poly, p.module, p.parameter, controller); },
+          true },
+        { "the keyboard assignment as it stands", [&]
+          { return editor.setKeyboardAssignment (slotA, id, 0, keyboard); },
+          true },
+        { "the morph group it has", [&]
+          { return editor.addMorphAssignment (slotA, id, QORSectionLocation::poly, 1, ranged.module, ranged.parameter); },
+          true },
+        { "the patch's name as it stands", [&]
+          { return editor.setPatchName (slotA, name); },
+          true },
+        { "the colour a cable's net has", [&]
+          { return editor.setCableColour (slotA, id, QORSectionLocation::poly, cable.module, cable.connector, cable.direction, cable.colour); },
+          true },
+        { "the custom values a module has", [&]
+          { return editor.setCustomValues (slotA, id, custom); },
           true },
     };
 

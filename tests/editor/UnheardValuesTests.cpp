@@ -460,3 +460,162 @@ TEST_F (UnheardValues, ALateAcknowledgementOfAnotherSlotConfirmsNoneOfThem)
     }
 }
 } // namespace
+
+TEST_F (UnheardValues, OneTheMusicianSetAgainDuringTheConnectsReadsStaysAtTheNewerValue)
+{
+    // A value or morph range written just before the link is set up again or
+    // lost is kept unheard and set again when the connect ends. Slot A is read
+    // first: turned again while the other slots are read (here the link is
+    // held before the first request of slot D's read), in the editor or on the
+    // instrument's panel, the musician's newer word stands. The controls: the
+    // older one was confirmed before the outage, and nothing is set again.
+    enum class Outage
+    {
+        loss,
+        reconnect
+    };
+
+    struct Case
+    {
+        const char* what;
+        Outage outage;
+        bool range, olderConfirmed, onThePanel;
+    };
+
+    const Case cases[] = {
+        { "a value, reconnected", Outage::reconnect, false, false, false },
+        { "a value, lost", Outage::loss, false, false, false },
+        { "a morph range, lost", Outage::loss, true, false, false },
+        { "a morph range, reconnected", Outage::reconnect, true, false, false },
+        { "a value turned on the panel, lost", Outage::loss, false, false, true },
+        { "a morph range changed on the panel, lost", Outage::loss, true, false, true },
+        { "control: a value confirmed before the loss", Outage::loss, false, true, false },
+        { "control: a morph range confirmed before the reconnect", Outage::reconnect, true, true, false },
+    };
+
+    // A value with room for three values, and a morph-assigned parameter, confirmed.
+    Target valued, ranged;
+    int minimum = 0;
+
+    {
+        const juce::ScopedLock sl (editor.lock);
+        auto found = 0;
+
+        for (auto* m : editor.synth->getSlot (0)->patch->getSection (QORSectionLocation::poly)->modules)
+            for (auto* p : m->parameters)
+                if (found < 2 && p->maximum - p->minimum >= 3 && p->maximum <= 127 && p->morphGroup == QORMorphMap::noGroup)
+                {
+                    (found++ == 0 ? valued : ranged) = { QORSectionLocation::poly, m->index, p->number, 0, m->name };
+                    minimum = found == 1 ? p->minimum : minimum;
+                }
+
+        ASSERT_EQ (found, 2);
+    }
+
+    ASSERT_TRUE (editor.addMorphAssignment (0, 0, ranged.location, 2, ranged.module, ranged.parameter));
+    ASSERT_TRUE (waitForQueue());
+
+    auto onInstrument = [this] (const Case& c, const Target& t)
+    {
+        const auto patch = sim.getSlotPatch (0);
+
+        if (! c.range)
+            return instrumentValue (patch, t);
+
+        for (auto& m : patch.morphs)
+            if (m.location == t.location && m.module == t.module && m.parameter == t.parameter)
+                return m.range;
+
+        return -1000;
+    };
+
+    auto inModel = [this] (const Case& c, const Target& t)
+    {
+        const juce::ScopedLock sl (editor.lock);
+        auto* p = editor.synth->getSlot (0)->patch->findParameter (t.location, t.module, t.parameter);
+        return p == nullptr ? -1000 : c.range ? p->morphRange
+                                              : p->value;
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.what);
+        const auto& t = c.range ? ranged : valued;
+
+        // Two values the parameter does not hold, the older and the newer.
+        const auto now = inModel (c, t);
+        int older, newer;
+
+        if (c.range)
+        {
+            older = 20 + (int) i;
+            newer = -30 - (int) i;
+        }
+        else
+        {
+            older = now == minimum ? minimum + 1 : minimum;
+            newer = now == minimum + 2 || older == minimum + 2 ? minimum + 3 : minimum + 2;
+        }
+
+        auto set = [&] (int v)
+        {
+            return c.range ? editor.setMorphRange (0, 0, t.location, t.module, t.parameter, v)
+                           : editor.setParameterValue (0, 0, t.location, t.module, t.parameter, v);
+        };
+
+        if (c.olderConfirmed)
+        {
+            // Confirmed by the answer to a request written after it.
+            ASSERT_TRUE (set (older));
+            ASSERT_TRUE (editor.requestCurrentNotes (0, editor.getSlotPatch (0)));
+            ASSERT_TRUE (waitForQueue());
+            ASSERT_EQ (onInstrument (c, t), older);
+            sim.setResponding (false);
+        }
+        else
+        {
+            sim.setResponding (false);
+            ASSERT_TRUE (set (older));
+        }
+
+        if (c.outage == Outage::reconnect)
+            editor.resetConnection();
+        else
+            waitForLoss();
+
+        SenderHold hold;
+        hold.arm (editor.protocol->getSender(), [] (const QORSendMessage& m)
+                  { return m.getSlot() == 3 && m.readsSlot(); });
+        sim.setResponding (true);
+        ASSERT_TRUE (waitUntil ([&]
+                                { return hold.isHolding() && ! editor.isSlotBeingRead (0); }))
+            << "slot A was not read before slot D";
+
+        if (! c.onThePanel)
+        {
+            ASSERT_TRUE (set (newer));
+        }
+        else
+        {
+            if (c.range)
+                sim.changeMorphRange (0, t.location, t.module, t.parameter, newer);
+            else
+                sim.turnKnob (0, t.location, t.module, t.parameter, newer);
+
+            ASSERT_TRUE (waitUntil ([&]
+                                    { return inModel (c, t) == newer; }));
+        }
+
+        hold.letGo();
+        ASSERT_TRUE (waitUntil ([this]
+                                { return editor.ready.load(); },
+                                30000));
+        ASSERT_TRUE (waitForQueue());
+
+        EXPECT_EQ (onInstrument (c, t), newer);
+        EXPECT_EQ (inModel (c, t), newer);
+        expectSlotInstrumentEqual (0);
+        EXPECT_FALSE (problems.all().contains ("could not be sent again")) << problems.all();
+    }
+}

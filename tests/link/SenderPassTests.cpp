@@ -1,5 +1,8 @@
 #include "SenderPassFixture.h"
 
+#include "link/QORRequestMessages.h"
+#include "link/QORSendQueueRecord.h"
+
 #include <algorithm>
 
 using namespace senderpass;
@@ -564,4 +567,75 @@ TEST_F (SenderPassTest, TheNewestValueAndRangeAreTheLastWrittenWhenAReplyIsGiven
         ASSERT_NE (lastOfKind, frames.rend());
         EXPECT_EQ ((int) (*lastOfKind)[9], last);
     }
+}
+
+TEST_F (SenderPassTest, TheLinksOwnRequestsAwaitingTheirRepliesAreNoEditOfSlotA)
+{
+    // Every frame's slot is A unless set: the handshake, the keep-alive, the
+    // settings (asked for again, as for a slot switched while they were
+    // unread) and the pages of names stand in the queue as slot A's while
+    // they await their replies, yet none changes slot A's patch.
+    struct Moment
+    {
+        juce::String what;
+        bool queuedAsSlotA, countedAsEdit;
+    };
+
+    std::vector<Moment> moments;
+    auto look = [&] (const juce::String& what)
+    { moments.push_back ({ what, sender.hasPendingFor (0), sender.hasEditAwaitingReplyFor (0) }); };
+
+    runUntil (2010);
+    ASSERT_EQ (wire.take().size(), 1u);
+    look ("the handshake");
+    QORIAmMessage iAm;
+    iAm.model = 2;
+    reply (iAm);
+
+    // The last page of the connect comes after slot A's read.
+    answerUntilReady ([&] (const std::vector<juce::uint8>& f)
+                      {
+                          if (subCommandOf (f) == 0x14)
+                              look ("a page of names");
+
+                          return true; },
+                      [] (QORPatchAckMessage&) {});
+    ASSERT_EQ (events.ready, 1);
+
+    runUntil (now + sender.getTiming().keepAlive + 30);
+    ASSERT_EQ (wire.take().size(), 1u);
+    look ("the keep-alive");
+    runUntil (now + 10);
+    reply (iAm);
+
+    QORSynthSettingMessage settings;
+    QORPatchListMessage page;
+    page.moreCode = QORPatchListMessage::listComplete;
+    const std::pair<QORSendMessage::Ptr, QORReceiveMessage*> asked[] = {
+        { new QORSynthSettingsRequestMessage(), &settings },
+        { new QORPatchListRequestMessage(), &page },
+    };
+
+    for (auto& [request, answer] : asked)
+    {
+        sender.enqueue (request);
+        ASSERT_EQ (passUntilWritten (now + 100).size(), 1u);
+        look (describeMessage (*request));
+        runUntil (now + 10);
+        reply (*answer);
+    }
+
+    ASSERT_EQ (moments.size(), 5u);
+
+    for (const auto& m : moments)
+    {
+        SCOPED_TRACE (m.what.toStdString());
+        EXPECT_TRUE (m.queuedAsSlotA);
+        EXPECT_FALSE (m.countedAsEdit);
+    }
+
+    // The control: an edit of slot A queued beside them is one, of slot A only.
+    sender.enqueue (moveModule (0, 3));
+    EXPECT_TRUE (sender.hasEditAwaitingReplyFor (0));
+    EXPECT_FALSE (sender.hasEditAwaitingReplyFor (1));
 }

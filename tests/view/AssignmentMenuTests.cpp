@@ -348,3 +348,63 @@ TEST_F (AssignmentMenu, ChoiceActsOnThePatchTheMenuWasOpenedFor)
 
     expectSlotInstrumentEqual (slot);
 }
+
+TEST_F (AssignmentMenu, TickedItemsOfferNoChangeAndChosenAllTheSameSendNothing)
+{
+    // What the parameter holds is ticked and disabled; chosen all the same
+    // (a menu built before the patch changed), it changes nothing, sends
+    // nothing and leaves the slot with nothing for the instrument to confirm.
+    ASSERT_TRUE (editor.assignKnob (slot, 0, 1, first, element.parameter, 2));
+    ASSERT_TRUE (editor.assignMidiController (slot, 0, 1, first, element.parameter, 21));
+    ASSERT_TRUE (editor.assignMidiController (slot, 0, 1, second, element.parameter, 1));
+    ASSERT_TRUE (editor.addMorphAssignment (slot, 0, 1, 3, first, element.parameter));
+    auto morphKnob = makeMorphKnob (1);
+    morphKnob->applyAssignmentMenuResult (M::keyboardNote);
+    ASSERT_TRUE (waitForQueue());
+    ASSERT_TRUE (edittest::waitUntil ([this]
+                                      { return ! editor.isSlotEditUnconfirmed (slot); }));
+
+    struct Row
+    {
+        const char* what;
+        QORParameterComponent* control;
+        int ticked, offered; // an item the parameter holds, and one beside it
+    };
+
+    const Row rows[] = {
+        { "knob 3", control.get(), 103, 104 },
+        { "controller 21", control.get(), 321, 322 },
+        { "group 4", control.get(), 204, 203 },
+        { "the keyboard's note", morphKnob.get(), M::keyboardNote, M::keyboardVelocity },
+    };
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        const auto items = itemsOf (r.control->buildAssignmentMenu());
+        ASSERT_NE (findId (items, r.ticked), nullptr);
+        EXPECT_TRUE (findId (items, r.ticked)->ticked);
+        EXPECT_FALSE (findId (items, r.ticked)->enabled);
+        EXPECT_TRUE (findId (items, r.offered)->enabled);
+    }
+
+    const auto framesBefore = sim.getNumFramesReceivedOtherThanIdentify();
+    const auto before = modelPatch (slot);
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        r.control->applyAssignmentMenuResult (r.ticked);
+        EXPECT_FALSE (editor.isSlotEditUnconfirmed (slot));
+    }
+
+    // "ModWheel" is never ticked: chosen for the parameter that follows controller 1, it sends nothing either.
+    other->applyAssignmentMenuResult (M::modWheel);
+    EXPECT_FALSE (editor.isSlotEditUnconfirmed (slot));
+
+    ASSERT_TRUE (waitForQueue());
+    EXPECT_EQ (sim.getNumFramesReceivedOtherThanIdentify(), framesBefore);
+    EXPECT_EQ (edittest::difference (modelPatch (slot), before).toStdString(), "");
+    EXPECT_EQ (mine().morphGroup, 3);
+    expectSlotInstrumentEqual (slot);
+}
