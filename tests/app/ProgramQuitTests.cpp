@@ -561,8 +561,9 @@ INSTANTIATE_TEST_SUITE_P (Endings, ProgramQuitPastTheThreadsWhile, ::testing::Va
 // question is given Return and then Escape at its own window, as a window
 // manager that gave it the focus delivers keys (each way a key can come):
 // the musician stays. The instrument back asks about slot A, the close button
-// waits for that question, and a termination signal ends the program with
-// slot A kept; no other box (a "New Patch" among them) ever came from the keys.
+// waits for that question (it says so, also where the keys made the quit ask
+// again behind it), and a termination signal ends the program with slot A
+// kept; no other box (a "New Patch" among them) ever came from the keys.
 class ProgramKeysAtTheQuitBox : public ProgramQuit, public ::testing::WithParamInterface<const char*>
 {
 };
@@ -613,7 +614,18 @@ TEST_P (ProgramKeysAtTheQuitBox, ThenStayThenASignalEndsTheProgram)
     const auto quitBox = juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^Quit$" }).trim())[0];
     xdotool ({ "windowfocus", "--sync", quitBox });
 
-    if (juce::String (GetParam()) == "AtItsWindow")
+    const juce::String keys (GetParam());
+
+    if (keys == "EscapeAtTheMainWindow")
+    {
+        // A window manager gives the focus back to the main window once the box went.
+        xdotool ({ "key", "--window", quitBox, "Return" });
+        waitUntil ([]
+                   { return ! windowShown ("^Quit$"); });
+        xdotool ({ "windowfocus", "--sync", window });
+        xdotool ({ "key", "Escape" });
+    }
+    else if (keys == "AtItsWindow")
     {
         xdotool ({ "key", "--window", quitBox, "Return" });
         xdotool ({ "key", "--window", quitBox, "Escape" });
@@ -649,7 +661,7 @@ TEST_P (ProgramKeysAtTheQuitBox, ThenStayThenASignalEndsTheProgram)
     EXPECT_TRUE (readPatchFile (kept[0]).wasOk());
 }
 
-INSTANTIATE_TEST_SUITE_P (Keys, ProgramKeysAtTheQuitBox, ::testing::Values ("AtItsWindow", "ToTheFocus"),
+INSTANTIATE_TEST_SUITE_P (Keys, ProgramKeysAtTheQuitBox, ::testing::Values ("AtItsWindow", "ToTheFocus", "EscapeAtTheMainWindow"),
                           [] (const auto& p)
                           { return std::string (p.param); });
 } // namespace

@@ -448,9 +448,16 @@ void QORStandaloneApplication::systemRequestedQuit()
     }
 
     // A quit waiting for the instrument, or asking the musician, is not begun
-    // again, nor one that has kept and saved everything.
+    // again, nor one that has kept and saved everything. One whose box stepped
+    // aside for the question of a held slot asks once that is answered: the
+    // close is not lost on the musician.
     if ((quitGuard != nullptr && quitGuard->isUnderWay()) || quitFinishing)
+    {
+        if (! quitFinishing && quitGuard->getBox() == nullptr && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+            std::cout << "Quit: taken once the box standing is answered" << std::endl;
+
         return;
+    }
 
     if (mainWindow != nullptr)
         saveState();
