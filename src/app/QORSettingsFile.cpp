@@ -1,9 +1,14 @@
 #include "QORSettingsFile.h"
 
 #include "QORProcessorState.h"
+#include "model/QORFileSaving.h"
 #include "model/QORRegularFile.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace QORSettingsFile
 {
@@ -28,21 +33,78 @@ bool permits (const juce::File& file, mode_t bits)
     return ::stat (file.getFullPathName().toRawUTF8(), &st) != 0 || (st.st_mode & bits) != 0;
 }
 
-Opened withoutFile (const juce::File& file, juce::PropertiesFile::Options options, const juce::String& problem)
+/** The options every settings file is opened with: the framework never writes it (see save). */
+juce::PropertiesFile::Options neverSavedByItself (juce::PropertiesFile::Options options)
 {
     options.doNotSave = true;
-    return { std::make_unique<juce::PropertiesFile> (juce::File(), options),
-             file.getFullPathName() + " " + problem + "; " + keptAsItIs };
+    options.millisecondsBeforeSaving = -1;
+    return options;
+}
+
+Opened withoutFile (const juce::File& file, const juce::PropertiesFile::Options& options, const juce::String& problem)
+{
+    const auto told = file.getFullPathName() + " " + problem + "; " + keptAsItIs;
+    return { std::make_unique<juce::PropertiesFile> (juce::File(), neverSavedByItself (options)), told, told, {} };
+}
+
+/** Moves the damaged file to a name of its own beside it, never over another
+    file. @returns where it went, or why it could not go (error set).
+*/
+juce::File moveAside (const juce::File& file, juce::String& error)
+{
+    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H-%M-%S");
+
+    for (int n = 1; n < 100; ++n)
+    {
+        const auto aside = file.getSiblingFile (file.getFileName() + " (damaged " + stamp + (n > 1 ? " " + juce::String (n) : juce::String()) + ")");
+
+        if (::renameat2 (AT_FDCWD, file.getFullPathName().toRawUTF8(), AT_FDCWD, aside.getFullPathName().toRawUTF8(), RENAME_NOREPLACE) == 0)
+            return aside;
+
+        // A file system that cannot refuse to replace: the name is looked at first.
+        if (errno == EINVAL && ! aside.exists()
+            && ::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
+            return aside;
+
+        if (errno != EEXIST && errno != EINVAL)
+            break;
+    }
+
+    error = std::generic_category().message (errno);
+    return {};
+}
+
+/** A damaged file goes aside and a whole one takes its place; where it
+    cannot go, it stays as it is and is never written.
+*/
+Opened setAside (const juce::File& file, const juce::PropertiesFile::Options& options, const juce::String& problem,
+                 const juce::String& unsaved)
+{
+    // The folder's permissions as the user set them, also where the program
+    // runs with the rights to ignore them.
+    if (unsaved.isNotEmpty())
+        return withoutFile (file, options, problem + " and could not be kept aside (its folder may not be written)");
+
+    juce::String error;
+    const auto aside = moveAside (file, error);
+
+    if (aside == juce::File())
+        return withoutFile (file, options, problem + " and could not be kept aside (" + error + ")");
+
+    const auto told = file.getFullPathName() + " " + problem + "; it is kept as \"" + aside.getFileName()
+                      + "\" beside it, and the program runs with default settings, saved in a new file";
+    return { std::make_unique<juce::PropertiesFile> (file, neverSavedByItself (options)), told, {}, aside };
 }
 
 /** Why the file cannot be read (empty when its bytes were read). Only a regular
     file is read: opening a FIFO waits for a writer, for ever and before any
     window, and a device may never end.
 */
-juce::String readSettingsBytes (const juce::File& file, std::vector<char>& bytes)
+juce::String readSettingsBytes (const juce::File& file, std::vector<char>& bytes, bool& tooLarge)
 {
     using Outcome = QORRegularFileRead::Outcome;
     const auto read = readRegularFile (file.getFullPathName().toRawUTF8(), maxBytes, bytes);
+    tooLarge = read.outcome == Outcome::tooLarge;
 
     switch (read.outcome)
     {
@@ -124,11 +186,10 @@ juce::String valuesProblem (const juce::StringPairArray& values)
 Opened open (const juce::File& file, const juce::PropertiesFile::Options& options)
 {
     const auto unsaved = saveProblem (file);
-    auto used = options;
-    used.doNotSave = options.doNotSave || unsaved.isNotEmpty();
+    const auto used = neverSavedByItself (options);
 
     if (! file.exists())
-        return { std::make_unique<juce::PropertiesFile> (file, used), unsaved };
+        return { std::make_unique<juce::PropertiesFile> (file, used), unsaved, unsaved, {} };
 
     if (file.isDirectory())
         return withoutFile (file, options, "is a folder, not a settings file");
@@ -140,34 +201,88 @@ Opened open (const juce::File& file, const juce::PropertiesFile::Options& option
 
     std::vector<char> bytes;
 
-    if (const auto problem = readSettingsBytes (file, bytes); problem.isNotEmpty())
+    auto tooLarge = false;
+
+    if (const auto problem = readSettingsBytes (file, bytes, tooLarge); problem.isNotEmpty())
+    {
+        // Larger than any the program writes: not one it wrote whole.
+        if (tooLarge)
+            return setAside (file, options, problem, unsaved);
+
         return withoutFile (file, options, problem);
+    }
 
     // An empty file holds nothing to keep.
     if (bytes.empty())
-        return { std::make_unique<juce::PropertiesFile> (file, used), unsaved };
+        return { std::make_unique<juce::PropertiesFile> (file, used), unsaved, unsaved, {} };
 
     if (auto r = QORXmlTextCheck::checkDocument (bytes.data(), bytes.size(), fileLimits);
         r.failed())
-        return withoutFile (file, options, "is damaged (" + r.getErrorMessage() + ")");
+        return setAside (file, options, "is damaged (" + r.getErrorMessage() + ")", unsaved);
 
     // Permissions again as the user set them.
     const auto writable = permits (file, S_IWUSR | S_IWGRP | S_IWOTH) && file.hasWriteAccess();
-    used.doNotSave = used.doNotSave || ! writable;
 
     // Read once; nothing is written while it is looked at (reading changes nothing that needs saving).
     auto settings = std::make_unique<juce::PropertiesFile> (file, used);
+    juce::String damage;
 
     if (! settings->isValidFile())
-        return withoutFile (file, options, "is damaged (it is not the framework's settings file)");
+        damage = "it is not the framework's settings file";
+    else
+        damage = valuesProblem (settings->getAllProperties());
 
-    if (const auto problem = valuesProblem (settings->getAllProperties()); problem.isNotEmpty())
-        return withoutFile (file, options, "is damaged (" + problem + ")");
+    if (damage.isNotEmpty())
+    {
+        settings = nullptr;
+        return setAside (file, options, "is damaged (" + damage + ")", unsaved);
+    }
 
     if (writable)
-        return { std::move (settings), unsaved };
+        return { std::move (settings), unsaved, unsaved, {} };
 
-    return { std::move (settings),
-             file.getFullPathName() + " may not be written; the settings of this session are not saved in it" };
+    const auto told = file.getFullPathName() + " may not be written; the settings of this session are not saved in it";
+    return { std::move (settings), told, told, {} };
+}
+
+juce::String save (juce::PropertiesFile& settings, const juce::String& notWritten)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! settings.needsToBeSaved())
+        return {};
+
+    if (notWritten.isNotEmpty())
+        return notWritten;
+
+    // The framework's own form: each value as XML where it parses as XML, else as text.
+    juce::XmlElement document ("PROPERTIES");
+    const auto& values = settings.getAllProperties();
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* element = document.createNewChildElement ("VALUE");
+        element->setAttribute ("name", values.getAllKeys()[i]);
+
+        if (auto child = juce::parseXML (values.getAllValues()[i]))
+            element->addChildElement (child.release());
+        else
+            element->setAttribute ("val", values.getAllValues()[i]);
+    }
+
+    const auto file = settings.getFile();
+
+    if (const auto folder = file.getParentDirectory(); ! folder.isDirectory())
+        if (const auto made = folder.createDirectory(); made.failed())
+            return folder.getFullPathName() + ": the folder could not be made (" + made.getErrorMessage() + ")";
+
+    const auto text = document.toString();
+    const auto utf8 = text.toUTF8();
+
+    if (auto failed = replaceFileSafely (file, utf8.getAddress(), utf8.sizeInBytes() - 1); failed.isNotEmpty())
+        return failed;
+
+    settings.setNeedsToBeSaved (false);
+    return {};
 }
 } // namespace QORSettingsFile

@@ -11,14 +11,23 @@
     to the XML parser unchecked, and replaces a file it could not read with
     what the session leaves.
 
-    A file that is a folder or anything else but a regular file (a FIFO, a
-    device: never opened in a way that could wait), may not be read, is too
-    large or damaged (its text, a value in it or the processor state it keeps
-    fail the checks the program reads them with, counts included) is neither
-    read nor ever written: the program runs with default settings and the file
-    stays as it is. A file that may not be written, or in a folder that may not
-    be written (no write permission, whoever runs the program), is read, and
-    left as it is. Either way the problem says so.
+    A file that is too large or damaged (its text, a value in it or the
+    processor state it keeps fail the checks the program reads them with,
+    counts included) is not read: it is kept aside under a name of its own
+    beside it ("Lumivor.settings (damaged <date and time>)"), and the program
+    runs with default settings, which it saves in a whole new file. A file
+    that is a folder or anything else but a regular file (a FIFO, a device:
+    never opened in a way that could wait), that may not be read, or that
+    could not be set aside, is neither read nor ever written: the program runs
+    with default settings and the file stays as it is. A file that may not be
+    written, or in a folder that may not be written (no write permission,
+    whoever runs the program), is read, and left as it is. Either way the
+    problem says so.
+
+    The framework's PropertiesFile never writes the file itself here: its
+    stream takes a short write (a full disk, a file-size limit) for a whole
+    one and leaves a cut file behind. save() writes it by the checked save
+    (replaceFileSafely), which leaves the file as it was when any write fails.
 */
 namespace QORSettingsFile
 {
@@ -27,10 +36,23 @@ struct Opened
     std::unique_ptr<juce::PropertiesFile> settings;
     /** Empty when the file can be read and written (or does not exist yet). */
     juce::String problem;
+    /** Why the file is never written in this session (empty when save() writes it). */
+    juce::String notWritten;
+    /** Where a damaged file was kept aside (none when no file was). */
+    juce::File setAside;
 };
 
 /** Opens the settings file at this path (a test's, or options.getDefaultFile()). */
 Opened open (const juce::File& file, const juce::PropertiesFile::Options& options);
+
+/** Writes the settings into their file when they changed since they were
+    last written, by the checked save, in the framework's form; the folder is
+    made when it does not exist. Message thread only.
+    @param notWritten  Opened::notWritten: when not empty, nothing is written
+    @returns an empty string when written or unchanged, else why they were not
+             (the file is then as it was)
+*/
+juce::String save (juce::PropertiesFile& settings, const juce::String& notWritten);
 
 /** The largest processor state the file keeps: the framework's wrapping (a
     magic number, a length, a terminating zero) around the largest state text.

@@ -505,3 +505,163 @@ TEST_F (ProgramQuit, QuitsOnALoadedMachineSaveTheSettingsEveryTime)
     }
 }
 } // namespace
+
+namespace
+{
+//==============================================================================
+// The link's write stands longer than the while the program's threads are
+// given to stop (20 s), at a quit by a signal or by the close button: the
+// settings are saved whole before the wait, and after it the program ends
+// with a status of its own, never by the abort of a thread killed by force.
+class ProgramQuitPastTheThreadsWhile : public ProgramQuit, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ProgramQuitPastTheThreadsWhile, SavesTheSettingsFirstAndEndsWithoutAnAbort)
+{
+    constexpr int threadNotStoppedStatus = 5;
+    const auto byCloseButton = GetParam();
+    WindowManagerStandIn windowManager;
+    ASSERT_TRUE (windowManager.isConnected());
+
+    ProgramRun run (withControl());
+    ASSERT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
+    ASSERT_TRUE (command (home.control, "hold-write 25000").contains ("held 25000 ms"));
+    ASSERT_TRUE (run.waitForOutput ("the link's write held 25000 ms", 30000)) << run.getOutput();
+
+    if (byCloseButton)
+    {
+        const auto window = juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^Lumivor$" }).trim())[0];
+        ASSERT_TRUE (window.isNotEmpty());
+        ASSERT_TRUE (windowManager.askToClose ((unsigned long) window.getLargeIntValue()));
+    }
+    else
+    {
+        run.signal (SIGTERM);
+    }
+
+    EXPECT_EQ (run.waitForExit (runTimeoutMs), threadNotStoppedStatus) << run.getOutput();
+    EXPECT_TRUE (run.getOutput().contains ("did not stop within the while it was given")) << run.getOutput();
+    EXPECT_FALSE (run.getOutput().contains ("FATAL")) << run.getOutput();
+
+    const auto saved = savedSettings();
+
+    for (auto* name : { "filterState", "audioSetup", "windowX", "windowY" })
+        EXPECT_TRUE (saved.contains (name)) << name << "\n"
+                                            << home.settingsFile().loadFileAsString();
+}
+
+INSTANTIATE_TEST_SUITE_P (Endings, ProgramQuitPastTheThreadsWhile, ::testing::Values (false, true),
+                          [] (const auto& p)
+                          { return p.param ? std::string ("CloseButton") : std::string ("Signal"); });
+
+//==============================================================================
+// Slot A holds a module added while the instrument was silent; the boxes
+// that tell of the outage are answered, the close button asks, and the
+// question is given Return and then Escape at its own window, as a window
+// manager that gave it the focus delivers keys (each way a key can come):
+// the musician stays. The instrument back asks about slot A, the close button
+// waits for that question (it says so, also where the keys made the quit ask
+// again behind it), and a termination signal ends the program with slot A
+// kept; no other box (a "New Patch" among them) ever came from the keys.
+class ProgramKeysAtTheQuitBox : public ProgramQuit, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P (ProgramKeysAtTheQuitBox, ThenStayThenASignalEndsTheProgram)
+{
+    WindowManagerStandIn windowManager;
+    ASSERT_TRUE (windowManager.isConnected());
+
+    ProgramRun run (withControl());
+    ASSERT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
+    ASSERT_TRUE (command (home.control, "respond off").isNotEmpty());
+    ASSERT_TRUE (command (home.control, "add-module A").contains ("added")) << run.getOutput();
+    ASSERT_TRUE (waitUntil ([this]
+                            { return command (home.control, "held A").contains ("never confirmed"); }))
+        << run.getOutput();
+
+    // Every window but the program's own, by id and name.
+    const auto boxes = []
+    {
+        juce::StringArray found;
+
+        for (const auto& id : juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "." }).trim()))
+            if (const auto name = xdotool ({ "getwindowname", id }).trim(); name.isNotEmpty() && name != "Lumivor")
+                found.add (id + " " + name);
+
+        return found;
+    };
+
+    // The boxes of the outage, closed as a window manager closes them, until none came for a while.
+    for (int quiet = 0; quiet < 20;)
+    {
+        const auto standing = boxes();
+        quiet = standing.isEmpty() ? quiet + 1 : 0;
+
+        for (const auto& box : standing)
+            windowManager.askToClose ((unsigned long) box.getLargeIntValue());
+
+        juce::Thread::sleep (100);
+    }
+
+    const auto window = juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^Lumivor$" }).trim())[0];
+    ASSERT_TRUE (windowManager.askToClose ((unsigned long) window.getLargeIntValue()));
+    ASSERT_TRUE (waitUntil ([]
+                            { return windowShown ("^Quit$"); }))
+        << run.getOutput();
+
+    const auto quitBox = juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^Quit$" }).trim())[0];
+    xdotool ({ "windowfocus", "--sync", quitBox });
+
+    const juce::String keys (GetParam());
+
+    if (keys == "EscapeAtTheMainWindow")
+    {
+        // A window manager gives the focus back to the main window once the box went.
+        xdotool ({ "key", "--window", quitBox, "Return" });
+        waitUntil ([]
+                   { return ! windowShown ("^Quit$"); });
+        xdotool ({ "windowfocus", "--sync", window });
+        xdotool ({ "key", "Escape" });
+    }
+    else if (keys == "AtItsWindow")
+    {
+        xdotool ({ "key", "--window", quitBox, "Return" });
+        xdotool ({ "key", "--window", quitBox, "Escape" });
+    }
+    else
+    {
+        xdotool ({ "key", "Return" });
+        xdotool ({ "key", "Escape" });
+    }
+
+    ASSERT_TRUE (waitUntil ([]
+                            { return ! windowShown ("^Quit$"); }))
+        << run.getOutput();
+    ASSERT_TRUE (command (home.control, "respond on").isNotEmpty());
+    ASSERT_TRUE (waitUntil ([]
+                            { return windowShown ("^Patch in Slot A$"); }))
+        << run.getOutput();
+    EXPECT_FALSE (windowShown ("^New Patch$")) << boxes().joinIntoString (", ");
+
+    // A close can come before the window takes it: given again until the quit says it waits.
+    ASSERT_TRUE (waitUntil ([&run, &windowManager, &window]
+                            {
+                                windowManager.askToClose ((unsigned long) window.getLargeIntValue());
+                                return run.waitForOutput ("Quit: taken once the box standing is answered", 1000); }))
+        << run.getOutput();
+
+    run.signal (SIGTERM);
+    EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
+
+    const auto kept = filesNamed (run);
+    ASSERT_EQ (kept.size(), 1) << run.getOutput();
+    EXPECT_TRUE (kept[0].getFileName().contains ("slot A")) << run.getOutput();
+    EXPECT_TRUE (readPatchFile (kept[0]).wasOk());
+}
+
+INSTANTIATE_TEST_SUITE_P (Keys, ProgramKeysAtTheQuitBox, ::testing::Values ("AtItsWindow", "ToTheFocus", "EscapeAtTheMainWindow"),
+                          [] (const auto& p)
+                          { return std::string (p.param); });
+} // namespace

@@ -247,7 +247,10 @@ TEST_F (ProgramTest, ASettingsFolderThatMayNotBeWrittenIsTold)
 
 namespace
 {
-TEST_F (ProgramTest, ADamagedSettingsFileIsLeftAsItIsAndSaidToBe)
+// A damaged settings file is kept aside as it is, under a name of its own
+// that the program tells, and the session's settings are written whole in its
+// place: the next start reads them without a word.
+TEST_F (ProgramTest, ADamagedSettingsFileIsKeptAsideAndAWholeOneWritten)
 {
     // The framework's XML parser would loop for ever on this one.
     const juce::MemoryBlock damaged ("<PROPERTIES><?x?>y</PROPERTIES>", 31);
@@ -258,9 +261,49 @@ TEST_F (ProgramTest, ADamagedSettingsFileIsLeftAsItIsAndSaidToBe)
     EXPECT_TRUE (output.contains ("Link ready after")) << output;
     EXPECT_TRUE (output.contains ("Settings: ") && output.contains ("is damaged")) << output;
 
+    const auto aside = home.settingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "Lumivor.settings (damaged *)");
+    ASSERT_EQ (aside.size(), 1) << output;
+    EXPECT_TRUE (output.contains ("kept as \"" + aside[0].getFileName() + "\"")) << output;
+
+    juce::MemoryBlock kept;
+    aside[0].loadFileAsData (kept);
+    EXPECT_EQ (kept, damaged);
+
+    auto state = savedState (home.settingsFile());
+    ASSERT_NE (state, nullptr) << home.settingsFile().loadFileAsString();
+    expectTheInstrumentsPatches (*state);
+
+    const auto next = runUntilReady (home);
+    EXPECT_TRUE (next.contains ("restored state reopened the simulated instrument")) << next;
+    EXPECT_FALSE (next.contains ("Settings: ")) << next;
+}
+
+// A quit that can write only part of the settings file (a file-size limit
+// under its size; a full disk fails the same way) leaves the file as it was,
+// and says so.
+TEST_F (ProgramTest, ASettingsFileThatCannotBeWrittenWholeIsLeftAsItWasAndSaidToBe)
+{
+    // The window's place is not in the file: the session has something to write.
+    startFromSavedSettings();
+    auto lines = juce::StringArray::fromLines (home.settingsFile().loadFileAsString());
+    for (int i = lines.size(); --i >= 0;)
+        if (lines[i].contains ("name=\"windowX\""))
+            lines.remove (i);
+
+    ASSERT_TRUE (home.settingsFile().replaceWithText (lines.joinIntoString ("\n")));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (home.settingsFile().loadFileAsData (before));
+    ASSERT_GT (before.getSize(), 1000u);
+
+    const auto output = runUntilReady (home, 1000);
+    EXPECT_TRUE (output.contains ("restored state reopened the simulated instrument")) << output;
+    EXPECT_TRUE (output.contains ("Settings: ") && output.contains ("could not be written") && output.contains ("writing failed after 1000 of"))
+        << output;
+
     juce::MemoryBlock after;
     home.settingsFile().loadFileAsData (after);
-    EXPECT_EQ (after, damaged);
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (home.settingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
 }
 
 // A record of kept patches nested 250,000 deep, under its size bound, beside
@@ -427,7 +470,7 @@ TEST_F (ProgramTest, SettingsThatCannotBeSavedAreToldInABoxBeforeTheProgramEnds)
 
     // Its "OK" button, at the bottom of the box, lets the program end.
     if (! box.isEmpty())
-        clickUntilWindows ({ "mousemove", juce::String (box.x + box.width / 2), juce::String (box.y + box.height - 40) },
+        clickUntilWindows ({ "mousemove", juce::String (box.x + box.width / 2), juce::String (box.y + box.height - 24) },
                            [before] (int n)
                            { return n < before + 1; });
 

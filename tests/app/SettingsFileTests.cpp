@@ -1,14 +1,18 @@
 /*  The standalone program's settings file under bad input: a folder, a FIFO
-    or device, a file or folder that may not be read or written, damaged files
-    of every kind and shapes far beyond what the program writes are left
-    exactly as they are and said to be so; good files are read and saved.
+    or device, a file or folder that may not be read or written are left
+    exactly as they are and said to be so; damaged files of every kind and
+    shapes far beyond what the program writes are kept aside as they are, said
+    to be so, and a whole file is written in their place; good files are read
+    and saved, and a save that falls short leaves the file as it was.
 */
 #include "AppTestHelpers.h"
 
 #include "app/QORSettingsFile.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <future>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,8 +55,12 @@ mode_t modeOf (const juce::File& file)
     return st.st_mode & 07777;
 }
 
-/** Opens the file, changes a value, saves and closes, as a session does. */
-juce::String runSession (const juce::File& file, juce::String* valueSeen = nullptr)
+/** Opens the file, changes a value, saves and closes, as a session does;
+    what the start said. Where given: the value "kept" as read, what the save
+    said, and where a damaged file was kept aside.
+*/
+juce::String runSession (const juce::File& file, juce::String* valueSeen = nullptr, juce::String* saved = nullptr,
+                         juce::File* setAside = nullptr)
 {
     auto opened = QORSettingsFile::open (file, options());
     EXPECT_NE (opened.settings, nullptr);
@@ -60,9 +68,37 @@ juce::String runSession (const juce::File& file, juce::String* valueSeen = nullp
     if (valueSeen != nullptr)
         *valueSeen = opened.settings->getValue ("kept");
 
+    if (setAside != nullptr)
+        *setAside = opened.setAside;
+
     opened.settings->setValue ("windowX", 123);
-    opened.settings->saveIfNeeded();
+    const auto problem = QORSettingsFile::save (*opened.settings, opened.notWritten);
+
+    if (saved != nullptr)
+        *saved = problem;
+
     return opened.problem;
+}
+
+/** The file was kept aside as it was, said so, and a whole file written in its place. */
+void expectKeptAsideAndWrittenWhole (const juce::File& file, const juce::MemoryBlock& before, const char* what)
+{
+    juce::String saved;
+    juce::File aside;
+    const auto problem = runSession (file, nullptr, &saved, &aside);
+
+    EXPECT_TRUE (problem.contains ("is damaged") || problem.contains ("is too large")) << what << ": " << problem;
+    EXPECT_TRUE (aside.existsAsFile()) << what;
+    EXPECT_TRUE (problem.contains (aside.getFileName())) << what << ": " << problem;
+    EXPECT_EQ (aside.getParentDirectory(), file.getParentDirectory()) << what;
+    EXPECT_EQ (bytesOf (aside), before) << what;
+    EXPECT_EQ (saved, "") << what;
+
+    // What this session set is in the new file, which reads back without a word.
+    juce::String again;
+    EXPECT_EQ (runSession (file, nullptr, &again), "") << what;
+    EXPECT_TRUE (file.loadFileAsString().contains ("windowX")) << what;
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*damaged*").size(), 1) << what;
 }
 
 juce::String settingsText (const juce::String& values)
@@ -135,7 +171,7 @@ TEST (SettingsFile, AFolderInItsPlaceStaysAFolder)
     EXPECT_TRUE (f.file.isDirectory());
 }
 
-TEST (SettingsFile, ADamagedFileIsNeitherParsedNorReplaced)
+TEST (SettingsFile, ADamagedFileIsKeptAsideUnparsedAndAWholeOneWritten)
 {
     std::string deep, deeper;
 
@@ -168,23 +204,18 @@ TEST (SettingsFile, ADamagedFileIsNeitherParsedNorReplaced)
     {
         Folder f;
         ASSERT_TRUE (f.file.replaceWithData (bytes.getData(), bytes.getSize()));
-        const auto problem = runSession (f.file);
-        EXPECT_TRUE (problem.contains ("is damaged")) << what << ": " << problem;
-        EXPECT_EQ (bytesOf (f.file), bytes) << what;
+        expectKeptAsideAndWrittenWhole (f.file, bytes, what);
     }
 
     for (const auto& [what, text] : texts)
     {
         Folder f;
         ASSERT_TRUE (f.file.replaceWithText (text));
-        const auto before = bytesOf (f.file);
-        const auto problem = runSession (f.file);
-        EXPECT_TRUE (problem.contains ("is damaged")) << what << ": " << problem;
-        EXPECT_EQ (bytesOf (f.file), before) << what;
+        expectKeptAsideAndWrittenWhole (f.file, bytesOf (f.file), what);
     }
 }
 
-TEST (SettingsFile, ShapesFarBeyondWhatTheProgramWritesAreRefusedUnchanged)
+TEST (SettingsFile, ShapesFarBeyondWhatTheProgramWritesAreKeptAsideUnchanged)
 {
     // Each one the framework's settings file reads (and saves again) in time
     // growing with the square of its size.
@@ -205,10 +236,7 @@ TEST (SettingsFile, ShapesFarBeyondWhatTheProgramWritesAreRefusedUnchanged)
     {
         Folder f;
         ASSERT_TRUE (f.file.replaceWithText (settingsText (values)));
-        const auto before = bytesOf (f.file);
-        const auto problem = runSession (f.file);
-        EXPECT_TRUE (problem.contains ("is damaged")) << what << ": " << problem;
-        EXPECT_EQ (bytesOf (f.file), before) << what;
+        expectKeptAsideAndWrittenWhole (f.file, bytesOf (f.file), what);
     }
 }
 
@@ -302,5 +330,79 @@ TEST (SettingsFile, AFolderThatMayNotBeWrittenIsTold)
             EXPECT_EQ (bytesOf (f.file), before);
         }
     }
+}
+} // namespace
+
+namespace
+{
+// A damaged file whose place may not be written cannot be kept aside: it stays
+// as it is, is never written, and every save says why.
+TEST (SettingsFile, ADamagedFileThatCannotBeKeptAsideIsLeftAsItIs)
+{
+    Folder f;
+    const juce::MemoryBlock damaged ("<PROPERTIES><?x?>y</PROPERTIES>", 31);
+    ASSERT_TRUE (f.file.replaceWithData (damaged.getData(), damaged.getSize()));
+    ASSERT_EQ (::chmod (f.folder.getFullPathName().toRawUTF8(), 0555), 0);
+
+    juce::String saved;
+    juce::File aside;
+    const auto problem = runSession (f.file, nullptr, &saved, &aside);
+    ::chmod (f.folder.getFullPathName().toRawUTF8(), 0755);
+
+    EXPECT_EQ (aside, juce::File());
+    EXPECT_TRUE (problem.contains ("is damaged") && problem.contains ("could not be kept aside")) << problem;
+    EXPECT_TRUE (saved.contains ("leaves the file as it is")) << saved;
+    EXPECT_EQ (bytesOf (f.file), damaged);
+}
+
+/** A soft file-size limit for this process while it stands (SIGXFSZ ignored, so a write past it fails). */
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+        ::getrlimit (RLIMIT_FSIZE, &old);
+        rlimit r = old;
+        r.rlim_cur = bytes;
+        ::setrlimit (RLIMIT_FSIZE, &r);
+    }
+
+    ~FileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &old);
+        std::signal (SIGXFSZ, oldHandler);
+    }
+
+    rlimit old {};
+    void (*oldHandler) (int) = nullptr;
+};
+
+// A save that can write only part of the file (a file-size limit; a full disk
+// fails the same way) leaves the file as it was and says why; the next save
+// with room writes it whole.
+TEST (SettingsFile, ASaveThatFallsShortLeavesTheFileAsItWasAndSaysSo)
+{
+    Folder f;
+    ASSERT_TRUE (f.file.replaceWithText (settingsText ("  <VALUE name=\"kept\" val=\"" + juce::String::repeatedString ("x", 6000) + "\"/>\n")));
+    const auto before = bytesOf (f.file);
+
+    auto opened = QORSettingsFile::open (f.file, options());
+    ASSERT_EQ (opened.problem, "");
+    opened.settings->setValue ("windowX", 123);
+
+    juce::String problem;
+
+    {
+        const FileSizeLimit limit (1000);
+        problem = QORSettingsFile::save (*opened.settings, opened.notWritten);
+    }
+
+    EXPECT_TRUE (problem.contains ("writing failed after 1000 of") && problem.contains ("left as it was")) << problem;
+    EXPECT_EQ (bytesOf (f.file), before);
+    EXPECT_EQ (f.folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+
+    EXPECT_EQ (QORSettingsFile::save (*opened.settings, opened.notWritten), "");
+    const auto saved = f.file.loadFileAsString();
+    EXPECT_TRUE (saved.contains ("windowX") && saved.contains (juce::String::repeatedString ("x", 6000))) << saved.length();
 }
 } // namespace

@@ -155,6 +155,33 @@ void installSignalHandlers()
         ::sigaction (s, &action, nullptr);
 }
 
+/*  The framework stops a thread that does not end within the while it is
+    given by killing it, which aborts the whole program (the thread's unwinding
+    is caught on its way and not rethrown) and loses whatever was not yet
+    written. It logs the kill just before it: that line ends the program
+    instead, after the same wait, with everything kept, and with a status of
+    its own.
+*/
+class ThreadStopWatch final : public juce::Logger
+{
+public:
+    void logMessage (const juce::String& message) override
+    {
+        if (message.contains ("killing thread by force"))
+        {
+            if (auto* app = dynamic_cast<QORStandaloneApplication*> (juce::JUCEApplicationBase::getInstance()))
+                app->threadNotStopped();
+
+            std::cout.flush();
+            std::cerr.flush();
+            std::_Exit (QORStandaloneApplication::threadNotStoppedStatus);
+        }
+
+        // Where the framework writes its log without a logger of the program's.
+        std::cerr << message << std::endl;
+    }
+};
+
 /** How the program was ended, in words, for the log and the next start's box. */
 juce::String describeEnding (int signalNumber)
 {
@@ -233,7 +260,11 @@ QORStandaloneApplication::QORStandaloneApplication()
 #endif
 }
 
-QORStandaloneApplication::~QORStandaloneApplication() = default;
+QORStandaloneApplication::~QORStandaloneApplication()
+{
+    if (threadStopWatch != nullptr)
+        juce::Logger::setCurrentLogger (nullptr);
+}
 
 const juce::String QORStandaloneApplication::getApplicationName()
 {
@@ -251,6 +282,8 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
     signalWake = std::make_unique<SignalWake> ([this]
                                                { takeTerminationRequest(); });
     installSignalHandlers();
+    threadStopWatch = std::make_unique<ThreadStopWatch>();
+    juce::Logger::setCurrentLogger (threadStopWatch.get());
 
     if (! openDisplay())
     {
@@ -272,11 +305,14 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
 
     auto opened = QORSettingsFile::open (settingsOptions.getDefaultFile(), settingsOptions);
     settings = std::move (opened.settings);
+    settingsNotWritten = opened.notWritten;
 
     if (opened.problem.isNotEmpty())
         std::cerr << "Settings: " << opened.problem << std::endl;
 
-    settingsProblemTold = opened.problem.isNotEmpty();
+    // A whole file in place of a damaged one at once, not only at the quit.
+    if (opened.setAside != juce::File())
+        saveSettings();
 
     // The wrapper creates the processor and restores the saved state, which
     // may already reopen the saved devices and reconnect.
@@ -337,9 +373,7 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
     };
 
     if (opened.problem.isNotEmpty())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings", opened.problem, {}, nullptr,
-                                                juce::ModalCallbackFunction::create ([tellKept] (int)
-                                                                                     { tellKept(); }));
+        showBox (juce::MessageBoxIconType::WarningIcon, "Settings", opened.problem, tellKept);
     else
         tellKept();
 
@@ -379,6 +413,7 @@ bool QORStandaloneApplication::openDisplay()
 void QORStandaloneApplication::shutdown()
 {
     stopTimer();
+    shuttingDown = true;
 
     // Everything is saved first: the window's end stops the link's threads
     // and closes the devices, which a loaded machine may make long, and
@@ -404,10 +439,25 @@ void QORStandaloneApplication::shutdown()
 
 void QORStandaloneApplication::systemRequestedQuit()
 {
-    // A quit waiting for the instrument, or asking the musician, is not begun
-    // again, nor one that has kept and saved everything.
-    if ((quitGuard != nullptr && quitGuard->isUnderWay()) || quitFinishing)
+    // Nobody is asked after a signal: the musician's own quit then ends the
+    // program at once, with the work kept, whatever it waited for.
+    if (terminationSignalled && ! quitWhenReady && ((quitGuard != nullptr && quitGuard->isUnderWay()) || quitFinishing))
+    {
+        endNow();
         return;
+    }
+
+    // A quit waiting for the instrument, or asking the musician, is not begun
+    // again, nor one that has kept and saved everything. One whose box stepped
+    // aside for the question of a held slot asks once that is answered: the
+    // close is not lost on the musician.
+    if ((quitGuard != nullptr && quitGuard->isUnderWay()) || quitFinishing)
+    {
+        if (! quitFinishing && quitGuard->getBox() == nullptr && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+            std::cout << "Quit: taken once the box standing is answered" << std::endl;
+
+        return;
+    }
 
     if (mainWindow != nullptr)
         saveState();
@@ -482,13 +532,47 @@ void QORStandaloneApplication::finishQuit()
     // were not saved is closed; a script's or a signal's does not wait.
     if (std::exchange (unsavedSettingsToShow, false) && ! quitWhenReady && ! terminationSignalled)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings", unsavedSettings,
-                                                {}, nullptr,
-                                                juce::ModalCallbackFunction::create ([] (int)
-                                                                                     { juce::JUCEApplicationBase::quit(); }));
+        showBox (juce::MessageBoxIconType::WarningIcon, "Settings", unsavedSettings, []
+                 { juce::JUCEApplicationBase::quit(); });
         return;
     }
 
+    quit();
+}
+
+bool QORStandaloneApplication::signalledQuitOverdue() const
+{
+    // The instrument's wait, and as long again for the rest of the quit.
+    constexpr double boundMs = 2.0 * QORQuitGuard::defaultWaitMs;
+    return terminationSignalled && juce::Time::getMillisecondCounterHiRes() - firstSignalTime > boundMs;
+}
+
+void QORStandaloneApplication::endNow()
+{
+    // Asked again (a later signal, the close button) while the quit is already
+    // posted: the message loop takes it next.
+    if (std::exchange (endingNow, true))
+    {
+        quit();
+        return;
+    }
+
+    std::cout << "Quit: the program ends now, whatever box stands" << std::endl;
+    quitFinishing = true;
+    quitAfterBoxes = false;
+
+    if (mainWindow != nullptr)
+        if (auto* editorWindow = dynamic_cast<LumivorPlugInAudioProcessorEditor*> (mainWindow->getAudioProcessor()->getActiveEditor()))
+            editorWindow->getMainController().endWithoutAsking();
+
+    // Nothing is waited for any more: whatever the instrument may lack is kept now.
+    keepUnconfirmedPatches (describeEnding (firstEndingSignal.load()));
+
+    if (mainWindow != nullptr)
+        saveState();
+
+    // The boxes go with their windows at the end; none is closed here, where its
+    // answer could start something new.
     quit();
 }
 
@@ -531,22 +615,35 @@ void QORStandaloneApplication::saveState()
         settings->setValue ("windowY", mainWindow->getY());
     }
 
+    // The audio setup too, which the wrapper saves only after the processor
+    // (and its threads) went: saved here, it never waits for them.
     mainWindow->pluginHolder->savePluginState();
+    mainWindow->pluginHolder->saveAudioDeviceState();
     saveSettings();
 }
 
 void QORStandaloneApplication::saveSettings()
 {
-    if (settings == nullptr || settings->saveIfNeeded() || settingsProblemTold)
+    if (settings == nullptr)
         return;
 
-    // Said once, on the way out (in a box too when the quit can still wait for
-    // it, see systemRequestedQuit).
-    settingsProblemTold = true;
-    unsavedSettingsToShow = true;
-    unsavedSettings = settings->getFile().getFullPathName()
-                      + " could not be written; the settings changed in this session are not saved";
-    std::cerr << "Settings: " << unsavedSettings << std::endl;
+    const auto problem = QORSettingsFile::save (*settings, settingsNotWritten);
+
+    if (problem.isEmpty())
+    {
+        settingsSaveProblem.clear();
+        return;
+    }
+
+    // Each problem is said once, on standard error; in a box too when the
+    // quit can still wait for it, see finishQuit (not one the start told in
+    // its box already).
+    if (problem == std::exchange (settingsSaveProblem, problem))
+        return;
+
+    unsavedSettingsToShow = settingsNotWritten.isEmpty();
+    unsavedSettings = "The settings changed in this session could not be written:\n" + problem;
+    std::cerr << "Settings: the settings changed in this session could not be written: " << problem << std::endl;
 }
 
 void QORStandaloneApplication::keepUnconfirmedPatches (const juce::String& why)
@@ -573,6 +670,25 @@ void QORStandaloneApplication::keepSlots (const juce::Array<int>& slots, const j
 
     for (const auto& line : QORKeptPatches::keep (*core, keptPlaces, notYetKept, why))
         std::cout << line << std::endl;
+}
+
+void QORStandaloneApplication::threadNotStopped()
+{
+    std::cerr << "Quit: a thread of the program did not stop within the while it was given; the program ends without it"
+              << std::endl;
+
+    // In a quit, everything was saved before its threads were stopped. Any
+    // other time, on the message thread, what the instrument may lack is kept
+    // here, unless the thread left standing holds the editor core.
+    if (shuttingDown || mainWindow == nullptr || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return;
+
+    if (auto* core = getEditorCore(); core != nullptr && core->lock.tryEnter())
+    {
+        core->lock.exit();
+        keepUnconfirmedPatches ("a thread that did not stop");
+        saveState();
+    }
 }
 
 void QORStandaloneApplication::displayLost()
@@ -643,6 +759,12 @@ void QORStandaloneApplication::timerCallback()
     {
         // The timer goes on: a quit asked again runs on it.
     }
+    else if (terminationSignalled)
+    {
+        // A signal's quit that did not end in its while ends now.
+        if (signalledQuitOverdue())
+            endNow();
+    }
     else if (signalWake != nullptr && signalWake->isWatching())
         stopTimer();
     else if (getTimerInterval() != 250)
@@ -655,7 +777,12 @@ void QORStandaloneApplication::takeTerminationRequest()
 {
     if (terminationRequested.exchange (false))
     {
-        terminationSignalled = true;
+        if (! std::exchange (terminationSignalled, true))
+        {
+            // Its quit is looked after on the timer from now on, see timerCallback.
+            firstSignalTime = juce::Time::getMillisecondCounterHiRes();
+            startTimer (250);
+        }
 
         // A held patch waits for an answer nobody will give now: kept at
         // once, before anything the quit waits for.
@@ -670,9 +797,12 @@ void QORStandaloneApplication::takeTerminationRequest()
             keepSlots (held, describeEnding (firstEndingSignal.load()));
         }
 
-        // The quit is past keeping and saving: only a box it waits for goes,
-        // and the box's answer ends the program.
-        if (quitFinishing)
+        // The quit had its while: it ends now. Else it is past keeping and
+        // saving: only a box it waits for goes, and the box's answer ends the
+        // program.
+        if (signalledQuitOverdue() || endingNow)
+            endNow();
+        else if (quitFinishing)
             juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         else if (quitGuard != nullptr && quitGuard->isUnderWay())
             quitGuard->stopAsking();

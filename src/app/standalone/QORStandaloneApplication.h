@@ -32,13 +32,19 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     Every ending signal (SIGTERM, Ctrl-C's SIGINT, the terminal's SIGHUP,
     SIGQUIT) quits the way the window's close button does, so the state and
     the window position are saved; signals after the first never cut that
-    quit short. The settings
-    file is looked at before the wrapper reads it (QORSettingsFile): one that
-    is damaged, unreadable or may not be written is left as it is, the program
-    says so on standard error and in a message box, and carries on. Settings
-    that could not be saved on the way out are told on standard error, and in
-    a box the quit waits for when the musician asked for it (the window's
-    close button or the system; not a signal or --quit-when-ready).
+    quit short, but once the first signal's quit has had its bounded while
+    (the instrument's wait and more) the program ends at once, with the work
+    kept, whatever box stands; after a signal the window's close button ends it
+    at once the same way. The settings
+    file is looked at before the wrapper reads it (QORSettingsFile): a damaged
+    one is kept aside under a name of its own and a whole one written in its
+    place; one that is unreadable or may not be written is left as it is; the
+    program says so on standard error and in a message box, and carries on.
+    The settings are written only by the checked save, never by the
+    framework's own. Settings that could not be saved on the way out are told
+    on standard error, and in a box the quit waits for when the musician asked
+    for it (the window's close button or the system; not a signal or
+    --quit-when-ready).
 
     A quit while the instrument has not confirmed what was sent to it, or a
     slot holds a patch with edits it never confirmed, waits for it a bounded
@@ -54,6 +60,10 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     A start with no display to open the window on says so on standard error
     and ends with noDisplayStatus; the display lost at any moment after it
     opened, during the start too, ends the program with displayLostStatus.
+    A thread that does not stop in the time the program gives it (the link's
+    write standing for longer) ends the program with threadNotStoppedStatus
+    after that wait, with everything saved before it, instead of the abort a
+    thread killed by force brings.
 */
 class QORStandaloneApplication final : public juce::JUCEApplication,
                                        private juce::Timer
@@ -85,6 +95,16 @@ public:
     */
     static constexpr int displayLostStatus = 4;
 
+    /** The exit status of an ending by a thread that did not stop within the
+        while it was given (the framework would kill it, which aborts).
+    */
+    static constexpr int threadNotStoppedStatus = 5;
+
+    /** A thread did not stop in time and the process ends right after: what
+        can still be kept is kept (see threadNotStoppedStatus).
+    */
+    void threadNotStopped();
+
     /** The display is gone and the process ends right after: the patches the
         instrument may lack are kept in files, and the state is saved.
     */
@@ -98,6 +118,8 @@ private:
     void takeTerminationRequest();
     void linkBecameReady();
     void finishQuit();
+    void endNow();
+    bool signalledQuitOverdue() const;
     void keepUnconfirmedPatches (const juce::String& why);
     void showBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message, std::function<void()> onClosed);
     void keepSlots (const juce::Array<int>& slots, const juce::String& why);
@@ -110,18 +132,22 @@ private:
     std::vector<std::unique_ptr<juce::AlertWindow>> boxes;
     juce::PropertiesFile::Options settingsOptions;
     std::unique_ptr<juce::PropertiesFile> settings;
+    juce::String settingsNotWritten, settingsSaveProblem;
+    std::unique_ptr<juce::Logger> threadStopWatch;
     std::unique_ptr<QORSimulatedInstrumentRig> rig;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<QORQuitGuard> quitGuard;
     std::unique_ptr<SignalWake> signalWake;
     bool quitWhenReady = false;
     bool readyReported = false;
-    bool settingsProblemTold = false;
     bool terminationSignalled = false;
     bool unsavedSettingsToShow = false;
     bool quitAfterBoxes = false;
     bool quitFinishing = false;
     bool quitAgainSoon = false;
+    bool shuttingDown = false;
+    bool endingNow = false;
+    double firstSignalTime = 0.0;
     juce::Array<int> keptSlots;
     juce::Array<juce::File> keptPlaces;
     juce::String unsavedSettings;
