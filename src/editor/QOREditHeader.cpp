@@ -53,7 +53,8 @@ juce::String QOREditor::describeHeldPatchName (int slot, const juce::String& nam
     const auto slotName = juce::String::charToString ((juce::juce_wchar) ('A' + juce::jlimit (0, QORSynth::numSlots - 1, slot)));
     return "The instrument holds patch names of up to 16 characters, of the Latin-1 set only (any other character becomes "
            "'?'): it holds the patch in slot "
-           + slotName + " as \"" + held + "\". The editor and the patch's file keep the name as given, \"" + name + "\".";
+           + slotName + " as \"" + held + "\". The editor keeps the name as given, \"" + name
+           + "\" (a file saved from it is named after it, with '_' for what a file's name cannot hold).";
 }
 
 void QOREditor::tellHeldPatchName (int slot, const juce::String& name)
