@@ -1,5 +1,7 @@
 #include "QORMainController.h"
 
+#include "QORAnswerBox.h"
+
 #include "view/QORMenus.h"
 
 #include <algorithm>
@@ -535,34 +537,26 @@ void QORMainController::showNextBox()
 void QORMainController::showBox (Box box)
 {
     const auto asks = box.kind == BoxKind::question || box.kind == BoxKind::connectionLost;
-    dialog = std::make_unique<juce::AlertWindow> (box.title, box.message, box.icon,
-                                                  box.kind == BoxKind::question ? static_cast<juce::Component*> (mainComponent.get()) : this);
+    auto* associated = box.kind == BoxKind::question ? static_cast<juce::Component*> (mainComponent.get()) : this;
+
+    // A box of answers of its own is a real choice: no key answers it for the
+    // musician (see QORAnswerBox), and the keyboard works it once they Tab.
+    if (! box.buttons.isEmpty())
+        dialog = std::make_unique<QORAnswerBox> (box.title, box.message, box.icon, associated, box.buttons);
+    else
+        dialog = std::make_unique<juce::AlertWindow> (box.title, box.message, box.icon, associated);
+
     dialog->setLookAndFeel (&lookAndFeel);
 
     if (box.custom != nullptr)
         dialog->addCustomComponent (box.custom);
 
-    if (! box.buttons.isEmpty())
-    {
-        // Each button is an answer: none is taken for the musician by a key.
-        // The first would take the keyboard, and a Return meant for another
-        // box (one just closed with it, or its repeat on a loaded machine)
-        // would answer for them: only a click does.
-        for (int i = 0; i < box.buttons.size(); ++i)
-            dialog->addButton (box.buttons[i], i + 1);
-
-        for (auto* c : dialog->getChildren())
-            if (auto* b = dynamic_cast<juce::Button*> (c))
-                b->setWantsKeyboardFocus (false);
-
-        dialog->setEscapeKeyCancels (false);
-    }
-    else if (asks)
+    if (box.buttons.isEmpty() && asks)
     {
         dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
         dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     }
-    else
+    else if (box.buttons.isEmpty())
     {
         dialog->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
     }
