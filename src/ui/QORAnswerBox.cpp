@@ -99,7 +99,8 @@ void QORAnswerBox::paintOverChildren (juce::Graphics& g)
         return;
 
     // Drawn outside the button, where its own face never draws: seen on any
-    // button colour, hovered or not.
-    g.setColour (getLookAndFeel().findColour (juce::TextEditor::focusedOutlineColourId));
+    // button colour, hovered or not, in the accent the boxes' icons use.
+    constexpr juce::uint32 accent = 0xff00b0b9;
+    g.setColour (juce::Colour (accent));
     g.drawRoundedRectangle (b->getBounds().toFloat().expanded (3.0f), 5.0f, 2.0f);
 }
