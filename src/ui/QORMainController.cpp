@@ -327,7 +327,7 @@ bool QORMainController::dialogIsRunning() const
 {
     // A box waiting for a menu that has just closed counts as standing: the
     // command chosen in that menu would otherwise come before it.
-    return dialog != nullptr || ! waitingBoxes.empty() || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    return dialog != nullptr || ! waitingBoxes.empty() || modalInFront();
 }
 
 bool QORMainController::perform (const InvocationInfo& info)
@@ -420,11 +420,15 @@ void QORMainController::enqueueBox (Box box)
 bool QORMainController::modalInFront() const
 {
     // A host may hold the editor window itself in a modal state: that one never
-    // goes while the window stands, and a box over it is in front of it.
+    // goes while the window stands, and a box over it is in front of it. A
+    // modal that shows nothing is in front of nothing either: the framework
+    // keeps a component in its modal state when it was off the screen as it
+    // entered it, or left it in a way it never noticed, and nobody can close
+    // what nobody sees; waiting for it, no box would ever come again.
     auto& modals = *juce::ModalComponentManager::getInstance();
 
     for (int i = 0; i < modals.getNumModalComponents(); ++i)
-        if (auto* c = modals.getModalComponent (i); c != nullptr && c != this && ! c->isParentOf (this))
+        if (auto* c = modals.getModalComponent (i); c != nullptr && c != this && ! c->isParentOf (this) && c->isShowing())
             return true;
 
     return false;
@@ -602,9 +606,13 @@ void QORMainController::boxClosed (int result)
 
 void QORMainController::showConnectionLost()
 {
-    // Told once, however often the link goes while the box stands or waits.
+    // Told once, however often the link goes while the box stands or waits;
+    // a box waiting is looked at again, should what it waited for be gone.
     if (isStandingOrWaiting (BoxKind::connectionLost))
+    {
+        showNextBox();
         return;
+    }
 
     Box box;
     box.kind = BoxKind::connectionLost;
