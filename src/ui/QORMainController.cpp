@@ -1,5 +1,7 @@
 #include "QORMainController.h"
 
+#include "QORAnswerBox.h"
+
 #include "view/QORMenus.h"
 
 #include <algorithm>
@@ -325,7 +327,7 @@ bool QORMainController::dialogIsRunning() const
 {
     // A box waiting for a menu that has just closed counts as standing: the
     // command chosen in that menu would otherwise come before it.
-    return dialog != nullptr || ! waitingBoxes.empty() || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    return dialog != nullptr || ! waitingBoxes.empty() || modalInFront();
 }
 
 bool QORMainController::perform (const InvocationInfo& info)
@@ -418,11 +420,15 @@ void QORMainController::enqueueBox (Box box)
 bool QORMainController::modalInFront() const
 {
     // A host may hold the editor window itself in a modal state: that one never
-    // goes while the window stands, and a box over it is in front of it.
+    // goes while the window stands, and a box over it is in front of it. A
+    // modal that shows nothing is in front of nothing either: the framework
+    // keeps a component in its modal state when it was off the screen as it
+    // entered it, or left it in a way it never noticed, and nobody can close
+    // what nobody sees; waiting for it, no box would ever come again.
     auto& modals = *juce::ModalComponentManager::getInstance();
 
     for (int i = 0; i < modals.getNumModalComponents(); ++i)
-        if (auto* c = modals.getModalComponent (i); c != nullptr && c != this && ! c->isParentOf (this))
+        if (auto* c = modals.getModalComponent (i); c != nullptr && c != this && ! c->isParentOf (this) && c->isShowing())
             return true;
 
     return false;
@@ -535,34 +541,26 @@ void QORMainController::showNextBox()
 void QORMainController::showBox (Box box)
 {
     const auto asks = box.kind == BoxKind::question || box.kind == BoxKind::connectionLost;
-    dialog = std::make_unique<juce::AlertWindow> (box.title, box.message, box.icon,
-                                                  box.kind == BoxKind::question ? static_cast<juce::Component*> (mainComponent.get()) : this);
+    auto* associated = box.kind == BoxKind::question ? static_cast<juce::Component*> (mainComponent.get()) : this;
+
+    // A box of answers of its own is a real choice: no key answers it for the
+    // musician (see QORAnswerBox), and the keyboard works it once they Tab.
+    if (! box.buttons.isEmpty())
+        dialog = std::make_unique<QORAnswerBox> (box.title, box.message, box.icon, associated, box.buttons);
+    else
+        dialog = std::make_unique<juce::AlertWindow> (box.title, box.message, box.icon, associated);
+
     dialog->setLookAndFeel (&lookAndFeel);
 
     if (box.custom != nullptr)
         dialog->addCustomComponent (box.custom);
 
-    if (! box.buttons.isEmpty())
-    {
-        // Each button is an answer: none is taken for the musician by a key.
-        // The first would take the keyboard, and a Return meant for another
-        // box (one just closed with it, or its repeat on a loaded machine)
-        // would answer for them: only a click does.
-        for (int i = 0; i < box.buttons.size(); ++i)
-            dialog->addButton (box.buttons[i], i + 1);
-
-        for (auto* c : dialog->getChildren())
-            if (auto* b = dynamic_cast<juce::Button*> (c))
-                b->setWantsKeyboardFocus (false);
-
-        dialog->setEscapeKeyCancels (false);
-    }
-    else if (asks)
+    if (box.buttons.isEmpty() && asks)
     {
         dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
         dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     }
-    else
+    else if (box.buttons.isEmpty())
     {
         dialog->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
     }
@@ -608,9 +606,13 @@ void QORMainController::boxClosed (int result)
 
 void QORMainController::showConnectionLost()
 {
-    // Told once, however often the link goes while the box stands or waits.
+    // Told once, however often the link goes while the box stands or waits;
+    // a box waiting is looked at again, should what it waited for be gone.
     if (isStandingOrWaiting (BoxKind::connectionLost))
+    {
+        showNextBox();
         return;
+    }
 
     Box box;
     box.kind = BoxKind::connectionLost;

@@ -159,6 +159,9 @@ public:
     /** The text of the problem box standing now (empty when none stands). */
     juce::String getShownProblems() const { return shownProblems; }
 
+    /** How many boxes wait their turn behind the one standing (or behind a chooser or menu). */
+    int getNumBoxesWaiting() const noexcept { return (int) waitingBoxes.size(); }
+
     /** How many problem boxes this window has opened. */
     int getNumProblemBoxesOpened() const noexcept { return problemBoxesOpened; }
 

@@ -508,3 +508,54 @@ TEST_F (BoxesInTurn, AStandingProblemBoxThatSaysMoreThanASlotsReadStays)
     EXPECT_EQ (boxOnTop(), "");
 }
 } // namespace
+
+namespace
+{
+// A component can stay in the framework's modal state while nothing of it is
+// on the screen: one made modal while visible but off the display (its
+// window taken away, or never given one) is never told it went. Nobody can
+// close what nobody sees: the boxes do not wait for it, a loss is told within
+// a second, and every problem reaches a box.
+TEST_F (BoxesInTurn, AModalThatStandsUnseenHoldsNoBoxBack)
+{
+    ASSERT_TRUE (connectAndShow());
+
+    juce::Component unseen;
+    unseen.setBounds (10, 10, 100, 100);
+    unseen.setVisible (true);
+    unseen.enterModalState (false);
+    ASSERT_TRUE (unseen.isCurrentlyModal (false));
+    ASSERT_FALSE (unseen.isShowing());
+
+    const auto toldWithin = [this] (const juce::String& title, int ms)
+    {
+        return uitest::pumpUntil ([this, &title]
+                                  { return boxOnTop() == title && controller->getNumBoxesWaiting() == 0; },
+                                  ms);
+    };
+
+    controller->problemReported ("Told while a modal stood unseen.");
+    EXPECT_TRUE (toldWithin ("Problem", 1000)) << boxOnTop() << ", waiting " << controller->getNumBoxesWaiting();
+    EXPECT_TRUE (controller->getShownProblems().contains ("Told while a modal stood unseen."));
+    closeProblemBoxes();
+
+    sim.setResponding (false);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return ! controller->isConnected(); },
+                                    30000));
+    EXPECT_TRUE (toldWithin ("Communication Lost", 1000)) << boxOnTop() << ", waiting " << controller->getNumBoxesWaiting();
+    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+    closeProblemBoxes();
+
+    // The commands are not held back by it either.
+    ASSERT_TRUE (bringTheLinkBack());
+    closeProblemBoxes();
+    controller->getCommandManager().invokeDirectly (QORMainController::newPatchCommand, false);
+    EXPECT_TRUE (toldWithin ("New Patch", 1000)) << boxOnTop();
+    ASSERT_TRUE (uitest::clickBoxButton ("Cancel"));
+
+    unseen.exitModalState (0);
+    ASSERT_TRUE (uitest::pumpPosted());
+    EXPECT_EQ (uitest::boxesShown(), 0);
+}
+} // namespace

@@ -1,6 +1,8 @@
 #include "UiTestFixture.h"
 
+#include "helpers/DesktopPointer.h"
 #include "model/QORPatchFile.h"
+#include "ui/QORAnswerBox.h"
 
 /*  The patch the editor holds while the instrument is away: File > Save works
     and says the instrument may hold another; when the instrument answers again
@@ -79,6 +81,46 @@ struct HeldPatches : ControllerFixture
         auto stored = editortest::realPatch ("nordmicromodular/4pete.pch");
         stored.name = "Stored Lead";
         sim.setMemoryPatch (0, 7, stored);
+    }
+
+    /** Types the keys (as xdotool names them) on the display, into the
+        window of the box standing, as a musician types them.
+    */
+    bool typeOnBox (const juce::String& keys)
+    {
+        auto* box = controller->getDialog();
+
+        if (keys.isEmpty())
+            return true;
+
+        if (box == nullptr || box->getPeer() == nullptr)
+            return false;
+
+        const auto window = juce::String ((juce::uint64) (juce::pointer_sized_uint) box->getPeer()->getNativeHandle());
+        juce::StringArray arguments { "windowfocus", "--sync", window, "key", "--delay", "40" };
+        arguments.addTokens (keys, " ", "");
+        return desktoppointer::xdotool (arguments);
+    }
+
+    /** The text of the button of the box standing that the keyboard reached (empty for none). */
+    juce::String focusedAnswer()
+    {
+        auto* box = dynamic_cast<QORAnswerBox*> (controller->getDialog());
+        auto* b = box != nullptr ? box->getFocusedAnswer() : nullptr;
+        return b != nullptr ? b->getButtonText() : juce::String();
+    }
+
+    /** Return, Space and Escape, then a Tab: the keys before the Tab reach no
+        button, and once the Tab has come round (so have they) its first button
+        has the focus. @returns false unless the box still stands then.
+    */
+    bool keysBeforeATabChooseNothing (const juce::String& title, const juce::String& firstButton)
+    {
+        juce::Component::SafePointer<juce::Component> box (controller->getDialog());
+        return typeOnBox ("Return space Escape KP_Enter Tab")
+               && uitest::pumpUntil ([this, &firstButton]
+                                     { return focusedAnswer() == firstButton; })
+               && uitest::pumpPosted() && box != nullptr && box == controller->getDialog() && box->getName() == title;
     }
 
     uitest::TempFolder temp;
@@ -494,5 +536,74 @@ TEST_F (HeldPatches, MidiSetupConfirmedOnceTheLinkCameBackByItselfSetsNothingUpA
         EXPECT_NE (box->getName(), "Patch in Slot B");
         uitest::closeDialog (0);
     }
+}
+
+// The question and the box of a displaced patch, worked with the display's
+// own keys: nothing a key does before the musician's Tab chooses anything;
+// Tab and Shift+Tab go round the buttons, and Return or Space presses the
+// one they reached.
+TEST_F (HeldPatches, TheKeyboardAnswersOnceTheMusiciansTabHasReachedAButton)
+{
+    storeALeadAtPlaceSeven();
+    ASSERT_TRUE (connectAndShow());
+    const juce::String send ("Send the editor's patch"), take ("Take the instrument's patch");
+
+    struct Case
+    {
+        const char* moreKeys; // after the first Tab
+        juce::String reached;
+        const char* press;
+    };
+
+    const Case cases[] = {
+        { "", send, "Return" },
+        { "Tab", take, "space" },
+        { "Tab Tab", send, "space" },
+        { "shift+Tab", take, "Return" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("Tab ") + c.moreKeys + " " + c.press);
+        const auto modulesBefore = (int) sim.getSlotPatch (1).poly.modules.size();
+        const auto held = askAboutSlotB();
+        ASSERT_TRUE (keysBeforeATabChooseNothing ("Patch in Slot B", send));
+        EXPECT_TRUE (editor->isSlotAwaitingChoice (1));
+
+        ASSERT_TRUE (typeOnBox (c.moreKeys));
+        ASSERT_TRUE (uitest::pumpUntil ([&]
+                                        { return focusedAnswer() == c.reached; }))
+            << focusedAnswer();
+        uitest::savePicture (*controller->getDialog(), "held-patch-question-keyboard");
+
+        ASSERT_TRUE (typeOnBox (c.press));
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return ! editor->isSlotAwaitingChoice (1) && ! editor->isSlotBeingRead (1)
+                                                 && editor->protocol->getSender().getNumQueued() == 0 && slotMatches (1); },
+                                        30000));
+        ASSERT_TRUE (settle());
+        const auto sent = c.reached == send;
+        EXPECT_EQ ((int) sim.getSlotPatch (1).poly.modules.size(), sent ? modulesBefore + 1 : modulesBefore);
+        EXPECT_EQ (editor->getSlotPatch (1) == held, sent);
+
+        while (auto* box = controller->getDialog())
+        {
+            EXPECT_NE (box->getName(), "Patch in Slot B");
+            uitest::closeDialog (0);
+        }
+    }
+
+    // The box of a patch loaded on the panel over the held one: Discard, by the keys.
+    askAboutSlotB();
+    sim.loadPatchOnPanel (1, 0, 7);
+    ASSERT_TRUE (waitForBox ("Slot B Loaded on the Instrument"));
+    ASSERT_TRUE (keysBeforeATabChooseNothing ("Slot B Loaded on the Instrument", "Save Patch..."));
+    EXPECT_EQ (editor->getDisplacedPatches().size(), 1u);
+    ASSERT_TRUE (typeOnBox ("Tab"));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return focusedAnswer() == "Discard"; }));
+    ASSERT_TRUE (typeOnBox ("space"));
+    EXPECT_TRUE (uitest::pumpUntil ([this]
+                                    { return editor->getDisplacedPatches().empty(); }));
 }
 } // namespace
