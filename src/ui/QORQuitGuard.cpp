@@ -189,10 +189,15 @@ bool QORQuitGuard::anySlotAwaitingChoice() const
 
 bool QORQuitGuard::otherBoxStands() const
 {
+    return aModalBoxShows (box.get());
+}
+
+bool QORQuitGuard::aModalBoxShows (const juce::Component* except)
+{
     auto& modals = *juce::ModalComponentManager::getInstance();
 
     for (int i = 0; i < modals.getNumModalComponents(); ++i)
-        if (auto* c = modals.getModalComponent (i); c != nullptr && c != box.get())
+        if (auto* c = modals.getModalComponent (i); c != nullptr && c != except && c->isShowing())
             return true;
 
     return false;

@@ -82,6 +82,13 @@ public:
     */
     static juce::Array<int> slotsWithUnconfirmedWork (QOREditor& editor);
 
+    /** Whether a box the musician can see stands in the modal state, other
+        than except. A component the framework keeps modal while nothing of it
+        shows (it entered that state off the screen) is answered by nobody: a
+        quit waiting for it would never come. Message thread.
+    */
+    static bool aModalBoxShows (const juce::Component* except = nullptr);
+
     //==============================================================================
     /** A patch name given while its slot could not take it, for the patch it
         was typed for.

@@ -286,6 +286,41 @@ TEST_F (QuitGuard, TheQuestionsButtonsAnswerIt)
     EXPECT_EQ (quits, 1);
 }
 
+// A component the framework keeps modal while nothing of it shows (it entered
+// that state off the screen) is a box nobody can answer: the quit neither
+// steps aside for it nor waits for it, and asks; a box that shows is waited for.
+TEST_F (QuitGuard, AModalNobodySeesHoldsNoQuitBackAndOneThatShowsIsWaitedFor)
+{
+    ASSERT_NO_FATAL_FAILURE (leaveAnEditUnconfirmed());
+
+    juce::Component unseen;
+    unseen.setBounds (10, 10, 100, 100);
+    unseen.setVisible (true);
+    unseen.enterModalState (false);
+    ASSERT_TRUE (unseen.isCurrentlyModal (false));
+    ASSERT_FALSE (unseen.isShowing());
+    EXPECT_FALSE (QORQuitGuard::aModalBoxShows());
+
+    ASSERT_NO_FATAL_FAILURE (beginQuitUntilAsked());
+    ASSERT_NE (guard->getBox(), nullptr);
+    EXPECT_TRUE (uitest::clickBoxButton ("Stay"));
+    unseen.exitModalState (0);
+    ASSERT_TRUE (uitest::pumpPosted());
+
+    // The control: a box on the screen is one the musician answers first.
+    juce::Component shown;
+    shown.setBounds (10, 10, 100, 100);
+    shown.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    shown.setVisible (true);
+    shown.enterModalState (false);
+    ASSERT_TRUE (pumpUntil ([&shown]
+                            { return shown.isShowing(); }));
+    EXPECT_TRUE (QORQuitGuard::aModalBoxShows());
+    EXPECT_FALSE (QORQuitGuard::aModalBoxShows (&shown));
+    shown.exitModalState (0);
+    shown.removeFromDesktop();
+}
+
 // Return in the question keeps the work, whichever button would take the
 // keyboard first: it answers "Stay".
 TEST_F (QuitGuard, ReturnInTheQuestionStays)

@@ -453,7 +453,7 @@ void QORStandaloneApplication::systemRequestedQuit()
     // close is not lost on the musician.
     if ((quitGuard != nullptr && quitGuard->isUnderWay()) || quitFinishing)
     {
-        if (! quitFinishing && quitGuard->getBox() == nullptr && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        if (! quitFinishing && quitGuard->getBox() == nullptr && QORQuitGuard::aModalBoxShows())
             std::cout << "Quit: taken once the box standing is answered" << std::endl;
 
         return;
@@ -467,7 +467,7 @@ void QORStandaloneApplication::systemRequestedQuit()
     // A box the musician has to answer (the question about a held patch
     // among them) is never closed unanswered: the quit is taken once no box
     // stands. Only a quit nobody can answer closes them.
-    if (mayAsk && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    if (mayAsk && QORQuitGuard::aModalBoxShows())
     {
         if (! quitAfterBoxes)
             std::cout << "Quit: taken once the box standing is answered" << std::endl;
@@ -752,7 +752,7 @@ void QORStandaloneApplication::timerCallback()
 
     if (quitAfterBoxes)
     {
-        if (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
+        if (! QORQuitGuard::aModalBoxShows())
             systemRequestedQuit();
     }
     else if (quitAgainSoon || ! readyReported)
