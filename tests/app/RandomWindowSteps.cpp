@@ -54,21 +54,29 @@ std::vector<Step> randomSteps (unsigned seed, int count)
     std::vector<Step> steps;
     auto responding = true;
 
-    // Weights of the kinds; losses and returns only where they change something.
+    // Losses and returns in turn; while the instrument is silent, longer waits
+    // (a loss is noticed seconds later) and no panel; the boxes a loss brings
+    // are clicked and given keys often, the close button seldom (a program
+    // that quits is started again, and the seed goes on).
     while ((int) steps.size() < count)
     {
-        const auto roll = below (100);
+        auto roll = below (100);
+        const auto next = [&roll] (int weight)
+        {
+            roll -= weight;
+            return roll < 0;
+        };
 
-        if (roll < 10)
+        if (next (14))
         {
             steps.push_back (make (responding ? Step::Kind::loss : Step::Kind::back));
             responding = ! responding;
         }
-        else if (roll < (responding ? 20 : 30))
+        else if (next (responding ? 8 : 20))
             steps.push_back (waitMs (responding ? 500 + below (2500) : 2000 + below (lossNoticed)));
-        else if (roll < 28 && responding)
+        else if (next (responding ? 6 : 0))
             steps.push_back (make (Step::Kind::panel, 0, panelAction (random, below (4))));
-        else if (roll < 34)
+        else if (next (6))
         {
             const auto slot = below (5); // 4: any slot
             const auto acting = slot < 4 ? slot : below (4);
@@ -80,23 +88,23 @@ std::vector<Step> randomSteps (unsigned seed, int count)
 
             steps.push_back (make (Step::Kind::panelAt, 0, text));
         }
-        else if (roll < 44)
+        else if (next (9))
             steps.push_back (make (Step::Kind::turnKnob, below (2) == 0 ? 5 : -5));
-        else if (roll < 48)
+        else if (next (4))
             steps.push_back (make (Step::Kind::portamento));
-        else if (roll < 51)
+        else if (next (2))
             steps.push_back (make (Step::Kind::selectSlotA));
-        else if (roll < 57)
+        else if (next (8))
             steps.push_back (make (Step::Kind::addModule, 0, {}, below (4)));
-        else if (roll < 70)
+        else if (next (13))
             steps.push_back (make (Step::Kind::clickBox, below (4)));
-        else if (roll < 73)
+        else if (next (4))
             steps.push_back (make (Step::Kind::answerBoxes, below (4)));
-        else if (roll < 86)
+        else if (next (10))
             steps.push_back (make (Step::Kind::keyAtBox, 0, keys[below ((int) std::size (keys))]));
-        else if (roll < 92)
+        else if (next (4))
             steps.push_back (make (Step::Kind::key, 0, keys[below ((int) std::size (keys))]));
-        else if (roll < 96)
+        else if (next (3))
             steps.push_back (make (Step::Kind::closeButton, below (2)));
     }
 

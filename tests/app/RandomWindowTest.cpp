@@ -173,12 +173,25 @@ protected:
         const auto lines = run->getLines();
 
         for (; linesSeen < lines.size(); ++linesSeen)
+        {
+            const auto& line = lines[linesSeen];
+
             for (auto* telling : { "Simulated instrument: panel", "the link is lost", "Quit:", "Kept patches:", "could not be sent", "Problem" })
-                if (lines[linesSeen].contains (telling))
+                if (line.contains (telling))
                 {
-                    log ("  program: " + lines[linesSeen]);
+                    log ("  program: " + line);
                     break;
                 }
+
+            if (line.startsWith ("Simulated instrument: panel "))
+                forgetValuesAfterPanel (line.fromFirstOccurrenceOf ("panel ", false, false).upToFirstOccurrenceOf (" at request", false, false));
+
+            // An edit the program says it could not send, or that may be lost, is told: the slot may end without it.
+            if (line.startsWith ("editor: ") && (line.contains ("could not be sent") || line.contains ("may be lost") || line.contains ("not sent")))
+                for (int slot = 0; slot < 4; ++slot)
+                    if (line.contains ("slot " + slotName (slot)))
+                        forgetValuesOf (slot, "the program told it could not send an edit");
+        }
     }
 
     void start()
@@ -189,6 +202,7 @@ protected:
         linesSeen = 0;
         responding = true;
         lossUntold = lossTold = false;
+        musician = unknownValues();
 
         ProgramRun::Options options { { "--simulated-instrument" }, home };
         options.environment.set ("LUMIVOR_SIM_CONTROL", controlFolder.getFullPathName());
@@ -262,15 +276,18 @@ protected:
                 break;
             case Step::Kind::panel:
                 log ("  " + ask ("panel " + step.text));
+                forgetValuesAfterPanel (step.text);
                 break;
             case Step::Kind::panelAt:
                 log ("  " + ask ("panel-at " + step.text));
                 break;
             case Step::Kind::turnKnob:
-                turnKnob (step.value);
+                noteTheMusiciansValues ([this, &step]
+                                        { turnKnob (step.value); });
                 break;
             case Step::Kind::portamento:
-                clickInEditor (811, 73);
+                noteTheMusiciansValues ([this]
+                                        { clickInEditor (811, 73); });
                 break;
             case Step::Kind::selectSlotA:
                 clickInEditor (945, 53);
@@ -290,6 +307,9 @@ protected:
                 keyAtBox (step);
                 break;
             case Step::Kind::key:
+                if (const auto standing = modals(); ! standing.empty())
+                    forgetValuesAnsweredIn (standing.front().title);
+
                 xdotool ({ "key", step.text });
                 break;
             case Step::Kind::closeButton:
@@ -376,6 +396,7 @@ protected:
         }
 
         log ("  \"" + box.title + "\": clicked \"" + button->text + "\"");
+        forgetValuesAnsweredIn (box.title);
         const auto area = screen.areaOf (box.window);
         xdotool ({ "mousemove", juce::String (button->x + button->width / 2), juce::String (button->y + button->height / 2), "click", "1" });
         expectTheDrawnCheckTellsTheBoxFromWhatLiesBeneath (box, area);
@@ -423,6 +444,7 @@ protected:
         }
 
         const auto id = juce::String ((juce::int64) standing.front().window);
+        forgetValuesAnsweredIn (standing.front().title);
         log ("  \"" + standing.front().title + "\" (window " + id + ") given " + step.text);
         xdotool ({ "windowfocus", id });
         juce::Thread::sleep (100);
@@ -589,6 +611,123 @@ protected:
                           << last;
     }
 
+    //==============================================================================
+    /** What the window's knobs hold in the model, per slot: the four morph knobs and the portamento (-1: not known). */
+    using Values = std::array<std::array<int, 5>, 4>;
+
+    static Values unknownValues()
+    {
+        Values v {};
+
+        for (auto& slot : v)
+            slot.fill (-1);
+
+        return v;
+    }
+
+    Values values()
+    {
+        auto v = unknownValues();
+
+        for (const auto& line : juce::StringArray::fromLines (ask ("values")))
+        {
+            const auto words = juce::StringArray::fromTokens (line, " ", {});
+            const auto slot = (int) words[1][0] - 'A';
+
+            if (words[0] != "slot" || words[2] != "morph" || ! juce::isPositiveAndBelow (slot, 4))
+                continue;
+
+            for (int i = 0; i < 4; ++i)
+                v[(size_t) slot][(size_t) i] = words[3 + i].getIntValue();
+
+            v[(size_t) slot][4] = words[8].getIntValue();
+        }
+
+        return v;
+    }
+
+    static juce::String valueName (size_t field) { return field < 4 ? "morph knob " + juce::String ((int) field + 1) : juce::String ("portamento"); }
+
+    /** The values an edit in the window changed are the musician's: the model holds them until the musician or the panel changes them. */
+    void noteTheMusiciansValues (const std::function<void()>& edit)
+    {
+        const auto before = values();
+        edit();
+        juce::Thread::sleep (300);
+        const auto after = values();
+
+        for (size_t slot = 0; slot < 4; ++slot)
+            for (size_t field = 0; field < 5; ++field)
+                if (after[slot][field] != before[slot][field] && after[slot][field] >= 0 && before[slot][field] >= 0)
+                {
+                    musician[slot][field] = after[slot][field];
+                    log ("  slot " + slotName ((int) slot) + "'s " + valueName (field) + ": " + juce::String (before[slot][field]) + " -> "
+                         + juce::String (after[slot][field]));
+                }
+    }
+
+    void forgetValuesOf (int slot, const juce::String& why)
+    {
+        auto& set = musician[(size_t) slot];
+
+        if (std::any_of (set.begin(), set.end(), [] (int v)
+                         { return v >= 0; }))
+            log ("  slot " + slotName (slot) + "'s values are no longer the musician's alone: " + why);
+
+        set.fill (-1);
+    }
+
+    /** A patch loaded on the panel replaces what the musician set (a knob or a name of the panel does not touch these values). */
+    void forgetValuesAfterPanel (const juce::String& action)
+    {
+        const auto words = juce::StringArray::fromTokens (action, " ", "\"");
+
+        for (int i = 0; i + 1 < words.size(); ++i)
+            if (words[i] == "load" && words[i + 1].length() == 1 && juce::isPositiveAndBelow ((int) words[i + 1][0] - 'A', 4))
+                forgetValuesOf ((int) words[i + 1][0] - 'A', "a patch loaded on the panel");
+    }
+
+    /** A question about a slot's patch, answered: taking the instrument's patch replaces the musician's. */
+    void forgetValuesAnsweredIn (const juce::String& title)
+    {
+        for (int slot = 0; slot < 4; ++slot)
+            if (title.contains ("Slot " + slotName (slot)) || title == "Patch Set Aside")
+                forgetValuesOf (slot, "\"" + title + "\" answered");
+    }
+
+    /** With the link ready and a slot read whole, the model holds every value the musician set last, never an older one. */
+    void expectTheMusiciansValues()
+    {
+        const auto differences = [this]
+        {
+            juce::StringArray found;
+
+            if (ask ("link") != "link up, ready")
+                return found;
+
+            const auto now = values();
+            const auto slots = juce::StringArray::fromLines (ask ("check"));
+            logProgramLines();
+
+            for (size_t slot = 0; slot < 4; ++slot)
+                for (size_t field = 0; field < 5; ++field)
+                    if (musician[slot][field] >= 0 && now[slot][field] != musician[slot][field] && ! slots[(int) slot].contains ("being read"))
+                        found.add ("slot " + slotName ((int) slot) + "'s " + valueName (field) + " holds " + juce::String (now[slot][field])
+                                   + " where the musician left " + juce::String (musician[slot][field]));
+
+            return found;
+        };
+
+        // A value that differs only while the window catches up is no fault: it must differ a while.
+        if (differences().isEmpty())
+            return;
+
+        juce::Thread::sleep (2000);
+
+        if (const auto found = differences(); ! found.isEmpty())
+            ADD_FAILURE() << "a value went back behind the musician's back: " << found.joinIntoString ("; ");
+    }
+
     void checkAfter (const Step& step)
     {
         if (step.kind == Step::Kind::signal)
@@ -597,6 +736,7 @@ protected:
         expectNoModalUnseen();
         expectLossTold();
         expectInstrumentEqualsModel();
+        expectTheMusiciansValues();
     }
 
     //==============================================================================
@@ -660,6 +800,9 @@ protected:
     juce::uint32 startedAt = juce::Time::getMillisecondCounter();
     bool responding = true, lossUntold = false, lossTold = false;
     juce::uint32 lossKnownAt = 0;
+
+    // The values the musician set in the window, per slot (-1: none, or no longer the musician's alone).
+    Values musician = unknownValues();
 };
 
 TEST_P (RandomWindow, EveryBoxIsSeenEveryLossToldAndTheWorkKept)

@@ -163,6 +163,9 @@ juce::String QORSimulatorControl::run (const juce::String& line)
     if (command == "link")
         return link();
 
+    if (command == "values")
+        return values();
+
     if (command == "panel")
         return playOnPanel (instrument, juce::StringArray (words.begin() + 1, words.size() - 1));
 
@@ -347,6 +350,34 @@ juce::String QORSimulatorControl::link() const
         return "link down";
 
     return core->ready.load() ? "link up, ready" : "link up, reading";
+}
+
+juce::String QORSimulatorControl::values() const
+{
+    auto* core = editorCore();
+
+    if (core == nullptr)
+        return "no editor";
+
+    juce::StringArray lines;
+
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        const auto patch = core->getSlotPatch (slot);
+
+        if (patch == nullptr)
+        {
+            lines.add ("slot " + slotLetter (slot) + " has no patch in the model");
+            continue;
+        }
+
+        const juce::ScopedLock sl (core->lock);
+        const auto& morphs = patch->morphMap.morphValue;
+        lines.add ("slot " + slotLetter (slot) + " morph " + juce::String (morphs[0]) + " " + juce::String (morphs[1]) + " " + juce::String (morphs[2])
+                   + " " + juce::String (morphs[3]) + " portamento " + juce::String (patch->portamentoTime));
+    }
+
+    return lines.joinIntoString ("\n");
 }
 
 juce::String QORSimulatorControl::panelAt (const juce::StringArray& words)

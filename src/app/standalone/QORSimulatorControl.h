@@ -42,6 +42,8 @@
                               program's output says "Simulated instrument: the
                               link's write held MS ms" as the wait begins
       link                    "link down", "link up, reading" or "link up, ready"
+      values                  per slot what the window's knobs hold in the model:
+                              "slot A morph M1 M2 M3 M4 portamento P"
       panel ACTION            plays on the instrument's panel at once; ACTION is
                               "knob A [VALUE]" (the first parameter of the slot's
                               first poly module with one, by default one step off
@@ -92,6 +94,7 @@ private:
     juce::String held (const juce::StringArray& words) const;
     juce::String holdWrite (const juce::StringArray& words) const;
     juce::String link() const;
+    juce::String values() const;
     juce::String panelAt (const juce::StringArray& words);
     juce::String windows() const;
 
