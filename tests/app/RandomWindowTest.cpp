@@ -14,9 +14,13 @@
     button, and a signal at the end (see RandomWindowSteps). After each step:
     no modal component stands that the display does not show drawn; a loss
     is told (or waits behind a box that stands) within a bound; with the link
-    up and the instrument answering, the instrument holds what the model holds.
-    At the end the program has ended, kept every slot holding unconfirmed
-    work, and the next start tells each file it kept.
+    up and the instrument answering, the instrument holds what the model holds,
+    and the model the values the musician last set in the window (unless the
+    panel loaded a patch, the musician chose the instrument's, or the program
+    told that the edit could not be sent). At the end the program has ended,
+    kept every slot holding unconfirmed work, and the next start tells each
+    file it kept. A program that a close or a box's answer ends is started
+    again on the same home, and the seed goes on.
 
     The seeds run are named by QOR_RANDOM_WINDOW_SEEDS ("1-40", "3 7 point5";
     by default the few the test command runs); QOR_RANDOM_WINDOW_STEPS sets the
@@ -303,14 +307,17 @@ protected:
                     juce::Thread::sleep (500);
 
                 break;
+            // A key may change the control that has the focus: what it changes is the musician's.
             case Step::Kind::keyAtBox:
-                keyAtBox (step);
+                noteTheMusiciansValues ([this, &step]
+                                        { keyAtBox (step); });
                 break;
             case Step::Kind::key:
                 if (const auto standing = modals(); ! standing.empty())
                     forgetValuesAnsweredIn (standing.front().title);
 
-                xdotool ({ "key", step.text });
+                noteTheMusiciansValues ([&step]
+                                        { xdotool ({ "key", step.text }); });
                 break;
             case Step::Kind::closeButton:
                 closeButton (step.value != 0);

@@ -179,7 +179,7 @@ juce::String QORSimulatorControl::run (const juce::String& line)
     return fault.isNotEmpty() ? fault : "unknown command: " + line;
 }
 
-juce::String QORSimulatorControl::check() const
+juce::String QORSimulatorControl::eachSlotPatch (const std::function<juce::String (QOREditor&, int, const QORPatch&)>& describe) const
 {
     auto* core = editorCore();
 
@@ -191,34 +191,31 @@ juce::String QORSimulatorControl::check() const
     for (int slot = 0; slot < 4; ++slot)
     {
         const auto patch = core->getSlotPatch (slot);
-
-        if (patch == nullptr)
-        {
-            lines.add ("slot " + slotLetter (slot) + " has no patch in the model");
-            continue;
-        }
-
-        // A slot read again still shows the patch the editor held, which may
-        // equal the instrument's by chance: only a link that is ready, with the
-        // slot's read arrived whole, says that the editor knows what the
-        // instrument holds.
-        if (! core->ready.load() || core->isSlotBeingRead (slot) || core->isSlotHeld (slot))
-        {
-            lines.add ("slot " + slotLetter (slot) + " is being read from the instrument");
-            continue;
-        }
-
-        qorsim::Patch model;
-        {
-            const juce::ScopedLock sl (core->lock);
-            model = qorsim::patchFromModel (*patch);
-        }
-
-        const auto difference = qorsim::difference (instrument.getSlotPatch (slot), model);
-        lines.add ("slot " + slotLetter (slot) + (difference.isEmpty() ? " equals the model" : " differs from the model: " + difference));
+        lines.add ("slot " + slotLetter (slot) + (patch == nullptr ? juce::String (" has no patch in the model") : describe (*core, slot, *patch)));
     }
 
     return lines.joinIntoString ("\n");
+}
+
+juce::String QORSimulatorControl::check() const
+{
+    return eachSlotPatch ([this] (QOREditor& core, int slot, const QORPatch& patch)
+                          {
+                              // A slot read again still shows the patch the editor held, which may
+                              // equal the instrument's by chance: only a link that is ready, with the
+                              // slot's read arrived whole, says that the editor knows what the
+                              // instrument holds.
+                              if (! core.ready.load() || core.isSlotBeingRead (slot) || core.isSlotHeld (slot))
+                                  return juce::String (" is being read from the instrument");
+
+                              qorsim::Patch model;
+                              {
+                                  const juce::ScopedLock sl (core.lock);
+                                  model = qorsim::patchFromModel (patch);
+                              }
+
+                              const auto difference = qorsim::difference (instrument.getSlotPatch (slot), model);
+                              return difference.isEmpty() ? juce::String (" equals the model") : " differs from the model: " + difference; });
 }
 
 juce::String QORSimulatorControl::addModule (const juce::StringArray& words) const
@@ -354,30 +351,12 @@ juce::String QORSimulatorControl::link() const
 
 juce::String QORSimulatorControl::values() const
 {
-    auto* core = editorCore();
-
-    if (core == nullptr)
-        return "no editor";
-
-    juce::StringArray lines;
-
-    for (int slot = 0; slot < 4; ++slot)
-    {
-        const auto patch = core->getSlotPatch (slot);
-
-        if (patch == nullptr)
-        {
-            lines.add ("slot " + slotLetter (slot) + " has no patch in the model");
-            continue;
-        }
-
-        const juce::ScopedLock sl (core->lock);
-        const auto& morphs = patch->morphMap.morphValue;
-        lines.add ("slot " + slotLetter (slot) + " morph " + juce::String (morphs[0]) + " " + juce::String (morphs[1]) + " " + juce::String (morphs[2])
-                   + " " + juce::String (morphs[3]) + " portamento " + juce::String (patch->portamentoTime));
-    }
-
-    return lines.joinIntoString ("\n");
+    return eachSlotPatch ([] (QOREditor& core, int, const QORPatch& patch)
+                          {
+                              const juce::ScopedLock sl (core.lock);
+                              const auto& morphs = patch.morphMap.morphValue;
+                              return " morph " + juce::String (morphs[0]) + " " + juce::String (morphs[1]) + " " + juce::String (morphs[2]) + " "
+                                     + juce::String (morphs[3]) + " portamento " + juce::String (patch.portamentoTime); });
 }
 
 juce::String QORSimulatorControl::panelAt (const juce::StringArray& words)

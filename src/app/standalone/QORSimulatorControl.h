@@ -83,6 +83,8 @@ public:
 private:
     void timerCallback() override;
     void takeCommands();
+    /** One line per slot: "slot A" and what describe says of its patch in the model. */
+    juce::String eachSlotPatch (const std::function<juce::String (QOREditor&, int slot, const QORPatch&)>& describe) const;
     juce::String check() const;
     juce::String compareFile (const juce::StringArray& words) const;
     juce::String compareSlots (const juce::StringArray& words) const;
