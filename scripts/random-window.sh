@@ -52,34 +52,40 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QOR_RANDOM_WINDOW_STEPS=$steps
 
+# A seed named again (to see how often it fails) keeps a log of each run.
 run_seed() {
-    local seed=$1 started=$SECONDS status=0
-    QOR_RANDOM_WINDOW_SEEDS=$seed timeout 1200 xvfb-run -a -s "-screen 0 1920x1200x24" "$tests" > "$out/seed-$seed.log" 2>&1 \
+    local seed=$1 name=$2 started=$SECONDS status=0
+    QOR_RANDOM_WINDOW_SEEDS=$seed timeout 1200 xvfb-run -a -s "-screen 0 1920x1200x24" "$tests" > "$out/$name.log" 2>&1 \
         || status=$?
-    echo "$seed $status $((SECONDS - started))" >> "$out/results"
+    echo "$name $status $((SECONDS - started))" >> "$out/results"
     if [ "$status" -eq 0 ]; then
         echo "random-window: seed $seed passed in $((SECONDS - started)) s"
     else
-        echo "random-window: seed $seed FAILED (status $status) in $((SECONDS - started)) s: $out/seed-$seed.log"
+        echo "random-window: seed $seed FAILED (status $status) in $((SECONDS - started)) s: $out/$name.log"
     fi
 }
 
 rm -f "$out/results"
 started=$SECONDS
+declare -A runs=()
 for seed in "${seeds[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge $((jobs + busy)) ]; do
         wait -n || true
     done
-    run_seed "$seed" &
+    runs[$seed]=$((${runs[$seed]:-0} + 1))
+    name="seed-$seed"
+    [ "${runs[$seed]}" -gt 1 ] && name="seed-$seed-run${runs[$seed]}"
+    run_seed "$seed" "$name" &
 done
 while [ "$(jobs -rp | wc -l)" -gt "$busy" ]; do
     wait -n || true
 done
 
 failed=$(awk '$2 != 0 { print $1 }' "$out/results")
-echo "random-window: ${#seeds[@]} seeds in $((SECONDS - started)) s; $(wc -w <<< "$failed") failed"
-for seed in $failed; do
-    echo "--- seed $seed ($out/seed-$seed.log):"
-    grep -E "Failure|^the |^a modal|^with the link|^the signal|^the keys|^the program did not" "$out/seed-$seed.log" | head -n 6
+echo "random-window: ${#seeds[@]} runs in $((SECONDS - started)) s; $(wc -w <<< "$failed") failed"
+for name in $failed; do
+    echo "--- $name ($out/$name.log):"
+    grep -E -A2 "Failure" "$out/$name.log" | grep -vE "Failure|^Failed|^--" | head -n 4
+    grep -qE "ERROR: (Address|Leak|Undefined)Sanitizer|runtime error:" "$out/$name.log" && echo "(the sanitizers reported a fault)"
 done
 [ -z "$failed" ]

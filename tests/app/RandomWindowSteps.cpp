@@ -106,6 +106,8 @@ std::vector<Step> randomSteps (unsigned seed, int count)
             steps.push_back (make (Step::Kind::key, 0, keys[below ((int) std::size (keys))]));
         else if (next (3))
             steps.push_back (make (Step::Kind::closeButton, below (2)));
+        else if (next (3))
+            steps.push_back (make (Step::Kind::hideWindow, 300 + below (3000)));
     }
 
     steps.push_back (make (Step::Kind::signal, signals[below ((int) std::size (signals))]));
@@ -174,6 +176,20 @@ std::vector<Step> questionAnsweredByKeys()
              make (Step::Kind::expectAnswered, 0, {}, 0),
              make (Step::Kind::signal, SIGTERM) };
 }
+/** The window minimised and shown again while the boxes of a loss and a held patch's question stand or come. */
+std::vector<Step> boxesWhileMinimised()
+{
+    return { make (Step::Kind::loss),
+             make (Step::Kind::addModule, 0, {}, 1),
+             make (Step::Kind::hideWindow, lossNoticed),
+             make (Step::Kind::hideWindow, 1500),
+             make (Step::Kind::answerBoxes, 0, "Cancel"),
+             make (Step::Kind::back),
+             make (Step::Kind::hideWindow, 6000),
+             make (Step::Kind::clickBox, 0, "Send the editor's patch"),
+             waitMs (2000),
+             make (Step::Kind::signal, SIGINT) };
+}
 } // namespace
 
 juce::String Step::describe() const
@@ -208,6 +224,8 @@ juce::String Step::describe() const
             return "key " + text;
         case Kind::closeButton:
             return value != 0 ? "a window manager's close" : "the close button";
+        case Kind::hideWindow:
+            return "the window minimised for " + juce::String (value) + " ms, then shown again";
         case Kind::expectAnswered:
             return "the question of slot " + slotName (slot) + " is answered";
         case Kind::signal:
@@ -227,6 +245,9 @@ std::vector<Step> stepsForSeed (const std::string& seed, int count)
 
     if (seed == "point6")
         return questionAnsweredByKeys();
+
+    if (seed == "minimised")
+        return boxesWhileMinimised();
 
     const auto number = juce::String (seed);
 

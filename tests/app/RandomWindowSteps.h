@@ -29,6 +29,7 @@ struct Step
         keyAtBox,       // the key text at the front box's own window, focused as a window manager does
         key,            // the key text wherever the keyboard focus is
         closeButton,    // the window's close button (value 1: a window manager's close)
+        hideWindow,     // the program's window taken off the display (minimised) for value ms, then shown again
         expectAnswered, // the question of the slot no longer waits (after keys that answer it)
         signal          // value: the signal that ends the program (the last step)
     };

@@ -11,7 +11,9 @@
     instrument, as the random edits with faults work the link: per seed, a
     sequence of losses and returns, panel actions at chosen answers, edits,
     clicks and keys at whatever box stands (at its own window too), the close
-    button, and a signal at the end (see RandomWindowSteps). After each step:
+    button, the window minimised and shown again as a window manager does (a
+    plug-in host's hiding is the plug-in's, which this program does not
+    follow), and a signal at the end (see RandomWindowSteps). After each step:
     no modal component stands that the display does not show drawn; a loss
     is told (or waits behind a box that stands) within a bound; with the link
     up and the instrument answering, the instrument holds what the model holds,
@@ -42,7 +44,7 @@ int envInt (const char* name, int fallback)
 /** The seeds named by QOR_RANDOM_WINDOW_SEEDS: numbers, ranges A-B and the named sequences. */
 std::vector<std::string> seedsToRun()
 {
-    const auto named = juce::SystemStats::getEnvironmentVariable ("QOR_RANDOM_WINDOW_SEEDS", "point4 point5 point6 1 2 3");
+    const auto named = juce::SystemStats::getEnvironmentVariable ("QOR_RANDOM_WINDOW_SEEDS", "point4 point5 point6 minimised 1 2 3");
     std::vector<std::string> seeds;
 
     for (const auto& word : juce::StringArray::fromTokens (named, " ,", {}))
@@ -321,6 +323,15 @@ protected:
                 break;
             case Step::Kind::closeButton:
                 closeButton (step.value != 0);
+                break;
+            case Step::Kind::hideWindow:
+                if (const auto window = mainWindow(); window != 0)
+                {
+                    screen.setMinimised (window, true);
+                    juce::Thread::sleep (step.value);
+                    screen.setMinimised (window, false);
+                }
+
                 break;
             case Step::Kind::expectAnswered:
                 expectAnswered (step.slot);
