@@ -46,7 +46,11 @@ for _ in $(seq 1 "$busy"); do
     (while :; do :; done) &
     busy_pids+=($!)
 done
-trap 'for p in "${busy_pids[@]}"; do kill "$p" 2> /dev/null || true; done' EXIT
+stop_busy() {
+    local busy_pid
+    for busy_pid in "${busy_pids[@]}"; do kill "$busy_pid" 2> /dev/null || true; done
+}
+trap stop_busy EXIT
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
