@@ -2,6 +2,7 @@
 #include "RandomWindowSteps.h"
 #include "ScreenCheck.h"
 #include "WindowManagerClose.h"
+#include "helpers/WindowManagerIconic.h"
 
 #include <gtest/gtest.h>
 
@@ -325,11 +326,13 @@ protected:
                 closeButton (step.value != 0);
                 break;
             case Step::Kind::hideWindow:
+                // Shown again where it stood among the windows: the boxes it
+                // opened stay in front of it, as a window manager keeps them.
                 if (const auto window = mainWindow(); window != 0)
                 {
-                    screen.setMinimised (window, true);
+                    iconic.iconify (window);
                     juce::Thread::sleep (step.value);
-                    screen.setMinimised (window, false);
+                    iconic.restore (window);
                 }
 
                 break;
@@ -811,6 +814,7 @@ protected:
     juce::File controlFolder { home.getChildFile ("control") };
     ScreenCheck screen;
     WindowManagerStandIn windowManager;
+    wmiconic::WindowManagerCalls iconic;
     std::unique_ptr<ProgramRun> run;
     std::unique_ptr<Control> control;
     juce::StringArray stepLog;

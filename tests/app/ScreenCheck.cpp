@@ -116,28 +116,6 @@ juce::String ScreenCheck::colourGrid (unsigned long drawable, const Area& area)
     return colours.joinIntoString (" ");
 }
 
-void ScreenCheck::setMinimised (unsigned long window, bool minimised)
-{
-    auto* x = static_cast<Display*> (display);
-
-    if (x == nullptr || window == 0)
-        return;
-
-    // The state a window manager gives the window, which the framework reads.
-    const auto state = XInternAtom (x, "WM_STATE", False);
-    const long value[] = { minimised ? IconicState : NormalState, None };
-    XChangeProperty (x, (Window) window, state, state, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (value), 2);
-
-    // Shown again where it stood among the windows: the boxes it opened
-    // stay in front of it, as a window manager keeps a window's dialogs.
-    if (minimised)
-        XUnmapWindow (x, (Window) window);
-    else
-        XMapWindow (x, (Window) window);
-
-    XSync (x, False);
-}
-
 int ScreenCheck::cellsAlike (const juce::String& shown, const juce::String& drawn)
 {
     const auto a = juce::StringArray::fromTokens (shown, " ", {});

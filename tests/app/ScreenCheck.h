@@ -34,11 +34,6 @@ public:
     /** The same of what the screen shows in an area, whatever window it is. */
     juce::String colourGrid (const Area& area);
 
-    /** As a window manager minimises a window (iconic, taken off the
-        display) and shows it again: the bare display has none to do it.
-    */
-    void setMinimised (unsigned long window, bool minimised);
-
     /** Most cells alike: the display shows what the program drew (a
         button under the pointer or a caret may differ a little).
     */
