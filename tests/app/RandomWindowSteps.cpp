@@ -176,6 +176,24 @@ std::vector<Step> questionAnsweredByKeys()
              make (Step::Kind::expectAnswered, 0, {}, 0),
              make (Step::Kind::signal, SIGTERM) };
 }
+/** A loss told and its box answered; the instrument back, and silent again
+    while the program reads it: the second loss must be told too.
+*/
+std::vector<Step> lossDuringTheReads()
+{
+    return { make (Step::Kind::loss),
+             waitMs (lossNoticed),
+             make (Step::Kind::answerBoxes, 0, "Cancel"),
+             make (Step::Kind::back),
+             waitMs (1500),
+             make (Step::Kind::loss),
+             waitMs (lossNoticed),
+             make (Step::Kind::answerBoxes, 0, "Cancel"),
+             make (Step::Kind::back),
+             waitMs (3000),
+             make (Step::Kind::signal, SIGTERM) };
+}
+
 /** The window minimised and shown again while the boxes of a loss and a held patch's question stand or come. */
 std::vector<Step> boxesWhileMinimised()
 {
@@ -248,6 +266,9 @@ std::vector<Step> stepsForSeed (const std::string& seed, int count)
 
     if (seed == "minimised")
         return boxesWhileMinimised();
+
+    if (seed == "lossduringreads")
+        return lossDuringTheReads();
 
     const auto number = juce::String (seed);
 

@@ -43,7 +43,7 @@ struct Step
 };
 
 /** The steps of a seed: a number (random steps, count of them before the
-    signal) or a named sequence ("point4", "point5", "point6"); empty for no
-    such seed.
+    signal) or a named sequence ("point4", "point5", "point6", "minimised",
+    "lossduringreads"); empty for no such seed.
 */
 std::vector<Step> stepsForSeed (const std::string& seed, int count);
