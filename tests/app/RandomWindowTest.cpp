@@ -349,15 +349,21 @@ protected:
 
     static juce::String slotName (int slot) { return juce::String::charToString ((juce::juce_wchar) ('A' + slot)); }
 
-    std::pair<int, int> editorOrigin() const
+    /** X, Y, WIDTH and HEIGHT of a window, as xdotool tells them. */
+    static juce::StringPairArray geometryOf (unsigned long window)
     {
-        const auto geometry = xdotool ({ "getwindowgeometry", "--shell", juce::String ((juce::int64) mainWindow()) });
         juce::StringPairArray values;
 
-        for (const auto& line : juce::StringArray::fromLines (geometry))
+        for (const auto& line : juce::StringArray::fromLines (xdotool ({ "getwindowgeometry", "--shell", juce::String ((juce::int64) window) })))
             values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
 
+        return values;
+    }
+
+    std::pair<int, int> editorOrigin() const
+    {
         // Below the window's own title bar with the options button.
+        const auto values = geometryOf (mainWindow());
         return { values["X"].getIntValue() + 4, values["Y"].getIntValue() + 30 };
     }
 
@@ -483,12 +489,7 @@ protected:
             return;
         }
 
-        const auto geometry = xdotool ({ "getwindowgeometry", "--shell", juce::String ((juce::int64) window) });
-        juce::StringPairArray values;
-
-        for (const auto& line : juce::StringArray::fromLines (geometry))
-            values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
-
+        const auto values = geometryOf (window);
         xdotool ({ "mousemove", juce::String (values["X"].getIntValue() + values["WIDTH"].getIntValue() - 21),
                    juce::String (values["Y"].getIntValue() + 15), "click", "1" });
     }
