@@ -159,9 +159,19 @@ protected:
     void TearDown() override
     {
         if (HasFailure())
+        {
+            // Without the display's complaints of a bare server and the sound system's absence.
+            juce::StringArray output;
+
+            if (run != nullptr)
+                for (const auto& line : run->getLines())
+                    if (! line.contains ("BadAtom") && ! line.startsWith ("ALSA lib"))
+                        output.add (line);
+
             std::cout << "random-window: seed " << GetParam() << " FAILED; its steps:\n"
                       << stepLog.joinIntoString ("\n") << "\nthe program's output:\n"
-                      << (run != nullptr ? run->getOutput() : juce::String()) << std::endl;
+                      << output.joinIntoString ("\n") << std::endl;
+        }
 
         run = nullptr;
         home.deleteRecursively();
@@ -208,7 +218,7 @@ protected:
         run = nullptr;
         linesSeen = 0;
         responding = true;
-        lossUntold = lossTold = false;
+        sentIntoSilence = lossUntold = lossTold = false;
         musician = unknownValues();
 
         ProgramRun::Options options { { "--simulated-instrument" }, home };
@@ -268,13 +278,29 @@ protected:
     //==============================================================================
     void play (const Step& step)
     {
+        // What the window sends into a silence is lost with no word from the
+        // instrument; until the link notices the silence nothing could tell
+        // the program so (a frame that needs no reply is taken as heard once
+        // a later one is answered). Such a silence lasts until it is noticed.
+        if (! responding && step.kind != Step::Kind::wait && step.kind != Step::Kind::back && step.kind != Step::Kind::signal)
+            sentIntoSilence = true;
+
         switch (step.kind)
         {
             case Step::Kind::loss:
                 ask ("respond off");
                 responding = false;
+                sentIntoSilence = false;
                 break;
             case Step::Kind::back:
+                if (sentIntoSilence && ask ("link") != "link down")
+                {
+                    log ("  the silence lasts until the program notices it: the window may have sent into it");
+                    waitFor ([this]
+                             { return ask ("link") == "link down"; },
+                             20000);
+                }
+
                 ask ("respond on");
                 responding = true;
                 break;
@@ -821,7 +847,7 @@ protected:
     juce::StringArray stepLog;
     int linesSeen = 0;
     juce::uint32 startedAt = juce::Time::getMillisecondCounter();
-    bool responding = true, lossUntold = false, lossTold = false;
+    bool responding = true, lossUntold = false, lossTold = false, sentIntoSilence = false;
     juce::uint32 lossKnownAt = 0;
 
     // The values the musician set in the window, per slot (-1: none, or no longer the musician's alone).
