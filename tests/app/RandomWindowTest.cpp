@@ -316,11 +316,15 @@ protected:
                 break;
             case Step::Kind::turnKnob:
                 noteTheMusiciansValues ([this, &step]
-                                        { turnKnob (step.value); });
+                                        { turnKnob (step.value); },
+                                        [up = step.value > 0] (size_t field, int before, int after)
+                                        { return field == 0 && (up ? after > before : after < before); });
                 break;
             case Step::Kind::portamento:
                 noteTheMusiciansValues ([this]
-                                        { clickInEditor (811, 73); });
+                                        { clickInEditor (811, 73); },
+                                        [] (size_t field, int before, int after)
+                                        { return field == 4 && after > before; });
                 break;
             case Step::Kind::selectSlotA:
                 clickInEditor (945, 53);
@@ -336,17 +340,21 @@ protected:
                     juce::Thread::sleep (500);
 
                 break;
-            // A key may change the control that has the focus: what it changes is the musician's.
+            // A key may change the control that has the focus, either way:
+            // what it changes while the link is ready (and the program
+            // changes nothing of its own) is the musician's.
             case Step::Kind::keyAtBox:
                 noteTheMusiciansValues ([this, &step]
-                                        { keyAtBox (step); });
+                                        { keyAtBox (step); },
+                                        anyChangeWhileReady());
                 break;
             case Step::Kind::key:
                 if (const auto standing = modals(); ! standing.empty())
                     forgetValuesAnsweredIn (standing.front().title);
 
                 noteTheMusiciansValues ([&step]
-                                        { xdotool ({ "key", step.text }); });
+                                        { xdotool ({ "key", step.text }); },
+                                        anyChangeWhileReady());
                 break;
             case Step::Kind::closeButton:
                 closeButton (step.value != 0);
@@ -697,7 +705,21 @@ protected:
     static juce::String valueName (size_t field) { return field < 4 ? "morph knob " + juce::String ((int) field + 1) : juce::String ("portamento"); }
 
     /** The values an edit in the window changed are the musician's: the model holds them until the musician or the panel changes them. */
-    void noteTheMusiciansValues (const std::function<void()>& edit)
+    /** Whether a value's change during a step is the musician's edit (a field, its value before and after). */
+    using ByTheMusician = std::function<bool (size_t field, int before, int after)>;
+
+    ByTheMusician anyChangeWhileReady()
+    {
+        return [this, ready = ask ("link") == "link up, ready"] (size_t, int, int)
+        { return ready && ask ("link") == "link up, ready"; };
+    }
+
+    /** The values an edit in the window changed are the musician's: the
+        model holds them until the musician or the panel changes them. A
+        change the edit cannot have made (a read of the instrument replacing
+        the model meanwhile) leaves the slot's values unknown.
+    */
+    void noteTheMusiciansValues (const std::function<void()>& edit, const ByTheMusician& byTheMusician)
     {
         const auto before = values();
         edit();
@@ -706,12 +728,21 @@ protected:
 
         for (size_t slot = 0; slot < 4; ++slot)
             for (size_t field = 0; field < 5; ++field)
-                if (after[slot][field] != before[slot][field] && after[slot][field] >= 0 && before[slot][field] >= 0)
+            {
+                const auto from = before[slot][field], to = after[slot][field];
+
+                if (from == to || from < 0 || to < 0)
+                    continue;
+
+                if (! byTheMusician (field, from, to))
                 {
-                    musician[slot][field] = after[slot][field];
-                    log ("  slot " + slotName ((int) slot) + "'s " + valueName (field) + ": " + juce::String (before[slot][field]) + " -> "
-                         + juce::String (after[slot][field]));
+                    forgetValuesOf ((int) slot, "changed by the program during the step");
+                    continue;
                 }
+
+                musician[slot][field] = to;
+                log ("  slot " + slotName ((int) slot) + "'s " + valueName (field) + ": " + juce::String (from) + " -> " + juce::String (to));
+            }
     }
 
     void forgetValuesOf (int slot, const juce::String& why)
