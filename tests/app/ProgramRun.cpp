@@ -197,6 +197,14 @@ bool ProgramRun::waitForOutput (const juce::String& text, int timeoutMs)
     return false;
 }
 
+bool ProgramRun::hasEnded()
+{
+    if (! ended && pid > 0 && waitpid (pid, &status, WNOHANG) == pid)
+        ended = true;
+
+    return ended;
+}
+
 void ProgramRun::signal (int signalNumber)
 {
     if (pid > 0 && ! ended)

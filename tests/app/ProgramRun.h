@@ -41,6 +41,9 @@ public:
 
     bool isStarted() const noexcept { return pid > 0; }
 
+    /** True once the program has ended (it is not waited for). */
+    bool hasEnded();
+
     /** Waits until the output holds the text; false when the program ended or
         the time ran out first.
     */

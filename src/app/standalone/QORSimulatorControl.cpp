@@ -3,6 +3,8 @@
 #include "simulator/SimCompare.h"
 #include "simulator/SimModel.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <iostream>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -58,9 +60,20 @@ QORSimulatorControl::QORSimulatorControl (const juce::File& f,
     takeCommands();
 }
 
+struct QORSimulatorControl::ArmedPanel
+{
+    std::atomic<bool> armed { true };
+    int kind = -1, slot = -1;
+    std::atomic<int> skip { 0 };
+    juce::Array<juce::StringArray> actions;
+};
+
 QORSimulatorControl::~QORSimulatorControl()
 {
     stopTimer();
+
+    if (armedPanel != nullptr)
+        instrument.setBeforeAnswer (nullptr);
 
     if (folderWatch >= 0)
     {
@@ -147,11 +160,26 @@ juce::String QORSimulatorControl::run (const juce::String& line)
     if (command == "hold-write")
         return holdWrite (words);
 
+    if (command == "link")
+        return link();
+
+    if (command == "values")
+        return values();
+
+    if (command == "panel")
+        return playOnPanel (instrument, juce::StringArray (words.begin() + 1, words.size() - 1));
+
+    if (command == "panel-at")
+        return panelAt (words);
+
+    if (command == "windows")
+        return windows();
+
     const auto fault = runFaultCommand (instrument, words);
     return fault.isNotEmpty() ? fault : "unknown command: " + line;
 }
 
-juce::String QORSimulatorControl::check() const
+juce::String QORSimulatorControl::eachSlotPatch (const std::function<juce::String (QOREditor&, int, const QORPatch&)>& describe) const
 {
     auto* core = editorCore();
 
@@ -163,34 +191,31 @@ juce::String QORSimulatorControl::check() const
     for (int slot = 0; slot < 4; ++slot)
     {
         const auto patch = core->getSlotPatch (slot);
-
-        if (patch == nullptr)
-        {
-            lines.add ("slot " + slotLetter (slot) + " has no patch in the model");
-            continue;
-        }
-
-        // A slot read again still shows the patch the editor held, which may
-        // equal the instrument's by chance: only a link that is ready, with the
-        // slot's read arrived whole, says that the editor knows what the
-        // instrument holds.
-        if (! core->ready.load() || core->isSlotBeingRead (slot) || core->isSlotHeld (slot))
-        {
-            lines.add ("slot " + slotLetter (slot) + " is being read from the instrument");
-            continue;
-        }
-
-        qorsim::Patch model;
-        {
-            const juce::ScopedLock sl (core->lock);
-            model = qorsim::patchFromModel (*patch);
-        }
-
-        const auto difference = qorsim::difference (instrument.getSlotPatch (slot), model);
-        lines.add ("slot " + slotLetter (slot) + (difference.isEmpty() ? " equals the model" : " differs from the model: " + difference));
+        lines.add ("slot " + slotLetter (slot) + (patch == nullptr ? juce::String (" has no patch in the model") : describe (*core, slot, *patch)));
     }
 
     return lines.joinIntoString ("\n");
+}
+
+juce::String QORSimulatorControl::check() const
+{
+    return eachSlotPatch ([this] (QOREditor& core, int slot, const QORPatch& patch)
+                          {
+                              // A slot read again still shows the patch the editor held, which may
+                              // equal the instrument's by chance: only a link that is ready, with the
+                              // slot's read arrived whole, says that the editor knows what the
+                              // instrument holds.
+                              if (! core.ready.load() || core.isSlotBeingRead (slot) || core.isSlotHeld (slot))
+                                  return juce::String (" is being read from the instrument");
+
+                              qorsim::Patch model;
+                              {
+                                  const juce::ScopedLock sl (core.lock);
+                                  model = qorsim::patchFromModel (patch);
+                              }
+
+                              const auto difference = qorsim::difference (instrument.getSlotPatch (slot), model);
+                              return difference.isEmpty() ? juce::String (" equals the model") : " differs from the model: " + difference; });
 }
 
 juce::String QORSimulatorControl::addModule (const juce::StringArray& words) const
@@ -309,6 +334,195 @@ juce::String QORSimulatorControl::violations() const
 {
     const auto list = instrument.getViolations();
     return juce::String (list.size()) + " frames at fault" + (list.isEmpty() ? juce::String() : "\n" + list.joinIntoString ("\n"));
+}
+
+juce::String QORSimulatorControl::link() const
+{
+    auto* core = editorCore();
+
+    if (core == nullptr)
+        return "no editor";
+
+    if (! core->connected.load())
+        return "link down";
+
+    return core->ready.load() ? "link up, ready" : "link up, reading";
+}
+
+juce::String QORSimulatorControl::values() const
+{
+    return eachSlotPatch ([] (QOREditor& core, int, const QORPatch& patch)
+                          {
+                              const juce::ScopedLock sl (core.lock);
+                              const auto& morphs = patch.morphMap.morphValue;
+                              return " morph " + juce::String (morphs[0]) + " " + juce::String (morphs[1]) + " " + juce::String (morphs[2]) + " "
+                                     + juce::String (morphs[3]) + " portamento " + juce::String (patch.portamentoTime); });
+}
+
+juce::String QORSimulatorControl::panelAt (const juce::StringArray& words)
+{
+    if (words.size() < 6)
+        return "usage: panel-at KIND SLOT|any SKIP ACTION [+ ACTION...]";
+
+    auto armed = std::make_shared<ArmedPanel>();
+    armed->kind = words[1].getIntValue();
+    armed->slot = slotOf (words[2]);
+    armed->skip = juce::jmax (0, words[3].getIntValue());
+
+    // Several actions, one after the other, as quickly as a hand plays them.
+    armed->actions.add ({});
+
+    for (int i = 4; i < words.size(); ++i)
+        if (words[i] == "+")
+            armed->actions.add ({});
+        else
+            armed->actions.getReference (armed->actions.size() - 1).add (words[i]);
+
+    // Refused here rather than on the instrument's thread, where nobody reads why.
+    for (const auto& action : armed->actions)
+        if (const auto& what = action[0]; what != "knob" && what != "rename" && what != "load")
+            return "usage: panel-at KIND SLOT|any SKIP knob|rename|load ... [+ ...]";
+
+    // A later arming replaces one not yet played.
+    if (armedPanel != nullptr)
+        armedPanel->armed = false;
+
+    armedPanel = armed;
+    auto& sim = instrument;
+    instrument.setBeforeAnswer ([armed, &sim] (int slot, int kind)
+                                {
+                                    if (! armed->armed.load() || (armed->kind >= 0 && kind != armed->kind)
+                                        || (armed->slot >= 0 && slot != armed->slot))
+                                        return;
+
+                                    if (armed->skip.fetch_sub (1) > 0 || ! armed->armed.exchange (false))
+                                        return;
+
+                                    for (const auto& action : armed->actions)
+                                        std::cout << "Simulated instrument: panel " << action.joinIntoString (" ") << " at request "
+                                                  << kind << " of slot " << slotLetter (slot) << ": " << playOnPanel (sim, action) << std::endl; });
+
+    return "panel armed at request " + words[1] + " of slot " + words[2] + " after " + words[3];
+}
+
+namespace
+{
+/** The mean colours of a 4 x 4 grid over the image, row by row, as RRGGBB. */
+juce::String colourGrid (const juce::Image& image)
+{
+    constexpr int cells = 8;
+    juce::StringArray colours;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+    for (int row = 0; row < cells; ++row)
+        for (int column = 0; column < cells; ++column)
+        {
+            const auto x0 = image.getWidth() * column / cells, x1 = image.getWidth() * (column + 1) / cells;
+            const auto y0 = image.getHeight() * row / cells, y1 = image.getHeight() * (row + 1) / cells;
+            juce::int64 r = 0, g = 0, b = 0, n = 0;
+
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                {
+                    const auto c = pixels.getPixelColour (x, y);
+                    r += c.getRed();
+                    g += c.getGreen();
+                    b += c.getBlue();
+                    ++n;
+                }
+
+            n = juce::jmax ((juce::int64) 1, n);
+            colours.add (juce::String::toHexString ((int) ((r / n) << 16 | (g / n) << 8 | (b / n))).paddedLeft ('0', 6));
+        }
+
+    return colours.joinIntoString (" ");
+}
+} // namespace
+
+juce::String QORSimulatorControl::windows() const
+{
+    // What the program believes stands, for a script to hold against what the
+    // display shows: a box the program waits on must be on the screen, drawn.
+    auto& modals = *juce::ModalComponentManager::getInstance();
+    juce::StringArray lines;
+
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+    {
+        auto* c = modals.getModalComponent (i);
+
+        if (c == nullptr)
+            continue;
+
+        auto* peer = c->getPeer();
+        const auto window = peer != nullptr ? (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+        const auto drawn = c->getWidth() > 0 && c->getHeight() > 0 ? colourGrid (c->createComponentSnapshot (c->getLocalBounds(), true, 1.0f))
+                                                                   : juce::String ("none");
+        lines.add ("modal " + juce::String (i) + " window " + juce::String ((juce::int64) window)
+                   + (c->isVisible() ? " visible" : " hidden") + (c->isShowing() ? " showing" : " unshown")
+                   + (c->isOnDesktop() ? " desktop" : " inside") + " \"" + c->getName() + "\" grid " + drawn);
+
+        std::function<void (juce::Component&)> listButtons = [&lines, &listButtons] (juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (! child->isShowing())
+                    continue;
+
+                if (auto* button = dynamic_cast<juce::Button*> (child))
+                {
+                    const auto r = button->getScreenBounds();
+                    lines.add ("button \"" + button->getButtonText() + "\" " + juce::String (r.getX()) + " " + juce::String (r.getY())
+                               + " " + juce::String (r.getWidth()) + " " + juce::String (r.getHeight()));
+                }
+
+                listButtons (*child);
+            }
+        };
+
+        listButtons (*c);
+    }
+
+    return lines.isEmpty() ? juce::String ("no modal") : lines.joinIntoString ("\n");
+}
+
+//==============================================================================
+juce::String playOnPanel (qorsim::SimulatedInstrument& instrument, const juce::StringArray& action)
+{
+    const auto slot = slotOf (action[1]);
+
+    if (slot < 0)
+        return "usage: knob A [VALUE] | rename A NAME | load A POSITION";
+
+    if (action[0] == "rename" && action[2].isNotEmpty())
+    {
+        instrument.renamePatchOnPanel (slot, action[2].unquoted());
+        return "slot " + slotLetter (slot) + " renamed " + action[2].unquoted();
+    }
+
+    if (action[0] == "load" && juce::isPositiveAndNotGreaterThan (action[2].getIntValue(), qorsim::numPositions))
+    {
+        instrument.loadPatchOnPanel (slot, 0, action[2].getIntValue() - 1);
+        return "slot " + slotLetter (slot) + " loaded from bank 1, location " + action[2];
+    }
+
+    if (action[0] == "knob")
+    {
+        const auto patch = instrument.getSlotPatch (slot);
+
+        for (const auto& module : patch.poly.modules)
+            if (! module.values.empty())
+            {
+                // One step off what it holds stays inside any parameter's range.
+                const auto now = module.values[0];
+                const auto value = action[2].isNotEmpty() ? action[2].getIntValue() : (now > 0 ? now - 1 : now + 1);
+                instrument.turnKnob (slot, QORSectionLocation::poly, module.index, 0, value);
+                return "slot " + slotLetter (slot) + " module " + juce::String (module.index) + " parameter 0 turned to " + juce::String (value);
+            }
+
+        return "slot " + slotLetter (slot) + " has no poly module with a parameter";
+    }
+
+    return "usage: knob A [VALUE] | rename A NAME | load A POSITION";
 }
 
 //==============================================================================

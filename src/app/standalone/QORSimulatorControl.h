@@ -41,6 +41,28 @@
                               machine does not run for a while would; the
                               program's output says "Simulated instrument: the
                               link's write held MS ms" as the wait begins
+      link                    "link down", "link up, reading" or "link up, ready"
+      values                  per slot what the window's knobs hold in the model:
+                              "slot A morph M1 M2 M3 M4 portamento P"
+      panel ACTION            plays on the instrument's panel at once; ACTION is
+                              "knob A [VALUE]" (the first parameter of the slot's
+                              first poly module with one, by default one step off
+                              its value), "rename A NAME" or "load A POSITION"
+                              (from bank 1)
+      panel-at KIND SLOT SKIP ACTION [+ ACTION...]
+                              plays the actions on the panel as the instrument
+                              takes a request of record kind KIND (-1: any) for
+                              SLOT (any: every slot), after SKIP of them, before
+                              it answers; once. The output says "Simulated
+                              instrument: panel <ACTION> at request <KIND> of
+                              slot <S>" for each as it plays
+      windows                 the modal components, the one in front first:
+                              "modal N window ID visible|hidden showing|unshown
+                              desktop|inside \"TITLE\" grid RRGGBB x64" (the
+                              mean colours of an 8 x 8 grid over what the
+                              component draws, row by row), then one line
+                              "button \"TEXT\" X Y W H" per button it shows
+                              (screen pixels); "no modal" when none stands
     and the faults of the instrument (see runFaultCommand).
 
     Only the simulated instrument (and the one edit above) is reachable this
@@ -61,6 +83,8 @@ public:
 private:
     void timerCallback() override;
     void takeCommands();
+    /** One line per slot: "slot A" and what describe says of its patch in the model. */
+    juce::String eachSlotPatch (const std::function<juce::String (QOREditor&, int slot, const QORPatch&)>& describe) const;
     juce::String check() const;
     juce::String compareFile (const juce::StringArray& words) const;
     juce::String compareSlots (const juce::StringArray& words) const;
@@ -71,6 +95,10 @@ private:
     juce::String addModule (const juce::StringArray& words) const;
     juce::String held (const juce::StringArray& words) const;
     juce::String holdWrite (const juce::StringArray& words) const;
+    juce::String link() const;
+    juce::String values() const;
+    juce::String panelAt (const juce::StringArray& words);
+    juce::String windows() const;
 
     const juce::File folder;
     qorsim::SimulatedInstrument& instrument;
@@ -78,11 +106,20 @@ private:
     std::array<qorsim::Patch, 4> kept;
     bool keptAny = false;
 
+    // The panel action panel-at armed, shared with the instrument's thread.
+    struct ArmedPanel;
+    std::shared_ptr<ArmedPanel> armedPanel;
+
     // The system's notice of files arriving in the folder (-1: polled instead).
     int folderWatch = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORSimulatorControl)
 };
+
+/** Plays an action of the panel command (the words after "panel") on the
+    instrument; what it did, or why not. Any thread.
+*/
+juce::String playOnPanel (qorsim::SimulatedInstrument& instrument, const juce::StringArray& action);
 
 /** The fault commands (empty when the line is none of them):
       respond on|off                      the instrument answers, or is silent as if switched off
