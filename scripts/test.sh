@@ -96,12 +96,14 @@ until [ -f "$logs/tsan.built" ]; do
     sleep 2
 done
 
-# The settings file's suite and the largest saved state's read and write data
+# The program's own tests (the plug-in formats, the window worked at random)
+# have no program built here. The settings file's suite and the largest saved
+# state's read and write data
 # on one thread (they take minutes under this sanitizer and find nothing
 # there).
 step "ThreadSanitizer tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir "$tsan" --output-on-failure -j "$(test_job_count 2560)" -E '_NOT_BUILT$|^Formats[.]|^SettingsFile$|^LargestProcessorState$' | tee "$logs/tsan.log"
+    ctest --test-dir "$tsan" --output-on-failure -j "$(test_job_count 2560)" -E '_NOT_BUILT$|^Formats[.]|^RandomWindow[.]|^SettingsFile$|^LargestProcessorState$' | tee "$logs/tsan.log"
 
 step "waiting for the fuzzing build"
 wait "$builds" || builds_failed fuzzing
