@@ -53,11 +53,20 @@ void BM_OpenSettingsFile (benchmark::State& state)
     options.millisecondsBeforeSaving = -1;
     options.doNotSave = true;
 
+    // A shape the program never writes is set aside as damaged when opened:
+    // each open finds the file as written.
     for (auto _ : state)
     {
+        state.PauseTiming();
+        file.getFile().replaceWithData (text.data(), text.size());
+        state.ResumeTiming();
+
         auto opened = QORSettingsFile::open (file.getFile(), options);
         benchmark::DoNotOptimize (opened.settings);
     }
+
+    for (const auto& aside : file.getFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, file.getFile().getFileName() + " (damaged*"))
+        aside.deleteFile();
 
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
 }
