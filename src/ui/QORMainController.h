@@ -351,6 +351,12 @@ private:
 
     /** Opens the chooser over this window; it stands until answered. */
     void launchChooser (Chooser chooser);
+
+    /** The save chooser for a patch, proposing the file named after it in the
+        last folder; the answer comes with the name proposed (an empty file
+        when cancelled).
+    */
+    void launchSaveChooser (QORPatch::Ptr patch, std::function<void (const juce::File&, const juce::String&)> onAnswer);
     void setChooserAside();
 
     /** The command as an item of a menu bar's menu. */

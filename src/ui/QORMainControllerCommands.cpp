@@ -143,33 +143,41 @@ void QORMainController::savePatch()
 {
     int slot = 0;
     QORPatch::Ptr patch;
-    juce::String proposedName;
 
     {
         const juce::ScopedLock sl (editor->lock);
         slot = editor->synth->selectedSlot;
         patch = editor->getSlotPatch (slot);
-
-        if (patch == nullptr)
-            return;
-
-        // Named as every file the program names after a patch.
-        proposedName = QORQuitGuard::fileNameFor (patch->name);
     }
 
-    if (refuseUnreadSlot (slot))
+    if (patch == nullptr || refuseUnreadSlot (slot))
         return;
+
+    launchSaveChooser (patch, [this, slot, patch] (const juce::File& file, const juce::String& proposedName)
+                       {
+                           if (file != juce::File())
+                               askAndSave (slot, patch, file, proposedName); });
+}
+
+void QORMainController::launchSaveChooser (QORPatch::Ptr patch, std::function<void (const juce::File&, const juce::String&)> onAnswer)
+{
+    juce::String proposedName;
+
+    {
+        const juce::ScopedLock sl (editor->lock);
+
+        // Named as every file the program names after a patch; the save is
+        // told the name proposed, so that only a name typed renames the patch.
+        proposedName = QORQuitGuard::fileNameFor (patch->name);
+    }
 
     Chooser chooser;
     chooser.title = "Choose a file to save...";
     chooser.start = lastFolderRef().getChildFile (proposedName);
     chooser.filters = "*";
     chooser.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
-    chooser.onAnswer = [this, slot, patch, proposedName] (const juce::File& file)
-    {
-        if (file != juce::File())
-            askAndSave (slot, patch, file, proposedName);
-    };
+    chooser.onAnswer = [onAnswer = std::move (onAnswer), proposedName] (const juce::File& file)
+    { onAnswer (file, proposedName); };
     launchChooser (std::move (chooser));
 }
 

@@ -1,5 +1,4 @@
 #include "QORMainController.h"
-#include "QORQuitGuard.h"
 
 #include <algorithm>
 
@@ -175,29 +174,14 @@ void QORMainController::answerDisplacedPatch (int slot, QORPatch::Ptr patch, int
 
 void QORMainController::saveDisplacedPatch (int slot, QORPatch::Ptr patch)
 {
-    juce::String proposedName;
-
-    {
-        const juce::ScopedLock sl (editor->lock);
-        proposedName = QORQuitGuard::fileNameFor (patch->name);
-    }
-
-    Chooser chooser;
-    chooser.title = "Choose a file to save...";
-    chooser.start = getLastFolder().getChildFile (proposedName);
-    chooser.filters = "*";
-    chooser.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
-
     // Cancelled by the musician: the patch is still aside, and the box comes
     // again. A window hidden meanwhile sets the chooser aside and brings it back.
-    chooser.onAnswer = [this, slot, patch, proposedName] (const juce::File& file)
-    {
-        if (file == juce::File())
-            tellDisplacedPatches (slot);
-        else
-            saveDisplacedPatchAs (slot, patch, file, proposedName);
-    };
-    launchChooser (std::move (chooser));
+    launchSaveChooser (patch, [this, slot, patch] (const juce::File& file, const juce::String& proposedName)
+                       {
+                           if (file == juce::File())
+                               tellDisplacedPatches (slot);
+                           else
+                               saveDisplacedPatchAs (slot, patch, file, proposedName); });
 }
 
 void QORMainController::saveDisplacedPatchAs (int slot, QORPatch::Ptr patch, juce::File file, const juce::String& proposedFileName)

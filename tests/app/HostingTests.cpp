@@ -692,6 +692,14 @@ juce::String openSetupMenu (juce::Component& editor, HostWindow& window)
     if (focus.start (juce::StringArray { "xdotool", "windowfocus", "--sync", menus[0] }))
         focus.waitForProcessToFinish (5000);
 
+    // The plug-in hears of the focus it lost and gained only when its own
+    // loop runs, which an LV2 editor's runs only as the host's does. A click
+    // that comes with those news finds the plug-in told last that its window
+    // lost the focus, as if the musician had gone to another program, and
+    // its menu closes unchosen; a musician's click comes after the plug-in
+    // has heard.
+    pump (300);
+
     return menus[0];
 }
 
