@@ -439,7 +439,11 @@ void QOREditor::connectionStateChanged (bool isConnected)
             unheard->keep (protocol->getSender().takeUnconfirmedWrites(), *synth);
         }
 
-        tell = ready.load();
+        // A return is told once the link is ready. A loss is told whenever the
+        // link was up, also during the reads of a link set up or come back
+        // just now: the window showed the instrument, and a loss told only
+        // for a ready link would leave a loss after a return untold.
+        tell = isConnected ? ready.load() : connected.load();
 
         if (! isConnected)
             ready = false;

@@ -40,7 +40,10 @@ class QOREditor final : public QORProtocol::Listener
 {
 public:
     //==============================================================================
-    /** Told when the link becomes ready (true) and when a ready link is lost (false). */
+    /** Told when the link becomes ready (true) and when a link that was up is
+        lost (false), ready or still being read: a loss may follow a loss with
+        no return told between them.
+    */
     class Listener
     {
     public:

@@ -170,10 +170,15 @@ void QORMainController::connectionStateChanged (bool isConnected)
     // a loss is shown on the message thread, if the window still stands.
     const auto wasConnected = connected.exchange (isConnected);
 
-    if (wasConnected && ! isConnected)
-        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<QORMainController> (this)]
+    // Every loss the editor tells is of a link that was up, also one lost while
+    // it was read again after a return, which this window was never told of: a
+    // loss after a loss is told too. Only one of a link the musician has since
+    // replaced in the MIDI setup is not.
+    if (! isConnected)
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<QORMainController> (this),
+                                          setup = linkSetups.load()]
                                          {
-                                             if (safeThis != nullptr)
+                                             if (safeThis != nullptr && safeThis->linkSetups.load() == setup)
                                                  safeThis->showConnectionLost(); });
 
     // Back: a "Communication Lost" box standing is no longer true.

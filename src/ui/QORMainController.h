@@ -390,6 +390,8 @@ private:
     int pendingCommand = noDialog;
     juce::String lastFailure;
     std::atomic<bool> connected { false };
+    // Counts the links the MIDI setup set up: a loss told for one before is not shown.
+    std::atomic<juce::uint32> linkSetups { 0 };
 
     // Written by the link's threads, drained on the message thread.
     juce::CriticalSection problemLock;

@@ -368,6 +368,7 @@ void QORMainController::applyMidiSetup (const juce::String& inputIdentifier, con
     open (true, inputIdentifier);
     open (false, outputIdentifier);
     editor->resetConnection();
+    ++linkSetups;
     replaceMainComponent();
 
     if (! problems.isEmpty())

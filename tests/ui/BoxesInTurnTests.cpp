@@ -1,7 +1,8 @@
 /*  The boxes of the main window stand one at a time: a lost link that comes
     while a dialog stands is told once that dialog has closed, boxes that come
     together are shown in turn, each closed by one click, and a question asked
-    while another stands closes that one properly first.
+    while another stands closes that one properly first. A loss while the
+    slots are read is told too, also after a return.
 */
 #include "UiTestFixture.h"
 
@@ -165,6 +166,61 @@ TEST_F (BoxesInTurn, ALinkLostWhileADialogStandsIsToldOnceItCloses)
 
         EXPECT_EQ (uitest::boxesShown(), 0) << boxOnTop();
         ASSERT_TRUE (bringTheLinkBack());
+    }
+}
+
+// The window shows the instrument as soon as the link is up, before its slots
+// are read: a loss during those reads is told, as on the first connect, so
+// after a loss told, answered and a return.
+TEST_F (BoxesInTurn, ALossWhileTheSlotsAreReadIsToldAlsoAfterAReturn)
+{
+    const struct
+    {
+        const char* what;
+        bool afterAReturn;
+    } cases[] = {
+        { "the first connect's reads", false },
+        { "the reads after a loss told and answered", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // The instrument answers one request of slot B's read, then falls silent.
+        std::atomic<bool> held { false };
+        const auto holdAtSlotBsRead = [this, &held]
+        {
+            sim.setBeforeAnswer ([this, &held] (int slot, int)
+                                 {
+                                     if (slot == 1 && editor->connected.load() && ! held.exchange (true))
+                                         sim.setResponding (false); });
+        };
+
+        if (c.afterAReturn)
+        {
+            ASSERT_TRUE (loseTheLink());
+            ASSERT_TRUE (uitest::answerBox ("Communication Lost", "OK"));
+            closeProblemBoxes();
+            holdAtSlotBsRead();
+            sim.setResponding (true);
+        }
+        else
+        {
+            holdAtSlotBsRead();
+            ASSERT_TRUE (editor->midi->openDevice (true, 0) && editor->midi->openDevice (false, 0));
+            editor->resetConnection();
+        }
+
+        ASSERT_TRUE (waitForBox ("Communication Lost")) << "held: " << held.load();
+        EXPECT_TRUE (held.load());
+        EXPECT_FALSE (editor->ready.load());
+
+        // Back, and read whole: the box is no longer true and goes by itself.
+        sim.setBeforeAnswer (nullptr);
+        ASSERT_TRUE (bringTheLinkBack());
+        EXPECT_TRUE (uitest::pumpUntil ([this]
+                                        { return boxOnTop() != "Communication Lost"; }));
     }
 }
 
