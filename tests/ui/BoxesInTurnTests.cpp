@@ -576,10 +576,7 @@ TEST_F (BoxesInTurn, AModalThatStandsUnseenHoldsNoBoxBack)
 {
     ASSERT_TRUE (connectAndShow());
 
-    juce::Component unseen;
-    unseen.setBounds (10, 10, 100, 100);
-    unseen.setVisible (true);
-    unseen.enterModalState (false);
+    uitest::UnseenModal unseen;
     ASSERT_TRUE (unseen.isCurrentlyModal (false));
     ASSERT_FALSE (unseen.isShowing());
 

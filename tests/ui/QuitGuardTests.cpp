@@ -293,10 +293,7 @@ TEST_F (QuitGuard, AModalNobodySeesHoldsNoQuitBackAndOneThatShowsIsWaitedFor)
 {
     ASSERT_NO_FATAL_FAILURE (leaveAnEditUnconfirmed());
 
-    juce::Component unseen;
-    unseen.setBounds (10, 10, 100, 100);
-    unseen.setVisible (true);
-    unseen.enterModalState (false);
+    uitest::UnseenModal unseen;
     ASSERT_TRUE (unseen.isCurrentlyModal (false));
     ASSERT_FALSE (unseen.isShowing());
     EXPECT_FALSE (QORQuitGuard::aModalBoxShows());

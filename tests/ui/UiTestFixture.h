@@ -19,6 +19,26 @@ using messagepump::pumpUntil;
 /** Writes a component's picture to the temporary folder; returns the file. */
 juce::File savePicture (juce::Component& component, const juce::String& name);
 
+/** A component the framework keeps in its modal state while nothing of it
+    shows: made modal while visible but on no display, it is never told it
+    went. It leaves that state when it goes.
+*/
+struct UnseenModal : juce::Component
+{
+    UnseenModal()
+    {
+        setBounds (10, 10, 100, 100);
+        setVisible (true);
+        enterModalState (false);
+    }
+
+    ~UnseenModal() override
+    {
+        if (isCurrentlyModal (false))
+            exitModalState (0);
+    }
+};
+
 /** A folder of its own, removed at the end. */
 struct TempFolder
 {
