@@ -251,6 +251,22 @@ bool QORProtocolMessageSender::hasValueWaitingFor (int slot) const
                        { return m.getSlot() == slot && QORUnconfirmedWrites::isReplyLess (m) && ! m.isSent(); });
 }
 
+bool QORProtocolMessageSender::hasUploadPendingFor (int slot) const
+{
+    auto isUploadTo = [slot] (const QORSendMessage& m)
+    {
+        const auto* packet = dynamic_cast<const QORPatchMessage*> (&m);
+        return packet != nullptr && ! packet->getWritesPatchId() && m.getSlot() == slot;
+    };
+
+    if (anyPending (isUploadTo))
+        return true;
+
+    const juce::ScopedLock sl (queueLock);
+    return std::any_of (uploadToFinish.begin(), uploadToFinish.end(), [&isUploadTo] (const QORSendMessage::Ptr& m)
+                        { return isUploadTo (*m); });
+}
+
 //==============================================================================
 void QORProtocolMessageSender::run()
 {
