@@ -389,18 +389,21 @@ void QOREditor::spontaneousMessageReceived (QORReceiveMessage* message)
     if (message == nullptr)
         return;
 
-    QORReportApplier::KnobCall knobCall;
+    QORReportApplier::ToTell told;
 
     {
         const juce::ScopedLock sl (lock);
-        knobCall = reports->apply (*message);
+        told = reports->apply (*message);
         noteModelChanged();
     }
 
     // The processor notifies the host from inside this call, and a host thread
     // that changes a parameter at the same time takes the model lock.
-    if (knobCall.knob >= 0)
-        notifyKnobValueChanged (knobCall.slot, knobCall.knob, knobCall.value);
+    if (told.knob >= 0)
+        notifyKnobValueChanged (told.slot, told.knob, told.value);
+
+    if (told.problem.isNotEmpty())
+        reportProblem (told.problem);
 }
 
 void QOREditor::connectionStateChanged (bool isConnected)

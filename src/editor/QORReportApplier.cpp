@@ -9,6 +9,8 @@
 #include "link/QORInstrumentMessages.h"
 #include "link/QORPatchReportMessages.h"
 
+#include <utility>
+
 namespace
 {
 template <typename Message>
@@ -41,7 +43,32 @@ void QORReportApplier::missed (const QORReceiveMessage& message, const juce::Str
     log (message, what + "; dropped");
 }
 
-QORSlot* QORReportApplier::slotFor (const QORReceiveMessage& message, bool samePatchIdRequired)
+void QORReportApplier::replacedByUpload (const QORReceiveMessage& message, const QORSlot& slot)
+{
+    const auto& sent = *slot.patch;
+    const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + slot.index));
+    const auto* rename = message.getType() == QORMessageType::patchTitleChange ? &as<QORPatchTitleChangeMessage> (message)
+                                                                               : nullptr;
+
+    log (message, "made to the patch the upload of \"" + sent.name + "\" under way replaces; not applied to it");
+
+    // Every rename is the musician's word on the name; the knob turns of one
+    // drag are told once.
+    if (rename != nullptr)
+    {
+        problem = "Slot " + letter + " was renamed \"" + rename->name + "\" on the instrument's panel while the editor's patch \""
+                  + sent.name + "\" was being sent to it. The editor's patch replaces the instrument's: slot " + letter
+                  + " keeps the name \"" + sent.name + "\" in the editor and on the instrument.";
+    }
+    else if (std::exchange (toldForUpload[(size_t) slot.index], slot.patch) != slot.patch)
+    {
+        problem = "Slot " + letter + " was changed on the instrument's panel while the editor's patch \"" + sent.name
+                  + "\" was being sent to it. The editor's patch replaces the instrument's, and the change made on its "
+                    "panel is gone.";
+    }
+}
+
+QORPatch* QORReportApplier::patchFor (const QORReceiveMessage& message, bool samePatchIdRequired)
 {
     auto* slot = editor.synth->getSlot (message.getSlot());
 
@@ -51,21 +78,21 @@ QORSlot* QORReportApplier::slotFor (const QORReceiveMessage& message, bool sameP
         return nullptr;
     }
 
+    // The instrument applies an upload once it has taken it whole: what its
+    // panel changed before that, in the patch the slot held, goes with it.
+    if (editor.protocol->getSender().hasUploadPendingFor (slot->index))
+    {
+        replacedByUpload (message, *slot);
+        return nullptr;
+    }
+
+    toldForUpload[(size_t) slot->index] = nullptr;
+
     if (samePatchIdRequired && message.getPatchId() != slot->patchId)
     {
         missed (message, "the slot's patch has id " + juce::String (slot->patchId));
         return nullptr;
     }
-
-    return slot;
-}
-
-QORPatch* QORReportApplier::patchFor (const QORReceiveMessage& message, bool samePatchIdRequired)
-{
-    auto* slot = slotFor (message, samePatchIdRequired);
-
-    if (slot == nullptr)
-        return nullptr;
 
     // The musician's patch is theirs: the instrument's is read whole before
     // the slot can take it, and that read brings the change.
@@ -79,9 +106,10 @@ QORPatch* QORReportApplier::patchFor (const QORReceiveMessage& message, bool sam
     return editor.getPatchBeingRead (slot->index);
 }
 
-QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& message)
+QORReportApplier::ToTell QORReportApplier::apply (const QORReceiveMessage& message)
 {
     auto& synth = *editor.synth;
+    problem.clear();
 
     switch (message.getType())
     {
@@ -126,7 +154,12 @@ QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& mes
 
         case QORMessageType::knobAssignment: applyKnobAssignment (message); break;
         case QORMessageType::lights: applyLights (message); break;
-        case QORMessageType::knobChange: return applyKnobChange (message);
+        case QORMessageType::knobChange:
+        {
+            auto told = applyKnobChange (message);
+            told.problem = std::exchange (problem, {});
+            return told;
+        }
         case QORMessageType::morphRangeChange: applyMorphRange (message); break;
 
         case QORMessageType::patchTitleChange:
@@ -141,7 +174,9 @@ QORReportApplier::KnobCall QORReportApplier::apply (const QORReceiveMessage& mes
             break;
     }
 
-    return {};
+    ToTell told;
+    told.problem = std::exchange (problem, {});
+    return told;
 }
 
 void QORReportApplier::applyKnobAssignment (const QORReceiveMessage& message)
@@ -225,7 +260,7 @@ void QORReportApplier::applyLights (const QORReceiveMessage& message)
     }
 }
 
-QORReportApplier::KnobCall QORReportApplier::applyKnobChange (const QORReceiveMessage& message)
+QORReportApplier::ToTell QORReportApplier::applyKnobChange (const QORReceiveMessage& message)
 {
     auto* target = patchFor (message, true);
 
@@ -259,7 +294,7 @@ QORReportApplier::KnobCall QORReportApplier::applyKnobChange (const QORReceiveMe
     // The host follows whether or not the value changed; the pedal, aftertouch
     // and on/off records (18..22) are no front-panel knobs.
     if (juce::isPositiveAndBelow (parameter->knobIndex, QORKnobAssignment::panelKnobs))
-        return { message.getSlot(), parameter->knobIndex, value };
+        return { message.getSlot(), parameter->knobIndex, value, {} };
 
     return {};
 }

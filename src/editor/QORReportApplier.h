@@ -2,6 +2,8 @@
 
 #include "model/QORSynth.h"
 
+#include <array>
+
 class QOREditor;
 class QORReceiveMessage;
 
@@ -26,40 +28,52 @@ class QORReceiveMessage;
     16 characters) leaves the editor's name whole. A report naming a slot,
     module or parameter that is not there changes nothing and is logged.
 
+    A change to a slot's patch reported while an upload to the slot has not
+    yet arrived whole (the held patch the musician chose to send, a file
+    loaded) was made to the patch the upload replaces: it is not applied to
+    the patch sent, which both the instrument and the editor hold once the
+    upload ends. The musician is told of every rename so replaced, with the
+    name that stands, and of the first other change of each upload.
+
     Runs on the MIDI input thread with QORMIDI::lock and the editor's model
-    lock held. The delegate is not called here: apply returns what to tell it,
-    and the editor calls it after releasing the model lock.
+    lock held. Neither the delegate nor the listeners are called here: apply
+    returns what to tell them, and the editor does after releasing the model lock.
 */
 class QORReportApplier final
 {
 public:
-    /** A value to pass to the delegate; knob -1 when there is none. */
-    struct KnobCall
+    /** What the editor passes on once the model lock is let go. */
+    struct ToTell
     {
+        // A value for the delegate; knob -1 when there is none.
         int slot = 0;
         int knob = -1;
         int value = 0;
+
+        // A problem for the musician; empty when there is none.
+        juce::String problem;
     };
 
     explicit QORReportApplier (QOREditor& editorToUse) : editor (editorToUse) {}
 
     /** Applies one report. The editor's model lock must be held. */
-    KnobCall apply (const QORReceiveMessage& message);
+    ToTell apply (const QORReceiveMessage& message);
 
 private:
-    /** The report's slot, or nullptr (logged) when there is no such slot or the
-        report must carry the slot's patch id and does not.
-    */
-    QORSlot* slotFor (const QORReceiveMessage& message, bool samePatchIdRequired);
-
     /** The patch the report's change lands in, or nullptr (logged): no such
-        slot, another patch id, or a slot that holds only the musician's patch.
+        slot, an upload to it under way, another patch id, or a slot that
+        holds only the musician's patch.
     */
     QORPatch* patchFor (const QORReceiveMessage& message, bool samePatchIdRequired);
 
+    /** Logs a change the upload to the slot replaces, and sets what the
+        musician is told of it.
+    */
+    void replacedByUpload (const QORReceiveMessage& message, const QORSlot& slot);
+
     void applyKnobAssignment (const QORReceiveMessage& message);
     void applyLights (const QORReceiveMessage& message);
-    KnobCall applyKnobChange (const QORReceiveMessage& message);
+    ToTell applyKnobChange (const QORReceiveMessage& message);
     void applyMorphRange (const QORReceiveMessage& message);
     void log (const QORReceiveMessage& message, const juce::String& what) const;
 
@@ -69,4 +83,11 @@ private:
     void missed (const QORReceiveMessage& message, const juce::String& what);
 
     QOREditor& editor;
+
+    // Per slot, the patch of the last upload a change other than a rename was
+    // told for: a knob turned during an upload is told once, not at every step.
+    std::array<QORPatch::Ptr, QORSynth::numSlots> toldForUpload;
+
+    // What apply returns for the musician.
+    juce::String problem;
 };

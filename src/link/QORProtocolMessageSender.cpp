@@ -14,6 +14,13 @@ bool isLastPacket (const QORSendMessage& m)
     return m.getLength() > 2 && (m.getBytes()[2] & 8) != 0;
 }
 
+// Upload packets keep their section count where other patch frames carry the patch id.
+bool isUploadPacket (const QORSendMessage& m)
+{
+    const auto* packet = dynamic_cast<const QORPatchMessage*> (&m);
+    return packet != nullptr && ! packet->getWritesPatchId();
+}
+
 juce::String bytesOf (const QORSendMessage& m)
 {
     return juce::String (m.getLength()) + " bytes";
@@ -249,6 +256,19 @@ bool QORProtocolMessageSender::hasValueWaitingFor (int slot) const
 {
     return anyPending ([slot] (const QORSendMessage& m)
                        { return m.getSlot() == slot && QORUnconfirmedWrites::isReplyLess (m) && ! m.isSent(); });
+}
+
+bool QORProtocolMessageSender::hasUploadPendingFor (int slot) const
+{
+    auto isUploadTo = [slot] (const QORSendMessage& m)
+    { return isUploadPacket (m) && m.getSlot() == slot; };
+
+    if (anyPending (isUploadTo))
+        return true;
+
+    const juce::ScopedLock sl (queueLock);
+    return std::any_of (uploadToFinish.begin(), uploadToFinish.end(), [&isUploadTo] (const QORSendMessage::Ptr& m)
+                        { return isUploadTo (*m); });
 }
 
 //==============================================================================
@@ -519,9 +539,8 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
 
     // An edit whose acknowledgement never came may not have arrived: the
     // musician hears of it (a patch frame is read back instead, below).
-    const auto* packet = dynamic_cast<const QORPatchMessage*> (front.get());
-    const auto isUploadPacket = packet != nullptr && ! packet->getWritesPatchId();
-    const auto isEdit = ! isUploadPacket && ! isLinkRequest (*front);
+    const auto isUpload = isUploadPacket (*front);
+    const auto isEdit = ! isUpload && ! isLinkRequest (*front);
 
     if (isEdit && ! front->isFailureToldByAsker())
         addNamed (droppedEdits, describeEdit (*front));
@@ -561,7 +580,7 @@ void QORProtocolMessageSender::giveUpFront (const juce::String& why, Reports& re
     // instrument: the rest of its transfer still goes (a transfer left open
     // would refuse the next one), and the slot is read back after it, so that
     // the model and the patch id follow what the instrument holds.
-    if (isUploadPacket && juce::isPositiveAndBelow (front->getSlot(), 4))
+    if (isUpload && juce::isPositiveAndBelow (front->getSlot(), 4))
     {
         const auto slot = front->getSlot();
 

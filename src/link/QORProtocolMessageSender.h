@@ -296,6 +296,14 @@ public:
         in the queue or taken from it. Any thread.
     */
     bool hasValueWaitingFor (int slot) const;
+
+    /** True while a packet of an upload to the slot waits for its answer, in
+        the queue, written or not, or kept to finish the upload once the
+        instrument answers again: the instrument has not taken the patch whole,
+        and what its panel changes in the slot meanwhile the upload replaces.
+        Any thread.
+    */
+    bool hasUploadPendingFor (int slot) const;
     const Timing& getTiming() const noexcept { return timing; }
 
     /** True while a read of the slot's patch is in the queue (the first one, or
