@@ -407,10 +407,14 @@ TEST_F (HeldPatches, AnAnswerGivenWhileTheInstrumentIsAwayIsKeptToldUnderATitleO
     EXPECT_EQ ((int) sim.getSlotPatch (1).poly.modules.size(), modulesBefore + 1);
     EXPECT_FALSE (editor->isSlotChoiceKept (1));
 
-    // The notice that the choice waits is no longer true: standing, it goes
-    // at the window's next refresh pass; waiting, it is not shown.
+    // The notice that the choice waits is no longer true, nor is the lost
+    // link's box (the link may go again while slot B's read after the first
+    // return still runs, and that loss is told): standing, each goes at the
+    // window's next refresh pass; waiting, it is not shown.
     EXPECT_TRUE (uitest::pumpUntil ([this]
-                                    { return controller->getDialog() == nullptr || controller->getDialog()->getName() != "Choice for Slot B"; },
+                                    {
+                                        auto* box = controller->getDialog();
+                                        return box == nullptr || (box->getName() != "Choice for Slot B" && box->getName() != "Communication Lost"); },
                                     30000));
 
     while (auto* box = controller->getDialog())
