@@ -1,4 +1,5 @@
 #include "QORMainController.h"
+#include "QORFindInside.h"
 
 #include "view/QORMenus.h"
 
@@ -155,19 +156,6 @@ void QORMainController::bringBackWhatTheWindowOpened()
 //==============================================================================
 namespace
 {
-template <typename Type>
-Type* findInside (juce::Component& c)
-{
-    if (auto* found = dynamic_cast<Type*> (&c))
-        return found;
-
-    for (auto* child : c.getChildren())
-        if (auto* found = findInside<Type> (*child))
-            return found;
-
-    return nullptr;
-}
-
 // The name typed: the framework's browser tells the file it makes of it, not the text.
 juce::TextEditor* typedNameBox (juce::FileBrowserComponent& browser)
 {

@@ -10,6 +10,7 @@
 #include "AppTestHelpers.h"
 
 #include "app/LumivorPlugInAudioProcessorEditor.h"
+#include "ui/QORFindInside.h"
 #include "ui/synth/QORSynthBrowser.h"
 
 #include "helpers/DesktopPointer.h"
@@ -489,19 +490,6 @@ void restoreSetAsidePatch (SimulatedRig& rig)
 }
 
 constexpr const char* setAsideTitle = "Patch Set Aside from Slot B";
-
-template <typename Type>
-Type* findInside (juce::Component& c)
-{
-    if (auto* found = dynamic_cast<Type*> (&c))
-        return found;
-
-    for (auto* child : c.getChildren())
-        if (auto* found = findInside<Type> (*child))
-            return found;
-
-    return nullptr;
-}
 
 juce::FileChooserDialogBox* chooserStanding()
 {
