@@ -181,12 +181,17 @@ bool QORSynthBrowser::copyBank (int bank)
     return changed;
 }
 
+bool QORSynthBrowser::isCurrent() const
+{
+    const juce::ScopedLock sl (editor.lock);
+    return editor.synth == synth && editor.connected.load();
+}
+
 juce::String QORSynthBrowser::describeList (int bank) const
 {
     const juce::ScopedLock sl (editor.lock);
-    const auto current = editor.synth == synth && editor.connected.load();
 
-    if (! current)
+    if (! isCurrent())
         return "The instrument is not connected: the list is its memory as last read.";
 
     const auto readUpTo = synth->patchListReadUpTo;
@@ -248,7 +253,7 @@ juce::String QORSynthBrowser::whyNotNow (int slot) const
 {
     const juce::ScopedLock sl (editor.lock);
 
-    if (editor.synth != synth || ! editor.connected.load())
+    if (! isCurrent())
         return "The instrument is not connected.";
 
     if (! editor.ready.load())
@@ -318,8 +323,9 @@ void QORSynthBrowser::settleAwaitedWrites()
         }
         else if (w.askedAgain && listings > w.listingsBefore)
         {
+            // Listed on a model read anew after a loss, the place is not in this browser's list.
             settled = true;
-            toTell.add (describeAskedAgain (w));
+            toTell.add (isCurrent() ? describeAskedAgain (w) : describeUnanswered (w));
         }
         else if (w.deadline.takeIfPassed())
         {
@@ -351,12 +357,8 @@ void QORSynthBrowser::settleAwaitedWrites()
 
 bool QORSynthBrowser::askAgain (AwaitedWrite& write)
 {
-    {
-        const juce::ScopedLock sl (editor.lock);
-
-        if (editor.synth != synth)
-            return false;
-    }
+    if (! isCurrent())
+        return false;
 
     // Taken before the request leaves: its page may be applied before it returns.
     write.listingsBefore = answersAt (write.bank, write.row).second;
@@ -375,11 +377,7 @@ juce::String QORSynthBrowser::describeUnanswered (const AwaitedWrite& write) con
     // may have done what it asked and only its answer was lost, or it went
     // silent before it took it: the program cannot tell. The list read anew
     // when the link comes back shows which.
-    const auto silent = [this]
-    {
-        const juce::ScopedLock sl (editor.lock);
-        return editor.synth != synth || ! editor.connected.load() || editor.isLinkDown();
-    }();
+    const auto silent = ! isCurrent() || editor.isLinkDown();
 
     if (silent)
         return write.unsure + ": the instrument went silent. When it is back, the list shows what it holds there.";

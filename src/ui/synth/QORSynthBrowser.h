@@ -131,6 +131,9 @@ private:
     /** Whether the instrument is the one-slot model, read under the editor's lock. */
     bool hasOneSlot() const;
 
+    /** Whether the editor's model is this browser's and its instrument is connected, read under the editor's lock. */
+    bool isCurrent() const;
+
     /** What to say of the list of a bank, read under the editor's lock. */
     juce::String describeList (int bank) const;
     void showStatus (const juce::String& status);
