@@ -51,7 +51,7 @@ TEST_F (MemoryAnswers, EachAnswerCountsAtItsOwnPlaceAndAPlaceAskedAgainIsOnlyLis
     kept.name = "Kept";
     sim.setMemoryPatch (1, 5, kept);
     sim.setMemoryPatch (2, 0, kept); // a patch after every place asked for: more pages follow
-    sim.setPageSize (1); // a page lists one patch and names the next
+    sim.setPageSize (1);             // a page lists one patch and names the next
     connect();
 
     const Counts none {};
