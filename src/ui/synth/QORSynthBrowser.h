@@ -112,9 +112,6 @@ public:
     /** The clock of the wait for the instrument's answers. */
     void setClock (QORDeadline::Clock clockToUse) { clock = std::move (clockToUse); }
 
-    /** The stores and deletes still waiting for the instrument's word. */
-    int getNumAwaitedWrites() const noexcept { return (int) awaitedWrites.size(); }
-
     juce::ListBox& getListBox() noexcept { return listBox; }
 
     void paint (juce::Graphics& g) override;
