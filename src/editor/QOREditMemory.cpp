@@ -117,3 +117,18 @@ bool QOREditOperations::loadPatchFromMemory (int slot, int bank, int position)
     enqueue ({ owner });
     return true;
 }
+
+bool QOREditOperations::askMemoryPlace (int bank, int position)
+{
+    if (! isMemoryLocation (bank, position))
+        return refuse ("asking what a memory place holds: there is no memory location at " + describe (bank, position));
+
+    // Under the lock the link is replaced under; queued while the instrument
+    // is away, the request would only be dropped at the next handshake.
+    const juce::ScopedLock sl (editor.lock);
+
+    if (editor.isLinkDown() || ! editor.connected.load())
+        return refuse ("asking what a memory place holds: the instrument is away");
+
+    return getProtocol().getSender().askMemoryPlace (bank, position);
+}

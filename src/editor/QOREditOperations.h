@@ -122,6 +122,7 @@ public:
     bool storePatchInMemory (int slot, const QORPatch::Ptr& patch, int bank, int position, QORFailureToldBy toldBy);
     bool deletePatchFromMemory (int bank, int position, QORFailureToldBy toldBy);
     bool loadPatchFromMemory (int slot, int bank, int position);
+    bool askMemoryPlace (int bank, int position);
 
     //==============================================================================
     // The instrument's global settings (QOREditSynthSettings.cpp)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QORMemoryAnswers.h"
 #include "QORPatchSettings.h"
 #include "QORSynthSettings.h"
 #include "link/QORProtocol.h"
@@ -500,6 +501,13 @@ public:
     */
     bool loadPatchFromMemory (int slot, int bank, int position);
 
+    /** Asks the instrument again what a place of its memory holds, as after a
+        store or delete whose answer did not come: its page is applied to the
+        list like any other, and counted in memoryAnswers as a listing of the
+        place. False while the link is down. Any thread.
+    */
+    bool askMemoryPlace (int bank, int position);
+
     /** Gives the instrument these global settings: the model takes them at once
         (the name cut to what the instrument keeps) and every model listener but
         `except` is told; with sendNow they are queued to the instrument too.
@@ -567,6 +575,11 @@ public:
 
     /** The instrument model; swapped under `lock` (reconnect, link back after a loss). */
     QORSynth::Ptr synth;
+
+    /** The instrument's answers to the stores and deletes in its memory and
+        the pages that listed each place, counted; guarded by `lock`.
+    */
+    QORMemoryAnswers memoryAnswers;
 
     /** The processor; null until it sets itself. */
     std::atomic<Delegate*> delegate { nullptr };

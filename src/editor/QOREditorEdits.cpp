@@ -191,6 +191,11 @@ bool QOREditor::loadPatchFromMemory (int slot, int bank, int position)
     return edits->loadPatchFromMemory (slot, bank, position);
 }
 
+bool QOREditor::askMemoryPlace (int bank, int position)
+{
+    return edits->askMemoryPlace (bank, position);
+}
+
 bool QOREditor::setSynthSettings (const QORSynth* madeFor, const QORSynthSettings& settings, bool sendNow,
                                   const QORSynth::Listener* except)
 {

@@ -270,6 +270,20 @@ void QORReplyApplier::selectSlot (QORSynth& synth, int slot)
 
 namespace
 {
+// The place after the last one a page asked for covers.
+int coveredEnd (const QORPatchListMessage& page)
+{
+    constexpr auto positions = QORPatchListBank::numEntries;
+
+    if (page.moreCode == QORPatchListMessage::moreFollow)
+        return page.nextBank * positions + page.nextPosition;
+
+    if (page.endsListEarly)
+        return page.entries.empty() ? page.askedFrom : page.entries.back().bank * positions + page.entries.back().position + 1;
+
+    return positions * QORSynth::numBanks;
+}
+
 void freeUnlistedPlaces (QORSynth& synth, QORMemoryNames& names, const QORPatchListMessage& page)
 {
     // A page lists every stored patch of the places it covers: from where it
@@ -280,14 +294,7 @@ void freeUnlistedPlaces (QORSynth& synth, QORMemoryNames& names, const QORPatchL
     if (page.askedFrom < 0)
         return;
 
-    auto end = positions * QORSynth::numBanks;
-
-    if (page.moreCode == QORPatchListMessage::moreFollow)
-        end = page.nextBank * positions + page.nextPosition;
-    else if (page.endsListEarly)
-        end = page.entries.empty() ? page.askedFrom : page.entries.back().bank * positions + page.entries.back().position + 1;
-
-    for (auto place = page.askedFrom; place < end; ++place)
+    for (auto place = page.askedFrom, end = coveredEnd (page); place < end; ++place)
     {
         auto* entry = synth.getPatchListEntry (place / positions, place % positions);
         const auto listed = std::any_of (page.entries.begin(), page.entries.end(), [place] (const QORPatchListMessageEntry& e)
@@ -334,6 +341,16 @@ void QORReplyApplier::applyPatchListPage (const QORReceiveMessage& message)
     if (editor.protocol != nullptr)
         synth.patchListReadUpTo = juce::jmax (synth.patchListReadUpTo, editor.protocol->getSender().getPatchListReadUpTo());
 
+    // A page no page request awaited answers a store, and lists that one
+    // place; a late page of the list given up lists several.
+    if (m.askedFrom < 0)
+    {
+        if (m.entries.size() == 1)
+            editor.memoryAnswers.noteWriteAnswered (m.entries.front().bank, m.entries.front().position);
+    }
+    else
+        editor.memoryAnswers.notePlacesListed (m.askedFrom, coveredEnd (m));
+
     if (m.moreCode == QORPatchListMessage::listComplete)
         synth.notifyPatchListChanged();
 }
@@ -356,6 +373,7 @@ void QORReplyApplier::applyDeleteResponse (const QORReceiveMessage& message)
     entry->used = false;
     synth.memoryUsed = m.memoryUsed;
     synth.memoryFree = synth.memoryCapacity - synth.memoryUsed;
+    editor.memoryAnswers.noteWriteAnswered (m.bank, m.position);
     synth.notifyPatchListChanged();
 }
 

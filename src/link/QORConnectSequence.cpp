@@ -283,10 +283,15 @@ QORSendMessage::Ptr QORConnectSequence::takeMemoryAnswerDue (int replyType)
 void QORConnectSequence::askPlaceAgain (Queue& queue, const QORSendMessage& written, const juce::String& reason)
 {
     const auto& memory = static_cast<const QORPatchMemoryMessage&> (written);
-    queuePageRequest (queue, memory.getBank(), memory.getPosition());
-    placeRequests.push_back (queue.back());
+    askPlace (queue, memory.getBank(), memory.getPosition());
     log ("the answer to " + describeMessage (written) + " at bank " + juce::String (memory.getBank()) + " position "
          + juce::String (memory.getPosition()) + " was refused (" + reason + "); the place is asked for again");
+}
+
+void QORConnectSequence::askPlace (Queue& queue, int bank, int position)
+{
+    queuePageRequest (queue, bank, position);
+    placeRequests.push_back (queue.back());
 }
 
 void QORConnectSequence::reset()

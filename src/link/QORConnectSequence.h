@@ -136,6 +136,11 @@ public:
     */
     void askPlaceAgain (Queue& queue, const QORSendMessage& written, const juce::String& reason);
 
+    /** Queues a page request that asks what a place of the memory holds:
+        its page shows the place and pages nothing on.
+    */
+    void askPlace (Queue& queue, int bank, int position);
+
     /** Forgets everything of the link that was lost. */
     void reset();
 

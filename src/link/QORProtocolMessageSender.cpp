@@ -854,6 +854,22 @@ bool QORProtocolMessageSender::readSlotAgain (int slot)
     return true;
 }
 
+bool QORProtocolMessageSender::askMemoryPlace (int bank, int position)
+{
+    {
+        const juce::ScopedLock sl (queueLock);
+
+        if (! connected)
+            return false;
+
+        connectSequence.askPlace (sendQueue, bank, position);
+        log ("bank " + juce::String (bank) + " position " + juce::String (position) + " of the memory is asked for again");
+    }
+
+    notify();
+    return true;
+}
+
 void QORProtocolMessageSender::noteReport (int type)
 {
     const juce::ScopedLock sl (queueLock);

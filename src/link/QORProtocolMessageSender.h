@@ -319,6 +319,13 @@ public:
     */
     bool readSlotAgain (int slot);
 
+    /** Queues a page request that asks what a place of the instrument's
+        memory (bank 0..8, position 0..98) holds, as the link does for a store
+        or delete whose answer was refused: its page shows the place and pages
+        nothing on. Queues nothing (false) while the link is down. Any thread.
+    */
+    bool askMemoryPlace (int bank, int position);
+
     /** True while a slot selection is in the queue, written or not: a slot the
         instrument reports selected meanwhile is not the last word. Any thread.
     */

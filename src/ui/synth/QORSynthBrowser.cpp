@@ -1,5 +1,6 @@
 #include "QORSynthBrowser.h"
 
+#include "link/QORPatchEncoder.h"
 #include "view/QORMenus.h"
 
 namespace
@@ -109,11 +110,6 @@ QORSynthBrowser::QORSynthBrowser (QOREditor& editorToUse, QORSynth::Ptr synthToU
     statusLabel.setMinimumHorizontalScale (1.0f);
     addChildComponent (statusLabel);
 
-    {
-        const juce::ScopedLock sl (editor.lock);
-        synth->addListener (&answerCounter);
-    }
-
     copyBank (0);
     bankButtons[0]->setToggleState (true, juce::dontSendNotification);
     setSize (500, 1408);
@@ -121,11 +117,6 @@ QORSynthBrowser::QORSynthBrowser (QOREditor& editorToUse, QORSynth::Ptr synthToU
 
 QORSynthBrowser::~QORSynthBrowser()
 {
-    {
-        const juce::ScopedLock sl (editor.lock);
-        synth->removeListener (&answerCounter);
-    }
-
     listBox.setModel (nullptr);
 
     for (int i = numBanks; --i >= 0;)
@@ -141,11 +132,7 @@ void QORSynthBrowser::update()
         listBox.repaint();
     }
 
-    if (answerDeadline.isRunning() && answerCounter.answers.load() != answersBefore)
-        answerDeadline.cancel();
-
-    if (answerDeadline.takeIfPassed())
-        tell (describeUnanswered());
+    settleAwaitedWrites();
 }
 
 bool QORSynthBrowser::copyBank (int bank)
@@ -194,12 +181,17 @@ bool QORSynthBrowser::copyBank (int bank)
     return changed;
 }
 
+bool QORSynthBrowser::isCurrent() const
+{
+    const juce::ScopedLock sl (editor.lock);
+    return editor.synth == synth && editor.connected.load();
+}
+
 juce::String QORSynthBrowser::describeList (int bank) const
 {
     const juce::ScopedLock sl (editor.lock);
-    const auto current = editor.synth == synth && editor.connected.load();
 
-    if (! current)
+    if (! isCurrent())
         return "The instrument is not connected: the list is its memory as last read.";
 
     const auto readUpTo = synth->patchListReadUpTo;
@@ -261,7 +253,7 @@ juce::String QORSynthBrowser::whyNotNow (int slot) const
 {
     const juce::ScopedLock sl (editor.lock);
 
-    if (editor.synth != synth || ! editor.connected.load())
+    if (! isCurrent())
         return "The instrument is not connected.";
 
     if (! editor.ready.load())
@@ -291,30 +283,136 @@ juce::String QORSynthBrowser::nameOf (const QORPatch::Ptr& patch) const
     return patch != nullptr ? patch->name : juce::String();
 }
 
-void QORSynthBrowser::awaitAnswer (int answersSoFar, const juce::String& unsure)
+std::pair<int, int> QORSynthBrowser::answersAt (int bank, int row) const
+{
+    const juce::ScopedLock sl (editor.lock);
+    return { editor.memoryAnswers.getWriteAnswers (bank, row), editor.memoryAnswers.getListings (bank, row) };
+}
+
+void QORSynthBrowser::awaitAnswer (AwaitedWrite write, int answersSoFar)
 {
     if (afterWrite != nullptr)
         afterWrite();
 
-    answersBefore = answersSoFar;
-    awaitedUnsure = unsure;
-    answerDeadline.start (answerTimeoutMs);
+    // The instrument answers in order: the answer due to an earlier write at
+    // the same place, not yet come when this one left, comes first.
+    write.answersBefore = answersSoFar;
+
+    for (const auto& w : awaitedWrites)
+        if (! w.askedAgain && w.bank == write.bank && w.row == write.row)
+            write.answersBefore = juce::jmax (write.answersBefore, w.answersBefore + 1);
+
+    write.deadline.setClock (clock);
+    write.deadline.start (answerTimeoutMs);
+    awaitedWrites.push_back (std::move (write));
 }
 
-juce::String QORSynthBrowser::describeUnanswered() const
+void QORSynthBrowser::settleAwaitedWrites()
+{
+    juce::StringArray toTell;
+
+    for (size_t i = 0; i < awaitedWrites.size();)
+    {
+        auto& w = awaitedWrites[i];
+        const auto [answers, listings] = answersAt (w.bank, w.row);
+        auto settled = false;
+
+        if (! w.askedAgain && answers > w.answersBefore)
+        {
+            settled = true;
+        }
+        else if (w.askedAgain && listings > w.listingsBefore)
+        {
+            // Listed on a model read anew after a loss, the place is not in this browser's list.
+            settled = true;
+            toTell.add (isCurrent() ? describeAskedAgain (w) : describeUnanswered (w));
+        }
+        else if (w.deadline.takeIfPassed())
+        {
+            if (! w.askedAgain)
+            {
+                // Its answer is taken as lost: the next answer at the place is a later write's.
+                for (auto later = i + 1; later < awaitedWrites.size(); ++later)
+                    if (auto& l = awaitedWrites[later]; ! l.askedAgain && l.bank == w.bank && l.row == w.row)
+                        --l.answersBefore;
+            }
+
+            if (w.askedAgain || ! askAgain (w))
+            {
+                settled = true;
+                toTell.add (describeUnanswered (w));
+            }
+        }
+
+        if (settled)
+            awaitedWrites.erase (awaitedWrites.begin() + (std::ptrdiff_t) i);
+        else
+            ++i;
+    }
+
+    // Told once the list of writes is settled: a box may run the message loop.
+    for (const auto& text : toTell)
+        tell (text);
+}
+
+bool QORSynthBrowser::askAgain (AwaitedWrite& write)
+{
+    if (! isCurrent())
+        return false;
+
+    // Taken before the request leaves: its page may be applied before it returns.
+    write.listingsBefore = answersAt (write.bank, write.row).second;
+
+    if (! editor.askMemoryPlace (write.bank, write.row))
+        return false;
+
+    write.askedAgain = true;
+    write.deadline.start (askAgainTimeoutMs);
+    return true;
+}
+
+juce::String QORSynthBrowser::describeUnanswered (const AwaitedWrite& write) const
 {
     // The frame left (or waits behind its slot's edits), so the instrument
     // may have done what it asked and only its answer was lost, or it went
     // silent before it took it: the program cannot tell. The list read anew
-    // when the link comes back shows which; with the link up it shows what
-    // the instrument told last.
-    const auto silent = [this]
-    {
-        const juce::ScopedLock sl (editor.lock);
-        return editor.synth != synth || ! editor.connected.load() || editor.isLinkDown();
-    }();
+    // when the link comes back shows which.
+    const auto silent = ! isCurrent() || editor.isLinkDown();
 
-    return awaitedUnsure + (silent ? ": the instrument went silent. When it is back, the list shows what it holds there." : ": the instrument did not answer. The list shows what it last told of that location.");
+    if (silent)
+        return write.unsure + ": the instrument went silent. When it is back, the list shows what it holds there.";
+
+    return write.unsure
+           + (write.askedAgain ? ": the instrument did not answer, nor when asked again what it holds there. The list shows what it last told of that location."
+                               : ": the instrument did not answer. The list shows what it last told of that location.");
+}
+
+juce::String QORSynthBrowser::describeAskedAgain (const AwaitedWrite& write) const
+{
+    const auto entry = entryAt (write.bank, write.row);
+    const auto where = describe (write.bank, write.row);
+    const auto listed = entry.used ? "\"" + entry.name + "\"" : juce::String ("no patch");
+
+    if (! write.store)
+    {
+        const auto subject = "The patch at " + where;
+        return entry.used ? subject + " was not deleted: the instrument did not answer the delete, and asked again, it lists " + listed
+                                + " there. Delete it again if it should go."
+                          : subject + " was deleted: the instrument did not answer the delete, but asked again, it lists no patch there.";
+    }
+
+    const auto subject = "The patch of slot " + slotLetter (write.slot);
+
+    if (! entry.used || entry.name != write.heldName)
+        return subject + " was not stored at " + where + ": the instrument did not answer the store, and asked again, it lists " + listed
+               + " there. Store it again if you want it there.";
+
+    // The same name before and after: the list cannot tell the new patch from the old.
+    if (write.nameThere == write.heldName)
+        return write.unsure + ": the instrument did not answer the store, and asked again, it lists " + listed
+               + " there, as before the store. Store it again to be sure.";
+
+    return subject + " was stored at " + where + ": the instrument did not answer the store, but asked again, it lists " + listed + " there.";
 }
 
 void QORSynthBrowser::loadRow (int row)
@@ -426,10 +524,20 @@ void QORSynthBrowser::store (int slot, const QORPatch::Ptr& patch, int bank, int
         return;
     }
 
+    AwaitedWrite write;
+    write.bank = bank;
+    write.row = row;
+    write.slot = slot;
+    write.unsure = "The patch of slot " + slotLetter (slot) + " may not have been stored at " + describe (bank, row);
+    write.heldName = QORPatchEncoder::heldName (nameOf (patch), false);
+
+    if (const auto before = entryAt (bank, row); before.used)
+        write.nameThere = before.name;
+
     // Counted before the write: the instrument's answer may be applied on the
     // MIDI input thread before the write returns here, and counted after it,
     // it would be taken for none.
-    const auto answersSoFar = answerCounter.answers.load();
+    const auto answersSoFar = answersAt (bank, row).first;
 
     if (! editor.storePatchInMemory (slot, patch, bank, row, QORFailureToldBy::asker))
     {
@@ -437,7 +545,7 @@ void QORSynthBrowser::store (int slot, const QORPatch::Ptr& patch, int bank, int
         return;
     }
 
-    awaitAnswer (answersSoFar, "The patch of slot " + slotLetter (slot) + " may not have been stored at " + describe (bank, row));
+    awaitAnswer (std::move (write), answersSoFar);
 }
 
 void QORSynthBrowser::deleteRow (int row)
@@ -484,7 +592,7 @@ void QORSynthBrowser::remove (int bank, int row)
         return;
     }
 
-    const auto answersSoFar = answerCounter.answers.load();
+    const auto answersSoFar = answersAt (bank, row).first;
 
     if (! editor.deletePatchFromMemory (bank, row, QORFailureToldBy::asker))
     {
@@ -495,7 +603,12 @@ void QORSynthBrowser::remove (int bank, int row)
     for (auto it = loadedFrom.begin(); it != loadedFrom.end();)
         it = it->second == std::make_pair (bank, row) ? loadedFrom.erase (it) : std::next (it);
 
-    awaitAnswer (answersSoFar, "The patch at " + describe (bank, row) + " may not have been deleted");
+    AwaitedWrite write;
+    write.bank = bank;
+    write.row = row;
+    write.store = false;
+    write.unsure = "The patch at " + describe (bank, row) + " may not have been deleted";
+    awaitAnswer (std::move (write), answersSoFar);
 }
 
 bool QORSynthBrowser::hasOneSlot() const

@@ -8,16 +8,20 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 /*  The patch-memory browser: the instrument's 9 banks of 99 stored patches,
     one bank at a time. A double click loads a stored patch into the selected
     slot; the popup menu of a location stores a slot's patch there or deletes
     the patch stored there. Every command goes through the editor core, acts
     on the bank and row it was started on, and asks before a stored patch is
-    replaced or deleted. A command that did not go out is told as failed; one
-    the instrument did not answer in time is told as one that may or may not
-    have been carried out, since the frame left and only its answer may have
-    been lost: the list, read again, shows what the instrument holds.
+    replaced or deleted. A command that did not go out is told as failed.
+    Every store and delete that left waits for its own answer, which names
+    its place: one whose answer does not come in time has its place asked
+    for again, and the musician is told what the instrument holds there now;
+    with the instrument away, that it may or may not have been carried out
+    (the frame left and only its answer may have been lost), and that the
+    list read when it is back shows which.
 
     Message thread only. The owner's poll calls update(), which copies the
     shown bank from the model when the model's differs.
@@ -29,8 +33,13 @@ public:
     static constexpr int numBanks = QORSynth::numBanks;
     static constexpr int numRows = QORPatchListBank::numEntries;
 
-    /** How long a store or delete may go unanswered before the browser says so. */
+    /** How long a store or delete may go unanswered before its place is asked for again. */
     static constexpr double answerTimeoutMs = 3000.0;
+
+    /** How long the place asked for again may go unlisted before the browser
+        says so: the link asks for a page twice before it gives it up.
+    */
+    static constexpr double askAgainTimeoutMs = 2 * answerTimeoutMs;
 
     using Question = std::function<void (const juce::String& question, std::function<void (bool confirmed)> answer)>;
     using Message = std::function<void (const juce::String& text)>;
@@ -38,9 +47,10 @@ public:
     QORSynthBrowser (QOREditor& editor, QORSynth::Ptr synth);
     ~QORSynthBrowser() override;
 
-    /** Copies the shown bank again when the model's has changed, and tells of a
-        store or delete the instrument has not answered in time. Holds the
-        editor's lock while it copies.
+    /** Copies the shown bank again when the model's has changed, asks the
+        place of a store or delete the instrument has not answered in time
+        again, and tells what came of it. Holds the editor's lock while it
+        copies.
     */
     void update();
 
@@ -100,7 +110,7 @@ public:
     std::function<void()> afterWrite;
 
     /** The clock of the wait for the instrument's answers. */
-    void setClock (QORDeadline::Clock clock) { answerDeadline.setClock (std::move (clock)); }
+    void setClock (QORDeadline::Clock clockToUse) { clock = std::move (clockToUse); }
 
     juce::ListBox& getListBox() noexcept { return listBox; }
 
@@ -117,6 +127,9 @@ private:
 
     /** Whether the instrument is the one-slot model, read under the editor's lock. */
     bool hasOneSlot() const;
+
+    /** Whether the editor's model is this browser's and its instrument is connected, read under the editor's lock. */
+    bool isCurrent() const;
 
     /** What to say of the list of a bank, read under the editor's lock. */
     juce::String describeList (int bank) const;
@@ -137,14 +150,43 @@ private:
     void startDelete (int bank, int row);
     void store (int slot, const QORPatch::Ptr& patch, int bank, int row);
     void remove (int bank, int row);
+
+    /** A store or delete that left, waiting for the instrument's word on its place. */
+    struct AwaitedWrite
+    {
+        int bank = 0, row = 0;
+        bool store = true;
+        int slot = -1;          // a store's slot
+        juce::String unsure;    // what to say should no word come (the reason is added then)
+        juce::String heldName;  // a store's patch name as the instrument holds it
+        juce::String nameThere; // what the list showed at the place before the write (empty: none)
+        int answersBefore = 0;  // the place's answers that are not this write's
+        int listingsBefore = 0; // the place's listings before it was asked again
+        bool askedAgain = false;
+        QORDeadline deadline;
+    };
+
+    /** The counts of the instrument's answers and listings of a place, under the editor's lock. */
+    std::pair<int, int> answersAt (int bank, int row) const;
+
     /** Waits for the instrument's answer to a store or delete just written;
-        answersSoFar is the count of answers taken before the write, unsure
-        what to say should none come (the reason is added then).
+        answersSoFar is the place's count of answers taken before the write.
     */
-    void awaitAnswer (int answersSoFar, const juce::String& unsure);
+    void awaitAnswer (AwaitedWrite write, int answersSoFar);
+
+    /** Settles the awaited writes that were answered, asks again for the
+        place of those whose wait passed, and tells what came of them.
+    */
+    void settleAwaitedWrites();
+
+    /** Asks the instrument again for the place of a write whose answer did not come; false when it cannot be asked. */
+    bool askAgain (AwaitedWrite& write);
 
     /** What to say of a store or delete the instrument has not answered in time. */
-    juce::String describeUnanswered() const;
+    juce::String describeUnanswered (const AwaitedWrite& write) const;
+
+    /** What to say once the place of a write whose answer did not come has been listed again. */
+    juce::String describeAskedAgain (const AwaitedWrite& write) const;
 
     QOREditor& editor;
     QORSynth::Ptr synth;
@@ -164,20 +206,9 @@ private:
     // Where each slot's patch came from when this browser loaded it.
     std::map<int, std::pair<int, int>> loadedFrom;
 
-    // The store or delete the instrument has still to confirm.
-    QORDeadline answerDeadline;
-    int answersBefore = 0;
-    juce::String awaitedUnsure;
-
-    // Counts the instrument's patch-list answers (on the MIDI input thread).
-    struct AnswerCounter final : QORSynth::Listener
-    {
-        void patchListChanged() override { ++answers; }
-        void synthChanged (QORSynth*) override {}
-        std::atomic<int> answers { 0 };
-    };
-
-    AnswerCounter answerCounter;
+    // The stores and deletes the instrument has still to confirm, oldest first.
+    std::vector<AwaitedWrite> awaitedWrites;
+    QORDeadline::Clock clock = QORDeadline::systemMilliseconds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORSynthBrowser)
 };

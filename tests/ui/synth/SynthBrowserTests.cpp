@@ -194,10 +194,15 @@ TEST_F (SynthBrowser, CommandsThatCannotBeCarriedOutSayWhy)
     now += QORSynthBrowser::answerTimeoutMs - 1.0;
     browser->update();
     EXPECT_EQ (dialogs.messages.size(), 1);
+
+    // Past the wait, the location is asked for again; that goes unanswered too.
     now += 2.0;
     browser->update();
+    EXPECT_EQ (dialogs.messages.size(), 1);
+    now += QORSynthBrowser::askAgainTimeoutMs;
+    browser->update();
     ASSERT_EQ (dialogs.messages.size(), 2);
-    EXPECT_TRUE (dialogs.messages[1].contains ("may not have been stored at bank 1, location 21: the instrument did not answer"))
+    EXPECT_TRUE (dialogs.messages[1].contains ("may not have been stored at bank 1, location 21: the instrument "))
         << dialogs.messages[1];
     EXPECT_FALSE (sim.getMemoryEntry (0, 20).used);
 }
@@ -581,9 +586,10 @@ TEST_F (SynthBrowser, AWriteToMemoryIsToldFailedOnlyWhenItDidNotHappen)
         { "answered in time", 30, true, nothing, false, false, true, true, "" },
         { "answered before the browser waits", 37, true, nothing, false, false, true, true, "", true },
         { "its answer lost", 31, true, dropAnswer (storeRequest), false, false, true, false,
-          "may not have been stored at bank 1, location 32: the instrument did not answer" },
+          "The patch of slot A was stored at bank 1, location 32: the instrument did not answer the store, but asked again, it lists "
+          "\"Stored 31\" there." },
         { "its answer late, after the wait", 32, true, delayAnswer, false, false, true, true,
-          "may not have been stored at bank 1, location 33: the instrument did not answer" },
+          "The patch of slot A was stored at bank 1, location 33: the instrument did not answer the store, but asked again" },
         { "the instrument silent once it took it", 33, true, dropAnswer (storeRequest), true, false, true, false,
           "may not have been stored at bank 1, location 34: the instrument went silent" },
         { "the instrument silent before it took it", 34, true, silent, false, false, false, false,
@@ -591,7 +597,8 @@ TEST_F (SynthBrowser, AWriteToMemoryIsToldFailedOnlyWhenItDidNotHappen)
         { "the instrument silent while it waits behind an edit", 35, true, silent, false, true, false, false,
           "may not have been stored at bank 1, location 36: the instrument went silent" },
         { "a delete's answer lost", 6, false, dropAnswer (deleteRequest), false, false, true, false,
-          "The patch at bank 3, location 7 may not have been deleted: the instrument did not answer" },
+          "The patch at bank 3, location 7 was deleted: the instrument did not answer the delete, but asked again, it lists no patch "
+          "there." },
     };
 
     for (const auto& c : cases)
@@ -659,6 +666,13 @@ TEST_F (SynthBrowser, AWriteToMemoryIsToldFailedOnlyWhenItDidNotHappen)
         now += QORSynthBrowser::answerTimeoutMs + 1.0;
         browser->update();
 
+        // With the link up, what the location holds is told once the instrument lists it again.
+        if (! std::string (c.told).empty())
+            ASSERT_TRUE (pumpUntil ([this]
+                                    {
+                                        browser->update();
+                                        return ! dialogs.messages.isEmpty(); }));
+
         ASSERT_TRUE (waitUntil ([this]
                                 { return sim.hasProcessedEverythingReceived(); }));
         EXPECT_EQ (sim.getMemoryEntry (bank, c.row).used, c.happens == c.store);
@@ -667,10 +681,12 @@ TEST_F (SynthBrowser, AWriteToMemoryIsToldFailedOnlyWhenItDidNotHappen)
         {
             EXPECT_TRUE (dialogs.messages.isEmpty()) << dialogs.messages.joinIntoString ("\n");
 
-            // The answer is the store's, written past the queue: the log says so.
+            // The answer is the store's: written past the queue, the log says
+            // so; queued while the sender held the stream (a loaded machine),
+            // it left from the queue, whose front took the answer.
             const auto log = getLog().joinIntoString ("\n", logBefore);
-            EXPECT_TRUE (log.contains ("the instrument answered a store to memory")) << log;
             EXPECT_FALSE (log.contains ("no sent message awaits")) << log;
+            EXPECT_FALSE (log.contains ("ignored")) << log;
         }
         else
         {
@@ -686,11 +702,237 @@ TEST_F (SynthBrowser, AWriteToMemoryIsToldFailedOnlyWhenItDidNotHappen)
             browser->selectBank (bank);
         }
 
-        // An answer lost with the link up leaves the list as the instrument last told it.
-        if (lost || c.answered)
-            EXPECT_TRUE (shows (c.row, sim.getMemoryEntry (bank, c.row).used));
+        // An answer lost with the link up has the location listed again.
+        EXPECT_TRUE (shows (c.row, sim.getMemoryEntry (bank, c.row).used));
 
         ASSERT_TRUE (waitForQueue());
+    }
+}
+} // namespace
+
+namespace
+{
+// The record kind of a request for a page of the memory list.
+constexpr int pageRequest = 0x14;
+
+/** The pages of the memory list the instrument has been asked for. */
+int pageRequestsReceived (const qorsim::SimulatedInstrument& sim)
+{
+    int count = 0;
+
+    for (const auto& event : sim.getTrace())
+        count += event.fromSystem && event.bytes.size() > 6 && event.bytes[5] == pageRequest ? 1 : 0;
+
+    return count;
+}
+
+/** Loses the instrument's answers to its next memory commands of a kind (after skip of them). */
+void loseAnswers (qorsim::SimulatedInstrument& sim, int kind, int count, int skip = 0)
+{
+    qorsim::Fault f;
+    f.kind = qorsim::Fault::Kind::drop;
+    f.requestKind = kind;
+    f.count = count;
+    f.skip = skip;
+    sim.addFault (f);
+}
+
+// Two writes in a row, the second while the first still waits for its
+// answer: each waits for its own, the answers are told apart by the place
+// they name, and each whose answer is lost is told by its own location.
+TEST_F (SynthBrowser, EachOfTwoWritesInARowIsToldByItsOwnAnswer)
+{
+    struct Case
+    {
+        const char* name;
+        int firstRow;
+        bool secondDeletes; // the second write deletes "Kept Bass" at bank 3, location 7
+        int lostAnswers;    // of the two, from the first on
+        int lostSkip;       // answers that come before the first lost one
+        juce::StringArray told;
+    };
+
+    const Case cases[] = {
+        { "both answered", 40, false, 0, 0, {} },
+        { "the first's answer lost", 42, false, 1, 0, { "The patch of slot A was stored at bank 1, location 43: the instrument did not answer the store, but asked again, it lists "
+                                                        "\"First 42\" there." } },
+        { "the second's answer lost", 44, false, 1, 1, { "The patch of slot B was stored at bank 1, location 46: the instrument did not answer the store, but asked again, it lists "
+                                                         "\"Second 44\" there." } },
+        { "both answers lost", 46, false, 2, 0, { "The patch of slot A was stored at bank 1, location 47: the instrument did not answer the store, but asked again, it lists "
+                                                  "\"First 46\" there.",
+                                                  "The patch of slot B was stored at bank 1, location 48: the instrument did not answer the store, but asked again, it lists "
+                                                  "\"Second 46\" there." } },
+        { "a store's answer lost, then a delete answered", 48, true, 1, 0, { "The patch of slot A was stored at bank 1, location 49: the instrument did not answer the store, but asked again, it lists "
+                                                                             "\"First 48\" there." } },
+    };
+
+    // The model lists what an answer that came says of its place.
+    const auto listed = [this] (int bank, int row, bool used)
+    {
+        return waitUntil ([this, bank, row, used]
+                          {
+                              const juce::ScopedLock sl (editor.lock);
+                              const auto* e = editor.synth->getPatchListEntry (bank, row);
+                              return e != nullptr && e->used == used; });
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        dialogs.messages.clear();
+        const auto secondRow = c.firstRow + 1;
+        const auto firstLost = c.lostAnswers > 0 && c.lostSkip == 0;
+        const auto secondLost = c.lostAnswers == 2 || c.lostSkip == 1;
+        ASSERT_TRUE (editor.setPatchName (0, "First " + juce::String (c.firstRow)));
+        ASSERT_TRUE (editor.setPatchName (1, "Second " + juce::String (c.firstRow)));
+        ASSERT_TRUE (waitForQueue());
+
+        if (c.lostAnswers > 0)
+            loseAnswers (sim, storeRequest, c.lostAnswers, c.lostSkip);
+
+        // Menu choices made on bank 1 (and on bank 3 for the delete).
+        browser->menuChosen (10, 0, c.firstRow);
+        ASSERT_TRUE (waitUntil ([this]
+                                { return sim.hasProcessedEverythingReceived(); }));
+
+        if (! firstLost)
+            ASSERT_TRUE (listed (0, c.firstRow, true));
+
+        // The second leaves while the first still waits, two seconds on.
+        now += 2000.0;
+
+        if (c.secondDeletes)
+        {
+            browser->menuChosen (20, 2, 6);
+            dialogs.answer (true);
+        }
+        else
+        {
+            browser->menuChosen (11, 0, secondRow);
+        }
+
+        ASSERT_TRUE (waitUntil ([this]
+                                { return sim.hasProcessedEverythingReceived() && sim.getNumPendingFaults() == 0; }));
+
+        if (! secondLost)
+            ASSERT_TRUE (c.secondDeletes ? listed (2, 6, false) : listed (0, secondRow, true));
+
+        // The first's wait passes, then the second's.
+        now += QORSynthBrowser::answerTimeoutMs - 2000.0 + 1.0;
+        browser->update();
+        now += 2000.0;
+        browser->update();
+
+        ASSERT_TRUE (pumpUntil ([&]
+                                {
+                                    browser->update();
+                                    return dialogs.messages.size() >= c.told.size(); }));
+
+        // Nothing more comes, even once every wait is long past.
+        ASSERT_TRUE (waitForQueue());
+        now += QORSynthBrowser::askAgainTimeoutMs + 1.0;
+        browser->update();
+        EXPECT_EQ (dialogs.messages.joinIntoString ("\n"), c.told.joinIntoString ("\n"));
+        EXPECT_TRUE (sim.getMemoryEntry (0, c.firstRow).used);
+    }
+}
+
+// A store or delete whose answer is lost while the link stays up: its
+// location is asked for again, one page that pages nothing on, and the
+// musician is told what the instrument holds there now.
+TEST_F (SynthBrowser, AWriteWhoseAnswerIsLostHasItsLocationAskedAgain)
+{
+    // A page lists one patch and names the next: a page that paged on would ask for more.
+    sim.setPageSize (1);
+    qorsim::Patch kept;
+    kept.name = "Kept Bass";
+
+    struct Case
+    {
+        const char* name;
+        int bank, row;
+        bool store;
+        std::function<void (qorsim::SimulatedInstrument&)> afterItTook; // undoes the write: it did not happen
+        const char* told;
+        bool listedAfter;
+    };
+
+    const auto undoStore = [] (int bank, int row)
+    {
+        return [bank, row] (qorsim::SimulatedInstrument& s)
+        { s.clearMemory (bank, row); };
+    };
+
+    const Case cases[] = {
+        { "a store that happened", 0, 60, true, nullptr,
+          "The patch of slot A was stored at bank 1, location 61: the instrument did not answer the store, but asked again, it lists "
+          "\"Asked 60\" there.",
+          true },
+        { "a store that did not happen", 0, 61, true, undoStore (0, 61),
+          "The patch of slot A was not stored at bank 1, location 62: the instrument did not answer the store, and asked again, it "
+          "lists no patch there. Store it again if you want it there.",
+          false },
+        { "a store over a patch of the same name", 2, 6, true, [kept] (qorsim::SimulatedInstrument& s)
+          { s.setMemoryPatch (2, 6, kept); },
+          "The patch of slot A may not have been stored at bank 3, location 7: the instrument did not answer the store, and asked "
+          "again, it lists \"Kept Bass\" there, as before the store. Store it again to be sure.",
+          true },
+        { "a delete that did not happen", 2, 6, false, [kept] (qorsim::SimulatedInstrument& s)
+          { s.setMemoryPatch (2, 6, kept); },
+          "The patch at bank 3, location 7 was not deleted: the instrument did not answer the delete, and asked again, it lists "
+          "\"Kept Bass\" there. Delete it again if it should go.",
+          true },
+        { "a delete that happened", 2, 6, false, nullptr,
+          "The patch at bank 3, location 7 was deleted: the instrument did not answer the delete, but asked again, it lists no patch "
+          "there.",
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        dialogs.messages.clear();
+        dialogs.questions.clear();
+        ASSERT_TRUE (editor.setPatchName (0, c.bank == 2 ? juce::String ("Kept Bass") : "Asked " + juce::String (c.row)));
+        ASSERT_TRUE (waitForQueue());
+        browser->selectBank (c.bank);
+        loseAnswers (sim, c.store ? storeRequest : deleteRequest, 1);
+
+        if (c.store)
+            browser->storeSlotAt (0, c.row);
+        else
+            browser->deleteRow (c.row);
+
+        dialogs.answer (true); // replacing or deleting "Kept Bass" is asked first
+        ASSERT_TRUE (waitUntil ([this]
+                                { return sim.hasProcessedEverythingReceived() && sim.getNumPendingFaults() == 0; }));
+
+        if (c.afterItTook != nullptr)
+            c.afterItTook (sim);
+
+        // Nothing told while it waits; once its wait has passed, one page is asked for.
+        const auto pagesBefore = pageRequestsReceived (sim);
+        now += QORSynthBrowser::answerTimeoutMs - 1.0;
+        browser->update();
+        ASSERT_TRUE (dialogs.messages.isEmpty()) << dialogs.messages.joinIntoString ("\n");
+        now += 2.0;
+        browser->update();
+        ASSERT_TRUE (pumpUntil ([this]
+                                {
+                                    browser->update();
+                                    return ! dialogs.messages.isEmpty(); }));
+
+        ASSERT_EQ (dialogs.messages.size(), 1) << dialogs.messages.joinIntoString ("\n");
+        EXPECT_EQ (dialogs.messages[0], c.told);
+        ASSERT_TRUE (waitForQueue());
+        EXPECT_EQ (pageRequestsReceived (sim), pagesBefore + 1);
+        EXPECT_TRUE (shows (c.row, c.listedAfter));
+        EXPECT_EQ (sim.getMemoryEntry (c.bank, c.row).used, c.listedAfter);
+
+        // Told once: its wait is over.
+        now += QORSynthBrowser::askAgainTimeoutMs + 1.0;
+        browser->update();
+        EXPECT_EQ (dialogs.messages.size(), 1);
     }
 }
 } // namespace
