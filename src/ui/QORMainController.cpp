@@ -487,6 +487,12 @@ void QORMainController::showNextBox()
     if (box.stillTrue != nullptr && ! box.stillTrue())
     {
         juce::Logger::writeToLog ("Box dropped, no longer true: " + box.title);
+
+        // A problem box set aside while the window was hidden held back what
+        // was told meanwhile: that gets a box of its own.
+        if (box.kind == BoxKind::problems)
+            showPendingProblems();
+
         showNextBox();
         return;
     }

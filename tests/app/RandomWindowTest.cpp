@@ -190,9 +190,11 @@ protected:
     /** The lines of the program's output since the last look that tell what it and the instrument did. */
     void logProgramLines()
     {
+        // The last is being written (or empty after the last newline): taken
+        // as read now, the rest of it would never be looked at.
         const auto lines = run->getLines();
 
-        for (; linesSeen < lines.size(); ++linesSeen)
+        for (; linesSeen < lines.size() - 1; ++linesSeen)
         {
             const auto& line = lines[linesSeen];
 
