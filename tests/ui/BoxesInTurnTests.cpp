@@ -2,7 +2,8 @@
     while a dialog stands is told once that dialog has closed, boxes that come
     together are shown in turn, each closed by one click, and a question asked
     while another stands closes that one properly first. A loss while the
-    slots are read is told too, also after a return.
+    slots are read is told too, also after a return. No problem told is held
+    back by a box that went untrue while the window was hidden.
 */
 #include "UiTestFixture.h"
 
