@@ -197,6 +197,18 @@ void QORMainController::closeBoxNoLongerTrue()
         boxClosed (0);
 }
 
+namespace
+{
+/** A line of the program's log for each problem told to the musician and for
+    what became of it (shown in a box, or dropped as no longer true), so that
+    every problem the log names can be followed to the box that tells it.
+*/
+void logProblem (const juce::String& what, const juce::String& message)
+{
+    juce::Logger::writeToLog ("Problem " + what + ": " + message.replace ("\n", " / "));
+}
+} // namespace
+
 void QORMainController::problemReported (const juce::String& message)
 {
     addProblem ({ message });
@@ -209,6 +221,8 @@ void QORMainController::slotReadProblemReported (int slot, juce::uint32 wholeRea
 
 void QORMainController::addProblem (PendingProblem problem)
 {
+    logProblem ("told", problem.message);
+
     {
         const juce::ScopedLock sl (problemLock);
         pendingProblems.push_back (std::move (problem));
@@ -472,6 +486,13 @@ void QORMainController::showNextBox()
     // Only what is true now is shown.
     if (box.stillTrue != nullptr && ! box.stillTrue())
     {
+        juce::Logger::writeToLog ("Box dropped, no longer true: " + box.title);
+
+        // A problem box set aside while the window was hidden held back what
+        // was told meanwhile: that gets a box of its own.
+        if (box.kind == BoxKind::problems)
+            showPendingProblems();
+
         showNextBox();
         return;
     }
@@ -501,9 +522,13 @@ void QORMainController::showNextBox()
             const auto toldLater = [&p] (const PendingProblem& later)
             { return later.slot == p.slot; };
 
-            if (p.slot < 0
-                || (! editor->wasSlotReadWholeSince (p.slot, p.wholeReads)
-                    && std::none_of (problems.begin() + (std::ptrdiff_t) i + 1, problems.end(), toldLater)))
+            const auto slot = "slot " + juce::String::charToString ((juce::juce_wchar) ('A' + p.slot));
+
+            if (p.slot >= 0 && editor->wasSlotReadWholeSince (p.slot, p.wholeReads))
+                logProblem ("dropped (" + slot + " was read whole since)", p.message);
+            else if (p.slot >= 0 && std::any_of (problems.begin() + (std::ptrdiff_t) i + 1, problems.end(), toldLater))
+                logProblem ("dropped (a later read of " + slot + " tells it)", p.message);
+            else
             {
                 messages.add (p.message);
                 told.push_back (p);
@@ -528,6 +553,9 @@ void QORMainController::showNextBox()
         // A long burst keeps the box on the screen: the rest is counted.
         constexpr int maxLinesShown = 8;
         const auto more = messages.size() - maxLinesShown;
+
+        for (int i = 0; i < messages.size(); ++i)
+            logProblem (i < maxLinesShown ? "shown" : "counted", messages[i]);
 
         if (more > 0)
         {
@@ -570,6 +598,7 @@ void QORMainController::showBox (Box box)
         dialog->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
     }
 
+    juce::Logger::writeToLog ("Box: " + box.title);
     standing = std::move (box);
     const auto shown = ++boxesShown;
 

@@ -20,15 +20,18 @@
     up and the instrument answering, the instrument holds what the model holds,
     and the model the values the musician last set in the window (unless the
     panel loaded a patch, the musician chose the instrument's, or the program
-    told that the edit could not be sent). At the end the program has ended,
-    kept every slot holding unconfirmed work, and the next start tells each
-    file it kept. A program that a close or a box's answer ends is started
+    told that the edit could not be sent); every problem the program told
+    the musician of (its log names each) a step before has reached a box
+    within the bound, was dropped as no longer so, or waits behind a box that
+    stands. At the end every problem told before it has reached a box too, the
+    program has ended, kept every slot holding unconfirmed work, and the next
+    start tells each file it kept. A program that a close or a box's answer ends is started
     again on the same home, and the seed goes on.
 
     The seeds run are named by QOR_RANDOM_WINDOW_SEEDS ("1-40", "3 7 point5";
     by default the few the test command runs); QOR_RANDOM_WINDOW_STEPS sets the
     steps of a random seed, and QOR_RANDOM_WINDOW_TOLD_MS the bound on telling
-    a loss (5000 ms: the window says it within a second on a quiet machine,
+    a loss or a problem (5000 ms: the window says it within a second on a quiet machine,
     and every time taken is logged). Each step is logged, with what the checks
     saw, so that a failing seed can be run again by its name.
 */
@@ -187,18 +190,22 @@ protected:
     /** The lines of the program's output since the last look that tell what it and the instrument did. */
     void logProgramLines()
     {
+        // The last is being written (or empty after the last newline): taken
+        // as read now, the rest of it would never be looked at.
         const auto lines = run->getLines();
 
-        for (; linesSeen < lines.size(); ++linesSeen)
+        for (; linesSeen < lines.size() - 1; ++linesSeen)
         {
             const auto& line = lines[linesSeen];
 
-            for (auto* telling : { "Simulated instrument: panel", "the link is lost", "Quit:", "Kept patches:", "could not be sent", "Problem" })
+            for (auto* telling : { "Simulated instrument: panel", "the link is lost", "Quit:", "Kept patches:", "could not be sent", "Problem", "Box" })
                 if (line.contains (telling))
                 {
                     log ("  program: " + line);
                     break;
                 }
+
+            followProblem (line);
 
             if (line.startsWith ("Simulated instrument: panel "))
                 forgetValuesAfterPanel (line.fromFirstOccurrenceOf ("panel ", false, false).upToFirstOccurrenceOf (" at request", false, false));
@@ -209,6 +216,84 @@ protected:
                     if (line.contains ("slot " + slotName (slot)))
                         forgetValuesOf (slot, "the program told it could not send an edit");
         }
+    }
+
+    //==============================================================================
+    /** A problem the program told the musician of, as the test first saw it in the log. */
+    struct ToldProblem
+    {
+        juce::String text;
+        int step = 0;
+    };
+
+    /** The program logs each problem it tells ("Problem told: TEXT") and what
+        became of it: shown in a box ("Problem shown:", or counted in one as
+        more of them), or dropped as no longer so ("Problem dropped (WHY):").
+    */
+    void followProblem (const juce::String& line)
+    {
+        if (line.startsWith ("Problem told: "))
+        {
+            problemsUnshown.push_back ({ line.fromFirstOccurrenceOf ("Problem told: ", false, false), stepNow });
+            return;
+        }
+
+        juce::String text;
+
+        if (line.startsWith ("Problem shown: ") || line.startsWith ("Problem counted: "))
+            text = line.fromFirstOccurrenceOf (": ", false, false);
+        else if (line.startsWith ("Problem dropped ("))
+            text = line.fromFirstOccurrenceOf ("): ", false, false);
+        else
+            return;
+
+        const auto found = std::find_if (problemsUnshown.begin(), problemsUnshown.end(), [&text] (const ToldProblem& p)
+                                         { return p.text == text; });
+
+        if (found != problemsUnshown.end())
+            problemsUnshown.erase (found);
+        else
+            ADD_FAILURE() << "the program says it showed or dropped a problem it never told: " << line;
+    }
+
+    /** Every problem the program told before the step `step` has reached a
+        box within the bound on telling a loss (or was dropped as no longer
+        so), or waits behind a box that stands.
+    */
+    void expectProblemsShown (int step)
+    {
+        const auto due = [this, step]
+        {
+            logProgramLines();
+            juce::StringArray texts;
+
+            for (const auto& p : problemsUnshown)
+                if (p.step < step)
+                    texts.add ("\"" + p.text + "\" (told at step " + juce::String (p.step) + ")");
+
+            return texts;
+        };
+
+        if (due().isEmpty())
+            return;
+
+        const auto bound = envInt ("QOR_RANDOM_WINDOW_TOLD_MS", 5000);
+        juce::String behind;
+        const auto settled = waitFor ([this, &due, &behind]
+                                      {
+                                          if (due().isEmpty())
+                                              return true;
+
+                                          const auto standing = modals();
+                                          behind = standing.empty() ? juce::String() : standing.front().title;
+                                          return behind.isNotEmpty(); },
+                                      bound);
+
+        if (! settled)
+            ADD_FAILURE() << "the program told problems that no box showed within " << bound << " ms, and no box stands: "
+                          << due().joinIntoString ("; ");
+        else if (behind.isNotEmpty())
+            log ("  told problems wait behind \"" + behind + "\": " + due().joinIntoString ("; "));
     }
 
     void start()
@@ -816,12 +901,15 @@ protected:
         expectLossTold();
         expectInstrumentEqualsModel();
         expectTheMusiciansValues();
+        expectProblemsShown (stepNow);
     }
 
     //==============================================================================
     /** The program ended by the signal: every slot that held unconfirmed work is kept, and the next start tells the files. */
     void endBySignal (int signalNumber)
     {
+        // Nothing the program told before the end goes untold.
+        expectProblemsShown (stepNow + 1);
         juce::StringArray mustKeep;
 
         for (int slot = 0; slot < 4; ++slot)
@@ -876,7 +964,10 @@ protected:
     std::unique_ptr<ProgramRun> run;
     std::unique_ptr<Control> control;
     juce::StringArray stepLog;
-    int linesSeen = 0;
+    int linesSeen = 0, stepNow = 0;
+
+    // The problems told and not yet shown in a box, nor dropped as no longer so.
+    std::vector<ToldProblem> problemsUnshown;
     juce::uint32 startedAt = juce::Time::getMillisecondCounter();
     bool responding = true, lossUntold = false, lossTold = false, sentIntoSilence = false;
     juce::uint32 lossKnownAt = 0;
@@ -896,6 +987,7 @@ TEST_P (RandomWindow, EveryBoxIsSeenEveryLossToldAndTheWorkKept)
     for (size_t i = 0; i < steps.size() && ! HasFailure(); ++i)
     {
         const auto& step = steps[i];
+        stepNow = (int) i + 1;
         log ("step " + juce::String ((int) i + 1) + ": " + step.describe());
 
         if (step.kind == Step::Kind::signal)
@@ -912,6 +1004,11 @@ TEST_P (RandomWindow, EveryBoxIsSeenEveryLossToldAndTheWorkKept)
         {
             const auto status = run->waitForExit (1000);
             logProgramLines();
+
+            // What it told last may have gone with it, before its turn came.
+            for (const auto& p : std::exchange (problemsUnshown, {}))
+                log ("  the program ended before it showed \"" + p.text + "\" (told at step " + juce::String (p.step) + ")");
+
             log ("  the program ended with status " + juce::String (status) + "; started again");
             EXPECT_EQ (status, 0);
             expectNoFaultReported();

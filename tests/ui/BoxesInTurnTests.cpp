@@ -2,7 +2,8 @@
     while a dialog stands is told once that dialog has closed, boxes that come
     together are shown in turn, each closed by one click, and a question asked
     while another stands closes that one properly first. A loss while the
-    slots are read is told too, also after a return.
+    slots are read is told too, also after a return. No problem told is held
+    back by a box that went untrue while the window was hidden.
 */
 #include "UiTestFixture.h"
 
@@ -560,6 +561,44 @@ TEST_F (BoxesInTurn, AStandingProblemBoxThatSaysMoreThanASlotsReadStays)
     ASSERT_FALSE (editor->isSlotIncomplete (2));
     EXPECT_EQ (boxOnTop(), "Problem");
     EXPECT_TRUE (controller->getShownProblems().contains ("Something else went wrong.")) << controller->getShownProblems();
+    closeProblemBoxes();
+    EXPECT_EQ (boxOnTop(), "");
+}
+
+// A plug-in's window hidden by its host sets its box aside, to come back when
+// it shows again; a box of a slot's read that the slot, read whole meanwhile,
+// made untrue is not shown again, and what was told while it waited is.
+TEST_F (BoxesInTurn, AProblemToldWhileTheWindowWasHiddenIsShownWhenItShowsAgain)
+{
+    ASSERT_TRUE (connectAndShow());
+    controller->followHostWindow();
+
+    ASSERT_TRUE (loadIntoSlotCLosingCableDumps (6));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return boxOnTop() == "Problem"; }));
+    ASSERT_TRUE (controller->getShownProblems().contains ("slot C could not be read completely")) << controller->getShownProblems();
+
+    controller->setShownByHost (false);
+    ASSERT_TRUE (postedWorkDone());
+    ASSERT_EQ (boxOnTop(), "");
+
+    ASSERT_TRUE (loadIntoSlotCLosingCableDumps (0));
+    ASSERT_FALSE (editor->isSlotIncomplete (2));
+    controller->problemReported ("Told while the window was hidden.");
+    ASSERT_TRUE (postedWorkDone());
+
+    controller->setShownByHost (true);
+    EXPECT_TRUE (uitest::pumpUntil ([this]
+                                    { return boxOnTop() == "Problem"; }))
+        << "boxes waiting: " << controller->getNumBoxesWaiting();
+    EXPECT_EQ (controller->getShownProblems(), "Told while the window was hidden.");
+    closeProblemBoxes();
+
+    // Nor is any problem told later held back.
+    controller->problemReported ("Told after the window showed again.");
+    EXPECT_TRUE (uitest::pumpUntil ([this]
+                                    { return boxOnTop() == "Problem"; }));
+    EXPECT_EQ (controller->getShownProblems(), "Told after the window showed again.");
     closeProblemBoxes();
     EXPECT_EQ (boxOnTop(), "");
 }
