@@ -702,7 +702,7 @@ TEST_F (HeldPatches, WhatThePanelChangesInTheInstrumentsPatchIsToldInTheStanding
         if (c.rename.isNotEmpty())
         {
             sim.renamePatchOnPanel (1, "First Try");
-            ASSERT_TRUE (uitest::pumpUntil ([this]
+            EXPECT_TRUE (uitest::pumpUntil ([this]
                                             { return boxText().contains ("to \"First Try\""); }))
                 << boxText();
             sim.renamePatchOnPanel (1, c.rename);
@@ -716,7 +716,8 @@ TEST_F (HeldPatches, WhatThePanelChangesInTheInstrumentsPatchIsToldInTheStanding
         if (c.turnKnob)
             told.add ("values changed");
 
-        ASSERT_TRUE (uitest::pumpUntil ([&]
+        // Each case tells its own: the musician answers it all the same.
+        EXPECT_TRUE (uitest::pumpUntil ([&]
                                         {
                                             const auto text = boxText();
                                             return std::all_of (told.begin(), told.end(), [&text] (const juce::String& t)
@@ -731,6 +732,10 @@ TEST_F (HeldPatches, WhatThePanelChangesInTheInstrumentsPatchIsToldInTheStanding
         EXPECT_TRUE (boxText().endsWith ("Until you choose, the slot shows and saves the editor's patch.")) << boxText();
         EXPECT_GT (boxText().length(), asked.length());
         uitest::savePicture (*controller->getDialog(), "held-patch-question-panel-changed");
+
+        // Its keys are as before: none chooses until the musician's Tab.
+        ASSERT_TRUE (keysBeforeATabChooseNothing ("Patch in Slot B", "Send the editor's patch"));
+        EXPECT_EQ (box.getComponent(), controller->getDialog());
 
         ASSERT_TRUE (uitest::clickBoxButton (c.send ? "Send the editor's patch" : "Take the instrument's patch"));
         ASSERT_TRUE (uitest::pumpUntil ([this]
