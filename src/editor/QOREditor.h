@@ -100,7 +100,8 @@ public:
 
         /** While slot 0..3 awaits the musician's choice, the instrument's patch
             on offer was changed on the instrument's panel: what getPanelChangesOffered
-            says of it changed. Called on the MIDI input thread with no lock of
+            says of it changed (each rename; the first change of values, and of
+            knob assignments). Called on the MIDI input thread with no lock of
             the editor core held.
         */
         virtual void instrumentPatchChangedOnPanel (int slot) { juce::ignoreUnused (slot); }
