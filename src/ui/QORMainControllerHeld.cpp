@@ -8,16 +8,17 @@
     the question tells). And Save while the link is down, for the held patch.
 */
 
-void QORMainController::heldPatchAwaitsChoice (int slot)
-{
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<QORMainController> (this), slot]
-                                     {
-                                         if (safeThis != nullptr)
-                                             safeThis->askHeldPatch (slot); });
-}
-
 namespace
 {
+// Told from the link's threads: handled on the message thread, while the window stands.
+void postForSlot (QORMainController& controller, void (QORMainController::*handle) (int), int slot)
+{
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<QORMainController> (&controller), handle, slot]
+                                     {
+                                         if (auto* c = safe.getComponent())
+                                             (c->*handle) (slot); });
+}
+
 juce::String slotLetter (int slot)
 {
     return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
@@ -60,6 +61,11 @@ juce::String heldPatchQuestion (const QOREditor& editor, int slot)
 }
 } // namespace
 
+void QORMainController::heldPatchAwaitsChoice (int slot)
+{
+    postForSlot (*this, &QORMainController::askHeldPatch, slot);
+}
+
 void QORMainController::askHeldPatch (int slot)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -90,10 +96,7 @@ void QORMainController::askHeldPatch (int slot)
 
 void QORMainController::instrumentPatchChangedOnPanel (int slot)
 {
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<QORMainController> (this), slot]
-                                     {
-                                         if (safeThis != nullptr)
-                                             safeThis->retellHeldPatch (slot); });
+    postForSlot (*this, &QORMainController::retellHeldPatch, slot);
 }
 
 void QORMainController::retellHeldPatch (int slot)
@@ -156,10 +159,7 @@ void QORMainController::answerHeldPatch (int slot, int result)
 
 void QORMainController::heldPatchDisplaced (int slot)
 {
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<QORMainController> (this), slot]
-                                     {
-                                         if (safeThis != nullptr)
-                                             safeThis->tellDisplacedPatches (slot); });
+    postForSlot (*this, &QORMainController::tellDisplacedPatches, slot);
 }
 
 void QORMainController::tellDisplacedPatches (int slot)
