@@ -404,6 +404,10 @@ void QOREditor::spontaneousMessageReceived (QORReceiveMessage* message)
 
     if (told.problem.isNotEmpty())
         reportProblem (told.problem);
+
+    if (told.offerChanged)
+        walkListeners ([slot = message->getSlot()] (Listener& l)
+                       { l.instrumentPatchChangedOnPanel (slot); });
 }
 
 void QOREditor::connectionStateChanged (bool isConnected)

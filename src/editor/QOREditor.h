@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QORHeldPatches.h"
 #include "QORMemoryAnswers.h"
 #include "QORPatchSettings.h"
 #include "QORSynthSettings.h"
@@ -14,7 +15,6 @@
 class QOREditOperations;
 class QORReplyApplier;
 class QORReportApplier;
-class QORHeldPatches;
 class QORUnheardWrites;
 class QOROutageReport;
 class QORMemoryNames;
@@ -98,6 +98,14 @@ public:
             saves or discards it. Same threads and locks as connectionStateChanged.
         */
         virtual void heldPatchDisplaced (int slot) { juce::ignoreUnused (slot); }
+
+        /** While slot 0..3 awaits the musician's choice, the instrument's patch
+            on offer was changed on the instrument's panel: what getPanelChangesOffered
+            says of it changed (each rename; the first change of values, and of
+            knob assignments). Called on the MIDI input thread with no lock of
+            the editor core held.
+        */
+        virtual void instrumentPatchChangedOnPanel (int slot) { juce::ignoreUnused (slot); }
     };
 
     /** The single object the editor core asks for host-side work (the processor). */
@@ -237,6 +245,13 @@ public:
         instrument to be read (see sendHeldPatch). Takes `lock`.
     */
     bool isSlotChoiceKept (int slot) const;
+
+    /** What the instrument's panel changed in the instrument's patch on offer
+        for slot 0..3 since it was read for the musician's choice: taking it
+        takes these changes, sending the held patch replaces them. Nothing
+        once the slot is settled. Takes `lock`.
+    */
+    QORHeldPatches::PanelChanges getPanelChangesOffered (int slot) const;
 
     /** A held patch with edits the instrument never confirmed that a patch
         loaded on the instrument's panel displaced from its slot, or that was

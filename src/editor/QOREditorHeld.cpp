@@ -32,6 +32,12 @@ bool QOREditor::isSlotChoiceKept (int slot) const
     return heldPatches->isChoiceKept (slot);
 }
 
+QORHeldPatches::PanelChanges QOREditor::getPanelChangesOffered (int slot) const
+{
+    const juce::ScopedLock sl (lock);
+    return heldPatches->getPanelChanges (slot);
+}
+
 bool QOREditor::isSlotHoldingUnconfirmedEdits (int slot) const
 {
     const juce::ScopedLock sl (lock);

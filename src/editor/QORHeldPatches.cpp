@@ -119,6 +119,14 @@ QORHeldPatches::Outcome QORHeldPatches::readWhole (QORSynth& synth, int slot)
             if (s->choice != Slot::Choice::takeInstrument)
             {
                 s->offered = read;
+
+                // Changes told stay told over a read after a loss: the patch
+                // read then has them, and the question still stands.
+                if (s->panel.any())
+                    s->panel.name = read->name;
+                else
+                    s->panel = { read->name, read->name };
+
                 return std::exchange (s->asked, true) ? Outcome::alreadyAsked : Outcome::askMusician;
             }
         }
@@ -253,6 +261,28 @@ bool QORHeldPatches::isHeld (int slot) const noexcept
 bool QORHeldPatches::holdsOnlyMusiciansPatch (int slot) const noexcept
 {
     return isUnsettled (slot) && slots[(size_t) slot].read == nullptr && slots[(size_t) slot].offered == nullptr;
+}
+
+bool QORHeldPatches::changedOnPanel (int slot, const QORPatch* patch, PanelChange change)
+{
+    auto* s = find (slots, slot);
+
+    if (s == nullptr || patch == nullptr || s->offered.get() != patch)
+        return false;
+
+    switch (change)
+    {
+        case PanelChange::name: return std::exchange (s->panel.name, patch->name) != patch->name;
+        case PanelChange::values: return ! std::exchange (s->panel.values, true);
+        case PanelChange::knobs: return ! std::exchange (s->panel.knobs, true);
+    }
+
+    return false;
+}
+
+QORHeldPatches::PanelChanges QORHeldPatches::getPanelChanges (int slot) const
+{
+    return isUnsettled (slot) ? slots[(size_t) slot].panel : PanelChanges();
 }
 
 bool QORHeldPatches::isReadingIntoOwnPatch (int slot) const noexcept

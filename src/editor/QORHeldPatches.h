@@ -141,6 +141,36 @@ public:
     */
     bool holdsOnlyMusiciansPatch (int slot) const noexcept;
 
+    /** What the instrument's panel changed in the instrument's patch waiting
+        beside the held one, since it was first read whole for the musician's
+        choice (kept over the reads after a loss, until the slot is settled).
+    */
+    struct PanelChanges
+    {
+        juce::String nameRead, name; // the patch's name as first read, and now
+        bool values = false;         // a knob's value or a morph range
+        bool knobs = false;          // a knob assignment
+
+        bool isRenamed() const noexcept { return name != nameRead; }
+        bool any() const noexcept { return isRenamed() || values || knobs; }
+    };
+
+    enum class PanelChange
+    {
+        name,
+        values,
+        knobs
+    };
+
+    /** A report from the instrument's panel changed patch (the slot's patch
+        being read, or on offer). @returns true when it is the instrument's
+        patch on offer and what getPanelChanges says of it changed: the
+        musician is asked knowing it.
+    */
+    bool changedOnPanel (int slot, const QORPatch* patch, PanelChange change);
+
+    PanelChanges getPanelChanges (int slot) const;
+
     /** True while a read of the slot fills a patch of its own. */
     bool isReadingIntoOwnPatch (int slot) const noexcept;
 
@@ -180,6 +210,9 @@ private:
 
         // The instrument's patch, read whole, waiting for the musician's choice.
         QORPatch::Ptr offered;
+
+        // What the panel changed in the patch on offer since it was first read.
+        PanelChanges panel;
 
         // The musician has been asked (and not yet answered) which patch the slot keeps.
         bool asked = false;

@@ -68,6 +68,12 @@ void QORReportApplier::replacedByUpload (const QORReceiveMessage& message, const
     }
 }
 
+void QORReportApplier::changedOnPanel (const QORReceiveMessage& message, const QORPatch& patch, QORHeldPatches::PanelChange change)
+{
+    if (editor.heldPatches->changedOnPanel (message.getSlot(), &patch, change))
+        offerChanged = true;
+}
+
 QORPatch* QORReportApplier::patchFor (const QORReceiveMessage& message, bool samePatchIdRequired)
 {
     auto* slot = editor.synth->getSlot (message.getSlot());
@@ -158,6 +164,7 @@ QORReportApplier::ToTell QORReportApplier::apply (const QORReceiveMessage& messa
         {
             auto told = applyKnobChange (message);
             told.problem = std::exchange (problem, {});
+            told.offerChanged = std::exchange (offerChanged, false);
             return told;
         }
         case QORMessageType::morphRangeChange: applyMorphRange (message); break;
@@ -167,6 +174,7 @@ QORReportApplier::ToTell QORReportApplier::apply (const QORReceiveMessage& messa
             {
                 // The report's data bytes carry seven bits a character.
                 patch->name = QORHeldPatches::nameAfterRead (patch->name, as<QORPatchTitleChangeMessage> (message).name, true);
+                changedOnPanel (message, *patch, QORHeldPatches::PanelChange::name);
             }
             break;
 
@@ -176,6 +184,7 @@ QORReportApplier::ToTell QORReportApplier::apply (const QORReceiveMessage& messa
 
     ToTell told;
     told.problem = std::exchange (problem, {});
+    told.offerChanged = std::exchange (offerChanged, false);
     return told;
 }
 
@@ -194,28 +203,29 @@ void QORReportApplier::applyKnobAssignment (const QORReceiveMessage& message)
     {
         case QORKnobAssignmentMessage::assigned:
             if (! QORReplyApplier::bindKnob (patch, m.knob, location, m.module, m.parameter))
-                missed (message, "knob " + juce::String (m.knob) + " for a parameter that does not exist");
+                return missed (message, "knob " + juce::String (m.knob) + " for a parameter that does not exist");
             break;
 
         case QORKnobAssignmentMessage::released:
             if (! juce::isPositiveAndBelow (m.previousKnob, QORKnobAssignment::count))
-                log (message, "knob " + juce::String (m.previousKnob) + " does not exist; dropped");
-            else
-                QORReplyApplier::releaseKnob (patch, m.previousKnob);
+                return log (message, "knob " + juce::String (m.previousKnob) + " does not exist; dropped");
+
+            QORReplyApplier::releaseKnob (patch, m.previousKnob);
             break;
 
         case QORKnobAssignmentMessage::moved:
             if (! juce::isPositiveAndBelow (m.knob, QORKnobAssignment::count)
                 || patch.findParameter (location, m.module, m.parameter) == nullptr)
-                missed (message, "knob " + juce::String (m.knob) + " for a parameter that does not exist");
-            else
-                patch.assignKnob (m.previousKnob, location, m.module, m.parameter, m.knob);
+                return missed (message, "knob " + juce::String (m.knob) + " for a parameter that does not exist");
+
+            patch.assignKnob (m.previousKnob, location, m.module, m.parameter, m.knob);
             break;
 
         default:
-            log (message, "knob assignment of kind " + juce::String (m.kind) + " ignored");
-            break;
+            return log (message, "knob assignment of kind " + juce::String (m.kind) + " ignored");
     }
+
+    changedOnPanel (message, patch, QORHeldPatches::PanelChange::knobs);
 }
 
 void QORReportApplier::applyLights (const QORReceiveMessage& message)
@@ -281,7 +291,10 @@ QORReportApplier::ToTell QORReportApplier::applyKnobChange (const QORReceiveMess
     const auto value = m.value;
 
     if (parameter->value != value)
+    {
         parameter->value = value;
+        changedOnPanel (message, patch, QORHeldPatches::PanelChange::values);
+    }
 
     // Turned on the instrument's panel: newer than a value a loss left unheard.
     editor.unheard->supersede (QORUnheardWrites::Kind::value, message.getSlot(), m.getLocation(), m.module, m.parameter);
@@ -314,6 +327,10 @@ void QORReportApplier::applyMorphRange (const QORReceiveMessage& message)
         return missed (message, "no morph assignment of that parameter");
 
     const auto range = juce::jlimit (-127, 127, m.range);
+
+    if (assignment->range != range)
+        changedOnPanel (message, patch, QORHeldPatches::PanelChange::values);
+
     assignment->range = range;
     editor.unheard->supersede (QORUnheardWrites::Kind::morphRange, message.getSlot(), m.getLocation(), m.module, m.parameter);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QORHeldPatches.h"
 #include "model/QORSynth.h"
 
 #include <array>
@@ -52,6 +53,10 @@ public:
 
         // A problem for the musician; empty when there is none.
         juce::String problem;
+
+        // The change landed in the instrument's patch on offer beside the
+        // slot's held one, and the question about them says so.
+        bool offerChanged = false;
     };
 
     explicit QORReportApplier (QOREditor& editorToUse) : editor (editorToUse) {}
@@ -82,6 +87,9 @@ private:
     */
     void missed (const QORReceiveMessage& message, const juce::String& what);
 
+    /** Notes a change made to patch, should it be the instrument's patch on offer. */
+    void changedOnPanel (const QORReceiveMessage& message, const QORPatch& patch, QORHeldPatches::PanelChange change);
+
     QOREditor& editor;
 
     // Per slot, the patch of the last upload a change other than a rename was
@@ -90,4 +98,5 @@ private:
 
     // What apply returns for the musician.
     juce::String problem;
+    bool offerChanged = false;
 };

@@ -90,6 +90,12 @@ public:
     */
     void heldPatchDisplaced (int slot) override;
 
+    /** From any thread: the instrument's patch on offer in the question about
+        the slot was changed on its panel; the question, standing or waiting,
+        says so in place.
+    */
+    void instrumentPatchChangedOnPanel (int slot) override;
+
     //==============================================================================
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
     juce::LookAndFeel& getWindowLookAndFeel() noexcept { return lookAndFeel; }
@@ -285,6 +291,7 @@ private:
     /** Asks which patch the slot keeps, once per read that waits for it. */
     void askHeldPatch (int slot);
     void answerHeldPatch (int slot, int result);
+    void retellHeldPatch (int slot);
 
     /** Tells of each displaced patch of the slot not yet told, and offers to save it. */
     void tellDisplacedPatches (int slot);

@@ -4,19 +4,21 @@
 
 /*  The question asked when the instrument answers again and a slot's held
     patch carries edits it never confirmed: send the held patch, or take the
-    instrument's. And Save while the link is down, for the held patch.
+    instrument's (with what its panel changed while the question stood, which
+    the question tells). And Save while the link is down, for the held patch.
 */
-
-void QORMainController::heldPatchAwaitsChoice (int slot)
-{
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<QORMainController> (this), slot]
-                                     {
-                                         if (safeThis != nullptr)
-                                             safeThis->askHeldPatch (slot); });
-}
 
 namespace
 {
+// Told from the link's threads: handled on the message thread, while the window stands.
+void postForSlot (QORMainController& controller, void (QORMainController::*handle) (int), int slot)
+{
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<QORMainController> (&controller), handle, slot]
+                                     {
+                                         if (auto* c = safe.getComponent())
+                                             (c->*handle) (slot); });
+}
+
 juce::String slotLetter (int slot)
 {
     return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
@@ -26,7 +28,43 @@ juce::String questionTitle (int slot)
 {
     return "Patch in Slot " + slotLetter (slot);
 }
+
+juce::String heldPatchQuestion (const QOREditor& editor, int slot)
+{
+    const auto slotName = slotLetter (slot);
+    const auto held = editor.getSlotPatch (slot);
+    auto message = "The patch in slot " + slotName + (held != nullptr ? " (\"" + held->name + "\")" : juce::String())
+                   + " has edits the instrument never confirmed, and the instrument has been read again since.\n\n";
+
+    // What the musician does on the panel while asked is in what they choose between.
+    const auto changes = editor.getPanelChangesOffered (slot);
+
+    if (changes.any())
+    {
+        juce::StringArray what;
+
+        if (changes.isRenamed())
+            what.add ("renamed from \"" + changes.nameRead + "\" to \"" + changes.name + "\"");
+
+        if (changes.values)
+            what.add ("values changed");
+
+        if (changes.knobs)
+            what.add ("knobs assigned anew");
+
+        message << "Since this question came, the instrument's patch in slot " << slotName << " was changed on its panel: "
+                << what.joinIntoString (", ") << ". Taking it takes these changes; sending the editor's patch replaces them.\n\n";
+    }
+
+    return message + "Send the editor's patch to the instrument, or take the instrument's patch? Until you choose, "
+                     "the slot shows and saves the editor's patch.";
+}
 } // namespace
+
+void QORMainController::heldPatchAwaitsChoice (int slot)
+{
+    postForSlot (*this, &QORMainController::askHeldPatch, slot);
+}
 
 void QORMainController::askHeldPatch (int slot)
 {
@@ -44,22 +82,44 @@ void QORMainController::askHeldPatch (int slot)
     if (! editor->isSlotAwaitingChoice (slot))
         return;
 
-    const auto slotName = slotLetter (slot);
-    const auto held = editor->getSlotPatch (slot);
-
     Box box;
     box.kind = BoxKind::heldPatch;
     box.title = title;
-    box.message = "The patch in slot " + slotName + (held != nullptr ? " (\"" + held->name + "\")" : juce::String())
-                  + " has edits the instrument never confirmed, and the instrument has been read again since.\n\n"
-                    "Send the editor's patch to the instrument, or take the instrument's patch? Until you choose, "
-                    "the slot shows and saves the editor's patch.";
+    box.message = heldPatchQuestion (*editor, slot);
     box.buttons = { "Send the editor's patch", "Take the instrument's patch" };
     box.onResult = [this, slot] (int result)
     { answerHeldPatch (slot, result); };
     box.stillTrue = [this, slot]
     { return editor->isSlotAwaitingChoice (slot); };
     enqueueBox (std::move (box));
+}
+
+void QORMainController::instrumentPatchChangedOnPanel (int slot)
+{
+    postForSlot (*this, &QORMainController::retellHeldPatch, slot);
+}
+
+void QORMainController::retellHeldPatch (int slot)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! editor->isSlotAwaitingChoice (slot))
+        return;
+
+    const auto title = questionTitle (slot);
+    const auto message = heldPatchQuestion (*editor, slot);
+
+    // Told in the box the musician reads, not in one opened anew: a click or
+    // key on its way to this one would answer the other.
+    if (dialog != nullptr && standing.kind == BoxKind::heldPatch && standing.title == title && standing.message != message)
+    {
+        standing.message = message;
+        dialog->setMessage (message);
+    }
+
+    for (auto& b : waitingBoxes)
+        if (b.kind == BoxKind::heldPatch && b.title == title)
+            b.message = message;
 }
 
 void QORMainController::answerHeldPatch (int slot, int result)
@@ -99,10 +159,7 @@ void QORMainController::answerHeldPatch (int slot, int result)
 
 void QORMainController::heldPatchDisplaced (int slot)
 {
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<QORMainController> (this), slot]
-                                     {
-                                         if (safeThis != nullptr)
-                                             safeThis->tellDisplacedPatches (slot); });
+    postForSlot (*this, &QORMainController::tellDisplacedPatches, slot);
 }
 
 void QORMainController::tellDisplacedPatches (int slot)

@@ -70,10 +70,24 @@ struct ShownAtIncomplete final : QOREditor::Listener
         ++displaced[slot];
     }
 
+    void instrumentPatchChangedOnPanel (int slot) override
+    {
+        // What is told can be read in the call: the editor's lock is free.
+        const auto changes = editor.getPanelChangesOffered (slot);
+        const std::lock_guard<std::mutex> g (mutex);
+        told[slot].push_back (changes);
+    }
+
     int askedFor (int slot)
     {
         const std::lock_guard<std::mutex> g (mutex);
         return asked[slot];
+    }
+
+    std::vector<QORHeldPatches::PanelChanges> toldFor (int slot)
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return told[slot];
     }
 
     QOREditor& editor;
@@ -81,6 +95,7 @@ struct ShownAtIncomplete final : QOREditor::Listener
     std::vector<QORPatch::Ptr> shown;
     std::vector<bool> beingRead;
     std::map<int, int> asked, displaced;
+    std::map<int, std::vector<QORHeldPatches::PanelChanges>> told;
 };
 
 class HeldRead : public EditorWithInstrument
@@ -401,6 +416,96 @@ TEST_F (HeldRead, WhatIsDoneOnTheInstrumentsPanelWhileTheQuestionStandsLandsInTh
     ASSERT_TRUE (editor.takeInstrumentPatch (0).wasOk());
     EXPECT_EQ (modelPatch (0).name, juce::String ("Panel Name"));
     expectSettledLikeTheInstrument (instrumentModules);
+}
+
+// What the question says of the instrument's patch on offer: each rename, and
+// the first change of values of a knob's drag; nothing for a report that
+// changes nothing, nor for another slot. Kept over a loss while the question
+// stands; gone once the musician chose.
+TEST_F (HeldRead, WhatThePanelChangesInThePatchOnOfferIsToldAsItChangesWhatTheQuestionSays)
+{
+    const auto held = askAboutSlotA();
+    const auto nameRead = sim.getSlotPatch (0).name;
+    EXPECT_FALSE (editor.getPanelChangesOffered (0).any());
+
+    const auto modules = sim.getSlotPatch (0).poly.modules;
+    const auto withValues = std::find_if (modules.begin(), modules.end(), [] (const qorsim::Module& m)
+                                          { return ! m.values.empty(); });
+    ASSERT_NE (withValues, modules.end());
+    const auto module = withValues->index;
+    const auto value = withValues->values[0], other = value == 0 ? 1 : 0;
+    const auto reportsDone = [this]
+    {
+        return sim.hasProcessedEverythingReceived() && waitForQueue();
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        size_t toldSoFar;
+        juce::String name;
+        bool values;
+    };
+
+    const Step steps[] = {
+        { "a knob turned to the value it holds", [&]
+          { sim.turnKnob (0, QORSectionLocation::poly, module, 0, value); },
+          0, nameRead, false },
+        { "a knob dragged", [&]
+          {
+              for (int v : { other, value, other })
+                  sim.turnKnob (0, QORSectionLocation::poly, module, 0, v);
+          },
+          1, nameRead, true },
+        { "a rename", [&]
+          { sim.renamePatchOnPanel (0, "On The Panel"); },
+          2, "On The Panel", true },
+        { "renamed again", [&]
+          { sim.renamePatchOnPanel (0, "Once More"); },
+          3, "Once More", true },
+        { "slot B renamed", [&]
+          { sim.renamePatchOnPanel (1, "Another Slot"); },
+          3, "Once More", true },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        const auto revision = editor.modelRevision.load();
+        step.act();
+        ASSERT_TRUE (waitUntil ([&]
+                                { return editor.modelRevision.load() > revision && reportsDone(); }));
+
+        const auto told = listener.toldFor (0);
+        ASSERT_EQ (told.size(), step.toldSoFar);
+        const auto changes = editor.getPanelChangesOffered (0);
+        EXPECT_EQ (changes.nameRead, nameRead);
+        EXPECT_EQ (changes.name, step.name);
+        EXPECT_EQ (changes.values, step.values);
+        EXPECT_FALSE (changes.knobs);
+
+        // Each call could read what it told, the newest by the last.
+        if (! told.empty())
+            EXPECT_EQ (told.back().name, changes.name);
+    }
+
+    EXPECT_EQ (editor.getSlotPatch (0), held);
+
+    // Lost and back, the question standing: the patch read again has the
+    // changes, and the question still says them.
+    loseLink();
+    bringBack();
+    ASSERT_TRUE (settles());
+    ASSERT_TRUE (editor.isSlotAwaitingChoice (0));
+    const auto kept = editor.getPanelChangesOffered (0);
+    EXPECT_EQ (kept.nameRead, nameRead);
+    EXPECT_EQ (kept.name, juce::String ("Once More"));
+    EXPECT_TRUE (kept.values);
+
+    ASSERT_TRUE (editor.takeInstrumentPatch (0).wasOk());
+    EXPECT_EQ (modelPatch (0).name, juce::String ("Once More"));
+    EXPECT_FALSE (editor.getPanelChangesOffered (0).any());
 }
 
 TEST_F (HeldRead, APatchLoadedOnThePanelIntoAnUnsettledSlotIsToldAndTheHeldPatchIsKeptAside)

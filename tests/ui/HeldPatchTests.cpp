@@ -123,6 +123,48 @@ struct HeldPatches : ControllerFixture
                && uitest::pumpPosted() && box != nullptr && box == controller->getDialog() && box->getName() == title;
     }
 
+    /** The text of the box standing, its title first, as it is read out (empty for none). */
+    juce::String boxText()
+    {
+        auto* box = controller->getDialog();
+        return box != nullptr ? box->getDescription() : juce::String();
+    }
+
+    /** A knob of a slot on the instrument's panel: a poly module of the
+        instrument's patch (for slot B, the editor's has it too), its first
+        parameter, and a value the instrument's does not hold.
+    */
+    struct PanelKnob
+    {
+        int module = -1, value = 0;
+    };
+
+    PanelKnob knobToTurn (int slot = 1)
+    {
+        for (const auto& m : sim.getSlotPatch (slot).poly.modules)
+            if (! m.values.empty())
+                return { m.index, m.values[0] == 0 ? 1 : 0 };
+
+        return {};
+    }
+
+    int valueInModel (int module)
+    {
+        return inModel ([module] (const QORSynth& s)
+                        {
+                            auto* p = s.getSlot (1)->patch->findParameter (QORSectionLocation::poly, module, 0);
+                            return p != nullptr ? p->value : -1; });
+    }
+
+    int valueOnInstrument (int module, int slot = 1)
+    {
+        for (const auto& m : sim.getSlotPatch (slot).poly.modules)
+            if (m.index == module && ! m.values.empty())
+                return m.values[0];
+
+        return -1;
+    }
+
     uitest::TempFolder temp;
 };
 
@@ -609,5 +651,197 @@ TEST_F (HeldPatches, TheKeyboardAnswersOnceTheMusiciansTabHasReachedAButton)
     ASSERT_TRUE (typeOnBox ("space"));
     EXPECT_TRUE (uitest::pumpUntil ([this]
                                     { return editor->getDisplacedPatches().empty(); }));
+}
+// The musician renames the patch or turns a knob on the instrument's panel
+// while "Patch in Slot B" stands: the question says so in the very box they
+// read, and each answer gives what it says, the panel's newest change taken
+// or replaced knowingly.
+TEST_F (HeldPatches, WhatThePanelChangesInTheInstrumentsPatchIsToldInTheStandingQuestionAndTheAnswerGivesIt)
+{
+    ASSERT_TRUE (connectAndShow());
+    const auto modulesBefore = polyModules (1);
+
+    struct Case
+    {
+        const char* what;
+        juce::String rename; // empty: not renamed
+        bool turnKnob;
+        bool send;
+    };
+
+    const Case cases[] = {
+        { "a rename, then Take", "Panel Rename", false, false },
+        { "a knob, then Take", {}, true, false },
+        { "a knob and a rename, then Send", "Sent Over", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto held = askAboutSlotB();
+        juce::Component::SafePointer<juce::Component> box (controller->getDialog());
+        const auto asked = boxText();
+        const auto nameBefore = sim.getSlotPatch (1).name;
+        const auto knob = knobToTurn();
+        ASSERT_GE (knob.module, 0);
+        int heldValue;
+        juce::String heldName;
+
+        {
+            const juce::ScopedLock sl (editor->lock);
+            heldName = held->name;
+            heldValue = held->findParameter (QORSectionLocation::poly, knob.module, 0)->value;
+        }
+
+        EXPECT_FALSE (asked.contains ("changed on its panel")) << asked;
+
+        // Renamed twice, as a musician types a name: the newest is what is told and taken.
+        if (c.turnKnob)
+            sim.turnKnob (1, QORSectionLocation::poly, knob.module, 0, knob.value);
+
+        if (c.rename.isNotEmpty())
+        {
+            sim.renamePatchOnPanel (1, "First Try");
+            EXPECT_TRUE (uitest::pumpUntil ([this]
+                                            { return boxText().contains ("to \"First Try\""); }))
+                << boxText();
+            sim.renamePatchOnPanel (1, c.rename);
+        }
+
+        juce::StringArray told;
+
+        if (c.rename.isNotEmpty())
+            told.add ("renamed from \"" + nameBefore + "\" to \"" + c.rename + "\"");
+
+        if (c.turnKnob)
+            told.add ("values changed");
+
+        // Each case tells its own: the musician answers it all the same.
+        EXPECT_TRUE (uitest::pumpUntil ([&]
+                                        {
+                                            const auto text = boxText();
+                                            return std::all_of (told.begin(), told.end(), [&text] (const juce::String& t)
+                                                                { return text.contains (t); }); }))
+            << boxText();
+        ASSERT_TRUE (settle());
+
+        // Told in place: the same box, still unanswered, and only the change is new.
+        EXPECT_EQ (box.getComponent(), controller->getDialog());
+        EXPECT_TRUE (editor->isSlotAwaitingChoice (1));
+        EXPECT_TRUE (boxText().contains ("the instrument's patch in slot B was changed on its panel")) << boxText();
+        EXPECT_TRUE (boxText().endsWith ("Until you choose, the slot shows and saves the editor's patch.")) << boxText();
+        EXPECT_GT (boxText().length(), asked.length());
+        uitest::savePicture (*controller->getDialog(), "held-patch-question-panel-changed");
+
+        // Its keys are as before: none chooses until the musician's Tab.
+        ASSERT_TRUE (keysBeforeATabChooseNothing ("Patch in Slot B", "Send the editor's patch"));
+        EXPECT_EQ (box.getComponent(), controller->getDialog());
+
+        ASSERT_TRUE (uitest::clickBoxButton (c.send ? "Send the editor's patch" : "Take the instrument's patch"));
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return ! editor->isSlotBeingRead (1) && editor->protocol->getSender().getNumQueued() == 0 && slotMatches (1); },
+                                        30000));
+        ASSERT_TRUE (settle());
+        EXPECT_TRUE (slotMatches (1));
+
+        // Sent, the instrument holds the editor's patch; taken, the slot holds
+        // the instrument's with the panel's newest name and value.
+        const auto name = editor->getSlotPatch (1)->name;
+        EXPECT_EQ (name, c.send ? heldName : c.rename.isNotEmpty() ? c.rename
+                                                                   : nameBefore);
+        EXPECT_EQ (sim.getSlotPatch (1).name, name);
+        EXPECT_EQ (valueInModel (knob.module), c.send ? heldValue : c.turnKnob ? knob.value
+                                                                               : heldValue);
+        EXPECT_EQ (valueOnInstrument (knob.module), valueInModel (knob.module));
+        EXPECT_EQ ((int) sim.getSlotPatch (1).poly.modules.size(), c.send ? modulesBefore + 1 : modulesBefore);
+        EXPECT_EQ (editor->getSlotPatch (1) == held, c.send);
+
+        while (auto* other = controller->getDialog())
+        {
+            EXPECT_NE (other->getName(), "Patch in Slot B");
+            uitest::closeDialog (0);
+        }
+    }
+}
+
+// Reports that change nothing in slot B's patch on offer (a knob of another
+// slot, a knob turned to the value it holds) leave the question as asked; one
+// that comes while the question waits its turn is in it when it comes.
+TEST_F (HeldPatches, TheQuestionChangesOnlyForAChangeToThePatchOnOfferAndAWaitingOneComesWithIt)
+{
+    sim.setSlotPatch (0, editortest::realPatch ("nordmicromodular/4pete.pch"));
+    ASSERT_TRUE (connectAndShow());
+    const auto modulesBefore = polyModules (1);
+    const auto held = askAboutSlotB();
+    juce::Component::SafePointer<juce::Component> box (controller->getDialog());
+    const auto asked = boxText();
+    const auto knob = knobToTurn();
+    ASSERT_GE (knob.module, 0);
+
+    const auto inSlotA = knobToTurn (0);
+    ASSERT_GE (inSlotA.module, 0);
+    sim.turnKnob (0, QORSectionLocation::poly, inSlotA.module, 0, inSlotA.value);
+    sim.turnKnob (1, QORSectionLocation::poly, knob.module, 0, valueOnInstrument (knob.module));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return slotMatches (0); }));
+    ASSERT_TRUE (settle());
+    EXPECT_EQ (box.getComponent(), controller->getDialog());
+    EXPECT_EQ (boxText(), asked);
+
+    // Asked again after a close without an answer, and the question waits
+    // behind a problem's box: the rename meanwhile is in it when it comes.
+    controller->problemReported ("Something else went wrong.");
+    ASSERT_TRUE (uitest::pumpPosted());
+    static_cast<juce::Component*> (controller->getDialog())->userTriedToCloseWindow();
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return controller->getDialog() != nullptr && controller->getDialog()->getName() == "Problem"
+                                             && controller->getNumBoxesWaiting() > 0; }));
+    const auto nameBefore = sim.getSlotPatch (1).name;
+    sim.renamePatchOnPanel (1, "While Waiting");
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return editor->getPanelChangesOffered (1).isRenamed(); }));
+    ASSERT_TRUE (settle());
+    ASSERT_EQ (controller->getDialog()->getName(), "Problem");
+    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return controller->getDialog() != nullptr; }));
+    ASSERT_EQ (controller->getDialog()->getName(), "Patch in Slot B");
+    EXPECT_TRUE (boxText().contains ("renamed from \"" + nameBefore + "\" to \"While Waiting\"")) << boxText();
+
+    ASSERT_TRUE (sendTheHeldPatchToSlotB (modulesBefore));
+    EXPECT_EQ (editor->getSlotPatch (1), held);
+}
+
+// A patch loaded on the panel into the slot after a change the question told:
+// the patch on offer is gone, and so is the question; what the panel does to
+// the new patch asks nothing and changes no box.
+TEST_F (HeldPatches, APatchLoadedOnThePanelAfterAToldChangeEndsTheQuestion)
+{
+    storeALeadAtPlaceSeven();
+    ASSERT_TRUE (connectAndShow());
+    askAboutSlotB();
+    sim.renamePatchOnPanel (1, "Renamed First");
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return boxText().contains ("to \"Renamed First\""); }))
+        << boxText();
+
+    sim.loadPatchOnPanel (1, 0, 7);
+    ASSERT_TRUE (waitForBox ("Slot B Loaded on the Instrument"));
+    EXPECT_FALSE (editor->isSlotAwaitingChoice (1));
+    EXPECT_FALSE (editor->getPanelChangesOffered (1).any());
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return ! editor->isSlotBeingRead (1) && slotMatches (1); },
+                                    30000));
+    const auto told = boxText();
+
+    sim.renamePatchOnPanel (1, "Renamed After");
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return editor->getSlotPatch (1)->name == "Renamed After"; }));
+    ASSERT_TRUE (settle());
+    EXPECT_EQ (boxText(), told);
+    EXPECT_EQ (controller->getNumBoxesWaiting(), 0);
+    ASSERT_TRUE (uitest::clickBoxButton ("Discard"));
+    ASSERT_TRUE (settle());
+    EXPECT_EQ (controller->getDialog(), nullptr);
 }
 } // namespace
