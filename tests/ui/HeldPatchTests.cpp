@@ -37,6 +37,13 @@ struct HeldPatches : ControllerFixture
     /** Slot B selected, then a module added to it that the instrument, gone
         silent, never confirms, until the link is lost. @returns the held patch.
     */
+    /** A slot's patch name, read under the lock the MIDI input thread renames it under. */
+    juce::String slotPatchName (int slot)
+    {
+        const juce::ScopedLock sl (editor->lock);
+        return editor->getSlotPatch (slot)->name;
+    }
+
     QORPatch::Ptr editSlotBAndLoseTheLink()
     {
         editor->selectSlot (1);
@@ -411,7 +418,7 @@ TEST_F (HeldPatches, APatchLoadedOnThePanelIntoTheAskedAboutSlotIsToldAndOffersT
     ASSERT_TRUE (uitest::pumpUntil ([this]
                                     { return ! editor->isSlotBeingRead (1) && slotMatches (1); },
                                     30000));
-    EXPECT_EQ (editor->getSlotPatch (1)->name, juce::String ("Stored Lead"));
+    EXPECT_EQ (slotPatchName (1), juce::String ("Stored Lead"));
     EXPECT_FALSE (editor->isSlotAwaitingChoice (1));
 
     while (auto* box = controller->getDialog())
@@ -546,7 +553,7 @@ TEST_F (HeldPatches, SavePatchInTheLoadedOnTheInstrumentBoxWritesTheEditorsPatch
     ASSERT_TRUE (uitest::pumpUntil ([this]
                                     { return ! editor->isSlotBeingRead (1) && slotMatches (1); },
                                     30000));
-    EXPECT_EQ (editor->getSlotPatch (1)->name, juce::String ("Stored Lead"));
+    EXPECT_EQ (slotPatchName (1), juce::String ("Stored Lead"));
 }
 
 TEST_F (HeldPatches, MidiSetupConfirmedOnceTheLinkCameBackByItselfSetsNothingUpAgainAndAsksOnce)
@@ -746,7 +753,7 @@ TEST_F (HeldPatches, WhatThePanelChangesInTheInstrumentsPatchIsToldInTheStanding
 
         // Sent, the instrument holds the editor's patch; taken, the slot holds
         // the instrument's with the panel's newest name and value.
-        const auto name = editor->getSlotPatch (1)->name;
+        const auto name = slotPatchName (1);
         EXPECT_EQ (name, c.send ? heldName : c.rename.isNotEmpty() ? c.rename
                                                                    : nameBefore);
         EXPECT_EQ (sim.getSlotPatch (1).name, name);
@@ -836,7 +843,7 @@ TEST_F (HeldPatches, APatchLoadedOnThePanelAfterAToldChangeEndsTheQuestion)
 
     sim.renamePatchOnPanel (1, "Renamed After");
     ASSERT_TRUE (uitest::pumpUntil ([this]
-                                    { return editor->getSlotPatch (1)->name == "Renamed After"; }));
+                                    { return slotPatchName (1) == "Renamed After"; }));
     ASSERT_TRUE (settle());
     EXPECT_EQ (boxText(), told);
     EXPECT_EQ (controller->getNumBoxesWaiting(), 0);
