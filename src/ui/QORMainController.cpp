@@ -1,6 +1,7 @@
 #include "QORMainController.h"
 
 #include "QORAnswerBox.h"
+#include "QORQuitGuard.h"
 
 #include "view/QORMenus.h"
 
@@ -443,11 +444,12 @@ bool QORMainController::modalInFront() const
     // modal that shows nothing is in front of nothing either: the framework
     // keeps a component in its modal state when it was off the screen as it
     // entered it, or left it in a way it never noticed, and nobody can close
-    // what nobody sees; waiting for it, no box would ever come again.
+    // what nobody sees; waiting for it, no box would ever come again. Nor is
+    // a value being typed in a field of the window (QORQuitGuard::isModalBoxShowing).
     auto& modals = *juce::ModalComponentManager::getInstance();
 
     for (int i = 0; i < modals.getNumModalComponents(); ++i)
-        if (auto* c = modals.getModalComponent (i); c != nullptr && c != this && ! c->isParentOf (this) && c->isShowing())
+        if (auto* c = modals.getModalComponent (i); c != nullptr && c != this && ! c->isParentOf (this) && QORQuitGuard::isModalBoxShowing (*c))
             return true;
 
     return false;

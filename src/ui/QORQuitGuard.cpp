@@ -197,10 +197,15 @@ bool QORQuitGuard::aModalBoxShows (const juce::Component* except)
     auto& modals = *juce::ModalComponentManager::getInstance();
 
     for (int i = 0; i < modals.getNumModalComponents(); ++i)
-        if (auto* c = modals.getModalComponent (i); c != nullptr && c != except && c->isShowing())
+        if (auto* c = modals.getModalComponent (i); c != nullptr && c != except && isModalBoxShowing (*c))
             return true;
 
     return false;
+}
+
+bool QORQuitGuard::isModalBoxShowing (const juce::Component& c)
+{
+    return c.isShowing() && dynamic_cast<const juce::Label*> (&c) == nullptr;
 }
 
 void QORQuitGuard::listen (bool shouldListen)

@@ -89,6 +89,15 @@ public:
     */
     static bool aModalBoxShows (const juce::Component* except = nullptr);
 
+    /** Whether c, in the modal state, is a box that stands in front: it shows,
+        and it is no text being typed in place. The framework keeps a label
+        modal while its text is typed (a value in a slider's box): that is a
+        field of the window, and what was typed stays in it under a box that
+        stands in front. Waited for, it would hold back every box and quit
+        until the musician left the field.
+    */
+    static bool isModalBoxShowing (const juce::Component& c);
+
     //==============================================================================
     /** A patch name given while its slot could not take it, for the patch it
         was typed for.

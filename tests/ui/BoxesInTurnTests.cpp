@@ -8,6 +8,7 @@
 #include "UiTestFixture.h"
 
 #include "helpers/RealPatches.h"
+#include "ui/QORQuitGuard.h"
 
 namespace
 {
@@ -649,5 +650,54 @@ TEST_F (BoxesInTurn, AModalThatStandsUnseenHoldsNoBoxBack)
     unseen.exitModalState (0);
     ASSERT_TRUE (uitest::pumpPosted());
     EXPECT_EQ (uitest::boxesShown(), 0);
+}
+// A value being typed in a field of the window (the framework holds the
+// label modal while its editor is up) is no box in front: a problem and a
+// loss are told within a second, what was typed stays in the field under the
+// box, and a quit is not held back by it.
+TEST_F (BoxesInTurn, AValueBeingTypedInTheWindowHoldsNoBoxBack)
+{
+    ASSERT_TRUE (connectAndShow());
+
+    juce::Label field;
+    field.setEditable (true);
+    field.setBounds (20, 60, 120, 24);
+    controller->addAndMakeVisible (field);
+    field.showEditor();
+    ASSERT_NE (field.getCurrentTextEditor(), nullptr);
+    ASSERT_TRUE (field.isCurrentlyModal (false));
+    field.getCurrentTextEditor()->setText ("64", juce::sendNotification);
+
+    EXPECT_FALSE (QORQuitGuard::aModalBoxShows());
+
+    const auto toldWithin = [this] (const juce::String& title, int ms)
+    {
+        return uitest::pumpUntil ([this, &title]
+                                  { return boxOnTop() == title && controller->getNumBoxesWaiting() == 0; },
+                                  ms);
+    };
+
+    controller->problemReported ("Told while a value was typed.");
+    EXPECT_TRUE (toldWithin ("Problem", 1000)) << boxOnTop() << ", waiting " << controller->getNumBoxesWaiting();
+    EXPECT_TRUE (controller->getShownProblems().contains ("Told while a value was typed."));
+    EXPECT_EQ (field.getText (true), "64");
+    closeProblemBoxes();
+
+    // Still typing when the loss comes.
+    field.showEditor();
+    ASSERT_NE (field.getCurrentTextEditor(), nullptr);
+    sim.setResponding (false);
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return ! controller->isConnected(); },
+                                    30000));
+    EXPECT_TRUE (toldWithin ("Communication Lost", 1000)) << boxOnTop() << ", waiting " << controller->getNumBoxesWaiting();
+    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+    closeProblemBoxes();
+    EXPECT_EQ (field.getText (true), "64");
+
+    if (field.getCurrentTextEditor() != nullptr)
+        field.hideEditor (true);
+
+    controller->removeChildComponent (&field);
 }
 } // namespace
