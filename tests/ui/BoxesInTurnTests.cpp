@@ -80,6 +80,34 @@ struct BoxesInTurn : ControllerFixture
                                   30000);
     }
 
+    /** Whether the box titled so stands on top, with none waiting, within ms. */
+    bool toldWithin (const juce::String& title, int ms)
+    {
+        return uitest::pumpUntil ([this, &title]
+                                  { return boxOnTop() == title && controller->getNumBoxesWaiting() == 0; },
+                                  ms);
+    }
+
+    /** A problem told: its box stands within a second, saying it. */
+    void expectTheProblemToldWithinASecond (const juce::String& problem)
+    {
+        controller->problemReported (problem);
+        EXPECT_TRUE (toldWithin ("Problem", 1000)) << boxOnTop() << ", waiting " << controller->getNumBoxesWaiting();
+        EXPECT_TRUE (controller->getShownProblems().contains (problem));
+    }
+
+    /** The instrument goes silent: once the link is lost, its box stands within a second; then closed, with the problems it brought. */
+    void expectTheLossToldWithinASecond()
+    {
+        sim.setResponding (false);
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return ! controller->isConnected(); },
+                                        30000));
+        EXPECT_TRUE (toldWithin ("Communication Lost", 1000)) << boxOnTop() << ", waiting " << controller->getNumBoxesWaiting();
+        ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+        closeProblemBoxes();
+    }
+
     /** Closes the Problem boxes standing, one click each, as the musician would. */
     void closeProblemBoxes()
     {
@@ -620,25 +648,10 @@ TEST_F (BoxesInTurn, AModalThatStandsUnseenHoldsNoBoxBack)
     ASSERT_TRUE (unseen.isCurrentlyModal (false));
     ASSERT_FALSE (unseen.isShowing());
 
-    const auto toldWithin = [this] (const juce::String& title, int ms)
-    {
-        return uitest::pumpUntil ([this, &title]
-                                  { return boxOnTop() == title && controller->getNumBoxesWaiting() == 0; },
-                                  ms);
-    };
-
-    controller->problemReported ("Told while a modal stood unseen.");
-    EXPECT_TRUE (toldWithin ("Problem", 1000)) << boxOnTop() << ", waiting " << controller->getNumBoxesWaiting();
-    EXPECT_TRUE (controller->getShownProblems().contains ("Told while a modal stood unseen."));
+    expectTheProblemToldWithinASecond ("Told while a modal stood unseen.");
     closeProblemBoxes();
 
-    sim.setResponding (false);
-    ASSERT_TRUE (uitest::pumpUntil ([this]
-                                    { return ! controller->isConnected(); },
-                                    30000));
-    EXPECT_TRUE (toldWithin ("Communication Lost", 1000)) << boxOnTop() << ", waiting " << controller->getNumBoxesWaiting();
-    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
-    closeProblemBoxes();
+    expectTheLossToldWithinASecond();
 
     // The commands are not held back by it either.
     ASSERT_TRUE (bringTheLinkBack());
@@ -670,29 +683,14 @@ TEST_F (BoxesInTurn, AValueBeingTypedInTheWindowHoldsNoBoxBack)
 
     EXPECT_FALSE (QORQuitGuard::aModalBoxShows());
 
-    const auto toldWithin = [this] (const juce::String& title, int ms)
-    {
-        return uitest::pumpUntil ([this, &title]
-                                  { return boxOnTop() == title && controller->getNumBoxesWaiting() == 0; },
-                                  ms);
-    };
-
-    controller->problemReported ("Told while a value was typed.");
-    EXPECT_TRUE (toldWithin ("Problem", 1000)) << boxOnTop() << ", waiting " << controller->getNumBoxesWaiting();
-    EXPECT_TRUE (controller->getShownProblems().contains ("Told while a value was typed."));
+    expectTheProblemToldWithinASecond ("Told while a value was typed.");
     EXPECT_EQ (field.getText (true), "64");
     closeProblemBoxes();
 
     // Still typing when the loss comes.
     field.showEditor();
     ASSERT_NE (field.getCurrentTextEditor(), nullptr);
-    sim.setResponding (false);
-    ASSERT_TRUE (uitest::pumpUntil ([this]
-                                    { return ! controller->isConnected(); },
-                                    30000));
-    EXPECT_TRUE (toldWithin ("Communication Lost", 1000)) << boxOnTop() << ", waiting " << controller->getNumBoxesWaiting();
-    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
-    closeProblemBoxes();
+    expectTheLossToldWithinASecond();
     EXPECT_EQ (field.getText (true), "64");
 
     if (field.getCurrentTextEditor() != nullptr)
