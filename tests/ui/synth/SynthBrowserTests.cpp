@@ -837,6 +837,51 @@ TEST_F (SynthBrowser, EachOfTwoWritesInARowIsToldByItsOwnAnswer)
     }
 }
 
+// The sender's thread held a few milliseconds at every pass, as a loaded
+// machine holds it: a store answered is told nothing, and one whose answer
+// is lost is asked for again and told by what the instrument lists there.
+TEST_F (SynthBrowser, AStoreIsToldByItsOwnAnswerWithTheSenderHeldAtEveryPass)
+{
+    editor.protocol->getSender().setHoldAtPass ([]
+                                                { juce::Thread::sleep (5); });
+
+    for (const auto lost : { false, true })
+    {
+        SCOPED_TRACE (lost ? "its answer lost" : "answered");
+        dialogs.messages.clear();
+        const auto row = lost ? 61 : 60;
+        ASSERT_TRUE (editor.setPatchName (0, "Held " + juce::String (row)));
+        ASSERT_TRUE (waitForQueue());
+
+        if (lost)
+            loseAnswers (sim, storeRequest, 1);
+
+        browser->menuChosen (10, 0, row);
+        ASSERT_TRUE (waitUntil ([this]
+                                { return sim.hasProcessedEverythingReceived() && sim.getNumPendingFaults() == 0; }));
+        ASSERT_TRUE (waitForQueue());
+
+        now += QORSynthBrowser::answerTimeoutMs + 1.0;
+        const auto told = lost ? "The patch of slot A was stored at bank 1, location " + juce::String (row + 1)
+                                     + ": the instrument did not answer the store, but asked again, it lists \"Held " + juce::String (row) + "\" there."
+                               : juce::String();
+
+        ASSERT_TRUE (pumpUntil ([&]
+                                {
+                                    browser->update();
+                                    return dialogs.messages.size() >= (lost ? 1 : 0); }));
+
+        // Nothing more comes, even once every wait is long past.
+        ASSERT_TRUE (waitForQueue());
+        now += QORSynthBrowser::askAgainTimeoutMs + 1.0;
+        browser->update();
+        EXPECT_EQ (dialogs.messages.joinIntoString ("\n"), told);
+        EXPECT_TRUE (sim.getMemoryEntry (0, row).used);
+    }
+
+    editor.protocol->getSender().setHoldAtPass (nullptr);
+}
+
 // A store or delete whose answer is lost while the link stays up: its
 // location is asked for again, one page that pages nothing on, and the
 // musician is told what the instrument holds there now.
