@@ -499,6 +499,7 @@ void QOREditor::slotReadIncomplete (int slot, const juce::String& what)
             {
                 case QORHeldPatches::Outcome::askMusician: choicesToAsk.push_back (slot); break;
                 case QORHeldPatches::Outcome::sendHeld: heldToSend.push_back (slot); break;
+                case QORHeldPatches::Outcome::offerChanged:
                 case QORHeldPatches::Outcome::alreadyAsked:
                 case QORHeldPatches::Outcome::taken: break;
             }

@@ -102,8 +102,9 @@ public:
         /** While slot 0..3 awaits the musician's choice, the instrument's patch
             on offer was changed on the instrument's panel: what getPanelChangesOffered
             says of it changed (each rename; the first change of values, and of
-            knob assignments). Called on the MIDI input thread with no lock of
-            the editor core held.
+            knob assignments; or, read again after the instrument was away,
+            anything the read found changed that was not told yet). Called on
+            the MIDI input thread with no lock of the editor core held.
         */
         virtual void instrumentPatchChangedOnPanel (int slot) { juce::ignoreUnused (slot); }
     };
@@ -711,9 +712,10 @@ private:
     // listeners of once `lock` is released. Guarded by `lock`.
     std::vector<int> choicesToAsk;
 
-    // Slots whose kept choice is the held patch, now to be sent, and slots
-    // whose held patch was displaced, to tell of. Guarded by `lock`.
-    std::vector<int> heldToSend, displacedToTell;
+    // Slots whose kept choice is the held patch, now to be sent, slots whose
+    // held patch was displaced, and slots whose patch on offer was read again
+    // with changes the question does not tell yet, to tell of. Guarded by `lock`.
+    std::vector<int> heldToSend, displacedToTell, offersChangedToTell;
 
     // See getDisplacedPatches. Guarded by `lock`.
     std::vector<DisplacedPatch> displaced;

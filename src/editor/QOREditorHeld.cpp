@@ -289,7 +289,7 @@ void QOREditor::stopReadsAtLoss()
 
 void QOREditor::askChoices()
 {
-    std::vector<int> slots, moved, due;
+    std::vector<int> slots, moved, due, offersChanged;
     juce::StringArray unsent;
 
     {
@@ -317,6 +317,7 @@ void QOREditor::askChoices()
         }
 
         moved.swap (displacedToTell);
+        offersChanged.swap (offersChangedToTell);
     }
 
     if (! due.empty())
@@ -328,6 +329,14 @@ void QOREditor::askChoices()
     for (auto slot : moved)
         walkListeners ([slot] (Listener& l)
                        { l.heldPatchDisplaced (slot); });
+
+    for (auto slot : offersChanged)
+    {
+        log ("slot " + juce::String (slot) + " was read again while the musician is asked which patch it keeps, "
+             + "and the instrument's patch differs from the one on offer before: the question tells it");
+        walkListeners ([slot] (Listener& l)
+                       { l.instrumentPatchChangedOnPanel (slot); });
+    }
 
     for (auto slot : slots)
     {

@@ -3,6 +3,7 @@
 #include "link/QORPatchEncoder.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -118,16 +119,30 @@ QORHeldPatches::Outcome QORHeldPatches::readWhole (QORSynth& synth, int slot)
 
             if (s->choice != Slot::Choice::takeInstrument)
             {
-                s->offered = read;
-
                 // Changes told stay told over a read after a loss: the patch
-                // read then has them, and the question still stands.
-                if (s->panel.any())
-                    s->panel.name = read->name;
-                else
-                    s->panel = { read->name, read->name };
+                // read then has them, and the question still stands. What was
+                // done to it while the instrument was away (its panel's
+                // reports lost with the link) is found by comparing it whole
+                // with the patch on offer before.
+                auto changed = false;
 
-                return std::exchange (s->asked, true) ? Outcome::alreadyAsked : Outcome::askMusician;
+                if (s->lastOffered == nullptr)
+                {
+                    s->panel = {};
+                    s->panel.nameRead = s->panel.name = read->name;
+                }
+                else
+                {
+                    changed = s->panel.add (QORPatchDifferences::between (*s->lastOffered, *read));
+                    changed = std::exchange (s->panel.name, read->name) != read->name || changed;
+                }
+
+                s->offered = s->lastOffered = read;
+
+                if (! std::exchange (s->asked, true))
+                    return Outcome::askMusician;
+
+                return changed ? Outcome::offerChanged : Outcome::alreadyAsked;
             }
         }
 
@@ -278,6 +293,22 @@ bool QORHeldPatches::changedOnPanel (int slot, const QORPatch* patch, PanelChang
     }
 
     return false;
+}
+
+bool QORHeldPatches::PanelChanges::add (const QORPatchDifferences& found)
+{
+    const auto before = static_cast<const QORPatchDifferences&> (*this);
+
+    values = values || found.values;
+    morphs = morphs || found.morphs;
+    knobs = knobs || found.knobs;
+    controllers = controllers || found.controllers;
+    modules = modules || found.modules;
+    cables = cables || found.cables;
+    settings = settings || found.settings;
+
+    return std::tie (before.values, before.morphs, before.knobs, before.controllers, before.modules, before.cables, before.settings)
+           != std::tie (values, morphs, knobs, controllers, modules, cables, settings);
 }
 
 QORHeldPatches::PanelChanges QORHeldPatches::getPanelChanges (int slot) const

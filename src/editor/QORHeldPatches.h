@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QORPatchDifferences.h"
+
 #include "model/QORSynth.h"
 
 #include <array>
@@ -66,13 +68,16 @@ public:
         taken,        // the read's patch is the slot's (nothing unconfirmed, or the musician took it)
         askMusician,  // it waits beside the held patch, and the musician is to be asked
         alreadyAsked, // it waits beside the held patch, and the question stands already
+        offerChanged, // as alreadyAsked, and it differs from the patch on offer before it: getPanelChanges tells more
         sendHeld      // the musician chose the held patch: the caller sends it
     };
 
     /** A read of the slot arrived whole: its patch replaces the held one (with
         its notes, if it is the same patch), unless the held patch carries edits
         the instrument never confirmed: the read's patch then waits for the
-        musician's choice, or the choice already made is carried out.
+        musician's choice, or the choice already made is carried out. A read
+        that follows one already on offer (the instrument was away meanwhile)
+        is compared with it whole, and what differs is among the changes told.
     */
     Outcome readWhole (QORSynth& synth, int slot);
 
@@ -141,18 +146,23 @@ public:
     */
     bool holdsOnlyMusiciansPatch (int slot) const noexcept;
 
-    /** What the instrument's panel changed in the instrument's patch waiting
-        beside the held one, since it was first read whole for the musician's
-        choice (kept over the reads after a loss, until the slot is settled).
+    /** What was changed in the instrument's patch waiting beside the held
+        one, since it was first read whole for the musician's choice: told by
+        the instrument's panel as it is done, or found when the patch is read
+        again after the instrument was away (kept over the reads after a loss,
+        until the slot is settled).
     */
-    struct PanelChanges
+    struct PanelChanges : QORPatchDifferences
     {
         juce::String nameRead, name; // the patch's name as first read, and now
-        bool values = false;         // a knob's value or a morph range
-        bool knobs = false;          // a knob assignment
 
         bool isRenamed() const noexcept { return name != nameRead; }
-        bool any() const noexcept { return isRenamed() || values || knobs; }
+        bool any() const noexcept { return isRenamed() || QORPatchDifferences::any(); }
+
+        /** Adds what a read found changed to what was told before. @returns
+            true when that tells something new.
+        */
+        bool add (const QORPatchDifferences& found);
     };
 
     enum class PanelChange
@@ -213,6 +223,10 @@ private:
 
         // What the panel changed in the patch on offer since it was first read.
         PanelChanges panel;
+
+        // The patch last on offer, kept while the instrument is away and its
+        // patch read again: the read that comes whole is compared with it.
+        QORPatch::Ptr lastOffered;
 
         // The musician has been asked (and not yet answered) which patch the slot keeps.
         bool asked = false;

@@ -456,6 +456,7 @@ void QORReplyApplier::applySelectedParameter (const QORReceiveMessage& message)
         {
             case QORHeldPatches::Outcome::askMusician: editor.choicesToAsk.push_back (i); break;
             case QORHeldPatches::Outcome::sendHeld: editor.heldToSend.push_back (i); break;
+            case QORHeldPatches::Outcome::offerChanged: editor.offersChangedToTell.push_back (i); break;
             case QORHeldPatches::Outcome::alreadyAsked:
             case QORHeldPatches::Outcome::taken: break;
         }

@@ -188,6 +188,21 @@ void QORMainController::askAndSave (int slot, QORPatch::Ptr patch, juce::File fi
 
     auto proposed = proposedFileName;
 
+    // The name proposed, left as it was, while the patch was renamed (on the
+    // instrument's panel) after the chooser opened: the file is named after
+    // the patch as it is now, which opens again under that name, and the
+    // musician, who saw the old name proposed, is told.
+    const auto nameNow = nameOf (*editor, *patch);
+    const auto fileNow = QORQuitGuard::fileNameFor (nameNow);
+
+    if (proposedFileName.isNotEmpty() && file.getFileName() == proposedFileName && fileNow != proposedFileName)
+    {
+        file = file.getSiblingFile (fileNow);
+        proposed = fileNow;
+        showFailure ("Save", "The patch was renamed \"" + nameNow + "\" while the file chooser proposed \"" + proposedFileName
+                                 + "\": it is saved as \"" + fileNow + "\", under its name as it is now.");
+    }
+
     // Named by the program, the file gives the patch no name.
     if (const auto told = nameTheFile (*editor, *patch, file); told.isNotEmpty())
     {

@@ -5,7 +5,9 @@
 /*  The question asked when the instrument answers again and a slot's held
     patch carries edits it never confirmed: send the held patch, or take the
     instrument's (with what its panel changed while the question stood, which
-    the question tells). And Save while the link is down, for the held patch.
+    the question tells, also what was changed while the instrument was away
+    and found when it was read again). And Save while the link is down, for
+    the held patch.
 */
 
 namespace
@@ -49,8 +51,23 @@ juce::String heldPatchQuestion (const QOREditor& editor, int slot)
         if (changes.values)
             what.add ("values changed");
 
+        if (changes.morphs)
+            what.add ("morph groups assigned anew");
+
         if (changes.knobs)
             what.add ("knobs assigned anew");
+
+        if (changes.controllers)
+            what.add ("MIDI controllers assigned anew");
+
+        if (changes.modules)
+            what.add ("modules added, removed, moved or renamed");
+
+        if (changes.cables)
+            what.add ("cables changed");
+
+        if (changes.settings)
+            what.add ("patch settings changed");
 
         message << "Since this question came, the instrument's patch in slot " << slotName << " was changed on its panel: "
                 << what.joinIntoString (", ") << ". Taking it takes these changes; sending the editor's patch replaces them.\n\n";

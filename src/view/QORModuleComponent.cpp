@@ -452,7 +452,10 @@ void QORModuleComponent::parameterValueChanged (QORParameterComponent* source, c
 void QORModuleComponent::showValueBubble (juce::Component& target, const juce::String& valueText)
 {
     if (auto* parent = placeBubble())
+    {
         showBubble (parent->getLocalArea (&target, target.getLocalBounds()), valueText, bubbleMilliseconds);
+        bubbleTellsName = false;
+    }
 }
 
 juce::Component* QORModuleComponent::placeBubble()

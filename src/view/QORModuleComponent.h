@@ -44,7 +44,9 @@ public:
     /** The module's name at the face's top, edited with a click. A right-click
         (the popup-menu press) on it is the face's like anywhere else on it:
         it goes on to the component that holds the face, which opens the
-        module's menu, and the release follows it there.
+        module's menu, and the release follows it there. Its tooltip stays
+        away while the face's bubble tells what the instrument holds of the
+        name: the two would say the same over each other.
     */
     class NameLabel final : public QORNameLabel
     {
@@ -54,6 +56,7 @@ public:
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;
         void mouseUp (const juce::MouseEvent& e) override;
+        juce::String getTooltip() override;
 
     private:
         // The face's holder while a popup-menu press goes on to it.
@@ -111,6 +114,9 @@ public:
 
     /** Shows the value bubble under a control of this module for 1200 ms. */
     void showValueBubble (juce::Component& target, const juce::String& valueText);
+
+    /** The bubble telling what the instrument holds of the name stands. */
+    bool isNameBubbleShowing() const noexcept;
 
     /** In the musician's words, what the instrument holds of a module name
         typed as this text; an empty string when it holds the text as typed.
@@ -174,6 +180,9 @@ private:
     // What identifies the module, and the one check of whether it still stands
     // and is the slot's: a rename is refused once the slot holds another patch.
     QORModuleFaceBinding binding;
+
+    // The bubble shows what the instrument holds of the name (not a value).
+    bool bubbleTellsName = false;
 
     // Stands in for the editor's lock on a face drawn without an editor.
     juce::CriticalSection nameLock;

@@ -27,7 +27,25 @@ void QORModuleComponent::tellNameHeldOtherwise (const juce::String& name)
     // Pointing at the face's top row, the name's, so that the bubble (wider
     // than the label) stands on the canvas whatever column the module is in.
     if (auto* parent = placeBubble(); parent != nullptr && message.isNotEmpty())
+    {
         showBubble (parent->getLocalArea (this, getLocalBounds().withHeight (nameLabel->getBottom())), message, heldNameBubbleMilliseconds);
+        bubbleTellsName = true;
+    }
+}
+
+bool QORModuleComponent::isNameBubbleShowing() const noexcept
+{
+    return bubbleTellsName && valueBubble != nullptr && valueBubble->isVisible();
+}
+
+juce::String QORModuleComponent::NameLabel::getTooltip()
+{
+    // Asked by the tooltip window each time it looks: once the bubble has gone
+    // (its time up, or clicked away) the tooltip tells what it told.
+    if (auto* face = dynamic_cast<QORModuleComponent*> (getParentComponent()); face != nullptr && face->isNameBubbleShowing())
+        return {};
+
+    return QORNameLabel::getTooltip();
 }
 
 void QORModuleComponent::NameLabel::mouseDown (const juce::MouseEvent& e)

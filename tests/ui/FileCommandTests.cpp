@@ -309,6 +309,92 @@ TEST_F (FileCommands, SaveProposesTheFileAfterThePatchAndOnlyANameTypedRenamesIt
     }
 }
 
+// File > Save's chooser stands while the instrument's panel renames the
+// patch: the name it proposed, left as it was, gives way to the patch's name
+// as it is when saved (the file opens again under that name), and the
+// musician, who saw the old name proposed, is told; a name typed names the
+// patch as ever; with no rename, the file is the one proposed and nothing is told.
+TEST_F (FileCommands, TheFileSavedIsNamedAfterThePatchAsItIsWhenSavedAfterARenameOnThePanel)
+{
+    ASSERT_TRUE (connectAndShow());
+    editor->selectSlot (1);
+    ASSERT_TRUE (settle());
+
+    struct Case
+    {
+        const char* what;
+        bool renamedOnPanel;
+        juce::String typed;   // into the chooser; empty: the proposed name left
+        juce::String written; // the file's name written
+        bool told;
+    };
+
+    const Case cases[] = {
+        { "renamed, the proposed name left", true, {}, "Morning.pch", true },
+        { "renamed, a name typed", true, "Evening", "Evening.pch", false },
+        { "not renamed, the proposed name left", false, {}, "Night.pch", false },
+    };
+
+    const auto patchName = [this]
+    {
+        const juce::ScopedLock sl (editor->lock);
+        return editor->getSlotPatch (1)->name;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (editor->setPatchName (1, "Night"));
+        ASSERT_TRUE (settle());
+
+        while (controller->getDialog() != nullptr)
+            ASSERT_TRUE (uitest::closeDialog (0));
+
+        for (const auto& f : temp.folder.findChildFiles (juce::File::findFiles, false))
+            f.deleteFile();
+
+        controller->getCommandManager().invokeDirectly (QORMainController::savePatchCommand, false);
+        ASSERT_TRUE (uitest::pumpUntil ([]
+                                        { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) != nullptr; }));
+
+        if (c.renamedOnPanel)
+        {
+            sim.renamePatchOnPanel (1, "Morning");
+            ASSERT_TRUE (uitest::pumpUntil ([&patchName]
+                                            { return patchName() == "Morning"; }));
+        }
+
+        const auto answer = uitest::answerSaveChooser (temp.folder, c.typed, "save-chooser-before-a-panel-rename");
+        ASSERT_NE (answer.chosen, juce::File());
+        EXPECT_EQ (answer.proposed, "Night.pch");
+        ASSERT_TRUE (settle());
+
+        // The one file written, named after the patch it holds, as it opens again.
+        const auto files = temp.folder.findChildFiles (juce::File::findFiles, false);
+        ASSERT_EQ (files.size(), 1);
+        EXPECT_EQ (files[0].getFileName(), c.written);
+        const auto read = readPatchFile (files[0]);
+        ASSERT_TRUE (read.wasOk()) << read.error;
+        EXPECT_EQ (read.patch->name, patchName());
+        EXPECT_EQ (sim.getSlotPatch (1).name, patchName());
+
+        // What the musician reads: the box standing, or none.
+        if (c.told)
+        {
+            ASSERT_NE (controller->getDialog(), nullptr);
+            const auto text = controller->getDialog()->getDescription();
+            EXPECT_EQ (controller->getDialog()->getName(), "Save");
+            EXPECT_TRUE (text.contains ("proposed \"Night.pch\"")) << text;
+            EXPECT_TRUE (text.contains ("saved as \"Morning.pch\"")) << text;
+            uitest::savePicture (*controller->getDialog(), "save-after-a-panel-rename");
+        }
+        else
+        {
+            EXPECT_EQ (controller->getDialog(), nullptr);
+        }
+    }
+}
+
 TEST_F (FileCommands, AFileNamedOnlyByItsExtensionIsSavedUnderThePatchsNameWhichItKeeps)
 {
     ASSERT_TRUE (connectAndShow());

@@ -771,6 +771,75 @@ TEST_F (HeldPatches, WhatThePanelChangesInTheInstrumentsPatchIsToldInTheStanding
     }
 }
 
+// The instrument goes away while "Patch in Slot B" stands, and a knob is
+// turned on its panel meanwhile, its report lost with the link: read again
+// once it is back, the question standing tells it in the very box the
+// musician reads, and Take gives the value turned. Away and back with nothing
+// done, the question stays as asked.
+TEST_F (HeldPatches, AKnobTurnedWhileTheInstrumentWasAwayIsToldInTheStandingQuestion)
+{
+    ASSERT_TRUE (connectAndShow());
+
+    for (const auto turned : { false, true })
+    {
+        SCOPED_TRACE (turned ? "a knob turned while away" : "nothing done while away");
+        askAboutSlotB();
+        juce::Component::SafePointer<juce::Component> box (controller->getDialog());
+        const auto asked = boxText();
+        const auto knob = knobToTurn();
+        ASSERT_GE (knob.module, 0);
+        const auto valueBefore = valueOnInstrument (knob.module);
+
+        sim.setResponding (false);
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return ! editor->connected.load(); },
+                                        30000));
+
+        if (turned)
+            sim.turnKnob (1, QORSectionLocation::poly, knob.module, 0, knob.value);
+
+        // Back, and read again: the slot asked about stays marked as being
+        // read until the musician chooses.
+        sim.setResponding (true);
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return editor->ready.load(); },
+                                        30000));
+        ASSERT_TRUE (settle());
+
+        // The same box stands, still unanswered.
+        ASSERT_NE (box.getComponent(), nullptr);
+        EXPECT_EQ (box.getComponent(), controller->getDialog());
+        EXPECT_TRUE (editor->isSlotAwaitingChoice (1));
+
+        if (turned)
+        {
+            EXPECT_TRUE (uitest::pumpUntil ([this]
+                                            { return boxText().contains ("values changed"); }))
+                << boxText();
+            EXPECT_TRUE (boxText().contains ("the instrument's patch in slot B was changed on its panel")) << boxText();
+            uitest::savePicture (*controller->getDialog(), "held-patch-question-changed-while-away");
+        }
+        else
+        {
+            EXPECT_EQ (boxText(), asked);
+        }
+
+        ASSERT_TRUE (uitest::clickBoxButton ("Take the instrument's patch"));
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        { return ! editor->isSlotBeingRead (1) && editor->protocol->getSender().getNumQueued() == 0 && slotMatches (1); },
+                                        30000));
+        ASSERT_TRUE (settle());
+        EXPECT_EQ (valueInModel (knob.module), turned ? knob.value : valueBefore);
+        EXPECT_EQ (valueOnInstrument (knob.module), valueInModel (knob.module));
+
+        while (auto* other = controller->getDialog())
+        {
+            EXPECT_NE (other->getName(), "Patch in Slot B");
+            uitest::closeDialog (0);
+        }
+    }
+}
+
 // Reports that change nothing in slot B's patch on offer (a knob of another
 // slot, a knob turned to the value it holds) leave the question as asked; one
 // that comes while the question waits its turn is in it when it comes.

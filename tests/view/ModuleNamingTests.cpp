@@ -49,9 +49,13 @@ TEST_F (ModuleFaces, NamingKeepsTheNameAsTypedSendsOnlyAChangeAndTellsWhatTheIns
         EXPECT_EQ (face->nameLabel->getText(), c.kept);
         EXPECT_EQ (numQueued() > queuedBefore, c.sends);
 
-        // Told where it was typed: a bubble at the label, and its tooltip.
-        const auto told = face->nameLabel->getTooltip();
+        // Told where it was typed: a bubble at the label, and its tooltip
+        // once the bubble has gone (the two would stand over each other).
         EXPECT_EQ (face->valueBubble->isVisible(), c.held.isNotEmpty());
+        EXPECT_EQ (face->isNameBubbleShowing(), c.held.isNotEmpty());
+        EXPECT_EQ (face->nameLabel->getTooltip(), juce::String());
+        face->valueBubble->setVisible (false);
+        const auto told = face->nameLabel->getTooltip();
         EXPECT_EQ (told.isNotEmpty(), c.held.isNotEmpty()) << told;
 
         if (c.held.isNotEmpty())

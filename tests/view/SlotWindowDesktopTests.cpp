@@ -5,6 +5,7 @@
 #include "helpers/XErrors.h"
 #include "model/QORModuleTable.h"
 #include "view/QORBubblePlacement.h"
+#include "view/QORLookAndFeel.h"
 #include "view/QORParameterGesture.h"
 #include "view/QORSlotComponent.h"
 
@@ -620,4 +621,99 @@ TEST_F (SlotWindowsOnTheDesktop, ARightClickOnAModuleOpensItsMenuOnItsTitleAsAny
     EXPECT_TRUE (messagepump::pumpUntil ([face]
                                          { return face->nameLabel->isBeingEdited(); }));
     face->nameLabel->hideEditor (true);
+}
+
+namespace
+{
+/** A tooltip window that notes what it found for one component each time it looked. */
+struct WatchedTips final : juce::TooltipWindow
+{
+    WatchedTips (juce::Component& parent, juce::Component& c) : juce::TooltipWindow (&parent, 50), watched (c) {}
+
+    juce::String getTipFor (juce::Component& c) override
+    {
+        auto tip = juce::TooltipWindow::getTipFor (c);
+
+        if (&c == &watched)
+        {
+            ++looks;
+            lastTip = tip;
+        }
+
+        return tip;
+    }
+
+    juce::Component& watched;
+    int looks = 0;
+    juce::String lastTip;
+};
+
+void savePng (const juce::Image& picture, const juce::String& name)
+{
+    auto file = juce::File (QOR_PICTURES_DIR).getChildFile (name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+}
+} // namespace
+
+// A module named beyond what the instrument holds: the bubble under the name
+// tells it, and the pointer resting on the name brings no tooltip over it
+// while it stands; once it has gone, the tooltip tells the same.
+TEST_F (SlotWindowsOnTheDesktop, AModuleNamesBubbleAndItsLabelsTooltipNeverStandOverEachOther)
+{
+    // In the window's view from the start: its first column, near the top.
+    {
+        int patchId = 0;
+        {
+            const juce::ScopedLock sl (editor.lock);
+            patchId = editor.synth->getSlot (0)->patchId;
+        }
+        ASSERT_GE (editor.addModule (0, patchId, QORSectionLocation::poly, 7, 0, 2), 0);
+        ASSERT_TRUE (waitForQueue());
+    }
+
+    // Drawn as the program draws them, bubble and tooltip alike.
+    QORLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const std::unique_ptr<void, void (*) (void*)> defaultAgain (&lookAndFeel, [] (void*)
+                                                                { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); });
+
+    auto& w = *windows[0];
+    w.update();
+    auto& poly = *w.patchComponent->polyView;
+    ASSERT_FALSE (poly.moduleComponents.isEmpty());
+    auto* face = poly.moduleComponents.getLast();
+    auto& label = *face->nameLabel;
+    WatchedTips tips (area, label);
+    ASSERT_TRUE (w.getScreenBounds().contains (label.getScreenBounds().getCentre())) << "the name is in the window's view";
+
+    label.setText (juce::String::fromUTF8 (u8"Größenwahn Bässe überall"), juce::sendNotificationSync);
+    ASSERT_TRUE (face->isNameBubbleShowing());
+    const auto told = QORModuleComponent::describeHeldName (juce::String::fromUTF8 (u8"Größenwahn Bässe überall"));
+    ASSERT_TRUE (told.isNotEmpty());
+
+    // The pointer rests on the name while the bubble stands: the tooltip
+    // window looks at the label again and again and shows nothing.
+    juce::Desktop::setMousePosition (label.getScreenBounds().getCentre());
+    pointerAt (label.getScreenBounds().getCentre());
+    ASSERT_TRUE (messagepump::pumpUntil ([&tips]
+                                         { return tips.looks >= 4 || tips.isVisible(); }));
+    EXPECT_TRUE (face->isNameBubbleShowing());
+    EXPECT_FALSE (tips.isVisible()) << "the tooltip stands over the bubble";
+    EXPECT_EQ (tips.lastTip, juce::String());
+    savePng (area.createComponentSnapshot (w.getBounds()), "module-name-bubble-alone");
+
+    // The bubble's time up: the tooltip tells what it told, and only it stands.
+    face->valueBubble->setVisible (false);
+    ASSERT_TRUE (messagepump::pumpUntil ([&tips]
+                                         { return tips.isVisible(); }));
+    EXPECT_EQ (tips.lastTip, told);
+    EXPECT_FALSE (face->isNameBubbleShowing());
+    EXPECT_TRUE (w.getBounds().intersects (tips.getBounds())) << tips.getBounds().toString();
+    savePng (area.createComponentSnapshot (w.getBounds()), "module-name-tooltip-alone");
+
+    pointerAt (area.getScreenBounds().getBottomRight().translated (50, 50));
 }
