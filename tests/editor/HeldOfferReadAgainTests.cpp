@@ -246,9 +246,9 @@ TEST_F (HeldOfferReadAgain, WhatWasChangedWhileTheInstrumentWasAwayIsToldInTheSt
         // Told once, for the read, with what it found; nothing when it found nothing.
         const auto told = listener.toldFor (0);
         const auto anything = c.renamed || c.expected.any();
-        ASSERT_EQ (told.size(), anything ? 1u : 0u);
+        EXPECT_EQ (told.size(), anything ? 1u : 0u);
 
-        if (anything)
+        if (anything && ! told.empty())
             EXPECT_TRUE (told[0].any());
 
         // Taken, the slot holds what the instrument holds, as the question said.
