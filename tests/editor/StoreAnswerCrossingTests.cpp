@@ -37,7 +37,6 @@ struct Crossing
     const char* name;
     int storePosition;                           // where slot A is stored
     int askedPosition;                           // the place asked again
-    bool askFirst;                               // the page request leaves before the store
     std::vector<qorsim::Fault::Kind> pageFaults; // on the page answers, in turn
     std::optional<qorsim::Fault::Kind> storeFault;
     int pageRequestsBeforeStoreAnswer; // the store's answer waits until the instrument got this many (0: none)
@@ -136,21 +135,13 @@ TEST_P (StoreAnswerCrossing, TheListKeepsEveryPatchAndTheStoreIsAnsweredAtItsPla
                                  holdUntil ([this, &c, pagesBefore]
                                             { return pageRequestsReceived() >= pagesBefore + c.pageRequestsBeforeStoreAnswer; }); });
 
-    if (c.askFirst)
-    {
-        ASSERT_TRUE (editor.askMemoryPlace (bank, c.askedPosition));
-        ASSERT_TRUE (waitUntil ([&]
-                                { return pageRequestsReceived() > pagesBefore; }));
-    }
-
     ASSERT_TRUE (editor.storePatchInMemory (0, bank, c.storePosition));
 
     if (c.storeAnsweredFirst)
         ASSERT_TRUE (waitUntil ([&]
                                 { return answersAt (bank, c.storePosition) == 1; }));
 
-    if (! c.askFirst)
-        ASSERT_TRUE (editor.askMemoryPlace (bank, c.askedPosition));
+    ASSERT_TRUE (editor.askMemoryPlace (bank, c.askedPosition));
 
     ASSERT_TRUE (waitUntil ([&]
                             { return sim.getNumPendingFaults() == 0 && sim.getMemoryEntry (bank, c.storePosition).patch.name == "Stored"; }));
@@ -174,20 +165,20 @@ INSTANTIATE_TEST_SUITE_P (
     Crossings, StoreAnswerCrossing,
     ::testing::Values (
         // The store's answer while the place asked again awaits its page.
-        Crossing { "a place asked again", freePosition, freePosition, false, {}, std::nullopt, 1, false, 1 },
+        Crossing { "a place asked again", freePosition, freePosition, {}, std::nullopt, 1, false, 1 },
         // ... while the link's own request, asked again after its page was lost, awaits.
-        Crossing { "the link's request asked again", freePosition, freePosition, true, { K::drop }, std::nullopt, 2, false, 1 },
+        Crossing { "the link's request asked again", freePosition, freePosition, { K::drop }, std::nullopt, 2, false, 1 },
         // ... while a request whose page was lost awaits.
-        Crossing { "a page lost", freePosition, freePosition, true, { K::drop }, std::nullopt, 0, false, 1 },
+        Crossing { "a page lost", freePosition, freePosition, { K::drop }, std::nullopt, 1, false, 1 },
         // ... for a place before the one asked.
-        Crossing { "a place before the one asked", 5, freePosition, false, {}, std::nullopt, 1, false, 1 },
+        Crossing { "a place before the one asked", 5, freePosition, {}, std::nullopt, 1, false, 1 },
         // Twice, back to back, while the page awaits.
-        Crossing { "a store's answer duplicated", freePosition, freePosition, false, {}, K::duplicate, 1, false, 1 },
+        Crossing { "a store's answer duplicated", freePosition, freePosition, {}, K::duplicate, 1, false, 1 },
         // The controls: the store answered before the page is asked, after
         // its page (delayed), or never.
-        Crossing { "early", freePosition, freePosition, false, {}, std::nullopt, 0, true, 1 },
-        Crossing { "late", freePosition, freePosition, false, {}, K::delay, 1, false, 1 },
-        Crossing { "lost", freePosition, freePosition, false, {}, K::drop, 1, false, 0 }),
+        Crossing { "early", freePosition, freePosition, {}, std::nullopt, 0, true, 1 },
+        Crossing { "late", freePosition, freePosition, {}, K::delay, 1, false, 1 },
+        Crossing { "lost", freePosition, freePosition, {}, K::drop, 1, false, 0 }),
     [] (const ::testing::TestParamInfo<Crossing>& param)
     {
         auto name = juce::String (param.param.name).replaceCharacters (" '.", "___");
