@@ -341,8 +341,8 @@ void QORReplyApplier::applyPatchListPage (const QORReceiveMessage& message)
     if (editor.protocol != nullptr)
         synth.patchListReadUpTo = juce::jmax (synth.patchListReadUpTo, editor.protocol->getSender().getPatchListReadUpTo());
 
-    // A page no page request awaited answers a store, and lists that one
-    // place; a late page of the list given up lists several.
+    // A page no page request awaited is a store's answer, and lists that
+    // one place; the link hands on no other.
     if (m.askedFrom < 0)
     {
         if (m.entries.size() == 1)
@@ -350,6 +350,10 @@ void QORReplyApplier::applyPatchListPage (const QORReceiveMessage& message)
     }
     else
         editor.memoryAnswers.notePlacesListed (m.askedFrom, coveredEnd (m));
+
+    // A store's answer the link could tell from a page only by this page.
+    if (m.answersStoreAt >= 0)
+        editor.memoryAnswers.noteWriteAnswered (m.answersStoreAt / QORPatchListBank::numEntries, m.answersStoreAt % QORPatchListBank::numEntries);
 
     if (m.moreCode == QORPatchListMessage::listComplete)
         synth.notifyPatchListChanged();

@@ -280,6 +280,104 @@ QORSendMessage::Ptr QORConnectSequence::takeMemoryAnswerDue (int replyType)
     return message;
 }
 
+namespace
+{
+// A store's answer lists the one place stored and says the list is complete;
+// the place it names, or -1 for a page that does not read as one.
+int storeAnswerPlace (const QORReceiveMessage& message)
+{
+    const auto& page = static_cast<const QORPatchListMessage&> (message);
+
+    if (page.entries.size() != 1 || page.moreCode != moreCodeComplete || page.endsListEarly)
+        return -1;
+
+    return page.entries.front().bank * positions + page.entries.front().position;
+}
+
+int placeOf (const QORSendMessage& written)
+{
+    const auto& memory = static_cast<const QORPatchMemoryMessage&> (written);
+    return memory.getBank() * positions + memory.getPosition();
+}
+} // namespace
+
+QORSendMessage::Ptr QORConnectSequence::findStoreDue (int place) const
+{
+    const auto due = std::find_if (memoryAnswersDue.begin(), memoryAnswersDue.end(), [place] (const QORSendMessage::Ptr& m)
+                                   { return m->getType() == QORMessageType::saveInSynth && placeOf (*m) == place; });
+    return due != memoryAnswersDue.end() ? *due : nullptr;
+}
+
+void QORConnectSequence::takeStoreAnswered (const QORSendMessage::Ptr& store, int place)
+{
+    memoryAnswersDue.erase (std::find (memoryAnswersDue.begin(), memoryAnswersDue.end(), store));
+
+    if (storedPlaces.size() >= maxStoredPlaces)
+        storedPlaces.pop_front();
+
+    storedPlaces.push_back (place);
+}
+
+QORSendMessage::Ptr QORConnectSequence::takeStoreAnswer (const QORReceiveMessage& page)
+{
+    // Matched by the place it names, not by its turn: an answer delayed past
+    // another's, or one lost, leaves every other store's answer its own.
+    const auto place = storeAnswerPlace (page);
+    auto store = place >= 0 ? findStoreDue (place) : nullptr;
+
+    if (store != nullptr)
+        takeStoreAnswered (store, place);
+
+    return store;
+}
+
+bool QORConnectSequence::doubtsPage (const QORSendMessage::Ptr& front, const QORReceiveMessage& page)
+{
+    const auto place = storeAnswerPlace (page);
+
+    if (place < 0 || place < askedFrom (*front) || front == doubtedPage)
+        return false;
+
+    auto store = findStoreDue (place);
+
+    if (store == nullptr && std::find (storedPlaces.begin(), storedPlaces.end(), place) == storedPlaces.end())
+        return false;
+
+    // The request is asked again: in the instrument's order its own page
+    // comes after every answer due before it.
+    doubtedPage = front;
+    doubtedStore = store;
+    doubtedPlace = place;
+    front->markUnsent();
+    log ("a page of patch names that may be the answer to a store at bank " + juce::String (place / positions) + " position "
+         + juce::String (place % positions) + " came while a page was awaited; the page is asked for again");
+    return true;
+}
+
+void QORConnectSequence::settleDoubt (const QORSendMessage::Ptr& front, QORReceiveMessage& message)
+{
+    if (front != doubtedPage || doubtedStore == nullptr)
+        return;
+
+    const auto store = std::exchange (doubtedStore, nullptr);
+    auto& page = static_cast<QORPatchListMessage&> (message);
+    const auto place = doubtedPlace;
+    const auto lists = std::any_of (page.entries.begin(), page.entries.end(), [place] (const QORPatchListMessageEntry& e)
+                                    { return e.bank * positions + e.position == place; });
+
+    // Taken meanwhile (a copy of its answer came), or the same again: the
+    // doubtful page may have been this request's, and the store's answer
+    // is still to come.
+    if (! lists || storeAnswerPlace (page) == place
+        || std::find (memoryAnswersDue.begin(), memoryAnswersDue.end(), store) == memoryAnswersDue.end())
+        return;
+
+    takeStoreAnswered (store, place);
+    page.answersStoreAt = place;
+    log ("the page asked for again shows the page before it was the answer to a store at bank " + juce::String (place / positions)
+         + " position " + juce::String (place % positions));
+}
+
 void QORConnectSequence::askPlaceAgain (Queue& queue, const QORSendMessage& written, const juce::String& reason)
 {
     const auto& memory = static_cast<const QORPatchMemoryMessage&> (written);
@@ -305,4 +403,8 @@ void QORConnectSequence::reset()
     patchRequestRetries = 0;
     memoryAnswersDue.clear();
     placeRequests.clear();
+    storedPlaces.clear();
+    doubtedPage = nullptr;
+    doubtedStore = nullptr;
+    doubtedPlace = -1;
 }

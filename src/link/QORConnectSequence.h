@@ -131,6 +131,32 @@ public:
     */
     QORSendMessage::Ptr takeMemoryAnswerDue (int replyType);
 
+    /** A page that reads as a store's answer (one place, the list complete)
+        naming the place of a store whose answer is due: that store (the
+        oldest there), taken; nullptr for any other page. Only for a page
+        that no page request awaiting it could have asked for.
+    */
+    QORSendMessage::Ptr takeStoreAnswer (const QORReceiveMessage& page);
+
+    /** Whether a page that came while the page request at the front awaited
+        it may be a store's answer rather than that page: it reads as one and
+        names a place at or after where the page was asked to start, of a
+        store whose answer is due or came already (a copy). Both read alike;
+        taken for the page, a store's answer would free every place from
+        there to the end of the memory. The request is then marked to be
+        asked once more and true is returned; a request asked again for this
+        is not doubted twice. See settleDoubt.
+    */
+    bool doubtsPage (const QORSendMessage::Ptr& front, const QORReceiveMessage& page);
+
+    /** The page request at the front, asked again for a doubt, got its page:
+        when that page lists the store's place and does not read as the
+        doubtful one did, that one was the store's answer, and the store is
+        taken as answered (answersStoreAt on the page names its place). When
+        it reads the same, the store's answer is still due.
+    */
+    void settleDoubt (const QORSendMessage::Ptr& front, QORReceiveMessage& page);
+
     /** The answer to a store or delete written was refused (reason): a page
         request that asks for its place again is queued.
     */
@@ -145,6 +171,10 @@ public:
     void reset();
 
 private:
+    // A store due at a place (the oldest there), or nullptr; one answered.
+    QORSendMessage::Ptr findStoreDue (int place) const;
+    void takeStoreAnswered (const QORSendMessage::Ptr& store, int place);
+
     // See takePage: a page request's page.
     void pageOn (Queue& queue, const QORSendMessage& request, const QORReceiveMessage& page);
 
@@ -166,6 +196,13 @@ private:
     // pages nothing on.
     std::deque<QORSendMessage::Ptr> memoryAnswersDue;
     std::vector<QORSendMessage::Ptr> placeRequests;
+
+    // The places of the stores answered, newest last (bounded), and the page
+    // request last asked again because its page may have been one's answer.
+    std::deque<int> storedPlaces;
+    static constexpr size_t maxStoredPlaces = 64;
+    QORSendMessage::Ptr doubtedPage, doubtedStore;
+    int doubtedPlace = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QORConnectSequence)
 };

@@ -120,6 +120,12 @@ public:
         page covers and does not list is free.
     */
     int askedFrom = -1;
+
+    /** Set by the link on a page request's page: the place (bank * 99 +
+        position) of a store whose answer came before it, while the request
+        awaited, and could be told from a page only by this page; -1 for none.
+    */
+    int answersStoreAt = -1;
 };
 
 /** The answer to deleting a patch from memory. */

@@ -953,9 +953,10 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
         const auto type = message->getType();
         const auto slot = message->getSlot();
         const auto match = QORReplyMatching::match (sendQueue, *message);
-        const auto released = match == QORReplyMatching::Match::front
-                              && replies.answersPatchFrame (*sendQueue.front(), *message, juce::isPositiveAndBelow (slot, 4) ? patchIds[(size_t) slot] : 0);
+        auto released = match == QORReplyMatching::Match::front
+                        && replies.answersPatchFrame (*sendQueue.front(), *message, juce::isPositiveAndBelow (slot, 4) ? patchIds[(size_t) slot] : 0);
         QORSendMessage::Ptr answeredWrite; // a store or delete in memory this reply answers
+        auto pageLeftOut = false;          // a page that answers nothing the link can name
 
         switch (type)
         {
@@ -976,21 +977,8 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
                 break;
 
             case QORMessageType::patchList:
-                if (match == QORReplyMatching::Match::earlierPage)
-                {
-                    log ("a page of patch names that answers an earlier request; ignored");
-                    break;
-                }
-
-                // Only the answer to our own page request moves the paging on. A
-                // store queued behind its slot's edits is answered by the same kind
-                // of page: that answer releases it and pages nothing.
-                if (released)
-                    connectSequence.takePage (sendQueue, *message);
-
-                // A page that no page request awaited answers the oldest store.
-                if (! released || sendQueue.front()->getType() == QORMessageType::saveInSynth)
-                    answeredWrite = connectSequence.takeMemoryAnswerDue (type);
+                released = takePageOrStoreAnswer (*message, match, released, answeredWrite);
+                pageLeftOut = ! released && answeredWrite == nullptr;
                 break;
 
             case QORMessageType::newPatchInSlot:
@@ -1049,6 +1037,13 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
             // message awaits its answer: it is handed on all the same.
             log ("the instrument answered " + describeMessage (*answeredWrite));
         }
+        else if (pageLeftOut)
+        {
+            // Taken as news, a page whose request was given up, or a copy,
+            // would show an old or a partial memory; the link reads again
+            // what it may have missed.
+            awaited = false;
+        }
         else if (type != QORMessageType::iAm && type != QORMessageType::newPatchInSlot)
         {
             awaited = ! QORReplyMatching::isStaleUnlessAwaited (type);
@@ -1067,6 +1062,35 @@ bool QORProtocolMessageSender::handleReply (QORReceiveMessage* message)
     notify();
 
     return awaited;
+}
+
+bool QORProtocolMessageSender::takePageOrStoreAnswer (QORReceiveMessage& page, QORReplyMatching::Match match, bool released,
+                                                      QORSendMessage::Ptr& answeredWrite)
+{
+    // Only the answer to our own page request moves the paging on; one that
+    // may be a store's answer has its request asked again.
+    if (released && sendQueue.front()->getType() == QORMessageType::patchListRequest)
+    {
+        if (connectSequence.doubtsPage (sendQueue.front(), page))
+            return false;
+
+        connectSequence.settleDoubt (sendQueue.front(), page);
+        connectSequence.takePage (sendQueue, page);
+        return true;
+    }
+
+    // A store's answer is matched by the place it names. It releases only
+    // the store it answers, when that one waits at the front (queued behind
+    // its slot's edits).
+    if (answeredWrite = connectSequence.takeStoreAnswer (page); answeredWrite != nullptr)
+        return released && sendQueue.front() == answeredWrite;
+
+    if (match == QORReplyMatching::Match::earlierPage)
+        log ("a page of patch names that answers an earlier request; ignored");
+    else
+        log ("a page of patch names that answers no page request nor a store awaited; ignored");
+
+    return false;
 }
 
 void QORProtocolMessageSender::handleRefusedReply (int replyType, int slot, const juce::String& reason)

@@ -455,6 +455,11 @@ private:
     void loseLink();
     bool askPlaceAgain (int replyType, const juce::String& reason, Reports& reports);
 
+    // A page of names came (match: what it does to the front; released: it
+    // matched the front): it answers a store (set in answeredWrite), the page
+    // request at the front, or nothing. True when it releases the front.
+    bool takePageOrStoreAnswer (QORReceiveMessage& page, QORReplyMatching::Match match, bool released, QORSendMessage::Ptr& answeredWrite);
+
     // These run with no lock held.
     void connect (int model);
     void report (const Reports& reports);

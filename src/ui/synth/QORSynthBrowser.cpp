@@ -317,9 +317,16 @@ void QORSynthBrowser::settleAwaitedWrites()
         const auto [answers, listings] = answersAt (w.bank, w.row);
         auto settled = false;
 
-        if (! w.askedAgain && answers > w.answersBefore)
+        if (answers > w.answersBefore)
         {
+            // Its answer, however late: the place was asked again meanwhile,
+            // but the instrument has told what came of the write itself.
             settled = true;
+
+            if (w.askedAgain)
+                for (auto later = i + 1; later < awaitedWrites.size(); ++later)
+                    if (auto& l = awaitedWrites[later]; ! l.askedAgain && l.bank == w.bank && l.row == w.row)
+                        ++l.answersBefore;
         }
         else if (w.askedAgain && listings > w.listingsBefore)
         {
@@ -463,6 +470,29 @@ bool QORSynthBrowser::isKnown (const QORPatchListEntry& entry, int bank, int row
     return entry.used || bank * numRows + row < synth->patchListReadUpTo;
 }
 
+bool QORSynthBrowser::isSure (int bank, int row) const
+{
+    const juce::ScopedLock sl (editor.lock);
+    return editor.memoryAnswers.isSure (bank, row);
+}
+
+bool QORSynthBrowser::writeNoted (int bank, int row, const std::function<bool()>& write)
+{
+    // Noted before the write leaves: its answer may be applied on the MIDI
+    // input thread before the write returns here.
+    {
+        const juce::ScopedLock sl (editor.lock);
+        editor.memoryAnswers.noteWriteLeaving (bank, row);
+    }
+
+    if (write())
+        return true;
+
+    const juce::ScopedLock sl (editor.lock);
+    editor.memoryAnswers.noteWriteNotLeft (bank, row);
+    return false;
+}
+
 void QORSynthBrowser::storeSlotAt (int slot, int row)
 {
     startStore (slot, selectedBank, row);
@@ -493,6 +523,9 @@ void QORSynthBrowser::startStore (int slot, int bank, int row)
     else if (! isKnown (entry, bank, row))
         question = "What is stored at " + describe (bank, row) + " has not been read from the instrument: a patch there would be replaced. Store "
                    + withPatch + " there?";
+    else if (! isSure (bank, row))
+        question = "The instrument has not yet told what " + describe (bank, row)
+                   + " holds since a store or delete there: a patch there would be replaced. Store " + withPatch + " there?";
     else
     {
         store (slot, patch, bank, row);
@@ -539,7 +572,8 @@ void QORSynthBrowser::store (int slot, const QORPatch::Ptr& patch, int bank, int
     // it would be taken for none.
     const auto answersSoFar = answersAt (bank, row).first;
 
-    if (! editor.storePatchInMemory (slot, patch, bank, row, QORFailureToldBy::asker))
+    if (! writeNoted (bank, row, [&]
+                      { return editor.storePatchInMemory (slot, patch, bank, row, QORFailureToldBy::asker); }))
     {
         tell ("The patch of slot " + slotLetter (slot) + " could not be stored at " + describe (bank, row) + ".");
         return;
@@ -594,7 +628,8 @@ void QORSynthBrowser::remove (int bank, int row)
 
     const auto answersSoFar = answersAt (bank, row).first;
 
-    if (! editor.deletePatchFromMemory (bank, row, QORFailureToldBy::asker))
+    if (! writeNoted (bank, row, [&]
+                      { return editor.deletePatchFromMemory (bank, row, QORFailureToldBy::asker); }))
     {
         tell ("The patch at " + describe (bank, row) + " could not be deleted.");
         return;

@@ -81,7 +81,8 @@ public:
     void loadRow (int row);
 
     /** Stores a slot's patch at row of the shown bank, asking first when the
-        location holds a patch.
+        location holds a patch, or may: not read yet, or a store or delete
+        there not yet answered nor the place listed since.
     */
     void storeSlotAt (int slot, int row);
 
@@ -145,6 +146,10 @@ private:
     QORPatchListEntry entryAt (int bank, int row) const;
     /** Whether the instrument's list has told what a location holds. */
     bool isKnown (const QORPatchListEntry& entry, int bank, int row) const;
+    /** False while a store or delete at a location awaits the instrument's word on it. */
+    bool isSure (int bank, int row) const;
+    /** Runs write (a store or delete at the location), noting the location unsure from before it leaves. */
+    bool writeNoted (int bank, int row, const std::function<bool()>& write);
 
     void startStore (int slot, int bank, int row);
     void startDelete (int bank, int row);

@@ -900,6 +900,7 @@ TEST_F (SynthBrowser, AWriteWhoseAnswerIsLostHasItsLocationAskedAgain)
         std::function<void (qorsim::SimulatedInstrument&)> afterItTook; // undoes the write: it did not happen
         const char* told;
         bool listedAfter;
+        int pagesAsked; // a page that reads as a store's answer at that place may be it, come late: it is asked for twice
     };
 
     const auto undoStore = [] (int bank, int row)
@@ -912,25 +913,25 @@ TEST_F (SynthBrowser, AWriteWhoseAnswerIsLostHasItsLocationAskedAgain)
         { "a store that happened", 0, 60, true, nullptr,
           "The patch of slot A was stored at bank 1, location 61: the instrument did not answer the store, but asked again, it lists "
           "\"Asked 60\" there.",
-          true },
+          true, 1 },
         { "a store that did not happen", 0, 61, true, undoStore (0, 61),
           "The patch of slot A was not stored at bank 1, location 62: the instrument did not answer the store, and asked again, it "
           "lists no patch there. Store it again if you want it there.",
-          false },
+          false, 1 },
         { "a store over a patch of the same name", 2, 6, true, [kept] (qorsim::SimulatedInstrument& s)
           { s.setMemoryPatch (2, 6, kept); },
           "The patch of slot A may not have been stored at bank 3, location 7: the instrument did not answer the store, and asked "
           "again, it lists \"Kept Bass\" there, as before the store. Store it again to be sure.",
-          true },
+          true, 2 },
         { "a delete that did not happen", 2, 6, false, [kept] (qorsim::SimulatedInstrument& s)
           { s.setMemoryPatch (2, 6, kept); },
           "The patch at bank 3, location 7 was not deleted: the instrument did not answer the delete, and asked again, it lists "
           "\"Kept Bass\" there. Delete it again if it should go.",
-          true },
+          true, 2 },
         { "a delete that happened", 2, 6, false, nullptr,
           "The patch at bank 3, location 7 was deleted: the instrument did not answer the delete, but asked again, it lists no patch "
           "there.",
-          false },
+          false, 1 },
     };
 
     for (const auto& c : cases)
@@ -955,7 +956,7 @@ TEST_F (SynthBrowser, AWriteWhoseAnswerIsLostHasItsLocationAskedAgain)
         if (c.afterItTook != nullptr)
             c.afterItTook (sim);
 
-        // Nothing told while it waits; once its wait has passed, one page is asked for.
+        // Nothing told while it waits; once its wait has passed, the place is asked for.
         const auto pagesBefore = pageRequestsReceived (sim);
         now += QORSynthBrowser::answerTimeoutMs - 1.0;
         browser->update();
@@ -970,7 +971,7 @@ TEST_F (SynthBrowser, AWriteWhoseAnswerIsLostHasItsLocationAskedAgain)
         ASSERT_EQ (dialogs.messages.size(), 1) << dialogs.messages.joinIntoString ("\n");
         EXPECT_EQ (dialogs.messages[0], c.told);
         ASSERT_TRUE (waitForQueue());
-        EXPECT_EQ (pageRequestsReceived (sim), pagesBefore + 1);
+        EXPECT_EQ (pageRequestsReceived (sim), pagesBefore + c.pagesAsked);
         EXPECT_TRUE (shows (c.row, c.listedAfter));
         EXPECT_EQ (sim.getMemoryEntry (c.bank, c.row).used, c.listedAfter);
 
