@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace QORSettingsFile
 {
@@ -45,6 +46,44 @@ Opened withoutFile (const juce::File& file, const juce::PropertiesFile::Options&
 {
     const auto told = file.getFullPathName() + " " + problem + "; " + keptAsItIs;
     return { std::make_unique<juce::PropertiesFile> (juce::File(), neverSavedByItself (options)), told, told, {} };
+}
+
+/** Writes the settings whole into their file, by the checked save, in the
+    framework's form; the folder is made when it does not exist.
+    @returns an empty string when written, else why not (the file is then as it was)
+*/
+juce::String writeWhole (juce::PropertiesFile& settings)
+{
+    // The framework's own form: each value as XML where it parses as XML, else as text.
+    juce::XmlElement document ("PROPERTIES");
+    const auto& values = settings.getAllProperties();
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* element = document.createNewChildElement ("VALUE");
+        element->setAttribute ("name", values.getAllKeys()[i]);
+
+        if (auto child = juce::parseXML (values.getAllValues()[i]))
+            element->addChildElement (child.release());
+        else
+            element->setAttribute ("val", values.getAllValues()[i]);
+    }
+
+    const auto file = settings.getFile();
+
+    if (const auto folder = file.getParentDirectory(); ! folder.isDirectory())
+        if (const auto made = folder.createDirectory(); made.failed())
+            return folder.getFullPathName() + ": the folder could not be made (" + made.getErrorMessage() + ")";
+
+    const auto text = document.toString();
+    const auto utf8 = text.toUTF8();
+
+    // It holds the patches in use and the devices: the musician's alone.
+    if (auto failed = replaceFileSafely (file, utf8.getAddress(), utf8.sizeInBytes() - 1, FileAccess::ownerOnly); failed.isNotEmpty())
+        return failed;
+
+    settings.setNeedsToBeSaved (false);
+    return {};
 }
 
 /** Moves the damaged file to a name of its own beside it, never over another
@@ -91,9 +130,36 @@ Opened setAside (const juce::File& file, const juce::PropertiesFile::Options& op
     if (aside == juce::File())
         return withoutFile (file, options, problem + " and could not be kept aside (" + error + ")");
 
-    const auto told = file.getFullPathName() + " " + problem + "; it is kept as \"" + aside.getFileName()
-                      + "\" beside it, and the program runs with default settings, saved in a new file";
-    return { std::make_unique<juce::PropertiesFile> (file, neverSavedByItself (options)), told, {}, aside };
+    // What was kept aside is a settings file still, for its owner alone
+    // however it was made.
+    if (const auto fd = ::open (aside.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+    {
+        struct stat st
+        {
+        };
+
+        if (::fstat (fd, &st) == 0 && S_ISREG (st.st_mode) && (st.st_mode & 077) != 0)
+        {
+            [[maybe_unused]] const auto narrowed = ::fchmod (fd, st.st_mode & 0700);
+        }
+
+        ::close (fd);
+    }
+
+    // The new file is written now, not at the quit: the box says it is there,
+    // and an ending that saves nothing leaves it all the same.
+    auto settings = std::make_unique<juce::PropertiesFile> (file, neverSavedByItself (options));
+    const auto keptAs = file.getFullPathName() + " " + problem + "; it is kept as \"" + aside.getFileName()
+                        + "\" beside it, and the program runs with default settings";
+
+    if (const auto failed = writeWhole (*settings); failed.isNotEmpty())
+    {
+        // Told once, here: no later save in this session writes it.
+        const auto told = keptAs + ". A new settings file could not be written (" + failed + "); the settings of this session are not saved";
+        return { std::move (settings), told, told, aside };
+    }
+
+    return { std::move (settings), keptAs + ", saved in a new file", {}, aside };
 }
 
 /** Why the file cannot be read (empty when its bytes were read). Only a regular
@@ -255,34 +321,6 @@ juce::String save (juce::PropertiesFile& settings, const juce::String& notWritte
     if (notWritten.isNotEmpty())
         return notWritten;
 
-    // The framework's own form: each value as XML where it parses as XML, else as text.
-    juce::XmlElement document ("PROPERTIES");
-    const auto& values = settings.getAllProperties();
-
-    for (int i = 0; i < values.size(); ++i)
-    {
-        auto* element = document.createNewChildElement ("VALUE");
-        element->setAttribute ("name", values.getAllKeys()[i]);
-
-        if (auto child = juce::parseXML (values.getAllValues()[i]))
-            element->addChildElement (child.release());
-        else
-            element->setAttribute ("val", values.getAllValues()[i]);
-    }
-
-    const auto file = settings.getFile();
-
-    if (const auto folder = file.getParentDirectory(); ! folder.isDirectory())
-        if (const auto made = folder.createDirectory(); made.failed())
-            return folder.getFullPathName() + ": the folder could not be made (" + made.getErrorMessage() + ")";
-
-    const auto text = document.toString();
-    const auto utf8 = text.toUTF8();
-
-    if (auto failed = replaceFileSafely (file, utf8.getAddress(), utf8.sizeInBytes() - 1); failed.isNotEmpty())
-        return failed;
-
-    settings.setNeedsToBeSaved (false);
-    return {};
+    return writeWhole (settings);
 }
 } // namespace QORSettingsFile

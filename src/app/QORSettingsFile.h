@@ -15,7 +15,9 @@
     processor state it keeps fail the checks the program reads them with,
     counts included) is not read: it is kept aside under a name of its own
     beside it ("Lumivor.settings (damaged <date and time>)"), and the program
-    runs with default settings, which it saves in a whole new file. A file
+    runs with default settings, which it writes at once in a whole new file;
+    where that fails (a full disk), the problem says so and no later save in
+    the session writes it, so that it is told once. A file
     that is a folder or anything else but a regular file (a FIFO, a device:
     never opened in a way that could wait), that may not be read, or that
     could not be set aside, is neither read nor ever written: the program runs
@@ -27,7 +29,9 @@
     The framework's PropertiesFile never writes the file itself here: its
     stream takes a short write (a full disk, a file-size limit) for a whole
     one and leaves a cut file behind. save() writes it by the checked save
-    (replaceFileSafely), which leaves the file as it was when any write fails.
+    (replaceFileSafely), which leaves the file as it was when any write fails,
+    and for the musician alone (0600) whatever the umask: it holds the patches
+    in use and the devices.
 */
 namespace QORSettingsFile
 {

@@ -126,7 +126,7 @@ bool writeAll (int fd, const char* bytes, size_t size, size_t& written, int& err
     return true;
 }
 
-juce::String replaceFileSafely (const juce::File& requested, const void* data, size_t size)
+juce::String replaceFileSafely (const juce::File& requested, const void* data, size_t size, FileAccess access)
 {
     const auto path = requested.getFullPathName();
 
@@ -161,8 +161,10 @@ juce::String replaceFileSafely (const juce::File& requested, const void* data, s
         return path + ": " + what + (error != 0 ? " (" + describe (error) + ")" : juce::String()) + outcome;
     };
 
-    // Until it has the target's permissions the new file is the owner's alone.
-    const mode_t createMode = existed ? 0600 : 0666;
+    // Until it has the target's permissions the new file is the owner's alone;
+    // a file for its owner only is never anything else, whatever the umask.
+    const auto ownerOnly = access == FileAccess::ownerOnly;
+    const mode_t createMode = existed || ownerOnly ? 0600 : 0666;
     juce::File temp;
     int fd = -1;
 
@@ -211,9 +213,14 @@ juce::String replaceFileSafely (const juce::File& requested, const void* data, s
             [[maybe_unused]] const int owned = ::fchown (fd, old.st_uid, old.st_gid);
         }
 
-        if (::fchmod (fd, old.st_mode & 07777) != 0)
+        if (! ownerOnly && ::fchmod (fd, old.st_mode & 07777) != 0)
             return abandon ("the new file could not be given the old one's permissions", errno);
     }
+
+    // Set outright as well: the mode then says so whatever the old file's
+    // owner had or the folder gives new files.
+    if (ownerOnly && ::fchmod (fd, 0600) != 0)
+        return abandon ("the new file could not be made its owner's alone", errno);
 
     const int closed = ::close (fd);
     fd = -1;

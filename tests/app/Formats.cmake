@@ -46,7 +46,7 @@ add_test (NAME Formats.LV2Info
                   -P ${CMAKE_CURRENT_SOURCE_DIR}/CheckLv2Info.cmake)
 
 # The standalone program, run for real with the simulated instrument.
-add_executable (qor_program_tests ProgramTests.cpp ProgramQuitTests.cpp ProgramRun.cpp WindowManagerClose.cpp)
+add_executable (qor_program_tests ProgramTests.cpp ProgramQuitTests.cpp ProgramSettingsTests.cpp ProgramRun.cpp WindowManagerClose.cpp)
 qor_standalone_program (qor_program_tests)
 target_link_libraries (qor_program_tests PRIVATE qor_test_main qor::catalogue qor_project_patches X11)
 target_compile_definitions (qor_program_tests PRIVATE QOR_STANDALONE_PROGRAM="$<TARGET_FILE:Lumivor_Standalone>")

@@ -53,7 +53,7 @@ juce::String tooLargeNotes (const juce::String& line)
 */
 struct FailingWrites
 {
-    explicit FailingWrites (std::function<bool (const juce::File&)> picked) : fails (std::move (picked))
+    explicit FailingWrites (std::function<bool (const juce::File&)> picked, rlim_t bytes = 16) : fails (std::move (picked)), limitBytes (bytes)
     {
         ::getrlimit (RLIMIT_FSIZE, &original);
         previousHandler = std::signal (SIGXFSZ, SIG_IGN);
@@ -74,7 +74,7 @@ struct FailingWrites
 
             if (fails (file))
             {
-                limit.rlim_cur = 16;
+                limit.rlim_cur = limitBytes;
                 failed.add (file);
             }
 
@@ -83,6 +83,7 @@ struct FailingWrites
     }
 
     std::function<bool (const juce::File&)> fails;
+    rlim_t limitBytes;
     juce::Array<juce::File> failed;
     rlimit original {};
     void (*previousHandler) (int) = nullptr;
@@ -394,5 +395,96 @@ TEST_F (KeptPatchWriting, APlaceAStartWouldNotReadTakesNothing)
         QORKeptPatches::acknowledge (told.records);
         EXPECT_EQ (QORKeptPatches::findToTell (places).message, "");
     }
+}
+
+/** The records every ending left under the folder (kept.json). */
+juce::Array<juce::File> recordsUnder (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findFiles, true, "kept.json", juce::File::FollowSymlinks::no);
+}
+
+// Under a file-size limit below the patch's size nothing can be kept, and the
+// record that says so grows with each place it fails in (each failure it
+// lists makes it longer): a shorter one is left, so that the next start
+// always hears which patches were not kept; only where not even that fits is
+// nothing left, and that is said.
+TEST_F (KeptPatchWriting, AnEndingUnderAnyFileSizeLimitLeavesWordOfWhatWasNotKept)
+{
+    const auto patchBytes = (rlim_t) makePatchFileText (*setAside ("Pad", "notes\n")).text.getNumBytesAsUTF8();
+    rig.core().forgetDisplacedPatch (rig.core().getDisplacedPatches().front().patch.get());
+    ASSERT_GT (patchBytes, 600u);
+
+    for (const auto limit : { patchBytes - 1, (rlim_t) 600, (rlim_t) 300, (rlim_t) 200, (rlim_t) 150 })
+    {
+        SCOPED_TRACE ("limit " + juce::String ((juce::int64) limit));
+        const auto places = placesIn ("limit " + juce::String ((juce::int64) limit));
+        setAside ("Pad", "notes\n");
+
+        juce::StringArray log;
+
+        {
+            FailingWrites full ([] (const juce::File&)
+                                { return true; },
+                                limit);
+            log = QORKeptPatches::keep (rig.core(), places, {}, "a termination signal", full.beforeEachWrite());
+        }
+
+        const auto records = recordsUnder (folder.getChildFile ("limit " + juce::String ((juce::int64) limit)));
+        ASSERT_EQ (records.size(), 1) << log.joinIntoString ("\n");
+        EXPECT_LE ((rlim_t) records[0].getSize(), limit);
+
+        const auto told = QORKeptPatches::findToTell (places);
+        EXPECT_TRUE (told.files.isEmpty());
+        EXPECT_TRUE (told.message.contains ("The patch set aside from slot B was not kept")) << told.message;
+        QORKeptPatches::acknowledge (told.records);
+    }
+
+    // One patch kept, one not: what was kept is told, or counted where its
+    // name does not fit.
+    for (const auto limit : { patchBytes + 100, patchBytes + 10 })
+    {
+        SCOPED_TRACE ("two patches, limit " + juce::String ((juce::int64) limit));
+        const auto places = placesIn ("two " + juce::String ((juce::int64) limit));
+        setAside ("Pad", "notes\n");
+        setAside ("Pad", juce::String::repeatedString ("longer notes ", 100));
+
+        juce::StringArray log;
+
+        {
+            FailingWrites full ([] (const juce::File&)
+                                { return true; },
+                                limit);
+            log = QORKeptPatches::keep (rig.core(), places, {}, "a termination signal", full.beforeEachWrite());
+        }
+
+        const auto records = recordsUnder (folder.getChildFile ("two " + juce::String ((juce::int64) limit)));
+        ASSERT_EQ (records.size(), 1) << log.joinIntoString ("\n");
+        EXPECT_LE ((rlim_t) records[0].getSize(), limit);
+
+        const auto told = QORKeptPatches::findToTell (places);
+        EXPECT_TRUE (told.message.contains ("The patch set aside from slot B was not kept")) << told.message;
+        EXPECT_TRUE (told.files.size() == 1 || told.message.contains ("1 patch was kept")) << told.message;
+
+        for (const auto& file : told.files)
+            EXPECT_EQ (readPatchFile (file).patch->notes, "notes\n");
+
+        QORKeptPatches::acknowledge (told.records);
+    }
+
+    // Not even the least record fits: nothing is left behind, and that is said.
+    const auto places = placesIn ("limit 16");
+    setAside ("Pad", "notes\n");
+
+    juce::StringArray log;
+
+    {
+        FailingWrites full ([] (const juce::File&)
+                            { return true; });
+        log = QORKeptPatches::keep (rig.core(), places, {}, "a termination signal", full.beforeEachWrite());
+    }
+
+    EXPECT_TRUE (log.contains ("Kept patches: no record of this could be left for the next start")) << log.joinIntoString ("\n");
+    const auto left = folder.getChildFile ("limit 16").findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+    EXPECT_TRUE (left.isEmpty()) << left[0].getFullPathName();
 }
 } // namespace

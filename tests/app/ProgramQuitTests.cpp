@@ -308,6 +308,40 @@ TEST_F (ProgramQuit, TheDisplayLostKeepsTheHeldPatchAndTheState)
     EXPECT_NE (home.settingsFile().getLastModificationTime(), settingsBefore);
     expectTheNextStartTellsIt ({ file });
 }
+
+// A file-size limit below the held patch's size: nothing is kept, and the
+// record that says so, which grows with each place it fails in, is left
+// shorter, within the limit: the next start tells which slot was not kept.
+TEST_F (ProgramQuit, AnEndingThatCannotKeepThePatchLeavesWordForTheNextStart)
+{
+    constexpr long limit = 600;
+    ASSERT_GT (makePatchFileText (*QORProjectPatches::make()[1]).text.getNumBytesAsUTF8(), (size_t) limit);
+
+    auto options = withControl();
+    options.fileSizeLimit = limit;
+    ProgramRun run (options);
+    holdAnUnconfirmedEditInSlotB (run);
+
+    run.signal (SIGTERM);
+    EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
+    EXPECT_TRUE (filesNamed (run).isEmpty()) << run.getOutput();
+
+    const auto records = home.folder.findChildFiles (juce::File::findFiles, true, "kept.json", juce::File::FollowSymlinks::no);
+    ASSERT_EQ (records.size(), 1) << run.getOutput();
+    EXPECT_LE (records[0].getSize(), limit);
+
+    const auto record = juce::JSON::parse (records[0]);
+    EXPECT_TRUE (record["notKept"].getArray() != nullptr && record["notKept"].getArray()->contains ("Slot B was not kept"))
+        << records[0].loadFileAsString();
+
+    ProgramRun next ({ { "--simulated-instrument" }, home.folder });
+    EXPECT_TRUE (next.waitForOutput ("Kept patches: told at start", runTimeoutMs)) << next.getOutput();
+    EXPECT_TRUE (waitUntil ([]
+                            { return windowShown ("^Kept Patches$"); }))
+        << next.getOutput();
+    next.signal (SIGTERM);
+    EXPECT_EQ (next.waitForExit (runTimeoutMs), 0) << next.getOutput();
+}
 } // namespace
 
 namespace

@@ -406,3 +406,163 @@ TEST (SettingsFile, ASaveThatFallsShortLeavesTheFileAsItWasAndSaysSo)
     EXPECT_TRUE (saved.contains ("windowX") && saved.contains (juce::String::repeatedString ("x", 6000))) << saved.length();
 }
 } // namespace
+
+namespace
+{
+/** The umask of this process while it stands. */
+struct Umask
+{
+    explicit Umask (mode_t mask) : old (::umask (mask)) {}
+    ~Umask() { ::umask (old); }
+
+    mode_t old;
+};
+
+/** A file of that many bytes that takes no room on the disk (a hole). */
+bool makeSparse (const juce::File& file, off_t bytes)
+{
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const auto made = fd >= 0 && ::ftruncate (fd, bytes) == 0;
+
+    if (fd >= 0)
+        ::close (fd);
+
+    return made;
+}
+
+struct DamagedFile
+{
+    const char* what;
+    std::function<bool (const juce::File&)> make;
+};
+
+const std::vector<DamagedFile>& damagedFiles()
+{
+    static const std::vector<DamagedFile> files {
+        { "cut short", [] (const juce::File& file)
+          {
+              const auto whole = settingsText ("  <VALUE name=\"kept\" val=\"" + juce::String::repeatedString ("x", 3000) + "\"/>\n");
+              return file.replaceWithText (whole.substring (0, whole.length() / 2));
+          } },
+        { "random bytes", [] (const juce::File& file)
+          {
+              juce::Random random (7);
+              juce::MemoryBlock bytes (65536);
+
+              for (size_t i = 0; i < bytes.getSize(); ++i)
+                  bytes[i] = (char) random.nextInt (256);
+
+              return file.replaceWithData (bytes.getData(), bytes.getSize());
+          } },
+        { "600 MB", [] (const juce::File& file)
+          { return makeSparse (file, (off_t) 600 * 1024 * 1024); } },
+    };
+
+    return files;
+}
+
+// However it is damaged, the file set aside is replaced by a whole one as it
+// goes, before the session saves anything: the box says a new file was
+// written, and it is there. Under a umask that lets anyone read and write,
+// the new file and the one kept aside are the musician's alone: they hold the
+// patches in use.
+TEST (SettingsFile, ADamagedFileIsReplacedAtOnceByAWholeFileTheMusiciansAlone)
+{
+    for (const auto& damaged : damagedFiles())
+    {
+        SCOPED_TRACE (damaged.what);
+        Folder f;
+        const Umask anyone (0);
+        ASSERT_TRUE (damaged.make (f.file));
+        ASSERT_EQ (::chmod (f.file.getFullPathName().toRawUTF8(), 0666), 0);
+        const auto size = f.file.getSize();
+
+        auto opened = QORSettingsFile::open (f.file, options());
+        EXPECT_TRUE (opened.problem.endsWith ("saved in a new file")) << opened.problem;
+        EXPECT_EQ (opened.notWritten, "");
+
+        ASSERT_TRUE (opened.setAside.existsAsFile());
+        EXPECT_EQ (opened.setAside.getSize(), size);
+        EXPECT_EQ (modeOf (opened.setAside), 0600u);
+
+        // Written already, whole: it reads back without a word.
+        ASSERT_TRUE (f.file.existsAsFile());
+        EXPECT_EQ (modeOf (f.file), 0600u);
+        EXPECT_EQ (QORSettingsFile::open (f.file, options()).problem, "");
+
+        opened.settings->setValue ("windowX", 123);
+        EXPECT_EQ (QORSettingsFile::save (*opened.settings, opened.notWritten), "");
+        EXPECT_TRUE (f.file.loadFileAsString().contains ("windowX"));
+        EXPECT_EQ (modeOf (f.file), 0600u);
+    }
+}
+
+// Where no new file can be written in its place (a full disk, a file-size
+// limit), the start says so, and nothing later says otherwise or writes it:
+// the session's settings are not saved, as told, once.
+TEST (SettingsFile, ADamagedFileThatNoNewFileCanReplaceIsToldOnce)
+{
+    for (const auto& damaged : damagedFiles())
+    {
+        SCOPED_TRACE (damaged.what);
+        Folder f;
+        ASSERT_TRUE (damaged.make (f.file));
+        const auto size = f.file.getSize();
+
+        QORSettingsFile::Opened opened;
+
+        {
+            const FileSizeLimit full (16);
+            opened = QORSettingsFile::open (f.file, options());
+        }
+
+        EXPECT_FALSE (opened.problem.contains ("saved in a new file")) << opened.problem;
+        EXPECT_TRUE (opened.problem.contains ("it is kept as \"" + opened.setAside.getFileName() + "\"")) << opened.problem;
+        EXPECT_TRUE (opened.problem.contains ("could not be written") && opened.problem.contains ("File too large")) << opened.problem;
+        EXPECT_TRUE (opened.problem.endsWith ("the settings of this session are not saved")) << opened.problem;
+        EXPECT_EQ (opened.setAside.getSize(), size);
+        EXPECT_FALSE (f.file.exists());
+        EXPECT_EQ (f.folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+
+        // The session's save writes nothing, with room or without, and says
+        // what the start told: a quit has nothing new to tell.
+        opened.settings->setValue ("windowX", 123);
+        EXPECT_EQ (QORSettingsFile::save (*opened.settings, opened.notWritten), opened.notWritten);
+        EXPECT_EQ (opened.notWritten, opened.problem);
+        EXPECT_FALSE (f.file.exists());
+    }
+}
+
+// Under any umask a settings file is written the musician's alone, a new
+// one and one that was open to others before; the test's own umask is
+// given back.
+TEST (SettingsFile, ASavedFileIsTheMusiciansAloneUnderAnyUmask)
+{
+    for (const mode_t mask : { 0000u, 0002u, 0022u, 0077u })
+    {
+        for (const mode_t before : { (mode_t) 0, (mode_t) 0644, (mode_t) 0666, (mode_t) 0600, (mode_t) 0620 })
+        {
+            SCOPED_TRACE (juce::String::formatted ("umask %03o, file %03o", (unsigned) mask, (unsigned) before));
+            Folder f;
+
+            if (before != 0)
+            {
+                ASSERT_TRUE (f.file.replaceWithText (settingsText ("  <VALUE name=\"kept\" val=\"yes\"/>\n")));
+                ASSERT_EQ (::chmod (f.file.getFullPathName().toRawUTF8(), before), 0);
+            }
+
+            juce::String seen, saved;
+
+            {
+                const Umask umask (mask);
+                EXPECT_EQ (runSession (f.file, &seen, &saved), "");
+            }
+
+            EXPECT_EQ (saved, "");
+            EXPECT_EQ (seen, before != 0 ? "yes" : "");
+            EXPECT_TRUE (f.file.loadFileAsString().contains ("windowX"));
+            EXPECT_EQ (modeOf (f.file), 0600u);
+        }
+    }
+}
+} // namespace

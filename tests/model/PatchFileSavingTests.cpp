@@ -1,4 +1,5 @@
 #include "helpers/TestModuleTypes.h"
+#include "model/QORFileSaving.h"
 #include "model/QORPatchFile.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,55 @@ TEST_F (PatchFileSaving, AReplacedFileKeepsItsPermissions)
         EXPECT_EQ (readPatchFile (target).patch->notes, patch->notes);
         EXPECT_EQ (folderContents(), juce::StringArray ({ "kept.pch" }));
         target.deleteFile();
+    }
+}
+
+// A file for its owner alone is written 0600 whatever the umask and the old
+// file's mode (a file others could read or write is not kept so), through a
+// link too; a patch file keeps the umask's and the old file's say.
+TEST_F (PatchFileSaving, AFileForItsOwnerAloneIsWrittenSoUnderAnyUmask)
+{
+    const std::string text = "the musician's settings";
+
+    for (const mode_t mask : { 0000u, 0022u, 0077u })
+    {
+        const auto before = ::umask (mask);
+
+        for (const int old : { -1, 0666, 0644, 0600, 0620, 0700 })
+        {
+            for (const auto linked : { false, true })
+            {
+                SCOPED_TRACE (juce::String::formatted ("umask %03o, old %03o, linked %d", (unsigned) mask, (unsigned) old, (int) linked));
+                const auto target = folder.getChildFile ("settings");
+                const auto link = folder.getChildFile ("link");
+
+                if (old >= 0)
+                {
+                    ASSERT_TRUE (target.replaceWithText ("old"));
+                    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), (mode_t) old), 0);
+                }
+
+                if (linked)
+                    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+                EXPECT_EQ (replaceFileSafely (linked ? link : target, text.data(), text.size(), FileAccess::ownerOnly), "");
+                EXPECT_EQ (target.loadFileAsString(), juce::String (text));
+                EXPECT_EQ (modeOf (target), 0600);
+
+                // The same bytes as a patch file: as the umask leaves a new
+                // file, as the old one was.
+                EXPECT_EQ (replaceFileSafely (target, text.data(), text.size()), "");
+                EXPECT_EQ (modeOf (target), 0600);
+                target.deleteFile();
+                EXPECT_EQ (replaceFileSafely (target, text.data(), text.size()), "");
+                EXPECT_EQ (modeOf (target), (int) (0666 & ~mask));
+
+                target.deleteFile();
+                ::unlink (link.getFullPathName().toRawUTF8());
+            }
+        }
+
+        ::umask (before);
     }
 }
 

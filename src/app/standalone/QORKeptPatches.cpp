@@ -24,6 +24,20 @@ juce::String slotLetter (int slot)
     return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
 }
 
+/** The record of an ending, and each patch it did not keep in a few words
+    (the record in short, see recordEnding).
+*/
+struct Outcome : Record
+{
+    juce::StringArray notKeptInShort;
+
+    void addNotKept (const juce::String& inShort, const juce::String& whole)
+    {
+        notKeptInShort.add (inShort);
+        notKept.add (whole);
+    }
+};
+
 /** One patch to keep, its text made under the editor core's lock. */
 struct Item
 {
@@ -206,7 +220,7 @@ juce::File notesFileFor (const juce::File& folder, const juce::File& patchFile)
     into the ending's folder of a later place, and says where they went.
 */
 void keepNotes (const Item& item, const juce::File& patchFile, int place, const juce::Array<juce::File>& places,
-                EndingFolders& endings, const BeforeWrite& beforeWrite, Record& record)
+                EndingFolders& endings, const BeforeWrite& beforeWrite, Outcome& record)
 {
     const auto left = item.what + " was kept without its notes, which made it too large for a patch file";
     juce::StringArray errors;
@@ -234,16 +248,17 @@ void keepNotes (const Item& item, const juce::File& patchFile, int place, const 
         return;
     }
 
-    record.notKept.add (left + "; the notes of " + patchFile.getFullPathName() + " could not be kept: "
-                        + (errors.isEmpty() ? juce::String ("no place to keep them") : errors.joinIntoString ("; ")));
+    record.addNotKept (item.what + " was kept without its notes, which were not kept",
+                       left + "; the notes of " + patchFile.getFullPathName() + " could not be kept: "
+                           + (errors.isEmpty() ? juce::String ("no place to keep them") : errors.joinIntoString ("; ")));
 }
 
 void keepItem (const Item& item, const juce::Array<juce::File>& places, EndingFolders& endings, const BeforeWrite& beforeWrite,
-               Record& record)
+               Outcome& record)
 {
     if (item.text.refusal.isNotEmpty())
     {
-        record.notKept.add (item.what + " was not kept: " + item.text.refusal);
+        record.addNotKept (item.what + " was not kept", item.what + " was not kept: " + item.text.refusal);
         return;
     }
 
@@ -288,11 +303,12 @@ void keepItem (const Item& item, const juce::Array<juce::File>& places, EndingFo
 
     auto why = endings.failures;
     why.addArray (errors);
-    record.notKept.add (item.what + " was not kept anywhere: " + (why.isEmpty() ? juce::String ("no place to keep it") : why.joinIntoString ("; ")));
+    record.addNotKept (item.what + " was not kept",
+                       item.what + " was not kept anywhere: " + (why.isEmpty() ? juce::String ("no place to keep it") : why.joinIntoString ("; ")));
 }
 
 /** The slots' patches and those set aside, in the order they are kept. */
-std::vector<Item> itemsToKeep (QOREditor& editor, const juce::Array<int>& slots, Record& record)
+std::vector<Item> itemsToKeep (QOREditor& editor, const juce::Array<int>& slots, Outcome& record)
 {
     std::vector<Item> items;
 
@@ -309,7 +325,7 @@ std::vector<Item> itemsToKeep (QOREditor& editor, const juce::Array<int>& slots,
         // A slot read in place, or a read that lost parts: a file of it would lack them for good.
         if (editor.isSlotIncomplete (slot) || (editor.isSlotBeingRead (slot) && ! editor.isSlotHeld (slot)))
         {
-            record.notKept.add (item.what + " holds only part of its patch; it was not kept.");
+            record.addNotKept (item.what + " was not kept", item.what + " holds only part of its patch; it was not kept.");
             continue;
         }
 
@@ -341,46 +357,91 @@ std::vector<Item> itemsToKeep (QOREditor& editor, const juce::Array<int>& slots,
     return items;
 }
 
+/** How much of the record is written: all of it, then less each time no
+    place takes it (a file-size limit, a disk nearly full: each failure the
+    whole record lists makes it longer).
+*/
+enum class Told
+{
+    whole,   // with every reason, and the failures of this record before it
+    inShort, // what was kept, and each patch not kept in a few words
+    least    // each patch not kept in a few words, and how many were kept
+};
+
+Record toWrite (const Outcome& outcome, Told told, const juce::StringArray& failures)
+{
+    Record record = outcome;
+
+    if (told == Told::whole)
+    {
+        for (const auto& failure : failures)
+            record.remarks.add ("This record could not be left beside what it tells: " + failure);
+
+        return record;
+    }
+
+    record.notKept = outcome.notKeptInShort;
+    record.remarks.clear();
+
+    if (told == Told::inShort)
+    {
+        record.remarks.add ("The whole record of this ending could not be written (" + juce::String (failures.size())
+                            + (failures.size() == 1 ? " try" : " tries") + "): this is it in short.");
+        return record;
+    }
+
+    if (! record.kept.isEmpty())
+        record.remarks.add (juce::String (record.kept.size()) + (record.kept.size() == 1 ? " patch was" : " patches were")
+                            + " kept; their files are not named here, for want of room.");
+
+    record.kept.clear();
+    return record;
+}
+
 /** Leaves the record beside the first file kept, else in the first place that
     takes it; a write of it that failed is said in the record written after
-    it, and in the log.
+    it, and in the log. Where no place takes the whole record, a shorter one
+    is written: the next start always hears which patches were not kept.
 */
-void recordEnding (const Record& record, const juce::Array<juce::File>& places, EndingFolders& endings, const BeforeWrite& beforeWrite,
+void recordEnding (const Outcome& outcome, const juce::Array<juce::File>& places, EndingFolders& endings, const BeforeWrite& beforeWrite,
                    juce::StringArray& log)
 {
     std::set<Ending*> tried;
     juce::StringArray failures;
+    auto told = Told::whole;
 
     const auto writtenIn = [&] (Ending* ending)
     {
         if (ending == nullptr || ! tried.insert (ending).second)
             return false;
 
-        auto toWrite = record;
-
-        for (const auto& failure : failures)
-            toWrite.remarks.add ("This record could not be left beside what it tells: " + failure);
-
         if (beforeWrite)
             beforeWrite (QORKeptPatchesRecord::fileIn (ending->path));
 
-        const auto error = QORKeptPatchesRecord::write (ending->folder.get(), ending->path, toWrite);
+        const auto error = QORKeptPatchesRecord::write (ending->folder.get(), ending->path, toWrite (outcome, told, failures));
 
         if (error.isEmpty())
             return ending->holds = true;
 
         failures.add (error);
-        log.add ("Kept patches: the record of this ending could not be written: " + error);
+        log.add (juce::String (told == Told::whole ? "Kept patches: the record" : "Kept patches: the shorter record")
+                 + " of this ending could not be written: " + error);
         return false;
     };
 
-    for (const auto& [place, ending] : endings.made)
-        if (ending != nullptr && ending->holds && writtenIn (ending.get()))
-            return;
+    for (auto each : { Told::whole, Told::inShort, Told::least })
+    {
+        told = each;
+        tried.clear();
 
-    for (int place = 0; place < places.size(); ++place)
-        if (writtenIn (endings.in (place)))
-            return;
+        for (const auto& [place, ending] : endings.made)
+            if (ending != nullptr && ending->holds && writtenIn (ending.get()))
+                return;
+
+        for (int place = 0; place < places.size(); ++place)
+            if (writtenIn (endings.in (place)))
+                return;
+    }
 
     log.add ("Kept patches: no record of this could be left for the next start");
 }
@@ -415,7 +476,7 @@ juce::Array<juce::File> places (const juce::File& settingsFile)
 juce::StringArray keep (QOREditor& editor, const juce::Array<juce::File>& places, const juce::Array<int>& slots, const juce::String& why,
                         const BeforeWrite& beforeEachWrite)
 {
-    Record record;
+    Outcome record;
     record.why = why;
     auto items = itemsToKeep (editor, slots, record);
 

@@ -26,7 +26,9 @@
 
     Each ending's folder holds a record of what it kept and could not keep
     ("kept.json"): no other copy of the program writes there, so two copies
-    ending together each keep their own. The next start lists every record not
+    ending together each keep their own. Where no place takes the whole
+    record (a file-size limit, a disk nearly full), a shorter one says at
+    least which patches were not kept. The next start lists every record not
     yet acknowledged in a box, and a record is acknowledged ("told" beside it)
     only once the musician closed that box: an ending while it stands leaves
     the record to the next start.

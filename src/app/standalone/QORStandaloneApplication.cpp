@@ -307,12 +307,10 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
     settings = std::move (opened.settings);
     settingsNotWritten = opened.notWritten;
 
+    // A damaged file set aside was replaced by a whole one as it went; the
+    // problem says whether it could be.
     if (opened.problem.isNotEmpty())
         std::cerr << "Settings: " << opened.problem << std::endl;
-
-    // A whole file in place of a damaged one at once, not only at the quit.
-    if (opened.setAside != juce::File())
-        saveSettings();
 
     // The wrapper creates the processor and restores the saved state, which
     // may already reopen the saved devices and reconnect.
