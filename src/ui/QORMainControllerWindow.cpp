@@ -112,21 +112,8 @@ void QORMainController::setAsideWhatTheWindowOpened()
             tips->hideTip();
     }
 
-    if (dialog == nullptr)
-        return;
-
-    // The box standing is taken down unanswered and waits first in line; its
-    // late callback finds it gone. What a dialog holds (the devices picked,
-    // the slot chosen) is in its content, which outlives the box's window.
-    auto box = std::move (standing);
-    standing = {};
-    ++boxesShown;
-    closeDialogWindow();
-
-    if (box.kind == BoxKind::problems)
-        shownProblems.clear();
-
-    waitingBoxes.push_front (std::move (box));
+    // The box standing is taken down unanswered and waits first in line.
+    setStandingBoxAside();
 }
 
 void QORMainController::bringBackWhatTheWindowOpened()
