@@ -140,6 +140,7 @@ private:
     void bringSlotWindowToFront (int slot);
     void keepFocusWithSelectedSlot();
     void mirrorSlotButtons();
+    void makeSynthBrowser();
     int slotCount() const noexcept { return shownSynth != nullptr && shownModel == 2 ? 1 : 4; }
 
     // FileBrowserListener
