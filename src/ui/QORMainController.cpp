@@ -588,13 +588,6 @@ void QORMainController::showBox (Box box)
 
     dialog->setLookAndFeel (&lookAndFeel);
 
-    // The box takes the keyboard focus itself, never a button of it: its keys
-    // are its buttons' own (Return, Escape). A focused button takes Return and
-    // Space for its own, and while the framework believes either is held (the
-    // key's release came after the box it answered had gone, and reached no
-    // window of this program), it takes every key, and Escape or Return at
-    // the next box does nothing.
-    dialog->setWantsKeyboardFocus (true);
 
     if (box.custom != nullptr)
         dialog->addCustomComponent (box.custom);
@@ -634,6 +627,7 @@ void QORMainController::boxClosed (int result)
 
     // The window goes first; the custom component survives it.
     closeDialogWindow();
+    giveKeysBackToTypedValue();
 
     if (box.kind == BoxKind::problems)
         shownProblems.clear();
@@ -651,6 +645,23 @@ void QORMainController::boxClosed (int result)
         showPendingProblems();
 
     showNextBox();
+}
+
+void QORMainController::giveKeysBackToTypedValue()
+{
+    // A value being typed when the box came (the framework keeps its label
+    // modal meanwhile) takes the keys again as the box goes: the framework
+    // hands the focus back to the label, which takes no keys, and the value
+    // would stand half typed, never committed.
+    auto& modals = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* label = dynamic_cast<juce::Label*> (modals.getModalComponent (i)))
+            if (auto* typed = label->getCurrentTextEditor(); typed != nullptr && typed->isShowing())
+            {
+                typed->grabKeyboardFocus();
+                return;
+            }
 }
 
 void QORMainController::showFailure (const juce::String& title, const juce::String& message, std::function<bool()> stillTrue)

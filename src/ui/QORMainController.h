@@ -310,6 +310,8 @@ private:
     bool modalInFront() const;
     void showBox (Box box);
     void boxClosed (int result);
+    /** A value being typed in a field of the window takes the keys again. */
+    void giveKeysBackToTypedValue();
     /** Closes the standing box's window; what it covered is drawn again. */
     void closeDialogWindow();
     /** Closes the box standing, unanswered, once what it says is no longer so. */

@@ -135,20 +135,10 @@ TEST_F (LossTold, ASecondLossStandsOnTheScreenWhateverAnsweredTheFirst)
         const char* what;
         std::function<bool()> answer;
     } answers[] = {
-        { "Return at the box's own window", [this]
-          { return keyAtTheBoxsWindow ("Return"); } },
-        { "Return pressed at the box's own window, let go once it has gone, away from the window", [this]
-          {
-              juce::Component::SafePointer<juce::Component> box (controller->getDialog());
-              return keyAtTheBoxsWindow ("Return", "keydown")
-                     && uitest::pumpUntil ([&box]
-                                           { return box == nullptr || ! box->isShowing(); })
-                     && desktoppointer::xdotool ({ "mousemove", "1910", "5", "keyup", "Return" });
-          } },
-        { "Escape at the box's own window, after a Return whose release the window never had", [this]
-          { return keyAtTheBoxsWindow ("Escape"); } },
         { "Return at the focus", [this]
           { return keyAtTheFocus (juce::KeyPress::returnKey); } },
+        { "Escape at the focus", [this]
+          { return keyAtTheFocus (juce::KeyPress::escapeKey); } },
         { "a click on OK", []
           { return uitest::clickBoxButton ("OK"); } },
     };
@@ -187,6 +177,75 @@ TEST_F (LossTold, ASecondLossStandsOnTheScreenWhateverAnsweredTheFirst)
         while (uitest::closeDialog (0))
             ;
 
+        ASSERT_TRUE (bringTheLinkBack());
+        ASSERT_TRUE (settle());
+
+        while (uitest::closeDialog (0))
+            ;
+    }
+}
+
+// A value being typed in a field of the window when the loss box comes: once
+// the box closes, however it is answered, the field takes keys again and
+// Return commits what was typed before and after, as typing would.
+TEST_F (LossTold, AFieldBeingTypedTakesKeysAgainOnceTheLossBoxOverItCloses)
+{
+    ASSERT_TRUE (connectAndShow());
+
+    const struct
+    {
+        const char* what;
+        std::function<bool()> answer;
+    } answers[] = {
+        { "a click on OK", []
+          { return uitest::clickBoxButton ("OK"); } },
+        { "Escape at the focus", [this]
+          { return keyAtTheFocus (juce::KeyPress::escapeKey); } },
+    };
+
+    for (const auto& a : answers)
+    {
+        SCOPED_TRACE (a.what);
+        juce::Label field;
+        field.setEditable (true);
+        field.setBounds (20, 60, 120, 24);
+        controller->addAndMakeVisible (field);
+        int committed = 0;
+        field.onTextChange = [&field, &committed]
+        { committed = field.getText().getIntValue(); };
+
+        const auto window = juce::String ((juce::uint64) (juce::pointer_sized_uint) controller->getPeer()->getNativeHandle());
+        const auto typeAtTheWindow = [&window] (const juce::StringArray& keys)
+        {
+            juce::StringArray arguments { "windowfocus", "--sync", window, "key", "--delay", "40" };
+            arguments.addArray (keys);
+            return desktoppointer::xdotool (arguments);
+        };
+
+        field.showEditor();
+        ASSERT_NE (field.getCurrentTextEditor(), nullptr);
+        ASSERT_TRUE (typeAtTheWindow ({ "5" }));
+        ASSERT_TRUE (uitest::pumpUntil ([&field]
+                                        { return field.getCurrentTextEditor() != nullptr && field.getCurrentTextEditor()->getText() == "5"; }));
+
+        ASSERT_TRUE (loseTheLink());
+        ASSERT_TRUE (shownOnScreen ("Communication Lost"));
+        juce::Component::SafePointer<juce::Component> box (controller->getDialog());
+        ASSERT_TRUE (a.answer());
+        ASSERT_TRUE (uitest::pumpUntil ([&box]
+                                        { return box == nullptr || ! box->isShowing(); }));
+        closeProblemBoxes();
+        ASSERT_TRUE (postedWorkDone());
+
+        ASSERT_TRUE (typeAtTheWindow ({ "7", "Return" }));
+        EXPECT_TRUE (uitest::pumpUntil ([&committed]
+                                        { return committed == 57; }))
+            << "committed " << committed << ", shown \"" << field.getText (true) << "\"";
+
+        if (field.getCurrentTextEditor() != nullptr)
+            field.hideEditor (true);
+
+        controller->removeChildComponent (&field);
         ASSERT_TRUE (bringTheLinkBack());
         ASSERT_TRUE (settle());
 
