@@ -99,6 +99,9 @@ public:
     QORSynthBrowser* getSynthBrowser() const noexcept { return synthBrowser.get(); }
     QORSynthSettingsComponent* getSynthSettings() const noexcept { return synthSettings.get(); }
 
+    /** How many slots the instrument shown has (four until one is shown). */
+    int getSlotCount() const noexcept { return slotCount(); }
+
     /** Sends at once the edits the panels of this window and of its slot
         windows still hold back. Message thread.
         @returns true when anything was waiting
@@ -137,6 +140,7 @@ private:
     void bringSlotWindowToFront (int slot);
     void keepFocusWithSelectedSlot();
     void mirrorSlotButtons();
+    void makeSynthBrowser();
     int slotCount() const noexcept { return shownSynth != nullptr && shownModel == 2 ? 1 : 4; }
 
     // FileBrowserListener

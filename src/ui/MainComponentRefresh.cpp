@@ -143,6 +143,11 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
     if (synth.get() == shownSynth.get())
         return;
 
+    // The side panel the musician opened stays open, on the tab they chose,
+    // when the instrument is read anew (after a return, as after a loss).
+    const auto sideOpen = sideTabs != nullptr && sideTabs->isVisible();
+    const auto sideTab = sideTabs != nullptr ? sideTabs->getCurrentTabIndex() : 0;
+
     if (shownSynth != nullptr)
     {
         shownSynth->removeListener (this);
@@ -209,39 +214,34 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
 
     synthSettings = std::make_unique<QORSynthSettingsComponent> (*editor, shownSynth);
     synthSettings->setName ("synth settings");
-    synthBrowser = std::make_unique<QORSynthBrowser> (*editor, shownSynth);
-    synthBrowser->setName ("patch-memory browser");
+    // The browser goes on with the model read anew: a store or delete made
+    // in it still waits for its answer there, and is told.
+    if (synthBrowser != nullptr)
+        synthBrowser->followModel (shownSynth);
+    else
+        makeSynthBrowser();
 
-    // Its boxes stand in the window's one line of boxes, when the window has one.
-    synthBrowser->ask = [this, ownBox = synthBrowser->ask] (const juce::String& question, std::function<void (bool)> answer)
-    {
-        if (onQuestion)
-            onQuestion ("Patch memory", question, std::move (answer));
-        else
-            ownBox (question, std::move (answer));
-    };
-
-    synthBrowser->tell = [this, ownBox = synthBrowser->tell] (const juce::String& text)
-    {
-        if (onFailure)
-            onFailure ("Patch memory", text);
-        else
-            ownBox (text);
-    };
     shownSynth->addListener (this);
 
+    // The old tabs go first: the browser they showed moves to the new ones.
+    sideTabs.reset();
     sideTabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
     const auto colour = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
     sideTabs->addTab ("Settings", colour, synthSettings.get(), false);
     sideTabs->addTab ("Synth", colour, synthBrowser.get(), false);
     sideTabs->addTab ("File", colour, fileTab.get(), false);
+    sideTabs->setCurrentTabIndex (sideTab, false);
     addChildComponent (*sideTabs);
+    sideTabs->setVisible (sideOpen);
+
+    if (sideOpen)
+        synthSettings->reload();
 
     // Made after the window took its look and feel: the parts a component
     // makes from it (the number boxes' step arrows) are made again.
     for (auto* c : std::initializer_list<juce::Component*> { synthPanel.get(), sideTabs.get() })
         c->sendLookAndFeelChange();
-    menuButton->setShape (menuShape, true, true, false);
+    menuButton->setShape (sideOpen ? closeShape : menuShape, true, true, false);
 
     // After a reconnect the windows stand where the musician left them.
     std::array<juce::Rectangle<int>, 4> keptBounds;
@@ -273,6 +273,29 @@ void MainComponent::rebuildSynthPanel (QORSynth::Ptr synth)
 
     resized();
     repaint();
+}
+
+void MainComponent::makeSynthBrowser()
+{
+    synthBrowser = std::make_unique<QORSynthBrowser> (*editor, shownSynth);
+    synthBrowser->setName ("patch-memory browser");
+
+    // Its boxes stand in the window's one line of boxes, when the window has one.
+    synthBrowser->ask = [this, ownBox = synthBrowser->ask] (const juce::String& question, std::function<void (bool)> answer)
+    {
+        if (onQuestion)
+            onQuestion ("Patch memory", question, std::move (answer));
+        else
+            ownBox (question, std::move (answer));
+    };
+
+    synthBrowser->tell = [this, ownBox = synthBrowser->tell] (const juce::String& text)
+    {
+        if (onFailure)
+            onFailure ("Patch memory", text);
+        else
+            ownBox (text);
+    };
 }
 
 void MainComponent::bringSlotWindowToFront (int slot)

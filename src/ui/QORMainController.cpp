@@ -175,6 +175,10 @@ void QORMainController::connectionStateChanged (bool isConnected)
     // it was read again after a return, which this window was never told of: a
     // loss after a loss is told too. Only one of a link the musician has since
     // replaced in the MIDI setup is not.
+    // When the instrument went: the window may tell it later.
+    if (! isConnected && wasConnected)
+        lostAtMs = juce::Time::currentTimeMillis();
+
     if (! isConnected)
         juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<QORMainController> (this),
                                           setup = linkSetups.load()]
@@ -187,15 +191,7 @@ void QORMainController::connectionStateChanged (bool isConnected)
         juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<QORMainController> (this)]
                                          {
                                              if (safeThis != nullptr)
-                                                 safeThis->closeBoxNoLongerTrue(); });
-}
-
-void QORMainController::closeBoxNoLongerTrue()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (dialog != nullptr && standing.stillTrue != nullptr && ! standing.stillTrue())
-        boxClosed (0);
+                                                 safeThis->linkCameBack(); });
 }
 
 namespace
@@ -472,8 +468,9 @@ void QORMainController::showNextBox()
 
     // A chooser or a menu stands in front: the box would stand beside it, and
     // a click on the one in front would only bring the other forward. It
-    // waits for it to go; nothing tells of that, so it looks again.
-    if (modalInFront())
+    // waits for it to go; nothing tells of that, so it looks again. A lost
+    // link is told at once, in front of them.
+    if (waitingBoxes.front().kind != BoxKind::connectionLost && modalInFront())
     {
         if (! isTimerRunning())
             startTimer (100);
@@ -489,6 +486,10 @@ void QORMainController::showNextBox()
     if (box.stillTrue != nullptr && ! box.stillTrue())
     {
         juce::Logger::writeToLog ("Box dropped, no longer true: " + box.title);
+
+        // A loss over before its box could come is told as what it was.
+        if (box.kind == BoxKind::connectionLost)
+            tellLossOver();
 
         // A problem box set aside while the window was hidden held back what
         // was told meanwhile: that gets a box of its own.
@@ -587,6 +588,7 @@ void QORMainController::showBox (Box box)
 
     dialog->setLookAndFeel (&lookAndFeel);
 
+
     if (box.custom != nullptr)
         dialog->addCustomComponent (box.custom);
 
@@ -601,6 +603,10 @@ void QORMainController::showBox (Box box)
     }
 
     juce::Logger::writeToLog ("Box: " + box.title);
+
+    if (box.kind == BoxKind::connectionLost)
+        lossBoxShownAt = juce::Time::getMillisecondCounter();
+
     standing = std::move (box);
     const auto shown = ++boxesShown;
 
@@ -621,6 +627,7 @@ void QORMainController::boxClosed (int result)
 
     // The window goes first; the custom component survives it.
     closeDialogWindow();
+    giveKeysBackToTypedValue();
 
     if (box.kind == BoxKind::problems)
         shownProblems.clear();
@@ -640,23 +647,21 @@ void QORMainController::boxClosed (int result)
     showNextBox();
 }
 
-void QORMainController::showConnectionLost()
+void QORMainController::giveKeysBackToTypedValue()
 {
-    // Told once, however often the link goes while the box stands or waits;
-    // a box waiting is looked at again, should what it waited for be gone.
-    if (isStandingOrWaiting (BoxKind::connectionLost))
-    {
-        showNextBox();
-        return;
-    }
+    // A value being typed when the box came (the framework keeps its label
+    // modal meanwhile) takes the keys again as the box goes: the framework
+    // hands the focus back to the label, which takes no keys, and the value
+    // would stand half typed, never committed.
+    auto& modals = *juce::ModalComponentManager::getInstance();
 
-    Box box;
-    box.kind = BoxKind::connectionLost;
-    box.title = "Communication Lost";
-    box.message = "please reset midi preferences and press OK";
-    box.stillTrue = [this]
-    { return ! connected.load(); };
-    enqueueBox (std::move (box));
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* label = dynamic_cast<juce::Label*> (modals.getModalComponent (i)))
+            if (auto* typed = label->getCurrentTextEditor(); typed != nullptr && typed->isShowing())
+            {
+                typed->grabKeyboardFocus();
+                return;
+            }
 }
 
 void QORMainController::showFailure (const juce::String& title, const juce::String& message, std::function<bool()> stillTrue)

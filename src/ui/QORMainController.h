@@ -310,10 +310,18 @@ private:
     bool modalInFront() const;
     void showBox (Box box);
     void boxClosed (int result);
+    /** A value being typed in a field of the window takes the keys again. */
+    void giveKeysBackToTypedValue();
     /** Closes the standing box's window; what it covered is drawn again. */
     void closeDialogWindow();
     /** Closes the box standing, unanswered, once what it says is no longer so. */
     void closeBoxNoLongerTrue();
+    /** The box standing is taken down unanswered and waits first in line. */
+    void setStandingBoxAside();
+    /** The link told back: a loss box goes, told as what it was if it could not be seen. */
+    void linkCameBack();
+    /** Puts first in line the account of the outage that began at lossBegan. */
+    void tellLossOver();
     bool isStandingOrWaiting (BoxKind kind) const;
     void timerCallback() override { showNextBox(); }
 
@@ -404,6 +412,14 @@ private:
     juce::CriticalSection problemLock;
     std::vector<PendingProblem> pendingProblems;
     bool problemsPosted = false;
+
+    // Message thread only: when the outage told last began (none: the link
+    // is up, or its loss was seen), and when its box came on the screen. A
+    // box that stood a shorter while may not have been seen.
+    static constexpr int lossSeenAfterMs = 1500;
+    juce::Time lossBegan;
+    std::atomic<juce::int64> lostAtMs { 0 };
+    juce::uint32 lossBoxShownAt = 0;
 
     // Message thread only.
     juce::String shownProblems;

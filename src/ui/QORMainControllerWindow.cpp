@@ -112,21 +112,8 @@ void QORMainController::setAsideWhatTheWindowOpened()
             tips->hideTip();
     }
 
-    if (dialog == nullptr)
-        return;
-
-    // The box standing is taken down unanswered and waits first in line; its
-    // late callback finds it gone. What a dialog holds (the devices picked,
-    // the slot chosen) is in its content, which outlives the box's window.
-    auto box = std::move (standing);
-    standing = {};
-    ++boxesShown;
-    closeDialogWindow();
-
-    if (box.kind == BoxKind::problems)
-        shownProblems.clear();
-
-    waitingBoxes.push_front (std::move (box));
+    // The box standing is taken down unanswered and waits first in line.
+    setStandingBoxAside();
 }
 
 void QORMainController::bringBackWhatTheWindowOpened()
@@ -136,11 +123,13 @@ void QORMainController::bringBackWhatTheWindowOpened()
 
     floaterToShowAgain = false;
 
-    // The chooser comes first: it stood in front of every box that waits.
+    // The chooser comes first: it stood in front of every box that waits,
+    // and they wait for it to go, whatever answers it.
     if (openChooser != nullptr && fileChooser == nullptr)
     {
         auto chooser = std::move (*openChooser);
         launchChooser (std::move (chooser));
+        showNextBox();
         return;
     }
 
@@ -188,7 +177,14 @@ void QORMainController::launchChooser (Chooser chooser)
                                   const auto done = std::move (safeThis->openChooser);
 
                                   if (done->onAnswer)
-                                      done->onAnswer (answered.getResult()); });
+                                      done->onAnswer (answered.getResult());
+
+                                  // What waited behind the chooser comes next,
+                                  // whatever answered it: nothing else may tell
+                                  // that it has gone (one brought back after a
+                                  // hide started no look for it).
+                                  if (safeThis != nullptr)
+                                      safeThis->showNextBox(); });
 
     // Set aside before: where it stood, what it showed.
     auto* box = findInside<juce::FileChooserDialogBox> (*this);

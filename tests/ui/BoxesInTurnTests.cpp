@@ -1,5 +1,5 @@
 /*  The boxes of the main window stand one at a time: a lost link that comes
-    while a dialog stands is told once that dialog has closed, boxes that come
+    while a dialog stands is told in front of it, boxes that come
     together are shown in turn, each closed by one click, and a question asked
     while another stands closes that one properly first. A loss while the
     slots are read is told too, also after a return. No problem told is held
@@ -140,7 +140,7 @@ struct BoxesInTurn : ControllerFixture
     uitest::TempFolder temp;
 };
 
-TEST_F (BoxesInTurn, ALinkLostWhileADialogStandsIsToldOnceItCloses)
+TEST_F (BoxesInTurn, ALinkLostWhileADialogStandsIsToldInFrontOfIt)
 {
     ASSERT_TRUE (connectAndShow());
     const auto patchFile = realpatches::folder().getChildFile ("nordmicromodular/4pete.pch");
@@ -173,14 +173,12 @@ TEST_F (BoxesInTurn, ALinkLostWhileADialogStandsIsToldOnceItCloses)
         ASSERT_TRUE (openPastProblems (d.open, d.title));
 
         ASSERT_TRUE (loseTheLink (d.deviceVanishes));
-        EXPECT_EQ (boxOnTop(), d.title);
-        EXPECT_EQ (uitest::boxesShown(), 1);
 
-        // Cancelled (a Problem box has OK alone): the loss is told now, in a box of its own.
-        // A Problem box that came before the loss was found stands before it.
-        ASSERT_TRUE (uitest::clickBoxButton (juce::String (d.title) == "Problem" ? "OK" : "Cancel"));
-        closeProblemBoxes();
-        EXPECT_EQ (boxOnTop(), "Communication Lost");
+        // Told at once, in a box of its own in front of the dialog, which stands aside meanwhile.
+        EXPECT_TRUE (uitest::pumpUntil ([this]
+                                        { return boxOnTop() == "Communication Lost"; },
+                                        1000))
+            << boxOnTop();
         EXPECT_EQ (uitest::boxesShown(), 1);
 
         // Edits made after it are refused, and the musician has been told why.
@@ -190,6 +188,11 @@ TEST_F (BoxesInTurn, ALinkLostWhileADialogStandsIsToldOnceItCloses)
         EXPECT_EQ (editor->getSlotPatch (1), patchBefore);
 
         ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+
+        // The dialog comes back as it stood; cancelled (a Problem box has OK alone).
+        EXPECT_EQ (boxOnTop(), d.title);
+        EXPECT_EQ (uitest::boxesShown(), 1);
+        ASSERT_TRUE (uitest::clickBoxButton (juce::String (d.title) == "Problem" ? "OK" : "Cancel"));
 
         // What the link's end left unsent may follow, in boxes of its own; the loss is told once.
         closeProblemBoxes();
@@ -286,7 +289,8 @@ TEST_F (BoxesInTurn, BoxesThatComeTogetherAreShownInTurnEachClosedByOneClick)
         ASSERT_TRUE (postedWorkDone());
     }
 
-    EXPECT_EQ (seen.joinIntoString ("|"), "Problem|Communication Lost");
+    // The loss comes in front of the box that stood, which comes back after it.
+    EXPECT_EQ (seen.joinIntoString ("|"), "Communication Lost|Problem");
     EXPECT_EQ (uitest::boxesShown(), 0);
     EXPECT_EQ (inModel ([] (const QORSynth& s)
                         { return s.selectedSlot; }),
@@ -423,6 +427,11 @@ TEST_F (BoxesInTurn, ANewPatchRefusedOnceTheLinkWentSaysTheInstrumentIsAway)
     controller->getNewDialog().slotButtons[1]->triggerClick();
 
     ASSERT_TRUE (loseTheLink());
+
+    // The loss is told in front of the dialog, which comes back after it.
+    ASSERT_EQ (boxOnTop(), "Communication Lost");
+    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+    ASSERT_EQ (boxOnTop(), "New Patch");
     ASSERT_TRUE (uitest::clickBoxButton ("OK"));
     EXPECT_EQ (controller->getLastFailure(), "New Patch: No new patch was made: The instrument is not connected; try again when it is.");
     EXPECT_EQ (editor->getSlotPatch (1), patchBefore);
@@ -437,7 +446,7 @@ TEST_F (BoxesInTurn, ANewPatchRefusedOnceTheLinkWentSaysTheInstrumentIsAway)
         ASSERT_TRUE (postedWorkDone());
     }
 
-    EXPECT_TRUE (seen.contains ("Communication Lost")) << seen.joinIntoString ("|");
+    EXPECT_FALSE (seen.contains ("Communication Lost")) << seen.joinIntoString ("|");
     EXPECT_TRUE (seen.contains ("New Patch")) << seen.joinIntoString ("|");
     ASSERT_TRUE (bringTheLinkBack());
 }
@@ -445,46 +454,7 @@ TEST_F (BoxesInTurn, ANewPatchRefusedOnceTheLinkWentSaysTheInstrumentIsAway)
 
 namespace
 {
-/** The screen's pixels in an area, as the display shows them (read with ImageMagick's import). */
-juce::Image grabScreen (juce::Rectangle<int> area)
-{
-    const auto file = juce::File::createTempFile (".png");
-    juce::ChildProcess tool;
-    const juce::StringArray command { "import", "-window", "root", "-crop",
-                                      juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY()),
-                                      "png:" + file.getFullPathName() };
-
-    if (! tool.start (command, 0) || ! uitest::pumpUntil ([&tool]
-                                                          { return ! tool.isRunning(); }))
-        return {};
-
-    auto image = juce::ImageFileFormat::loadFrom (file);
-    file.deleteFile();
-    return image;
-}
-
-/** The share of an area's pixels that the screen shows as the window draws them. */
-double shareShownAsDrawn (juce::Component& window, juce::Rectangle<int> screenArea)
-{
-    const auto local = window.getLocalArea (nullptr, screenArea);
-    const auto drawn = window.createComponentSnapshot (local, true, 1.0f);
-    const auto shown = grabScreen (screenArea);
-
-    // Not read, or not the area asked for: nothing is known to be shown.
-    if (! shown.isValid())
-        return -1.0;
-
-    if (shown.getWidth() != drawn.getWidth() || shown.getHeight() != drawn.getHeight())
-        return -2.0;
-
-    int same = 0;
-
-    for (int y = 0; y < drawn.getHeight(); ++y)
-        for (int x = 0; x < drawn.getWidth(); ++x)
-            same += drawn.getPixelAt (x, y).withAlpha (1.0f) == shown.getPixelAt (x, y).withAlpha (1.0f) ? 1 : 0;
-
-    return (double) same / (double) (drawn.getWidth() * drawn.getHeight());
-}
+using uitest::shareShownAsDrawn;
 
 TEST_F (BoxesInTurn, WhereABoxClosedTheWindowUnderItIsShownAgainWithoutThePointerMoving)
 {
@@ -495,10 +465,12 @@ TEST_F (BoxesInTurn, WhereABoxClosedTheWindowUnderItIsShownAgainWithoutThePointe
     const auto newBoxArea = juce::Component::getCurrentlyModalComponent()->getScreenBounds();
     ASSERT_TRUE (loseTheLink());
 
-    // Cancel in the New box brings the lost link's box; Cancel in that one leaves none.
-    ASSERT_TRUE (uitest::clickBoxButton ("Cancel"));
+    // The lost link's box comes in front of the New box; Cancel brings the
+    // New box back, and Cancel in that one leaves none.
     ASSERT_EQ (boxOnTop(), "Communication Lost");
     const auto lostBoxArea = juce::Component::getCurrentlyModalComponent()->getScreenBounds();
+    ASSERT_TRUE (uitest::clickBoxButton ("Cancel"));
+    ASSERT_EQ (boxOnTop(), "New Patch");
     ASSERT_TRUE (uitest::clickBoxButton ("Cancel"));
     closeProblemBoxes();
     ASSERT_EQ (uitest::boxesShown(), 0);

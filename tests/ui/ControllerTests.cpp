@@ -109,6 +109,10 @@ TEST_F (Controller, AConfirmedMidiSetupOpensTheChosenDevicesByIdentifier)
     ASSERT_TRUE (uitest::pumpUntil ([this]
                                     { return controller->getMidiComponent()->inputBox->getSelectedId() == 1
                                              && controller->getMidiComponent()->outputBox->getSelectedId() == 1; }));
+
+    // The loss was told in front of the dialog, which comes back as it stood once that box is closed.
+    EXPECT_EQ (dialogTitle(), "Communication Lost");
+    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
     EXPECT_EQ (dialogTitle(), "Midi");
 
     // The instrument holds back its answer until the new window has been looked at.

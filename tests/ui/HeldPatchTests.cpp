@@ -440,7 +440,13 @@ TEST_F (HeldPatches, AnAnswerGivenWhileTheInstrumentIsAwayIsKeptToldUnderATitleO
     ASSERT_TRUE (uitest::pumpUntil ([this]
                                     { return ! editor->connected.load(); },
                                     30000));
-    ASSERT_EQ (controller->getDialog()->getName(), "Patch in Slot B");
+
+    // The loss is told in front of the question, which comes back once that box is closed.
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return controller->getDialog() != nullptr && controller->getDialog()->getName() == "Communication Lost"; }));
+    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return controller->getDialog() != nullptr && controller->getDialog()->getName() == "Patch in Slot B"; }));
     ASSERT_TRUE (uitest::clickBoxButton ("Send the editor's patch"));
     ASSERT_TRUE (uitest::pumpPosted());
     EXPECT_TRUE (controller->getLastFailure().startsWith ("Choice for Slot B: The editor's patch has not been sent"))

@@ -183,8 +183,11 @@ TEST_F (MainSynthPanels, AreBuiltAgainForAReplacedModel)
     ASSERT_TRUE (pumpUntil ([&]
                             { return main().getNumRebuilds() > rebuilds && main().getShownSynth() == editor->getSynth().get(); }));
 
-    for (auto* old : { &oldPanel, &oldSettings, &oldBrowser, &oldWindow })
+    for (auto* old : { &oldPanel, &oldSettings, &oldWindow })
         EXPECT_EQ (old->getComponent(), nullptr);
+
+    // The memory browser goes on with the new model: a store made in it still waits for its answer there.
+    EXPECT_EQ (oldBrowser.getComponent(), main().getSynthBrowser());
 
     EXPECT_EQ (main().getSlotWindow (1)->getBounds(), placed[0]);
     EXPECT_EQ (main().getSlotWindow (3)->getBounds(), placed[1]);

@@ -114,6 +114,75 @@ ChooserAnswer answerSaveChooser (const juce::File& folder, const juce::String& t
     return answer;
 }
 
+juce::Image grabScreen (juce::Rectangle<int> area)
+{
+    const auto file = juce::File::createTempFile (".png");
+    juce::ChildProcess tool;
+    const juce::StringArray command { "import", "-window", "root", "-crop",
+                                      juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY()),
+                                      "png:" + file.getFullPathName() };
+
+    if (! tool.start (command, 0) || ! pumpUntil ([&tool]
+                                                  { return ! tool.isRunning(); }))
+        return {};
+
+    auto image = juce::ImageFileFormat::loadFrom (file);
+    file.deleteFile();
+    return image;
+}
+
+double shareShownAsDrawn (juce::Component& window, juce::Rectangle<int> screenArea)
+{
+    const auto local = window.getLocalArea (nullptr, screenArea);
+    const auto drawn = window.createComponentSnapshot (local, true, 1.0f);
+    const auto shown = grabScreen (screenArea);
+
+    // Not read, or not the area asked for: nothing is known to be shown.
+    if (! shown.isValid())
+        return -1.0;
+
+    if (shown.getWidth() != drawn.getWidth() || shown.getHeight() != drawn.getHeight())
+        return -2.0;
+
+    int same = 0;
+
+    for (int y = 0; y < drawn.getHeight(); ++y)
+        for (int x = 0; x < drawn.getWidth(); ++x)
+            same += drawn.getPixelAt (x, y).withAlpha (1.0f) == shown.getPixelAt (x, y).withAlpha (1.0f) ? 1 : 0;
+
+    return (double) same / (double) (drawn.getWidth() * drawn.getHeight());
+}
+
+bool isViewableOnDisplay (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+
+    if (peer == nullptr)
+        return false;
+
+    juce::ChildProcess tool;
+    const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle());
+
+    if (! tool.start (juce::StringArray { "xwininfo", "-id", id }))
+        return false;
+
+    // Its few lines fit the pipe: read once it has ended.
+    return pumpUntil ([&tool]
+                      { return ! tool.isRunning(); })
+           && tool.readAllProcessOutput().contains ("Map State: IsViewable");
+}
+
+bool standsOnScreen (juce::Component& box)
+{
+    juce::Component::SafePointer<juce::Component> safe (&box);
+
+    if (! box.isShowing() || ! isViewableOnDisplay (box) || safe == nullptr)
+        return false;
+
+    const auto area = box.getScreenBounds();
+    return safe != nullptr && shareShownAsDrawn (box, area) > 0.97 && safe != nullptr && safe->getScreenBounds() == area;
+}
+
 int boxesShown()
 {
     int n = 0;

@@ -60,6 +60,26 @@ bool closeDialog (int result);
 */
 void clickOnScreen (juce::Component& inWindow, juce::Point<int> screen);
 
+/** The screen's pixels in an area, as the display shows them (read with
+    ImageMagick's import; invalid when they could not be read).
+*/
+juce::Image grabScreen (juce::Rectangle<int> area);
+
+/** The share of an area's pixels that the screen shows as the window draws
+    them (-1 when the screen could not be read, -2 when it gave another area).
+*/
+double shareShownAsDrawn (juce::Component& window, juce::Rectangle<int> screenArea);
+
+/** Whether the display holds the component's window mapped and viewable
+    (asked of the display, not of the framework).
+*/
+bool isViewableOnDisplay (juce::Component& window);
+
+/** What the musician sees of a box: its window mapped on the display, and the
+    screen showing it as drawn (its title, its text and its buttons).
+*/
+bool standsOnScreen (juce::Component& box);
+
 /** The message boxes standing on the desktop now. */
 int boxesShown();
 

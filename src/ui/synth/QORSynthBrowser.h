@@ -54,6 +54,16 @@ public:
     */
     void update();
 
+    /** Shows the model that took the place of the one shown (the instrument
+        read anew after a return); the stores and deletes that wait for their
+        answer go on waiting, and are told.
+    */
+    void followModel (QORSynth::Ptr model)
+    {
+        synth = std::move (model);
+        copiedFrom.reset();
+    }
+
     //==============================================================================
     /** Shows bank 0..8. */
     void selectBank (int bank);
