@@ -139,10 +139,24 @@ protected:
     /** The program's own window. */
     static juce::String mainWindow() { return windowsNamed ("^Lumivor$")[0]; }
 
-    /** File > Open through the window's keys: Ctrl+O (given again until the
-        chooser stands, as the File menu's commands wait for the slots' reads),
-        the chooser's list, which shows the one file of the home folder, Down
-        and Return, and the slot box's Return (the slot in front, A).
+    /** The File menu opened by a click on its name in the menu bar (below
+        the wrapper's own bar), and its second item, Open, taken by keys.
+    */
+    static void openTheFileMenusOpen (const juce::String& window)
+    {
+        xdotool ({ "key", "Escape" });
+        const auto geometry = juce::StringArray::fromLines (xdotool ({ "getwindowgeometry", "--shell", window }));
+        const auto x = geometry[1].fromFirstOccurrenceOf ("=", false, false).getIntValue();
+        const auto y = geometry[2].fromFirstOccurrenceOf ("=", false, false).getIntValue();
+        xdotool ({ "mousemove", juce::String (x + 4 + 24), juce::String (y + 30 + 12), "click", "1" });
+        juce::Thread::sleep (300);
+        xdotool ({ "key", "Down", "Down", "Return" });
+    }
+
+    /** File > Open through the window: the File menu's Open (asked again
+        until the chooser stands, as the File menu's commands wait for the
+        slots' reads), the chooser's list, which shows the one file of the home
+        folder, Down and Return, and the slot box's Return (the slot in front, A).
     */
     void openThroughTheWindow (ProgramRun& run)
     {
@@ -154,8 +168,7 @@ protected:
             run, [&]
             {
                                     closeBoxes (windowManager, linkTrouble);
-                                    xdotool ({ "windowfocus", "--sync", window });
-                                    xdotool ({ "key", "ctrl+o" });
+                                    openTheFileMenusOpen (window);
                                     return waitUntil (run, [&]
                                                       {
                                                           chooser = command (run, control, "windows");
