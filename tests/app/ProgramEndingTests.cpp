@@ -95,7 +95,16 @@ protected:
         buildModuleCatalogue();
         const auto why = ProgramRun::whyItCannotRun();
         ASSERT_TRUE (why.isEmpty()) << why;
-        ASSERT_TRUE (windowManager.isConnected());
+        // A display a loaded machine's other tests crowd may refuse a
+        // connection for a moment: asked again before the test gives up.
+        for (int attempt = 0; attempt < 100 && ! windowManager->isConnected(); ++attempt)
+        {
+            windowManager.reset();
+            juce::Thread::sleep (100);
+            windowManager = std::make_unique<WindowManagerStandIn>();
+        }
+
+        ASSERT_TRUE (windowManager->isConnected());
         ASSERT_TRUE (home.createDirectory());
         ASSERT_TRUE (control.createDirectory());
     }
@@ -167,7 +176,7 @@ protected:
         ASSERT_TRUE (waitUntil (
             run, [&]
             {
-                                    closeBoxes (windowManager, linkTrouble);
+                                    closeBoxes (*windowManager, linkTrouble);
                                     openTheFileMenusOpen (window);
                                     return waitUntil (run, [&]
                                                       {
@@ -229,7 +238,7 @@ protected:
         EXPECT_EQ (read.patch->polySection.modules.size(), patch.polySection.modules.size() + 1);
     }
 
-    WindowManagerStandIn windowManager;
+    std::unique_ptr<WindowManagerStandIn> windowManager = std::make_unique<WindowManagerStandIn>();
     juce::File home { juce::File::createTempFile ("lumivor-home") };
     juce::File control { juce::File::createTempFile ("lumivor-control") };
 };
@@ -249,7 +258,7 @@ TEST_F (ProgramEnding, AFileNamedWithTheFrameworksWordsOpensLikeAnyOther)
     ASSERT_TRUE (waitUntil (
         run, [this]
         {
-            closeBoxes (windowManager, linkTrouble);
+            closeBoxes (*windowManager, linkTrouble);
             return windowShown ("^Open$"); },
         120000))
         << run.getOutput();
@@ -292,7 +301,7 @@ TEST_F (ProgramEnding, APatchNamedWithTheFrameworksWordsIsSetAsideAndKept)
     ASSERT_TRUE (waitUntil (
         run, [this]
         {
-            closeBoxes (windowManager, linkTrouble);
+            closeBoxes (*windowManager, linkTrouble);
             return windowShown ("^Slot A Loaded on the Instrument$"); },
         120000))
         << run.getOutput();
@@ -364,7 +373,7 @@ TEST_P (ProgramQuitWaitingForTheLink, AnswersAndASecondRequestEndsItAtOnce)
         if (bySignal)
             run.signal (SIGTERM);
         else
-            windowManager.askToClose ((unsigned long) window.getLargeIntValue());
+            windowManager->askToClose ((unsigned long) window.getLargeIntValue());
     };
 
     request (GetParam().firstBySignal);
@@ -432,14 +441,14 @@ TEST_P (ProgramSignalledAfterTheQuitBox, EndsOnceTheWorkIsKept)
         quiet = standing.isEmpty() ? quiet + 1 : 0;
 
         for (const auto& box : standing)
-            windowManager.askToClose ((unsigned long) box.getLargeIntValue());
+            windowManager->askToClose ((unsigned long) box.getLargeIntValue());
 
         run.getOutput();
         juce::Thread::sleep (100);
     }
 
     const auto window = mainWindow();
-    ASSERT_TRUE (windowManager.askToClose ((unsigned long) window.getLargeIntValue()));
+    ASSERT_TRUE (windowManager->askToClose ((unsigned long) window.getLargeIntValue()));
     ASSERT_TRUE (waitUntil (run, []
                             { return windowShown ("^Quit$"); }))
         << run.getOutput();
@@ -478,7 +487,7 @@ TEST_P (ProgramSignalledAfterTheQuitBox, EndsOnceTheWorkIsKept)
         << run.getOutput();
     ASSERT_TRUE (waitUntil (run, [&]
                             {
-                                windowManager.askToClose ((unsigned long) window.getLargeIntValue());
+                                windowManager->askToClose ((unsigned long) window.getLargeIntValue());
                                 return run.waitForOutput ("Quit: taken once the box standing is answered", 1000); }))
         << run.getOutput();
 
