@@ -1,5 +1,7 @@
 #include "QORHostValueQueue.h"
 
+#include "link/QORThreadStop.h"
+
 #include <cerrno>
 
 class QORHostValueQueue::SendingThread final : public juce::Thread
@@ -50,12 +52,11 @@ QORHostValueQueue::QORHostValueQueue (int places, Sender sender)
 
 QORHostValueQueue::~QORHostValueQueue()
 {
-    // Woken, it ends after the value it may be sending; the bound is for a
-    // loaded machine, which may keep it from running for seconds. A thread
-    // killed by force would end the program.
-    thread->signalThreadShouldExit();
-    ::sem_post (&wake);
-    thread->stopThread (20000);
+    // Woken, it ends after the value it may be sending; a loaded machine may
+    // keep it from running for seconds. It is never killed, which in a host
+    // would take the host down (see QORThreadStop).
+    QORThreadStop::stop (*thread, [this]
+                         { ::sem_post (&wake); });
     ::sem_destroy (&wake);
 }
 

@@ -107,7 +107,7 @@ public:
     explicit QORProtocol (QORMIDI& midi, QORProtocolMessageSender::Timing timing = {});
 
     /** Unregisters the parser (waiting for a delivery in progress), stops the
-        sender thread (up to 20 s) and drops the unsent messages. Message thread.
+        sender thread (waiting until it has ended) and drops the unsent messages. Message thread.
     */
     /** Stops as stop() does; the same rule on locks applies. */
     ~QORProtocol() override;
@@ -130,8 +130,8 @@ public:
     /** Starts the sender thread. */
     void start() { sender.start(); }
 
-    /** Detaches from the transport and stops the sender thread (waiting for it
-        up to 20 s). Call it holding no lock, the editor's model lock
+    /** Detaches from the transport and stops the sender thread (waiting until
+        it has ended, see QORThreadStop). Call it holding no lock, the editor's model lock
         included: the sender thread may be waiting for that lock in a listener
         call, and stopping it would then stall. The destructor calls it too.
     */

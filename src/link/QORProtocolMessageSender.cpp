@@ -5,6 +5,7 @@
 #include "QOREditMessages.h"
 #include "QORInstrumentMessages.h"
 #include "QORRequestMessages.h"
+#include "QORThreadStop.h"
 
 namespace
 {
@@ -91,14 +92,24 @@ void QORProtocolMessageSender::start()
     startThread (juce::Thread::Priority::low);
 }
 
+void QORProtocolMessageSender::askToStop()
+{
+    QORThreadStop::ask (*this, [this]
+                        { notify(); });
+}
+
+bool QORProtocolMessageSender::isStopped() const
+{
+    return ! isThreadRunning();
+}
+
 void QORProtocolMessageSender::stop()
 {
     // Woken, it ends after the pass it may be in, within milliseconds when it
-    // can run; the bound is for a loaded machine, which may keep it from
-    // running for seconds. A thread killed by force would end the program.
-    signalThreadShouldExit();
-    notify();
-    stopThread (20000);
+    // can run; a loaded machine may keep it from running for seconds, and a
+    // write may stand longer. It is never killed (see QORThreadStop).
+    QORThreadStop::stop (*this, [this]
+                         { notify(); });
 }
 
 void QORProtocolMessageSender::setClock (std::function<juce::int64()> newClock)

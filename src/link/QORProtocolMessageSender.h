@@ -171,7 +171,7 @@ public:
     /** Creates the sender for a transport; the thread is not started. */
     explicit QORProtocolMessageSender (QORMIDI& midi, Timing timing = {});
 
-    /** Stops the thread (giving it up to 20 s) and drops the unsent messages. */
+    /** Stops the thread (waiting until it has ended) and drops the unsent messages. */
     ~QORProtocolMessageSender() override;
 
     /** Adds a listener. Any thread. */
@@ -185,8 +185,16 @@ public:
     /** Starts the thread. */
     void start();
 
-    /** Asks the thread to stop and waits for it (up to 20 s). Holds no lock. */
+    /** Asks the thread to stop and waits until it has (see QORThreadStop). Holds no lock. */
     void stop();
+
+    /** Asks the thread to stop and returns at once; isStopped tells when it
+        has. Nothing is written after the pass it may be in.
+    */
+    void askToStop();
+
+    /** True once the thread has ended (or before it started). */
+    bool isStopped() const;
 
     //==============================================================================
     /** Appends a message at the back of the queue. Any thread. */

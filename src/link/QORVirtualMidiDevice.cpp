@@ -1,5 +1,7 @@
 #include "QORVirtualMidiDevice.h"
 
+#include "QORThreadStop.h"
+
 #include <juce_audio_basics/midi/juce_MidiDataConcatenator.h>
 
 //==============================================================================
@@ -93,12 +95,10 @@ QORVirtualMidiDevice::QORVirtualMidiDevice (const juce::String& deviceName)
 
 QORVirtualMidiDevice::~QORVirtualMidiDevice()
 {
-    // Woken, it ends after the message it may be delivering; the bound is for
-    // a loaded machine, which may keep it from running for seconds. A thread
-    // killed by force would end the program.
-    signalThreadShouldExit();
-    queueChanged.signal();
-    stopThread (20000);
+    // Woken, it ends after the message it may be delivering; a loaded machine
+    // may keep it from running for seconds. It is never killed (see QORThreadStop).
+    QORThreadStop::stop (*this, [this]
+                         { queueChanged.signal(); });
 }
 
 void QORVirtualMidiDevice::setEndpoint (Endpoint* newEndpoint)

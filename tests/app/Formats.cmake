@@ -53,6 +53,15 @@ target_compile_definitions (qor_program_tests PRIVATE QOR_STANDALONE_PROGRAM="$<
 add_dependencies (qor_program_tests Lumivor_Standalone)
 add_test (NAME Formats.Program COMMAND ${QOR_XVFB_RUN} $<TARGET_FILE:qor_program_tests>)
 
+# Its endings: what may end it, and a quit that waits for the link's thread.
+add_executable (qor_program_ending_tests ProgramEndingTests.cpp ProgramRun.cpp WindowManagerClose.cpp)
+qor_standalone_program (qor_program_ending_tests)
+target_link_libraries (qor_program_ending_tests PRIVATE qor_test_main qor::catalogue qor_project_patches X11)
+target_compile_definitions (qor_program_ending_tests PRIVATE QOR_STANDALONE_PROGRAM="$<TARGET_FILE:Lumivor_Standalone>")
+add_dependencies (qor_program_ending_tests Lumivor_Standalone)
+add_test (NAME Formats.ProgramEndings COMMAND ${QOR_XVFB_RUN} $<TARGET_FILE:qor_program_ending_tests>)
+set_tests_properties (Formats.ProgramEndings PROPERTIES TIMEOUT 900)
+
 # The program worked from outside with the real mouse and keys of a display of
 # its own; the screenshots of its steps stay in out/drive-window of the build.
 add_test (NAME Formats.DrivenThroughItsWindow

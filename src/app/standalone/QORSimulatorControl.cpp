@@ -163,6 +163,17 @@ juce::String QORSimulatorControl::run (const juce::String& line)
     if (command == "link")
         return link();
 
+    if (command == "reconnect")
+    {
+        auto* core = editorCore();
+
+        if (core == nullptr)
+            return "no editor";
+
+        core->resetConnection();
+        return "link set up anew";
+    }
+
     if (command == "values")
         return values();
 

@@ -42,6 +42,9 @@
                               program's output says "Simulated instrument: the
                               link's write held MS ms" as the wait begins
       link                    "link down", "link up, reading" or "link up, ready"
+      reconnect               sets the link up anew on the devices open, as the
+                              Midi dialog's OK does (the link's thread stopped
+                              on the message thread first): "link set up anew"
       values                  per slot what the window's knobs hold in the model:
                               "slot A morph M1 M2 M3 M4 portamento P"
       panel ACTION            plays on the instrument's panel at once; ACTION is

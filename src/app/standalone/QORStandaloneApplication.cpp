@@ -5,6 +5,9 @@
 #include "ui/QORQuitGuard.h"
 #include "standalone/QORKeptPatches.h"
 #include "standalone/QORMidiDeviceSources.h"
+#include "standalone/QORQuitThreadWait.h"
+#include "standalone/QORThreadStopWatch.h"
+#include "link/QORThreadStop.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 #include <utility>
 
+static_assert (QORStandaloneApplication::threadNotStoppedStatus == QORThreadStopWatch::threadNotStoppedStatus);
 namespace
 {
 // Set by the signal handler, which may do nothing but that and wake the
@@ -155,33 +159,6 @@ void installSignalHandlers()
         ::sigaction (s, &action, nullptr);
 }
 
-/*  The framework stops a thread that does not end within the while it is
-    given by killing it, which aborts the whole program (the thread's unwinding
-    is caught on its way and not rethrown) and loses whatever was not yet
-    written. It logs the kill just before it: that line ends the program
-    instead, after the same wait, with everything kept, and with a status of
-    its own.
-*/
-class ThreadStopWatch final : public juce::Logger
-{
-public:
-    void logMessage (const juce::String& message) override
-    {
-        if (message.contains ("killing thread by force"))
-        {
-            if (auto* app = dynamic_cast<QORStandaloneApplication*> (juce::JUCEApplicationBase::getInstance()))
-                app->threadNotStopped();
-
-            std::cout.flush();
-            std::cerr.flush();
-            std::_Exit (QORStandaloneApplication::threadNotStoppedStatus);
-        }
-
-        // Where the framework writes its log without a logger of the program's.
-        std::cerr << message << std::endl;
-    }
-};
-
 /** How the program was ended, in words, for the log and the next start's box. */
 juce::String describeEnding (int signalNumber)
 {
@@ -282,7 +259,8 @@ void QORStandaloneApplication::initialise (const juce::String& commandLine)
     signalWake = std::make_unique<SignalWake> ([this]
                                                { takeTerminationRequest(); });
     installSignalHandlers();
-    threadStopWatch = std::make_unique<ThreadStopWatch>();
+    threadStopWatch = std::make_unique<QORThreadStopWatch> ([this] (const juce::String& what)
+                                                            { threadNotStopped (what); });
     juce::Logger::setCurrentLogger (threadStopWatch.get());
 
     if (! openDisplay())
@@ -412,6 +390,7 @@ void QORStandaloneApplication::shutdown()
 {
     stopTimer();
     shuttingDown = true;
+    threadWait = nullptr;
 
     // Everything is saved first: the window's end stops the link's threads
     // and closes the devices, which a loaded machine may make long, and
@@ -424,7 +403,13 @@ void QORStandaloneApplication::shutdown()
     // It looks at the editor core, which goes with the window.
     quitGuard = nullptr;
     boxes.clear();
-    mainWindow = nullptr;
+
+    {
+        // The window's end stops threads of the framework's too (its devices
+        // closed): those are the program's own stops (QORThreadStopWatch).
+        const QORThreadStop::Scope stoppingThreads;
+        mainWindow = nullptr;
+    }
 
     // What the window's end changed besides (nothing the state did not hold).
     saveSettings();
@@ -437,6 +422,10 @@ void QORStandaloneApplication::shutdown()
 
 void QORStandaloneApplication::systemRequestedQuit()
 {
+    // A quit that waits for the link's thread ends at once when asked again.
+    if (endedWithoutWaiting())
+        return;
+
     // Nobody is asked after a signal: the musician's own quit then ends the
     // program at once, with the work kept, whatever it waited for.
     if (terminationSignalled && ! quitWhenReady && ((quitGuard != nullptr && quitGuard->isUnderWay()) || quitFinishing))
@@ -530,12 +519,34 @@ void QORStandaloneApplication::finishQuit()
     // were not saved is closed; a script's or a signal's does not wait.
     if (std::exchange (unsavedSettingsToShow, false) && ! quitWhenReady && ! terminationSignalled)
     {
-        showBox (juce::MessageBoxIconType::WarningIcon, "Settings", unsavedSettings, []
-                 { juce::JUCEApplicationBase::quit(); });
+        showBox (juce::MessageBoxIconType::WarningIcon, "Settings", unsavedSettings, [this]
+                 { quitOnceTheLinkEnded(); });
         return;
     }
 
-    quit();
+    quitOnceTheLinkEnded();
+}
+
+bool QORStandaloneApplication::endedWithoutWaiting()
+{
+    if (threadWait == nullptr || threadWait->isOver())
+        return false;
+
+    // Everything the quit keeps and saves was kept and saved before its wait;
+    // a signal's quit keeps again what the wait may have changed.
+    std::cout << "Quit: the program ends at once, without waiting for the link's thread" << std::endl;
+
+    if (terminationSignalled || quitWhenReady)
+        keepUnconfirmedPatches (terminationSignalled ? describeEnding (firstEndingSignal.load()) : "a quit when ready");
+
+    if (mainWindow != nullptr)
+        saveState();
+
+    std::cout.flush();
+    std::cerr.flush();
+
+    // Not exit(): the window's end would stop the thread, and wait for it.
+    std::_Exit (0);
 }
 
 bool QORStandaloneApplication::signalledQuitOverdue() const
@@ -547,6 +558,9 @@ bool QORStandaloneApplication::signalledQuitOverdue() const
 
 void QORStandaloneApplication::endNow()
 {
+    if (endedWithoutWaiting())
+        return;
+
     // Asked again (a later signal, the close button) while the quit is already
     // posted: the message loop takes it next.
     if (std::exchange (endingNow, true))
@@ -571,7 +585,7 @@ void QORStandaloneApplication::endNow()
 
     // The boxes go with their windows at the end; none is closed here, where its
     // answer could start something new.
-    quit();
+    quitOnceTheLinkEnded();
 }
 
 void QORStandaloneApplication::showBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
@@ -670,25 +684,6 @@ void QORStandaloneApplication::keepSlots (const juce::Array<int>& slots, const j
         std::cout << line << std::endl;
 }
 
-void QORStandaloneApplication::threadNotStopped()
-{
-    std::cerr << "Quit: a thread of the program did not stop within the while it was given; the program ends without it"
-              << std::endl;
-
-    // In a quit, everything was saved before its threads were stopped. Any
-    // other time, on the message thread, what the instrument may lack is kept
-    // here, unless the thread left standing holds the editor core.
-    if (shuttingDown || mainWindow == nullptr || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
-        return;
-
-    if (auto* core = getEditorCore(); core != nullptr && core->lock.tryEnter())
-    {
-        core->lock.exit();
-        keepUnconfirmedPatches ("a thread that did not stop");
-        saveState();
-    }
-}
-
 void QORStandaloneApplication::displayLost()
 {
     std::cerr << "Display: the connection to the display was lost; the program ends" << std::endl;
@@ -759,8 +754,9 @@ void QORStandaloneApplication::timerCallback()
     }
     else if (terminationSignalled)
     {
-        // A signal's quit that did not end in its while ends now.
-        if (signalledQuitOverdue())
+        // A signal's quit that did not end in its while ends now (the wait
+        // for the link's thread has a while of its own).
+        if (signalledQuitOverdue() && threadWait == nullptr)
             endNow();
     }
     else if (signalWake != nullptr && signalWake->isWatching())
@@ -781,6 +777,10 @@ void QORStandaloneApplication::takeTerminationRequest()
             firstSignalTime = juce::Time::getMillisecondCounterHiRes();
             startTimer (250);
         }
+
+        // A quit waiting for the link's thread ends at once.
+        if (endedWithoutWaiting())
+            return;
 
         // A held patch waits for an answer nobody will give now: kept at
         // once, before anything the quit waits for.

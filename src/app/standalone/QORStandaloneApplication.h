@@ -5,6 +5,8 @@
 #include "view/QORLookAndFeel.h"
 
 class QORQuitGuard;
+class QORQuitThreadWait;
+class QORThreadStopWatch;
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -60,10 +62,15 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     A start with no display to open the window on says so on standard error
     and ends with noDisplayStatus; the display lost at any moment after it
     opened, during the start too, ends the program with displayLostStatus.
-    A thread that does not stop in the time the program gives it (the link's
-    write standing for longer) ends the program with threadNotStoppedStatus
-    after that wait, with everything saved before it, instead of the abort a
-    thread killed by force brings.
+    A quit ends by asking the link's thread to end and waiting for it on the
+    message loop (QORQuitThreadWait), with everything kept and saved before:
+    the window keeps answering, says what it waits for when that takes more
+    than a moment, and a close or a signal then ends the program at once
+    (status 0). A thread that does not stop in the time the program gives it
+    (the link's write standing for longer) ends the program with
+    threadNotStoppedStatus after that wait, with what can be kept kept from
+    whatever thread met it, instead of the abort a thread killed by force
+    brings (QORThreadStopWatch).
 */
 class QORStandaloneApplication final : public juce::JUCEApplication,
                                        private juce::Timer
@@ -100,10 +107,11 @@ public:
     */
     static constexpr int threadNotStoppedStatus = 5;
 
-    /** A thread did not stop in time and the process ends right after: what
-        can still be kept is kept (see threadNotStoppedStatus).
+    /** A thread (what, in words) did not stop in time and the process ends
+        right after: what can still be kept is kept (see
+        threadNotStoppedStatus). Any thread.
     */
-    void threadNotStopped();
+    void threadNotStopped (const juce::String& what);
 
     /** The display is gone and the process ends right after: the patches the
         instrument may lack are kept in files, and the state is saved.
@@ -118,6 +126,9 @@ private:
     void takeTerminationRequest();
     void linkBecameReady();
     void finishQuit();
+    void quitOnceTheLinkEnded();
+    bool endedWithoutWaiting();
+    void keepBeforeTheEnd();
     void endNow();
     bool signalledQuitOverdue() const;
     void keepUnconfirmedPatches (const juce::String& why);
@@ -133,11 +144,12 @@ private:
     juce::PropertiesFile::Options settingsOptions;
     std::unique_ptr<juce::PropertiesFile> settings;
     juce::String settingsNotWritten, settingsSaveProblem;
-    std::unique_ptr<juce::Logger> threadStopWatch;
+    std::unique_ptr<QORThreadStopWatch> threadStopWatch;
     std::unique_ptr<QORSimulatedInstrumentRig> rig;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<QORQuitGuard> quitGuard;
     std::unique_ptr<SignalWake> signalWake;
+    std::unique_ptr<QORQuitThreadWait> threadWait;
     bool quitWhenReady = false;
     bool readyReported = false;
     bool terminationSignalled = false;
@@ -145,9 +157,12 @@ private:
     bool quitAfterBoxes = false;
     bool quitFinishing = false;
     bool quitAgainSoon = false;
-    bool shuttingDown = false;
+    std::atomic<bool> shuttingDown { false }, keptBeforeTheEnd { false };
     bool endingNow = false;
     double firstSignalTime = 0.0;
+
+    // How long a thread that did not stop waits for the message thread to keep the work.
+    static constexpr int messageThreadKeepMs = 5000;
     juce::Array<int> keptSlots;
     juce::Array<juce::File> keptPlaces;
     juce::String unsavedSettings;
