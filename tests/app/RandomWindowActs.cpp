@@ -180,7 +180,8 @@ void RandomWindow::chooseCommand (const juce::String& path)
     if (! openMenu (path.upToFirstOccurrenceOf ("/", false, false)))
         return;
 
-    const auto item = waitToFind (path.fromFirstOccurrenceOf ("/", false, false), 3000);
+    const auto text = path.fromFirstOccurrenceOf ("/", false, false);
+    const auto item = waitToFind (text, 3000);
 
     if (item.empty())
     {
@@ -188,7 +189,7 @@ void RandomWindow::chooseCommand (const juce::String& path)
         return;
     }
 
-    chooseItem (item.front());
+    chooseItem (item.front(), text);
 }
 
 void RandomWindow::typeAtBox (const juce::String& text)
@@ -301,10 +302,11 @@ void RandomWindow::writeAtRow (const Step& step)
         if (submenu.empty())
             return;
 
-        chooseItem (submenu.front());
+        chooseItem (submenu.front(), {});
     }
 
-    const auto item = waitToFind (store ? slotName (step.slot) + " ::*" : juce::String ("Delete patch from synth memory"), 3000);
+    const auto text = store ? slotName (step.slot) + " ::*" : juce::String ("Delete patch from synth memory");
+    const auto item = waitToFind (text, 3000);
 
     if (item.empty())
     {
@@ -315,7 +317,7 @@ void RandomWindow::writeAtRow (const Step& step)
     // A delete of a row the instrument holds nothing at is refused by its menu.
     const auto name = ask ("slot-name " + slotName (step.slot));
     const auto there = ask ("memory 1 " + juce::String (step.value));
-    chooseItem (item.front());
+    chooseItem (item.front(), text);
 
     if (store || there != "empty")
         writesUntold.push_back ({ step.value, store, name, juce::Time::getMillisecondCounter() });

@@ -211,13 +211,25 @@ protected:
                    "--delay", "80", button });
     }
 
-    /** A menu's item clicked as a hand does: the pointer comes onto it and rests (a menu takes no click the instant it opens). */
-    static void chooseItem (const ScreenCheck::Area& a)
+    /** A menu's item clicked as a hand does: the pointer comes onto it and
+        rests (a menu takes no click the instant it opens, nor while a
+        submenu the pointer crossed still stands), and clicks again while the
+        item (text, unless empty: a submenu, which stays) still shows.
+    */
+    void chooseItem (const ScreenCheck::Area& a, const juce::String& text)
     {
-        juce::Thread::sleep (300);
-        xdotool ({ "mousemove", juce::String (a.x + a.width / 2 - 4), juce::String (a.y + a.height / 2) });
-        juce::Thread::sleep (150);
-        clickAt (a);
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            juce::Thread::sleep (300);
+            xdotool ({ "mousemove", juce::String (a.x + a.width / 2 - 4), juce::String (a.y + a.height / 2) });
+            juce::Thread::sleep (400);
+            clickAt (a);
+
+            if (text.isEmpty() || waitFor ([this, &text]
+                                           { return findOnScreen (text).empty(); },
+                                           1000))
+                return;
+        }
     }
 
     /** A menu of the window's menu bar (the topmost of the texts: a side tab may say "File" too) opened; false when none shows. */

@@ -48,7 +48,8 @@ bool tellsALoss (const Modal& box)
     const auto words = box.says().toLowerCase();
 
     for (auto* saying : { "communication lost", "communication was lost", "connection lost", "connection was lost", "link was lost", "link is lost",
-                          "link lost", "stopped answering", "is not answering", "was not answering" })
+                          "link lost", "link is down", "link was down", "stopped answering", "is not answering", "was not answering", "went silent",
+                          "is silent", "was silent", "fell silent" })
         if (words.contains (saying))
             return true;
 

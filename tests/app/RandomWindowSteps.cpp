@@ -255,8 +255,10 @@ std::vector<Step> boxesWhileMinimised()
              waitMs (2000),
              make (Step::Kind::signal, SIGINT) };
 }
-/** The side panel's stores, one into a silence (whose outcome the program
-    cannot know and must tell), one answered, and a delete.
+/** The side panel's stores: one answered, one into a silence (whose
+    outcome the program cannot know and must tell) with the side panel
+    closed by the musician, and a delete; then the side panel open across
+    an outage and the instrument's return.
 */
 std::vector<Step> sidePanelStores()
 {
@@ -265,14 +267,22 @@ std::vector<Step> sidePanelStores()
              waitMs (2000),
              make (Step::Kind::loss),
              make (Step::Kind::store, 13, {}, 1),
+             make (Step::Kind::sidePanel, 1),
              waitMs (lossNoticed),
              make (Step::Kind::answerBoxes, 0, "OK"),
              make (Step::Kind::back),
              waitMs (6000),
              make (Step::Kind::answerBoxes, 0, "OK"),
+             waitMs (8000),
+             make (Step::Kind::sidePanel, 0),
              make (Step::Kind::deleteRow, 12),
              make (Step::Kind::clickBox, 0, "OK"),
              waitMs (2000),
+             make (Step::Kind::loss),
+             waitMs (lossNoticed),
+             make (Step::Kind::answerBoxes, 0, "OK"),
+             make (Step::Kind::back),
+             waitMs (6000),
              make (Step::Kind::signal, SIGTERM) };
 }
 } // namespace
