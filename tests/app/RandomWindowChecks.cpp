@@ -4,11 +4,42 @@
 
 // What is checked after each step, and at the end a signal brings.
 
+void RandomWindow::forgetProblemsNoLongerSo()
+{
+    // A slot's read that ended early is no longer so once the slot is read
+    // whole and holds what the instrument holds: its box may go unseen.
+    juce::StringArray slots;
+
+    for (auto p = problemsUnshown.begin(); p != problemsUnshown.end();)
+    {
+        const auto slot = p->text.fromFirstOccurrenceOf ("The patch in slot ", false, false).upToFirstOccurrenceOf (" ", false, false);
+
+        if (! p->text.contains (" could not be read completely") || slot.length() != 1)
+        {
+            ++p;
+            continue;
+        }
+
+        if (slots.isEmpty())
+            slots = juce::StringArray::fromLines (ask ("check"));
+
+        if (! slots.contains ("slot " + slot + " equals the model"))
+        {
+            ++p;
+            continue;
+        }
+
+        log ("  no longer so, slot " + slot + " read whole since: \"" + p->text + "\"");
+        p = problemsUnshown.erase (p);
+    }
+}
+
 void RandomWindow::expectProblemsShown (int step)
 {
     const auto due = [this, step]
     {
         logProgramLines();
+        forgetProblemsNoLongerSo();
         juce::StringArray texts;
 
         for (const auto& p : problemsUnshown)

@@ -140,6 +140,8 @@ protected:
         by a box on the screen within the bound on telling a loss (or was
         dropped as no longer so), or waits behind a box that stands there.
     */
+    /** The problems told that are no longer so by what the instrument and the model hold now. */
+    void forgetProblemsNoLongerSo();
     void expectProblemsShown (int step);
 
     void start();
