@@ -177,6 +177,8 @@ bool RandomWindow::openMenu (const juce::String& name)
 
 void RandomWindow::chooseCommand (const juce::String& path)
 {
+    closeMenus();
+
     if (! openMenu (path.upToFirstOccurrenceOf ("/", false, false)))
         return;
 
@@ -285,8 +287,26 @@ ScreenCheck::Area RandomWindow::findRow (int row)
                               { return a.x < b.x; });
 }
 
+void RandomWindow::closeMenus()
+{
+    // A menu left open takes the next click to close: the musician closes it first.
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto standing = modals();
+
+        if (standing.empty() || standing.front().title != "menu")
+            return;
+
+        log ("  the menu left open is closed first");
+        xdotool ({ "key", "Escape" });
+        juce::Thread::sleep (300);
+    }
+}
+
 void RandomWindow::writeAtRow (const Step& step)
 {
+    closeMenus();
+
     const auto row = findRow (step.value);
 
     if (row.width <= 0)

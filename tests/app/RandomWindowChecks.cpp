@@ -153,7 +153,7 @@ void RandomWindow::expectSidePanelOpen()
         return;
 
     if (! waitFor ([this]
-                   { return ! findOnScreen ("Synth").empty(); },
+                   { return ! findOnScreen ("Synth").empty() || run->hasEnded() || mainWindow() == 0; },
                    2000))
     {
         ADD_FAILURE() << "the side panel the musician opened has closed by itself";

@@ -252,6 +252,8 @@ protected:
     ScreenCheck::Area findRow (int row);
 
     /** A store or delete through the row's menu; it is followed until the musician is told what came of it. */
+    /** Closes the menus left open (Escape), as a hand does before it opens another. */
+    void closeMenus();
     void writeAtRow (const Step& step);
 
     /** The first morph knob of the selected slot, dragged up or down. */
