@@ -5,8 +5,10 @@
 #
 #   scripts/random-window.sh [-j JOBS] [-l BUSY] [-s STEPS] [-b BUILD] [-o OUT] SEEDS...
 #
-# SEEDS: numbers, ranges (1-200) and the named sequences (point4 point5
-# point6). JOBS seeds run at once (default 4), BUSY processes spin meanwhile
+# SEEDS: numbers, ranges (1-200), "m" and a number (m7: steps among all the
+# musician does, menus, choosers, the side panel and signals too) and the
+# named sequences (point4 point5 point6 minimised lossduringreads sidepanel).
+# JOBS seeds run at once (default 4), BUSY processes spin meanwhile
 # (default 2), STEPS steps a random seed (default 20), BUILD the build folder
 # (default build-test), OUT the folder of the logs (default
 # BUILD/out/random-window). A failing seed runs again alone with
@@ -21,11 +23,11 @@ while getopts "j:l:s:b:o:" option; do
         s) steps=$OPTARG ;;
         b) build=$OPTARG ;;
         o) out=$OPTARG ;;
-        *) sed -n '2,14p' "$0" >&2; exit 2 ;;
+        *) sed -n '2,15p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
-[ $# -gt 0 ] || { sed -n '2,14p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n '2,15p' "$0" >&2; exit 2; }
 
 tests="$build/tests/app/qor_random_window_tests"
 [ -x "$tests" ] || { echo "random-window: $tests is not built" >&2; exit 2; }
@@ -34,8 +36,8 @@ mkdir -p "$out"
 
 seeds=()
 for word in "$@"; do
-    if [[ $word =~ ^([0-9]+)-([0-9]+)$ ]]; then
-        for n in $(seq "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"); do seeds+=("$n"); done
+    if [[ $word =~ ^(m?)([0-9]+)-m?([0-9]+)$ ]]; then
+        for n in $(seq "${BASH_REMATCH[2]}" "${BASH_REMATCH[3]}"); do seeds+=("${BASH_REMATCH[1]}$n"); done
     else
         seeds+=("$word")
     fi

@@ -1,6 +1,7 @@
 #include "RandomWindowSteps.h"
 
 #include <csignal>
+#include <functional>
 #include <random>
 
 namespace
@@ -42,7 +43,46 @@ juce::String panelAction (std::mt19937& random, int slot)
     }
 }
 
-std::vector<Step> randomSteps (unsigned seed, int count)
+/** One of the steps only a seed of the whole window takes, by its roll (0 to everywhereWeight). */
+constexpr int everywhereWeight = 40;
+
+Step stepEverywhere (int roll, const std::function<int (int)>& below)
+{
+    static const char* const menus[] = { "File", "Setup", "Tools", "Windows" };
+    static const char* const commands[] = { "File/New", "File/Open", "File/Save", "Setup/Midi" };
+    static const char* const names[] = { "Kept", "Night", "Morning", "Saved" };
+    static const int signals[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
+
+    if ((roll -= 4) < 0)
+        return make (Step::Kind::menu, 0, menus[below ((int) std::size (menus))]);
+
+    if ((roll -= 10) < 0)
+        return make (Step::Kind::command, 0, commands[below ((int) std::size (commands))]);
+
+    if ((roll -= 3) < 0)
+        return make (Step::Kind::typeAtBox, 0, juce::String (names[below ((int) std::size (names))]) + " " + juce::String (below (10)));
+
+    if ((roll -= 4) < 0)
+        return make (Step::Kind::sidePanel, below (4) == 0 ? 1 : 0);
+
+    // Rows past the few patches the instrument's memory starts with: the
+    // panel loads those.
+    if ((roll -= 7) < 0)
+        return make (Step::Kind::store, 10 + below (8), {}, below (4));
+
+    if ((roll -= 3) < 0)
+        return make (Step::Kind::deleteRow, 10 + below (8));
+
+    if ((roll -= 3) < 0)
+        return make (Step::Kind::loadRow, 1 + below (4));
+
+    if ((roll -= 3) < 0)
+        return make (Step::Kind::closeButton, below (2));
+
+    return make (Step::Kind::signal, signals[below ((int) std::size (signals))]);
+}
+
+std::vector<Step> randomSteps (unsigned seed, int count, bool everywhere = false)
 {
     std::mt19937 random (seed);
     const auto below = [&random] (int n)
@@ -60,7 +100,14 @@ std::vector<Step> randomSteps (unsigned seed, int count)
     // that quits is started again, and the seed goes on).
     while ((int) steps.size() < count)
     {
-        auto roll = below (100);
+        auto roll = below (everywhere ? 100 + everywhereWeight : 100);
+
+        if (roll >= 100)
+        {
+            steps.push_back (stepEverywhere (roll - 100, below));
+            continue;
+        }
+
         const auto next = [&roll] (int weight)
         {
             roll -= weight;
@@ -208,6 +255,36 @@ std::vector<Step> boxesWhileMinimised()
              waitMs (2000),
              make (Step::Kind::signal, SIGINT) };
 }
+/** The side panel's stores: one answered, one into a silence (whose
+    outcome the program cannot know and must tell) with the side panel
+    closed by the musician, and a delete; then the side panel open across
+    an outage and the instrument's return.
+*/
+std::vector<Step> sidePanelStores()
+{
+    return { make (Step::Kind::sidePanel, 0),
+             make (Step::Kind::store, 12, {}, 0),
+             waitMs (2000),
+             make (Step::Kind::loss),
+             make (Step::Kind::store, 13, {}, 1),
+             make (Step::Kind::sidePanel, 1),
+             waitMs (lossNoticed),
+             make (Step::Kind::answerBoxes, 0, "OK"),
+             make (Step::Kind::back),
+             waitMs (6000),
+             make (Step::Kind::answerBoxes, 0, "OK"),
+             waitMs (8000),
+             make (Step::Kind::sidePanel, 0),
+             make (Step::Kind::deleteRow, 12),
+             make (Step::Kind::clickBox, 0, "OK"),
+             waitMs (2000),
+             make (Step::Kind::loss),
+             waitMs (lossNoticed),
+             make (Step::Kind::answerBoxes, 0, "OK"),
+             make (Step::Kind::back),
+             waitMs (6000),
+             make (Step::Kind::signal, SIGTERM) };
+}
 } // namespace
 
 juce::String Step::describe() const
@@ -248,6 +325,20 @@ juce::String Step::describe() const
             return "the question of slot " + slotName (slot) + " is answered";
         case Kind::signal:
             return "signal " + juce::String (value);
+        case Kind::menu:
+            return "the menu " + text + " opened and left open";
+        case Kind::command:
+            return "the menu bar's " + text;
+        case Kind::typeAtBox:
+            return "\"" + text + "\" typed into the box in front, then Return";
+        case Kind::sidePanel:
+            return value == 0 ? "the side panel opened at \"Synth\"" : "the side panel closed";
+        case Kind::store:
+            return "slot " + slotName (slot) + "'s patch stored at row " + juce::String (value) + " of the side panel";
+        case Kind::deleteRow:
+            return "the patch at row " + juce::String (value) + " of the side panel deleted";
+        case Kind::loadRow:
+            return "the patch at row " + juce::String (value) + " of the side panel loaded";
     }
 
     return {};
@@ -270,10 +361,16 @@ std::vector<Step> stepsForSeed (const std::string& seed, int count)
     if (seed == "lossduringreads")
         return lossDuringTheReads();
 
-    const auto number = juce::String (seed);
+    if (seed == "sidepanel")
+        return sidePanelStores();
+
+    const auto name = juce::String (seed);
+    const auto everywhere = name.startsWith ("m");
+    const auto number = everywhere ? name.substring (1) : name;
 
     if (number.isEmpty() || ! number.containsOnly ("0123456789"))
         return {};
 
-    return randomSteps ((unsigned) number.getLargeIntValue(), count);
+    // The whole window's seeds are other sequences than the plain seed's of that number.
+    return randomSteps ((unsigned) number.getLargeIntValue() + (everywhere ? 1000003u : 0u), count, everywhere);
 }

@@ -31,7 +31,14 @@ struct Step
         closeButton,    // the window's close button (value 1: a window manager's close)
         hideWindow,     // the program's window taken off the display (minimised) for value ms, then shown again
         expectAnswered, // the question of the slot no longer waits (after keys that answer it)
-        signal          // value: the signal that ends the program (the last step)
+        signal,         // value: the signal that ends the program (started again when steps follow)
+        menu,           // text: the menu of the window's menu bar opened, and left open
+        command,        // text: MENU/ITEM chosen through the menu bar (a disabled one leaves the menu open)
+        typeAtBox,      // text typed into the front box's text field (a chooser's name), then Return
+        sidePanel,      // value 0: the side panel opened at its "Synth" tab; 1: closed
+        store,          // the slot's patch stored at row value of the side panel's bank, through the row's menu
+        deleteRow,      // the patch at row value deleted, through the row's menu
+        loadRow         // the patch at row value loaded into the selected slot (a double click)
     };
 
     Kind kind = Kind::wait;
@@ -43,7 +50,11 @@ struct Step
 };
 
 /** The steps of a seed: a number (random steps, count of them before the
-    signal) or a named sequence ("point4", "point5", "point6", "minimised",
-    "lossduringreads"); empty for no such seed.
+    signal: losses, the panel, edits, boxes, the close button, minimising),
+    "m" and a number (as many random steps among all the musician does:
+    besides, the menus, New, Open and Save with their choosers, the Midi
+    dialog, the side panel's stores, loads and deletes, and signals at any
+    step) or a named sequence ("point4", "point5", "point6", "minimised",
+    "lossduringreads", "sidepanel"); empty for no such seed.
 */
 std::vector<Step> stepsForSeed (const std::string& seed, int count);

@@ -33,6 +33,38 @@ bool ScreenCheck::isViewable (unsigned long window)
     return x != nullptr && XGetWindowAttributes (x, (Window) window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
+juce::String ScreenCheck::nameOf (unsigned long window)
+{
+    auto* x = static_cast<Display*> (display);
+
+    if (x == nullptr)
+        return {};
+
+    // A window's own title, in UTF-8 or in Latin-1, whichever the program set.
+    for (auto* property : { "_NET_WM_NAME", "WM_NAME" })
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        juce::String name;
+
+        if (XGetWindowProperty (x, (Window) window, XInternAtom (x, property, False), 0, 1024, False, AnyPropertyType, &type, &format, &count, &left,
+                                &data)
+                == Success
+            && data != nullptr && format == 8)
+            name = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
+
+        if (data != nullptr)
+            XFree (data);
+
+        if (name.isNotEmpty())
+            return name;
+    }
+
+    return {};
+}
+
 ScreenCheck::Area ScreenCheck::areaOf (unsigned long window)
 {
     auto* x = static_cast<Display*> (display);

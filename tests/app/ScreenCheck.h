@@ -25,6 +25,9 @@ public:
         int x = 0, y = 0, width = 0, height = 0;
     };
 
+    /** The title the window gives the display (its _NET_WM_NAME, else its WM_NAME): what a window manager shows. */
+    juce::String nameOf (unsigned long window);
+
     /** Where the window is on the screen (empty when it is not mapped). */
     Area areaOf (unsigned long window);
 

@@ -186,6 +186,20 @@ juce::String QORSimulatorControl::run (const juce::String& line)
     if (command == "windows")
         return windows();
 
+    if (command == "model-files")
+        return modelFiles (words);
+
+    if (command == "find")
+        return find (words);
+
+    if (command == "slot-name")
+        if (auto* core = editorCore(); core != nullptr && slotOf (words[1]) >= 0)
+            if (const auto patch = core->getSlotPatch (slotOf (words[1])))
+            {
+                const juce::ScopedLock sl (core->lock);
+                return patch->name;
+            }
+
     const auto fault = runFaultCommand (instrument, words);
     return fault.isNotEmpty() ? fault : "unknown command: " + line;
 }
@@ -414,86 +428,6 @@ juce::String QORSimulatorControl::panelAt (const juce::StringArray& words)
                                                   << kind << " of slot " << slotLetter (slot) << ": " << playOnPanel (sim, action) << std::endl; });
 
     return "panel armed at request " + words[1] + " of slot " + words[2] + " after " + words[3];
-}
-
-namespace
-{
-/** The mean colours of a 4 x 4 grid over the image, row by row, as RRGGBB. */
-juce::String colourGrid (const juce::Image& image)
-{
-    constexpr int cells = 8;
-    juce::StringArray colours;
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-
-    for (int row = 0; row < cells; ++row)
-        for (int column = 0; column < cells; ++column)
-        {
-            const auto x0 = image.getWidth() * column / cells, x1 = image.getWidth() * (column + 1) / cells;
-            const auto y0 = image.getHeight() * row / cells, y1 = image.getHeight() * (row + 1) / cells;
-            juce::int64 r = 0, g = 0, b = 0, n = 0;
-
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x)
-                {
-                    const auto c = pixels.getPixelColour (x, y);
-                    r += c.getRed();
-                    g += c.getGreen();
-                    b += c.getBlue();
-                    ++n;
-                }
-
-            n = juce::jmax ((juce::int64) 1, n);
-            colours.add (juce::String::toHexString ((int) ((r / n) << 16 | (g / n) << 8 | (b / n))).paddedLeft ('0', 6));
-        }
-
-    return colours.joinIntoString (" ");
-}
-} // namespace
-
-juce::String QORSimulatorControl::windows() const
-{
-    // What the program believes stands, for a script to hold against what the
-    // display shows: a box the program waits on must be on the screen, drawn.
-    auto& modals = *juce::ModalComponentManager::getInstance();
-    juce::StringArray lines;
-
-    for (int i = 0; i < modals.getNumModalComponents(); ++i)
-    {
-        auto* c = modals.getModalComponent (i);
-
-        if (c == nullptr)
-            continue;
-
-        auto* peer = c->getPeer();
-        const auto window = peer != nullptr ? (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
-        const auto drawn = c->getWidth() > 0 && c->getHeight() > 0 ? colourGrid (c->createComponentSnapshot (c->getLocalBounds(), true, 1.0f))
-                                                                   : juce::String ("none");
-        lines.add ("modal " + juce::String (i) + " window " + juce::String ((juce::int64) window)
-                   + (c->isVisible() ? " visible" : " hidden") + (c->isShowing() ? " showing" : " unshown")
-                   + (c->isOnDesktop() ? " desktop" : " inside") + " \"" + c->getName() + "\" grid " + drawn);
-
-        std::function<void (juce::Component&)> listButtons = [&lines, &listButtons] (juce::Component& parent)
-        {
-            for (auto* child : parent.getChildren())
-            {
-                if (! child->isShowing())
-                    continue;
-
-                if (auto* button = dynamic_cast<juce::Button*> (child))
-                {
-                    const auto r = button->getScreenBounds();
-                    lines.add ("button \"" + button->getButtonText() + "\" " + juce::String (r.getX()) + " " + juce::String (r.getY())
-                               + " " + juce::String (r.getWidth()) + " " + juce::String (r.getHeight()));
-                }
-
-                listButtons (*child);
-            }
-        };
-
-        listButtons (*c);
-    }
-
-    return lines.isEmpty() ? juce::String ("no modal") : lines.joinIntoString ("\n");
 }
 
 //==============================================================================

@@ -65,7 +65,21 @@
                               mean colours of an 8 x 8 grid over what the
                               component draws, row by row), then one line
                               "button \"TEXT\" X Y W H" per button it shows
-                              (screen pixels); "no modal" when none stands
+                              (screen pixels), "field X Y W H" per text field
+                              the musician may type in, and one line "text \"TEXT\"" per
+                              text its showing components give a screen reader
+                              (line breaks as " / "); "no modal" when none stands
+      model-files FOLDER      writes each slot's patch in the model, as the
+                              program would keep it now, to FOLDER/A.pch...
+                              and each patch set aside to "FOLDER/set aside
+                              N.pch"; per patch "slot A \"NAME\"" (with
+                              "partly" when only part of it is read) or
+                              "set-aside B \"NAME\" \"FILE NAME\""
+      find TEXT               where the showing components that a screen
+                              reader reads TEXT on stand (TEXT* : a text that
+                              begins so), frontmost window first: "at X Y W H
+                              enabled|disabled" each
+      slot-name A             the name of the slot's patch in the model
     and the faults of the instrument (see runFaultCommand).
 
     Only the simulated instrument (and the one edit above) is reachable this
@@ -102,6 +116,8 @@ private:
     juce::String values() const;
     juce::String panelAt (const juce::StringArray& words);
     juce::String windows() const;
+    juce::String modelFiles (const juce::StringArray& words) const;
+    juce::String find (const juce::StringArray& words) const;
 
     const juce::File folder;
     qorsim::SimulatedInstrument& instrument;
