@@ -10,7 +10,7 @@ enter_display() {
     out=$(mkdir -p "${4:-$default_out}" && readlink -f "${4:-$default_out}")
 
     if [ -z "${QOR_DRIVE_INSIDE:-}" ]; then
-        exec env QOR_DRIVE_INSIDE=1 xvfb-run -a -s "-screen 0 1920x1200x24" bash "$script" "$program" "$out"
+        exec env QOR_DRIVE_INSIDE=1 bash "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh" bash "$script" "$program" "$out"
     fi
 
     work=$(mktemp -d)

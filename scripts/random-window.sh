@@ -12,7 +12,7 @@
 # (default 2), STEPS steps a random seed (default 20), BUILD the build folder
 # (default build-test), OUT the folder of the logs (default
 # BUILD/out/random-window). A failing seed runs again alone with
-#   QOR_RANDOM_WINDOW_SEEDS=SEED xvfb-run -a BUILD/tests/app/qor_random_window_tests
+#   QOR_RANDOM_WINDOW_SEEDS=SEED bash scripts/xvfb.sh BUILD/tests/app/qor_random_window_tests
 set -euo pipefail
 
 jobs=4 busy=2 steps=20 build=build-test out=""
@@ -61,7 +61,7 @@ export QOR_RANDOM_WINDOW_STEPS=$steps
 # A seed named again (to see how often it fails) keeps a log of each run.
 run_seed() {
     local seed=$1 name=$2 started=$SECONDS status=0
-    QOR_RANDOM_WINDOW_SEEDS=$seed timeout 1200 xvfb-run -a -s "-screen 0 1920x1200x24" "$tests" > "$out/$name.log" 2>&1 \
+    QOR_RANDOM_WINDOW_SEEDS=$seed timeout 1200 bash "$(dirname "$0")/xvfb.sh" "$tests" > "$out/$name.log" 2>&1 \
         || status=$?
     echo "$name $status $((SECONDS - started))" >> "$out/results"
     if [ "$status" -eq 0 ]; then

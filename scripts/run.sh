@@ -38,7 +38,7 @@ mkdir -p out
 [ ${#as_user[@]} -eq 0 ] || chown "$SUDO_USER" out
 screenshot="$(pwd)/out/lumivor-screenshot.png"
 
-"${as_user[@]}" xvfb-run -a -s "-screen 0 1920x1200x24" bash -c '
+"${as_user[@]}" bash scripts/xvfb.sh bash -c '
     set -u
     log=$(mktemp)
     "$1" --simulated-instrument > "$log" 2>&1 &

@@ -12,9 +12,9 @@ fi
 
 # The pictures are drawn off screen; a display is only needed if the framework asks for one.
 draw() {
-    if [ -n "${DISPLAY:-}" ] || ! command -v xvfb-run > /dev/null; then
+    if [ -n "${DISPLAY:-}" ] || ! command -v Xvfb > /dev/null; then
         "$@"
     else
-        xvfb-run -a "$@"
+        bash scripts/xvfb.sh "$@"
     fi
 }

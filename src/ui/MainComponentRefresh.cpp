@@ -50,10 +50,6 @@ void MainComponent::followModelWithoutInstrument()
 
 void MainComponent::refreshOnFrame()
 {
-    // A pointer move the framework read along with a paint reaches the
-    // controls on this frame, not with the display's next event.
-    QORQueuedInputWake::wakeIfQueued();
-
     // While the model stands still, with the link as it was, a whole pass runs
     // on every fourth frame only: what moves without the model (a panel's delay
     // running out, a box no longer true) still shows within about a tenth of a
@@ -63,6 +59,14 @@ void MainComponent::refreshOnFrame()
 
     if (now == shownOnFrame && ++quietFrames < framesPerQuietPass)
         return;
+
+    // A pointer move the framework read along with a paint reaches the
+    // controls on this pass, not with the display's next event. Input comes
+    // into that queue along with a paint: while the model moves (a drag
+    // turning a value), every frame's pass looks; on a window at rest the
+    // quiet passes do, a few times a second, and the idle window does not
+    // look on every frame.
+    QORQueuedInputWake::wakeIfQueued();
 
     shownOnFrame = now;
     quietFrames = 0;

@@ -1,9 +1,8 @@
 # The plug-in formats and the standalone program, tested from outside.
 # Included by this folder's CMakeLists.txt.
 
-# Under the display of an Xvfb server of their own, large enough for the
-# editor's 1400 x 1100.
-set (QOR_XVFB_RUN xvfb-run -a -s "-screen 0 1920x1200x24")
+# Under the display of an Xvfb server of their own (scripts/xvfb.sh).
+set (QOR_XVFB_RUN bash ${CMAKE_SOURCE_DIR}/scripts/xvfb.sh)
 set (QOR_FORMATS_OUTPUT_DIR "${CMAKE_BINARY_DIR}/out")
 
 # Hosting: a host of our own loads the built VST3 and LV2 plug-ins through
@@ -83,7 +82,7 @@ add_test (NAME Formats.Acceptance
 # what ctest measured last time), a parallel ctest starts them first instead
 # of leaving them to run alone at the end.
 set_tests_properties (Formats.Hosting Formats.Program Formats.DrivenThroughItsWindow Formats.SurvivesTheInstrumentsFaults
-                      Formats.Acceptance PROPERTIES TIMEOUT 900 COST 1000)
+                      Formats.Acceptance PROPERTIES TIMEOUT ${QOR_SUITE_TIMEOUT} COST 1000)
 # The driving scripts read the real patch files from the folder this build names.
 set_tests_properties (Formats.DrivenThroughItsWindow Formats.SurvivesTheInstrumentsFaults Formats.Acceptance
                       PROPERTIES ENVIRONMENT "QOR_REALPATCHES_DIR=${QOR_REALPATCHES_DIR}")

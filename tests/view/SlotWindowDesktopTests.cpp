@@ -287,7 +287,7 @@ TEST_F (SlotWindowsOnTheDesktop, ANameBeingTypedWhenItsSlotIsReadAgainIsToldAndT
 }
 
 // A knob of slot A turned while the slot is read anew after an outage (the
-// instrument's answer to the read held back until the knob has been turned):
+// read held back until the knob has been turned):
 // the editor core refuses each value, and the knob stays at the value the
 // slot holds while the pointer still drags it, its bubble saying why. Once the
 // read is in, the same drag turns it and the instrument follows.
@@ -337,30 +337,42 @@ TEST_F (SlotWindowsOnTheDesktop, AKnobTurnedWhileItsSlotIsReadStaysAtTheValueThe
     ASSERT_TRUE (editor.addMorphAssignment (0, patchId, QORSectionLocation::poly, 0, index, knobParameter));
     ASSERT_TRUE (waitForQueue());
 
-    // The instrument's answer to the read of slot A's header waits for the test.
-    struct HeldAnswer
+    // The read of slot A waits for the test once the instrument has been asked
+    // for its header: the link's thread stands at its next pass, so the next
+    // request of the read goes only once the test lets it. A held answer would
+    // be given up at the link's reply time-out, and the link lost after three,
+    // which a slow machine's steps below outlast; a request not yet written
+    // waits on no time-out.
+    struct HeldRead
     {
-        std::atomic<bool> reached { false };
+        std::atomic<bool> asked { false }, reached { false };
         juce::WaitableEvent letGo;
     };
 
-    auto held = std::make_shared<HeldAnswer>();
+    auto held = std::make_shared<HeldRead>();
+    auto& sender = editor.protocol->getSender();
     sim.setBeforeAnswer ([held] (int slot, int kind)
                          {
-                             if (slot == 0 && kind == headerRequest && ! held->reached.exchange (true))
-                                 held->letGo.wait (30000); });
+                             if (slot == 0 && kind == headerRequest)
+                                 held->asked = true; });
+    sender.setHoldAtPass ([held]
+                          {
+                              if (held->asked.load() && ! held->reached.exchange (true))
+                                  held->letGo.wait (600000); });
 
     struct Finally
     {
         ~Finally()
         {
             held->letGo.signal();
+            sender.setHoldAtPass (nullptr);
             sim.setBeforeAnswer (nullptr);
         }
 
-        std::shared_ptr<HeldAnswer> held;
+        std::shared_ptr<HeldRead> held;
+        QORProtocolMessageSender& sender;
         qorsim::SimulatedInstrument& sim;
-    } finally { held, sim };
+    } finally { held, sender, sim };
 
     sim.setResponding (false);
     waitForLoss();
