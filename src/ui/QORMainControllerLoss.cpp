@@ -112,10 +112,12 @@ void QORMainController::tellLossOver()
                    + juce::String (seconds) + (seconds == 1 ? " second" : " seconds") + ". It answers again";
 
     if (! whole.isEmpty())
-        message << "; " << (whole.size() == 1 ? "slot " : "slots ") << list (whole) << " were read again from it";
+        message << "; " << (whole.size() == 1 ? "slot " : "slots ") << list (whole) << (whole.size() == 1 ? " was" : " were")
+                << " read again from it";
 
     if (! partly.isEmpty())
-        message << "; " << (partly.size() == 1 ? "slot " : "slots ") << list (partly) << " could not be read again completely";
+        message << "; " << (partly.size() == 1 ? "slot " : "slots ") << list (partly)
+                << " could not be read again completely";
 
     message << ".";
 
