@@ -1,4 +1,5 @@
 #include "ProgramRun.h"
+#include "WindowManagerClose.h"
 
 #include "catalogue/QORModuleCatalogue.h"
 
@@ -205,5 +206,66 @@ TEST_F (ProgramSettings, ADamagedFileNoNewFileCanReplaceIsToldAsItIs)
     juce::MemoryBlock kept;
     aside[0].loadFileAsData (kept);
     EXPECT_EQ (kept, damaged);
+}
+// The box that tells of the damaged file is answered each way a musician
+// answers one: a click on its OK, Return at it, the window manager's close.
+// It then goes from the screen, and the program runs on with its window.
+TEST_F (ProgramSettings, TheBoxOfADamagedFileIsAnsweredByClickKeyAndClose)
+{
+    for (const juce::String way : { "click", "Return", "close" })
+    {
+        SCOPED_TRACE (way);
+        Home home;
+        ASSERT_TRUE (home.settingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (damages()[0].make (home.settingsFile()));
+
+        WindowManagerStandIn windowManager;
+        ASSERT_TRUE (windowManager.isConnected());
+        ProgramRun run ({ { "--simulated-instrument" }, home.folder });
+        ASSERT_TRUE (waitUntil ([]
+                                { return windowShown ("^Settings$"); }))
+            << run.getOutput();
+        const auto box = windowsNamed ("^Settings$")[0];
+
+        // Given again until the box goes: a window can take input only a
+        // moment after it shows.
+        const auto answered = waitUntil ([&]
+                                         {
+                                             if (way == "click")
+                                             {
+                                                 int x = 0, y = 0, width = 0, height = 0;
+
+                                                 for (const auto& line : juce::StringArray::fromLines (xdotool ({ "getwindowgeometry", "--shell", box })))
+                                                 {
+                                                     const auto value = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+                                                     x = line.startsWith ("X=") ? value : x;
+                                                     y = line.startsWith ("Y=") ? value : y;
+                                                     width = line.startsWith ("WIDTH=") ? value : width;
+                                                     height = line.startsWith ("HEIGHT=") ? value : height;
+                                                 }
+
+                                                 xdotool ({ "mousemove", juce::String (x + width / 2), juce::String (y + height - 24), "click", "1" });
+                                             }
+                                             else if (way == "Return")
+                                             {
+                                                 xdotool ({ "windowfocus", "--sync", box });
+                                                 xdotool ({ "key", "--window", box, "Return" });
+                                             }
+                                             else
+                                             {
+                                                 windowManager.askToClose ((unsigned long) box.getLargeIntValue());
+                                             }
+
+                                             return waitUntil ([]
+                                                               { return ! windowShown ("^Settings$"); },
+                                                               1000); });
+        EXPECT_TRUE (answered) << run.getOutput();
+
+        EXPECT_FALSE (run.hasEnded()) << run.getOutput();
+        EXPECT_TRUE (windowShown ("^Lumivor$"));
+
+        run.signal (SIGTERM);
+        EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
+    }
 }
 } // namespace

@@ -597,8 +597,19 @@ void QORStandaloneApplication::showBox (juce::MessageBoxIconType icon, const juc
     auto box = std::make_unique<juce::AlertWindow> (title, message, icon);
     box->setLookAndFeel (&lookAndFeel);
     box->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
-    box->enterModalState (true, juce::ModalCallbackFunction::create ([onClosed = std::move (onClosed)] (int)
+    // Answered, the box goes from the screen: the framework ends its modal
+    // state only, and a box the program owns would otherwise stand there
+    // taking no input (and stand beside a later one at the quit).
+    box->enterModalState (true, juce::ModalCallbackFunction::create ([this, shown = juce::Component::SafePointer<juce::AlertWindow> (box.get()), onClosed = std::move (onClosed)] (int)
                                                                      {
+                                                                         if (auto* answered = shown.getComponent())
+                                                                         {
+                                                                             answered->setVisible (false);
+                                                                             boxes.erase (std::remove_if (boxes.begin(), boxes.end(), [answered] (const auto& b)
+                                                                                                          { return b.get() == answered; }),
+                                                                                          boxes.end());
+                                                                         }
+
                                                                          if (onClosed)
                                                                              onClosed(); }),
                           false);
@@ -643,7 +654,9 @@ void QORStandaloneApplication::saveSettings()
 
     if (problem.isEmpty())
     {
+        // A later save made up for a failed one: the quit has nothing to tell.
         settingsSaveProblem.clear();
+        unsavedSettingsToShow = false;
         return;
     }
 
