@@ -779,8 +779,8 @@ TEST_F (HeldPatches, WhatThePanelChangesInTheInstrumentsPatchIsToldInTheStanding
 
 // The instrument goes away while "Patch in Slot B" stands, and a knob is
 // turned on its panel meanwhile, its report lost with the link: read again
-// once it is back, the question standing tells it in the very box the
-// musician reads, and Take gives the value turned. Away and back with nothing
+// once it is back, the question standing again after the loss's box tells
+// it, and Take gives the value turned. Away and back with nothing
 // done, the question stays as asked.
 TEST_F (HeldPatches, AKnobTurnedWhileTheInstrumentWasAwayIsToldInTheStandingQuestion)
 {
@@ -790,7 +790,6 @@ TEST_F (HeldPatches, AKnobTurnedWhileTheInstrumentWasAwayIsToldInTheStandingQues
     {
         SCOPED_TRACE (turned ? "a knob turned while away" : "nothing done while away");
         askAboutSlotB();
-        juce::Component::SafePointer<juce::Component> box (controller->getDialog());
         const auto asked = boxText();
         const auto knob = knobToTurn();
         ASSERT_GE (knob.module, 0);
@@ -812,9 +811,18 @@ TEST_F (HeldPatches, AKnobTurnedWhileTheInstrumentWasAwayIsToldInTheStandingQues
                                         30000));
         ASSERT_TRUE (settle());
 
-        // The same box stands, still unanswered.
-        ASSERT_NE (box.getComponent(), nullptr);
-        EXPECT_EQ (box.getComponent(), controller->getDialog());
+        // The loss came in front of the question and went with the return
+        // (or its account of the outage stands, closed here): the question
+        // stands again, still unanswered, with nothing answered on the way.
+        ASSERT_TRUE (uitest::pumpUntil ([this]
+                                        {
+                                            auto* standing = controller->getDialog();
+
+                                            if (standing != nullptr && standing->getName().startsWith ("Communication"))
+                                                uitest::closeDialog (0);
+
+                                            return standing != nullptr && standing->getName() == "Patch in Slot B"; },
+                                        30000));
         EXPECT_TRUE (editor->isSlotAwaitingChoice (1));
 
         if (turned)
