@@ -1,4 +1,5 @@
 #include "QORMainController.h"
+#include "QORChooserBoxes.h"
 #include "QORFindInside.h"
 
 #include "view/QORMenus.h"
@@ -189,6 +190,9 @@ void QORMainController::launchChooser (Chooser chooser)
     // Set aside before: where it stood, what it showed.
     auto* box = findInside<juce::FileChooserDialogBox> (*this);
     auto* browser = box != nullptr ? findInside<juce::FileBrowserComponent> (*box) : nullptr;
+
+    if (box != nullptr)
+        QORChooserBoxes::drawNewFolderBoxWith (*box, lookAndFeel);
 
     if (box == nullptr || browser == nullptr || bounds.isEmpty())
         return;
