@@ -1,19 +1,13 @@
 #include "QORChooserBoxes.h"
 
+#include "QORFindInside.h"
+
 namespace QORChooserBoxes
 {
 void drawNewFolderBoxWith (juce::FileChooserDialogBox& chooser, juce::LookAndFeel& lookAndFeel)
 {
-    juce::Button* newFolder = nullptr;
-    std::function<void (juce::Component&)> look = [&] (juce::Component& c)
-    {
-        if (auto* b = dynamic_cast<juce::Button*> (&c); b != nullptr && b->getButtonText() == TRANS ("New Folder"))
-            newFolder = b;
-
-        for (auto* child : c.getChildren())
-            look (*child);
-    };
-    look (chooser);
+    auto* newFolder = findInside<juce::Button> (chooser, [] (const juce::Button& b)
+                                                { return b.getButtonText() == TRANS ("New Folder"); });
 
     if (newFolder == nullptr)
         return;

@@ -18,3 +18,19 @@ Type* findInside (juce::Component& c)
 
     return nullptr;
 }
+
+/** The first component of the given type at c or anywhere inside it, depth
+    first, for which matches (const Type&) holds; nullptr if there is none.
+*/
+template <typename Type, typename Predicate>
+Type* findInside (juce::Component& c, const Predicate& matches)
+{
+    if (auto* found = dynamic_cast<Type*> (&c); found != nullptr && matches (*found))
+        return found;
+
+    for (auto* child : c.getChildren())
+        if (auto* found = findInside<Type> (*child, matches))
+            return found;
+
+    return nullptr;
+}

@@ -6,41 +6,15 @@
 #include "UiTestFixture.h"
 
 #include "helpers/DesktopPointer.h"
+#include "ui/QORFindInside.h"
 
 namespace
 {
 struct BoxesComeBack : uitest::ControllerFixture
 {
-    juce::String boxOnTop()
-    {
-        auto* w = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-        return w != nullptr ? w->getName() : juce::String();
-    }
-
-    static bool postedWorkDone()
-    {
-        auto done = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([done]
-                                         { *done = true; });
-        return uitest::pumpUntil ([done]
-                                  { return *done; });
-    }
-
     static juce::FileChooserDialogBox* chooserInFront()
     {
         return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
-    }
-
-    static juce::Button* buttonIn (juce::Component& c, const juce::String& text)
-    {
-        if (auto* b = dynamic_cast<juce::Button*> (&c); b != nullptr && b->getButtonText() == text)
-            return b;
-
-        for (auto* child : c.getChildren())
-            if (auto* found = buttonIn (*child, text))
-                return found;
-
-        return nullptr;
     }
 };
 
@@ -58,7 +32,8 @@ TEST_F (BoxesComeBack, WhatWaitedIsShownWhateverAnswersTheChooserBroughtBack)
     } answers[] = {
         { "Cancel clicked", [] (juce::FileChooserDialogBox& chooser)
           {
-              auto* cancel = buttonIn (chooser, "Cancel");
+              auto* cancel = findInside<juce::Button> (chooser, [] (const juce::Button& b)
+                                                       { return b.getButtonText() == "Cancel"; });
 
               if (cancel == nullptr)
                   return false;
@@ -112,7 +87,7 @@ TEST_F (BoxesComeBack, WhatWaitedIsShownWhateverAnswersTheChooserBroughtBack)
 
         // And the window's commands work again.
         controller->getCommandManager().invokeDirectly (QORMainController::midiSetupCommand, false);
-        EXPECT_TRUE (uitest::pumpUntil ([this]
+        EXPECT_TRUE (uitest::pumpUntil ([]
                                         { return boxOnTop() == "Midi"; }))
             << "on top: " << boxOnTop() << ", waiting " << controller->getNumBoxesWaiting();
 

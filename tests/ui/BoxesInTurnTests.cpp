@@ -16,22 +16,6 @@ using uitest::ControllerFixture;
 
 struct BoxesInTurn : ControllerFixture
 {
-    juce::String boxOnTop()
-    {
-        auto* w = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-        return w != nullptr ? w->getName() : juce::String();
-    }
-
-    /** Everything the message thread had been handed before now has run. */
-    static bool postedWorkDone()
-    {
-        auto done = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([done]
-                                         { *done = true; });
-        return uitest::pumpUntil ([done]
-                                  { return *done; });
-    }
-
     /** A patch loaded into slot C on the instrument's panel, its read losing
         this many cable dumps; true once the read has ended (with none lost,
         once the slot is whole: the read may not have begun yet).
@@ -126,7 +110,7 @@ struct BoxesInTurn : ControllerFixture
             closeProblemBoxes();
             open();
 
-            if (uitest::pumpUntil ([this, &title]
+            if (uitest::pumpUntil ([&title]
                                    { return boxOnTop() == title || boxOnTop() == "Problem"; })
                 && boxOnTop() == title)
                 return true;
@@ -175,7 +159,7 @@ TEST_F (BoxesInTurn, ALinkLostWhileADialogStandsIsToldInFrontOfIt)
         ASSERT_TRUE (loseTheLink (d.deviceVanishes));
 
         // Told at once, in a box of its own in front of the dialog, which stands aside meanwhile.
-        EXPECT_TRUE (uitest::pumpUntil ([this]
+        EXPECT_TRUE (uitest::pumpUntil ([]
                                         { return boxOnTop() == "Communication Lost"; },
                                         1000))
             << boxOnTop();
@@ -252,7 +236,7 @@ TEST_F (BoxesInTurn, ALossWhileTheSlotsAreReadIsToldAlsoAfterAReturn)
         // Back, and read whole: the box is no longer true and goes by itself.
         sim.setBeforeAnswer (nullptr);
         ASSERT_TRUE (bringTheLinkBack());
-        EXPECT_TRUE (uitest::pumpUntil ([this]
+        EXPECT_TRUE (uitest::pumpUntil ([]
                                         { return boxOnTop() != "Communication Lost"; }));
     }
 }
@@ -308,7 +292,7 @@ TEST_F (BoxesInTurn, AQuestionAskedWhileAnotherStandsClosesThatOneFirst)
 
     // The MIDI setup stands; its content goes with it, its devices untouched.
     controller->getCommandManager().invokeDirectly (QORMainController::midiSetupCommand, false);
-    ASSERT_TRUE (uitest::pumpUntil ([this]
+    ASSERT_TRUE (uitest::pumpUntil ([]
                                     { return boxOnTop() == "Midi"; }));
     ASSERT_NE (controller->getMidiComponent(), nullptr);
     const auto* mainBefore = &main();
@@ -353,7 +337,7 @@ TEST_F (BoxesInTurn, ABoxWaitsForAMenuAndTheCommandChosenInItStartsNothing)
     // The menu closes as its command is chosen: the box waiting comes first, alone.
     menu.exitModalState (0);
     controller->getCommandManager().invokeDirectly (QORMainController::newPatchCommand, false);
-    ASSERT_TRUE (uitest::pumpUntil ([this]
+    ASSERT_TRUE (uitest::pumpUntil ([]
                                     { return boxOnTop() == "Problem"; }));
     EXPECT_TRUE (controller->getShownProblems().contains ("Reported while a menu stood."));
     ASSERT_TRUE (uitest::clickBoxButton ("OK"));
@@ -422,7 +406,7 @@ TEST_F (BoxesInTurn, ANewPatchRefusedOnceTheLinkWentSaysTheInstrumentIsAway)
     ASSERT_TRUE (connectAndShow());
     const auto patchBefore = editor->getSlotPatch (1);
     controller->getCommandManager().invokeDirectly (QORMainController::newPatchCommand, false);
-    ASSERT_TRUE (uitest::pumpUntil ([this]
+    ASSERT_TRUE (uitest::pumpUntil ([]
                                     { return boxOnTop() == "New Patch"; }));
     controller->getNewDialog().slotButtons[1]->triggerClick();
 
@@ -460,7 +444,7 @@ TEST_F (BoxesInTurn, WhereABoxClosedTheWindowUnderItIsShownAgainWithoutThePointe
 {
     ASSERT_TRUE (connectAndShow());
     controller->getCommandManager().invokeDirectly (QORMainController::newPatchCommand, false);
-    ASSERT_TRUE (uitest::pumpUntil ([this]
+    ASSERT_TRUE (uitest::pumpUntil ([]
                                     { return boxOnTop() == "New Patch"; }));
     const auto newBoxArea = juce::Component::getCurrentlyModalComponent()->getScreenBounds();
     ASSERT_TRUE (loseTheLink());
@@ -534,7 +518,7 @@ TEST_F (BoxesInTurn, AProblemWithASlotsReadIsShownOnlyWhileItIsStillSo)
             // Standing, it goes by itself once the slot has been read whole.
             ASSERT_TRUE (loadIntoSlotCLosingCableDumps (0));
             ASSERT_FALSE (editor->isSlotIncomplete (2));
-            EXPECT_TRUE (uitest::pumpUntil ([this]
+            EXPECT_TRUE (uitest::pumpUntil ([]
                                             { return boxOnTop() != "Problem"; }))
                 << controller->getShownProblems();
             EXPECT_EQ (controller->getShownProblems(), "");
@@ -575,7 +559,7 @@ TEST_F (BoxesInTurn, AProblemToldWhileTheWindowWasHiddenIsShownWhenItShowsAgain)
     controller->followHostWindow();
 
     ASSERT_TRUE (loadIntoSlotCLosingCableDumps (6));
-    ASSERT_TRUE (uitest::pumpUntil ([this]
+    ASSERT_TRUE (uitest::pumpUntil ([]
                                     { return boxOnTop() == "Problem"; }));
     ASSERT_TRUE (controller->getShownProblems().contains ("slot C could not be read completely")) << controller->getShownProblems();
 
@@ -589,7 +573,7 @@ TEST_F (BoxesInTurn, AProblemToldWhileTheWindowWasHiddenIsShownWhenItShowsAgain)
     ASSERT_TRUE (postedWorkDone());
 
     controller->setShownByHost (true);
-    EXPECT_TRUE (uitest::pumpUntil ([this]
+    EXPECT_TRUE (uitest::pumpUntil ([]
                                     { return boxOnTop() == "Problem"; }))
         << "boxes waiting: " << controller->getNumBoxesWaiting();
     EXPECT_EQ (controller->getShownProblems(), "Told while the window was hidden.");
@@ -597,7 +581,7 @@ TEST_F (BoxesInTurn, AProblemToldWhileTheWindowWasHiddenIsShownWhenItShowsAgain)
 
     // Nor is any problem told later held back.
     controller->problemReported ("Told after the window showed again.");
-    EXPECT_TRUE (uitest::pumpUntil ([this]
+    EXPECT_TRUE (uitest::pumpUntil ([]
                                     { return boxOnTop() == "Problem"; }));
     EXPECT_EQ (controller->getShownProblems(), "Told after the window showed again.");
     closeProblemBoxes();

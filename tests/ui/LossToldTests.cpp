@@ -15,21 +15,6 @@ namespace
 {
 struct LossTold : uitest::ControllerFixture
 {
-    juce::String boxOnTop()
-    {
-        auto* w = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-        return w != nullptr ? w->getName() : juce::String();
-    }
-
-    static bool postedWorkDone()
-    {
-        auto done = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([done]
-                                         { *done = true; });
-        return uitest::pumpUntil ([done]
-                                  { return *done; });
-    }
-
     /** The instrument falls silent until the link is marked lost and the loss handed to this window. */
     bool loseTheLink()
     {
@@ -294,7 +279,7 @@ TEST_F (LossTold, ALossIsToldWithinASecondWhateverStands)
                                         { return s.title.isEmpty() ? chooserInFront() != nullptr : boxOnTop() == s.title; }));
 
         ASSERT_TRUE (loseTheLink());
-        EXPECT_TRUE (uitest::pumpUntil ([this]
+        EXPECT_TRUE (uitest::pumpUntil ([]
                                         { return boxOnTop() == "Communication Lost"; },
                                         1000))
             << "on top: " << boxOnTop();
@@ -336,7 +321,7 @@ TEST_F (LossTold, ALossOverBeforeItCouldBeSeenIsToldAsWhatItWas)
 {
     ASSERT_TRUE (connectAndShow());
     controller->ask ("Question", "Go on?", [] (bool) {});
-    ASSERT_TRUE (uitest::pumpUntil ([this]
+    ASSERT_TRUE (uitest::pumpUntil ([]
                                     { return boxOnTop() == "Question"; }));
 
     // Lost and back while the window's thread waits.

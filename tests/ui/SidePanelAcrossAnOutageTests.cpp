@@ -13,12 +13,6 @@ constexpr int storeRequest = 0x0B;
 
 struct SidePanelAcrossAnOutage : uitest::ControllerFixture
 {
-    juce::String boxOnTop()
-    {
-        auto* w = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-        return w != nullptr ? w->getName() : juce::String();
-    }
-
     bool sidePanelOpenOn (const juce::String& tab)
     {
         auto* tabs = main().getSideTabs();

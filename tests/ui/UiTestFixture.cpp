@@ -312,4 +312,18 @@ bool ControllerFixture::addToSlotBAndLoseTheLink()
 
     return true;
 }
+juce::String ControllerFixture::boxOnTop()
+{
+    auto* w = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    return w != nullptr ? w->getName() : juce::String();
+}
+
+bool ControllerFixture::postedWorkDone()
+{
+    auto done = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([done]
+                                     { *done = true; });
+    return pumpUntil ([done]
+                      { return *done; });
+}
 } // namespace uitest

@@ -139,6 +139,12 @@ protected:
 
     MainComponent& main() { return controller->getMainComponent(); }
 
+    /** The title of the box the framework holds modal in front, or empty. */
+    static juce::String boxOnTop();
+
+    /** Everything the message thread had been handed before now has run. */
+    static bool postedWorkDone();
+
     std::unique_ptr<QORMainController> controller;
 };
 } // namespace uitest
