@@ -209,7 +209,10 @@ close_box() {
         sleep 0.2
         # Later tries also hand it the keyboard focus directly.
         [ "$attempt" -gt 1 ] && { xdotool windowfocus "$id" 2> /dev/null || true; }
-        xdotool key Return
+        # The Return is for this box alone: a box that came in front of it
+        # meanwhile (a lost link comes in front of any box) has the keys now,
+        # and is not to be answered by a key meant for the one behind it.
+        [ "$(xdotool getwindowfocus 2> /dev/null)" = "$id" ] && xdotool key Return
         for _ in $(seq 1 10); do
             box_shown "$1" "$id" || return 0
             sleep 0.1
