@@ -12,6 +12,10 @@
 # as xvfb-run -a does, can be picked by two at once, and the second's clients
 # are then refused by the first's server). The numbers start at 99, as
 # xvfb-run's do: a program with no display named reaches for :0.
+#
+# A key is not repeated by the server until it has been held a minute: on a
+# loaded machine a test's key can stand pressed for longer than the usual
+# half second before its release is sent, and the server would type it again.
 set -u
 
 if [ $# -eq 0 ]; then
@@ -41,7 +45,7 @@ number=""
 for tried in $(seq 99 999); do
     # A number whose lock stands is not tried (a stale lock is the server's to clear).
     [ -e "/tmp/.X$tried-lock" ] && continue
-    Xvfb ":$tried" -displayfd 3 -auth "$auth" -nolisten tcp -screen 0 1920x1200x24 \
+    Xvfb ":$tried" -displayfd 3 -auth "$auth" -nolisten tcp -screen 0 1920x1200x24 -ardelay 60000 \
         3> "$dir/display" > "$dir/server.log" 2>&1 < /dev/null &
     server=$!
     # Blocks until the server has written its number, or has ended without.

@@ -687,8 +687,17 @@ void QOREditor::protocolReady()
         reportProblem ("These changes made before the link was lost are not on the instrument now that it is back: "
                        + moved.joinIntoString ("; ") + ".");
 
-    ready = true;
-    callListeners (connected.load());
+    // A loss told while the reads ended leaves the link not ready: the next
+    // return is told once its own reads are done, not at its handshake.
+    bool up;
+
+    {
+        const juce::ScopedLock sl (lock);
+        up = connected.load();
+        ready = up;
+    }
+
+    callListeners (up);
 
     if (! unsent.isEmpty())
         reportProblem ("These edits were written just before the link was lost and may not have reached the instrument; "

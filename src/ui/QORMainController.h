@@ -320,6 +320,8 @@ private:
     void setStandingBoxAside();
     /** The link told back: a loss box goes, told as what it was if it could not be seen. */
     void linkCameBack();
+    /** Told up and, as the editor core has it now, connected and read. */
+    bool linkIsUp() const;
     /** Puts first in line the account of the outage that began at lossBegan. */
     void tellLossOver();
     bool isStandingOrWaiting (BoxKind kind) const;

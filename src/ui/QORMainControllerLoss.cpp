@@ -1,10 +1,13 @@
 #include "QORMainController.h"
 
+#include "view/QORMenus.h"
+
 /*  A lost link told to the musician. The instrument gone is what matters
     most of all the window may say: its box does not wait behind another box,
     a chooser or a menu, it comes at once in front of them, and a box of this
     window that stood is set aside to come back as it was once the loss box
-    closes. The loss box goes by itself once the instrument is back; but an
+    closes. The window's menus close unchosen: they stand above every window,
+    and one would cover the box. The loss box goes by itself once the instrument is back; but an
     outage that was over before the musician could see its box (the window
     hidden meanwhile, or the instrument back within moments) is not dropped:
     it is told as what it was, when it began, how long it lasted and what
@@ -26,12 +29,17 @@ void QORMainController::showConnectionLost()
         return;
     }
 
+    // A menu stands above every window, the box too, and a submenu opening
+    // under the pointer would come over it: the window's menus go, unchosen.
+    QORMenus::dismissMenusDrawnWith (lookAndFeel);
+    QORMenus::dismissMenusOpenedIn (*this);
+
     Box box;
     box.kind = BoxKind::connectionLost;
     box.title = "Communication Lost";
     box.message = "please reset midi preferences and press OK";
     box.stillTrue = [this]
-    { return ! connected.load(); };
+    { return ! linkIsUp(); };
 
     // In front of the box standing, which comes back after it.
     setStandingBoxAside();
@@ -62,12 +70,26 @@ void QORMainController::linkCameBack()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // The link's threads tell a return and a loss each on their own: a
+    // return can reach this window after the loss that ended it. The link
+    // as it is now decides; the loss stands.
+    if (! linkIsUp())
+    {
+        connected = false;
+        return;
+    }
+
     closeBoxNoLongerTrue();
 
     // A loss whose box the musician closed needs no word more; one whose box
     // still waits is told when its turn comes.
     if (! isStandingOrWaiting (BoxKind::connectionLost))
         lossBegan = {};
+}
+
+bool QORMainController::linkIsUp() const
+{
+    return connected.load() && editor->connected.load() && editor->ready.load();
 }
 
 void QORMainController::closeBoxNoLongerTrue()

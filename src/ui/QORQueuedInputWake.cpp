@@ -7,37 +7,55 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_LINUX || JUCE_BSD
-namespace juce
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+namespace
 {
-extern ::Window juce_messageWindowHandle;
+::Display* frameworkDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 }
+
+bool eventsQueued (::Display* display)
+{
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0;
+}
+
+bool drainPosted = false;
+
+void drainQueued()
+{
+    drainPosted = false;
+    auto* display = frameworkDisplay();
+
+    // The framework's own reader of the connection, run by hand: it takes
+    // every event in the client's queue, as when the connection has data.
+    if (display != nullptr && eventsQueued (display))
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
+}
+} // namespace
 #endif
 
 bool QORQueuedInputWake::wakeIfQueued()
 {
 #if JUCE_LINUX || JUCE_BSD
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* display = frameworkDisplay();
 
-    if (display == nullptr || juce::juce_messageWindowHandle == 0)
+    if (display == nullptr || ! eventsQueued (display))
         return false;
 
-    auto* x = juce::X11Symbols::getInstance();
-    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    // Read from the queue on a message of its own, not inside the frame that
+    // found them: what they do (a key that closes a box, a click that
+    // replaces the window's content) may take down whoever called. A wake
+    // through the display would not do: an event sent there to have the
+    // framework read the connection can itself be taken into the queue by
+    // the next call that waits for the display's reply, and the key stays
+    // unread however often it is sent.
+    if (! std::exchange (drainPosted, true))
+        juce::MessageManager::callAsync (drainQueued);
 
-    if (x->xEventsQueued (display, QueuedAlready) == 0)
-        return false;
-
-    // The framework passes events for its message window by, so this one
-    // does nothing but arrive, and with it the connection has data to read.
-    XEvent nudge {};
-    nudge.xclient.type = ClientMessage;
-    nudge.xclient.display = display;
-    nudge.xclient.window = juce::juce_messageWindowHandle;
-    nudge.xclient.message_type = XA_INTEGER;
-    nudge.xclient.format = 32;
-    x->xSendEvent (display, juce::juce_messageWindowHandle, False, NoEventMask, &nudge);
-    x->xFlush (display);
     return true;
 #else
     return false;

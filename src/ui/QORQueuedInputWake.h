@@ -6,10 +6,11 @@
     (waiting for a finished paint, a sync) moves the events already there,
     a drag's last pointer move among them, into the client's queue, where
     they wait for the next event the display sends, whenever that comes: with
-    the window idle, seconds later. Called on the window's frames: while
-    events wait there, it sends the program's own message window an event of
-    no meaning, whose arrival has the framework read them all. Message thread
-    only; nothing on systems without X.
+    the window idle, seconds later, or never: a key that closes a box was
+    seen to wait there for good, each later event read along with it by the
+    next such call. Called on the window's frames: while events wait there,
+    it has the framework's own reader of the connection take them, on a
+    message of its own. Message thread only; nothing on systems without X.
 */
 namespace QORQueuedInputWake
 {

@@ -8,6 +8,7 @@
 #include "UiTestFixture.h"
 
 #include "helpers/DesktopPointer.h"
+#include "view/QORMenus.h"
 
 #include <typeinfo>
 
@@ -124,6 +125,10 @@ TEST_F (LossTold, ASecondLossStandsOnTheScreenWhateverAnsweredTheFirst)
           { return keyAtTheFocus (juce::KeyPress::returnKey); } },
         { "Escape at the focus", [this]
           { return keyAtTheFocus (juce::KeyPress::escapeKey); } },
+        { "Return at the box's own window", [this]
+          { return keyAtTheBoxsWindow ("Return"); } },
+        { "Escape at the box's own window", [this]
+          { return keyAtTheBoxsWindow ("Escape"); } },
         { "a click on OK", []
           { return uitest::clickBoxButton ("OK"); } },
     };
@@ -132,7 +137,7 @@ TEST_F (LossTold, ASecondLossStandsOnTheScreenWhateverAnsweredTheFirst)
     {
         SCOPED_TRACE (a.what);
         ASSERT_TRUE (loseTheLink());
-        ASSERT_TRUE (shownOnScreen ("Communication Lost"));
+        ASSERT_TRUE (shownOnScreen ("Communication Lost")) << "on top: " << boxOnTop() << "; " << modalsNow();
         juce::Component::SafePointer<juce::Component> first (controller->getDialog());
         ASSERT_TRUE (a.answer());
         ASSERT_TRUE (uitest::pumpUntil ([&first]
@@ -170,6 +175,27 @@ TEST_F (LossTold, ASecondLossStandsOnTheScreenWhateverAnsweredTheFirst)
     }
 }
 
+// The link's threads tell a return and a loss each on their own, so a return
+// can reach the window after the loss that ended it: the loss box stands, and
+// the window counts the instrument away, until the instrument is back.
+TEST_F (LossTold, AReturnToldAfterTheLossThatEndedItLeavesTheLossStanding)
+{
+    ASSERT_TRUE (connectAndShow());
+    ASSERT_TRUE (loseTheLink());
+    ASSERT_TRUE (shownOnScreen ("Communication Lost"));
+    juce::Component::SafePointer<juce::Component> box (controller->getDialog());
+
+    controller->connectionStateChanged (true);
+    ASSERT_TRUE (postedWorkDone());
+    EXPECT_TRUE (staysOnScreen()) << "on top: " << boxOnTop();
+    EXPECT_EQ (controller->getDialog(), box.getComponent());
+    EXPECT_FALSE (controller->isConnected());
+
+    ASSERT_TRUE (bringTheLinkBack());
+    EXPECT_TRUE (uitest::pumpUntil ([&box]
+                                    { return box == nullptr || ! box->isShowing(); }));
+}
+
 // A value being typed in a field of the window when the loss box comes: once
 // the box closes, however it is answered, the field takes keys again and
 // Return commits what was typed before and after, as typing would.
@@ -186,6 +212,10 @@ TEST_F (LossTold, AFieldBeingTypedTakesKeysAgainOnceTheLossBoxOverItCloses)
           { return uitest::clickBoxButton ("OK"); } },
         { "Escape at the focus", [this]
           { return keyAtTheFocus (juce::KeyPress::escapeKey); } },
+        { "Return at the box's own window", [this]
+          { return keyAtTheBoxsWindow ("Return"); } },
+        { "Escape at the box's own window", [this]
+          { return keyAtTheBoxsWindow ("Escape"); } },
     };
 
     for (const auto& a : answers)
@@ -312,6 +342,38 @@ TEST_F (LossTold, ALossIsToldWithinASecondWhateverStands)
     }
 
     EXPECT_EQ (*answered, 0);
+}
+
+// A menu of the window standing when the instrument goes, the pointer on an
+// item that opens a submenu: the menu closes unchosen, no submenu opens over
+// the loss box, and the box stands drawn on the screen.
+TEST_F (LossTold, AMenuStandingWhenTheInstrumentGoesClosesAndCoversNothing)
+{
+    ASSERT_TRUE (connectAndShow());
+
+    juce::PopupMenu more;
+    more.addItem (2, "Inside");
+    juce::PopupMenu menu;
+    menu.addSubMenu ("More", more);
+    menu.addItem (1, "Choice");
+
+    // Over the middle of the window, where the box comes.
+    const auto middle = controller->getScreenBounds().getCentre();
+    auto chosen = std::make_shared<int> (-1);
+    QORMenus::showAsync (main(), menu, juce::PopupMenu::Options().withTargetScreenArea ({ middle.x - 60, middle.y - 60, 1, 1 }), [chosen] (int id)
+                         { *chosen = id; });
+    ASSERT_TRUE (uitest::pumpUntil ([]
+                                    { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+    ASSERT_TRUE (desktoppointer::moveTo ({ middle.x - 20, middle.y - 50 }));
+
+    ASSERT_TRUE (loseTheLink());
+    EXPECT_TRUE (shownOnScreen ("Communication Lost")) << "on top: " << boxOnTop();
+    EXPECT_TRUE (uitest::pumpUntil ([chosen]
+                                    { return *chosen == 0; }))
+        << "chosen " << *chosen;
+    EXPECT_TRUE (staysOnScreen()) << "on top: " << boxOnTop();
+    ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+    ASSERT_TRUE (bringTheLinkBack());
 }
 
 // An outage over before the musician could see its box (the instrument back

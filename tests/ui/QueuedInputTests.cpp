@@ -14,11 +14,11 @@
 
 #include <atomic>
 
-/*  A pointer move the display has sent while the program read its connection
-    for something else (a paint's wait) stands in the client's queue; the
-    framework reads such events only when the connection has data. With the
-    program idle, the move must still reach the component under the pointer,
-    at the window's next frame.
+/*  A pointer move or a key the display has sent while the program read its
+    connection for something else (a paint's wait) stands in the client's
+    queue; the framework reads such events only when the connection has data.
+    With the program idle, or reading its connection again on every frame,
+    the event must still reach its component within a few frames.
 */
 namespace
 {
@@ -29,14 +29,35 @@ struct Target final : juce::Component,
                       private juce::Timer
 {
     Target() { startTimer (33); }
+
+    bool show()
+    {
+        if (! xerrors::keepXErrorsHarmless())
+            return false;
+
+        setOpaque (true);
+        setWantsKeyboardFocus (true);
+        setBounds (100, 100, 300, 300);
+        addToDesktop (0);
+        setVisible (true);
+        return messagepump::pumpUntil ([this]
+                                       { return isShowing() && getPeer() != nullptr; });
+    }
+
     ~Target() override { stopTimer(); }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
     void mouseEnter (const juce::MouseEvent&) override { ++moves; }
     void mouseMove (const juce::MouseEvent&) override { ++moves; }
+    bool keyPressed (const juce::KeyPress&) override
+    {
+        ++keys;
+        return true;
+    }
     void timerCallback() override { frames.timerFired(); }
 
     std::atomic<int> moves { 0 };
+    std::atomic<int> keys { 0 };
     QORFrameClock frames { *this, *this, []
                            { QORQueuedInputWake::wakeIfQueued(); },
                            33 };
@@ -63,15 +84,8 @@ int readIntoTheClientsQueue()
 
 TEST (QueuedInput, APointerMoveReadAlongWithAnotherCallReachesTheComponentWhileTheProgramIsIdle)
 {
-    ASSERT_TRUE (xerrors::keepXErrorsHarmless());
-
     Target target;
-    target.setOpaque (true);
-    target.setBounds (100, 100, 300, 300);
-    target.addToDesktop (0);
-    target.setVisible (true);
-    ASSERT_TRUE (messagepump::pumpUntil ([&target]
-                                         { return target.isShowing() && target.getPeer() != nullptr; }));
+    ASSERT_TRUE (target.show());
 
     for (int round = 0; round < 3; ++round)
     {
@@ -91,6 +105,42 @@ TEST (QueuedInput, APointerMoveReadAlongWithAnotherCallReachesTheComponentWhileT
                                              { return target.moves.load() > before; },
                                              5000))
             << "the move waited in the client's queue";
+    }
+
+    target.removeFromDesktop();
+}
+
+// A key read into the client's queue, and the connection read again after
+// every frame (as a window whose paints wait for the display does): any
+// event sent through the display to have the framework look at its queue
+// is itself read into the queue before the framework looks, so the queue
+// is read without the display.
+TEST (QueuedInput, AKeyReadAlongWithAnotherCallReachesTheComponentWhateverReadsTheConnectionAfterEachFrame)
+{
+    Target target;
+    ASSERT_TRUE (target.show());
+    target.grabKeyboardFocus();
+    const auto window = juce::String ((juce::uint64) (juce::pointer_sized_uint) target.getPeer()->getNativeHandle());
+    ASSERT_TRUE (xdotool ("windowfocus --sync " + window));
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE ("key " + std::to_string (round));
+        messagepump::pumpUntil ([]
+                                { return false; },
+                                200);
+        const auto before = target.keys.load();
+
+        ASSERT_TRUE (xdotool ("key Return"));
+        juce::Thread::sleep (50);
+        ASSERT_GT (readIntoTheClientsQueue(), 0);
+
+        EXPECT_TRUE (messagepump::pumpUntil ([&target, before]
+                                             {
+                                                 readIntoTheClientsQueue();
+                                                 return target.keys.load() > before; },
+                                             5000))
+            << "the key waited in the client's queue";
     }
 
     target.removeFromDesktop();
