@@ -195,7 +195,10 @@ void RandomWindow::expectLossTold()
     juce::StringArray standing;
 
     for (const auto& box : modals())
-        standing.add ("\"" + box.says() + "\"" + (whyNotOnScreen (box, screen).isEmpty() ? juce::String() : " (not on the screen)"));
+        if (const auto why = whyNotOnScreen (box, screen); why.isEmpty())
+            standing.add ("\"" + box.says() + "\"");
+        else
+            standing.add ("\"" + box.says() + "\" (not on the screen: " + why + ")");
 
     ADD_FAILURE() << "an outage went untold: no box on the screen said the link was lost in the " << (juce::Time::getMillisecondCounter() - outageAt)
                   << " ms since the test knew of it; standing: "

@@ -262,7 +262,7 @@ void RandomWindow::expectKeptPatchesTold (const KeptFilesCheck::ToTell& toTell)
 
         for (const auto& text : box.texts)
             for (const auto& part : juce::StringArray::fromTokens (text.replace (" / ", "\n"), "\n", {}))
-                if (part.trim().startsWith ("/"))
+                if (part.trim().startsWith ("/") && part.trim().length() > 1)
                     paths.addIfNotAlreadyThere (part.trim());
 
         return paths;
