@@ -269,7 +269,8 @@ void RandomWindow::expectKeptPatchesTold (const KeptFilesCheck::ToTell& toTell)
     };
 
     // The box is made before the program takes its first command, and
-    // stands until the musician closes it: its window mapped and drawn soon.
+    // stands until the musician closes it: its window mapped and drawn soon
+    // (13 s after the launch on two busy cores with the sanitizers).
     std::optional<Modal> box;
     juce::String why = "it never stood";
     const auto began = juce::Time::getMillisecondCounter();
@@ -287,7 +288,7 @@ void RandomWindow::expectKeptPatchesTold (const KeptFilesCheck::ToTell& toTell)
 
                  why = ! box.has_value() ? juce::String ("it never stood") : whyNotOnScreen (*box, screen);
                  return run->hasEnded() || (answered && toTell.records == 0) || (box.has_value() && why.isEmpty()); },
-             toTell.records > 0 ? 30000 : runTimeoutMs);
+             toTell.records > 0 ? 60000 : runTimeoutMs);
 
     if (toTell.records == 0 && ! box.has_value())
         return;
