@@ -7,29 +7,18 @@
 void RandomWindow::forgetProblemsNoLongerSo()
 {
     // A slot's read that ended early is no longer so once the slot is read
-    // whole and holds what the instrument holds: its box may go unseen.
-    juce::StringArray slots;
-
+    // whole since (or a later read of it told its own): its box may go unseen.
     for (auto p = problemsUnshown.begin(); p != problemsUnshown.end();)
     {
-        const auto slot = p->text.fromFirstOccurrenceOf ("The patch in slot ", false, false).upToFirstOccurrenceOf (" ", false, false);
+        const auto why = p->slot >= 0 ? whyNoLongerSo (*p) : juce::String();
 
-        if (! p->text.contains (" could not be read completely") || slot.length() != 1)
+        if (why.isEmpty())
         {
             ++p;
             continue;
         }
 
-        if (slots.isEmpty())
-            slots = juce::StringArray::fromLines (ask ("check"));
-
-        if (! slots.contains ("slot " + slot + " equals the model"))
-        {
-            ++p;
-            continue;
-        }
-
-        log ("  no longer so, slot " + slot + " read whole since: \"" + p->text + "\"");
+        log ("  no longer so (" + why + "): \"" + p->text + "\"");
         p = problemsUnshown.erase (p);
     }
 }
@@ -206,7 +195,10 @@ void RandomWindow::expectLossTold()
     juce::StringArray standing;
 
     for (const auto& box : modals())
-        standing.add ("\"" + box.says() + "\"" + (whyNotOnScreen (box, screen).isEmpty() ? juce::String() : " (not on the screen)"));
+        if (const auto why = whyNotOnScreen (box, screen); why.isEmpty())
+            standing.add ("\"" + box.says() + "\"");
+        else
+            standing.add ("\"" + box.says() + "\" (not on the screen: " + why + ")");
 
     ADD_FAILURE() << "an outage went untold: no box on the screen said the link was lost in the " << (juce::Time::getMillisecondCounter() - outageAt)
                   << " ms since the test knew of it; standing: "
@@ -381,13 +373,7 @@ void RandomWindow::endBySignal (int signalNumber)
     ASSERT_EQ (status, 0) << "the signal did not end the program (killed after 60 s)";
     expectNoFaultReported();
 
-    juce::StringArray kept;
-
-    for (const auto& line : run->getLines())
-        if (line.startsWith ("Kept patches: /"))
-            kept.add (line.fromFirstOccurrenceOf ("Kept patches: ", false, false));
-
-    // Each file kept is read, and holds its slot's patch.
+    // Each file kept is read, and holds its slot's patch; the next start's box names them (see start).
     juce::StringArray found;
     const auto faults = keptFiles.check (mustKeep, musician, found);
 
@@ -396,18 +382,6 @@ void RandomWindow::endBySignal (int signalNumber)
 
     for (const auto& fault : faults)
         ADD_FAILURE() << "kept: " << fault;
-
-    if (kept.isEmpty())
-        return;
-
-    ProgramRun next ({ { "--simulated-instrument", "--quit-when-ready" }, home });
-    EXPECT_EQ (next.waitForExit (runTimeoutMs), 0) << next.getOutput();
-
-    for (const auto& file : kept)
-        EXPECT_TRUE (next.getOutput().contains ("Kept patches: told of " + file)) << file << "\n"
-                                                                                  << next.getOutput();
-
-    log ("  the next start told " + juce::String (kept.size()) + " kept file(s)");
 }
 
 void RandomWindow::expectNoFaultReported()

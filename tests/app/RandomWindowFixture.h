@@ -33,13 +33,16 @@
     (unless the panel loaded a patch, the musician chose the instrument's or
     another patch, or the program told that the edit could not be sent);
     every problem the program told (its log names each) a step before has
-    been said by a box on the screen within the bound, was dropped as no
-    longer so, or waits behind a box that stands on the screen; each store
+    been said by a box on the screen within the bound, is no longer so by
+    what the editor core holds (its slot read whole since: the program's word
+    that it dropped one is not taken), or waits behind a box that stands on
+    the screen; each store
     and delete of the side panel is told, and the side panel the musician
     opened stays open. At a signal every problem told before it has been
     said too, the program ends, every file it kept reads as its slot's
     patch as the program held it, every slot holding unconfirmed work is in
-    one, and the next start tells each file. A program that a signal, a close
+    one, and the next start's "Kept Patches" box stands on the screen naming
+    every file the records not yet told hold on disk. A program that a signal, a close
     or a box's answer ends is started again on the same home, and the seed
     goes on.
 
@@ -121,14 +124,27 @@ protected:
     {
         juce::String text;
         int step = 0;
+        // A slot's read that could not be completed: the slot (-1: another
+        // problem) and which of the slot's reads told so (1: the first).
+        int slot = -1, read = 0;
     };
 
     /** The program logs each problem it tells ("Problem told: TEXT"), and
         one it drops as no longer so ("Problem dropped (WHY): TEXT"): a problem
         counts as shown only once a box that says it stands on the screen (see
-        see), whatever the program logs of showing it.
+        see), whatever the program logs of showing it, and as no longer so only
+        by what the editor core holds (see whyNoLongerSo), whatever the
+        program says of dropping it: one dropped while still so is a fault.
     */
     void followProblem (const juce::String& line);
+
+    /** Why a problem told is no longer so, by the control folder's
+        "slot-reads": the slot it names was read whole since it was told, or a
+        later read of the slot told a problem of its own (which is followed in
+        its place); empty while it is still so, or for a problem that names no
+        slot's read.
+    */
+    juce::String whyNoLongerSo (const ToldProblem& problem);
 
     /** What the boxes on the screen say: each problem told that one of them
         says (or counts among "more") is shown, and an outage is told by one
@@ -144,7 +160,17 @@ protected:
     void forgetProblemsNoLongerSo();
     void expectProblemsShown (int step);
 
+    /** A program started on the home, with an instrument that answers: the
+        start's "Kept Patches" box stands on the screen naming every file the
+        records of endings not yet told hold (see keptToTell).
+    */
     void start();
+
+    /** The start's box of kept patches, right after the start: it stands on
+        the screen, mapped and drawn, and names the files the records under
+        the home not yet told hold (as they are on disk), and no other there.
+    */
+    void expectKeptPatchesTold (const KeptFilesCheck::ToTell& toTell);
 
     static bool waitFor (const std::function<bool()>& condition, int timeoutMs)
     {
@@ -388,7 +414,9 @@ protected:
     void checkAfter (const Step& step);
 
     //==============================================================================
-    /** The program ended by the signal: every slot that held unconfirmed work is kept, and the next start tells the files. */
+    /** The program ended by the signal: every slot that held unconfirmed
+        work is kept (the next start's box tells the files: see start).
+    */
     void endBySignal (int signalNumber);
 
     void expectNoFaultReported();
@@ -405,6 +433,8 @@ protected:
 
     // The problems told and not yet shown in a box, nor dropped as no longer so.
     std::vector<ToldProblem> problemsUnshown;
+    // The problems of each slot's reads told since the start.
+    std::array<int, 4> slotReadsTold {};
     juce::uint32 startedAt = juce::Time::getMillisecondCounter();
     bool responding = true, sentIntoSilence = false;
 

@@ -134,3 +134,47 @@ juce::StringArray KeptFilesCheck::check (const juce::StringArray& mustKeep, cons
 
     return faults;
 }
+
+KeptFilesCheck::ToTell KeptFilesCheck::toTellUnder (const juce::File& home)
+{
+    prepareReader();
+    ToTell toTell;
+
+    for (const auto& record : recordsUnder (home))
+    {
+        // The mark beside a record the musician was told of.
+        if (record.getSiblingFile ("told").exists())
+            continue;
+
+        ++toTell.records;
+        const auto parsed = juce::JSON::parse (record.loadFileAsString());
+        juce::StringArray named;
+
+        if (const auto* kept = parsed["kept"].getArray())
+            for (const auto& path : *kept)
+                named.add (path.toString());
+
+        for (const auto& path : named)
+        {
+            qorsim::Patch patch;
+            juce::String error;
+
+            if (! juce::File (path).existsAsFile())
+                toTell.faults.add (record.getFullPathName() + " names " + path + ", which is not on disk");
+            else if (! qorsim::loadPatchFile (juce::File (path), patch, error))
+                toTell.faults.add (record.getFullPathName() + " names " + path + ", which does not read as a patch: " + error);
+
+            toTell.files.addIfNotAlreadyThere (path);
+        }
+
+        // The least record leaves its files unnamed, for want of room, and says so.
+        if (named.isEmpty() && record.loadFileAsString().contains ("not named here"))
+            continue;
+
+        for (const auto& file : record.getParentDirectory().findChildFiles (juce::File::findFiles, true, "*.pch"))
+            if (! named.contains (file.getFullPathName()))
+                toTell.faults.add (file.getFullPathName() + " was kept beside " + record.getFullPathName() + ", which does not name it");
+    }
+
+    return toTell;
+}

@@ -37,6 +37,19 @@ public:
     /** Reads the module table the reader needs; once per process. */
     static void prepareReader();
 
+    /** What a start must tell of the endings before it, by the files under
+        the home folder: each record there not yet marked told, and the files
+        it names (which must be on disk, read as patches, and hold every patch
+        file of the record's own folder).
+    */
+    struct ToTell
+    {
+        int records = 0;
+        juce::StringArray files, faults;
+    };
+
+    static ToTell toTellUnder (const juce::File& home);
+
 private:
     struct Expected
     {

@@ -1,5 +1,7 @@
 #include "RandomWindowFixture.h"
 
+#include <optional>
+
 namespace
 {
 /** The seeds named by QOR_RANDOM_WINDOW_SEEDS: numbers, ranges A-B and the named sequences. */
@@ -91,21 +93,78 @@ void RandomWindow::followProblem (const juce::String& line)
 {
     if (line.startsWith ("Problem told: "))
     {
-        problemsUnshown.push_back ({ line.fromFirstOccurrenceOf ("Problem told: ", false, false), stepNow });
+        ToldProblem told { line.fromFirstOccurrenceOf ("Problem told: ", false, false), stepNow };
+
+        // A slot's read that could not be completed is followed by the slot's own count of such reads.
+        if (const auto slot = told.text.fromFirstOccurrenceOf ("The patch in slot ", false, false).upToFirstOccurrenceOf (" ", false, false);
+            told.text.contains (" could not be read completely") && slot.length() == 1 && juce::isPositiveAndBelow ((int) slot[0] - 'A', 4))
+        {
+            told.slot = (int) slot[0] - 'A';
+            told.read = ++slotReadsTold[(size_t) told.slot];
+        }
+
+        problemsUnshown.push_back (told);
         return;
     }
 
     if (! line.startsWith ("Problem dropped ("))
         return;
 
+    // The program's word that a problem is no longer so is held against what
+    // the editor core holds: only one no longer so may go unshown.
     const auto text = line.fromFirstOccurrenceOf ("): ", false, false);
     const auto found = std::find_if (problemsUnshown.begin(), problemsUnshown.end(), [&text] (const ToldProblem& p)
                                      { return p.text == text; });
 
-    if (found != problemsUnshown.end())
-        problemsUnshown.erase (found);
-    else if (std::find (problemsOnScreen.begin(), problemsOnScreen.end(), text) == problemsOnScreen.end())
-        ADD_FAILURE() << "the program says it dropped a problem it never told: " << line;
+    if (found == problemsUnshown.end())
+    {
+        if (std::find (problemsOnScreen.begin(), problemsOnScreen.end(), text) == problemsOnScreen.end())
+            ADD_FAILURE() << "the program says it dropped a problem it never told: " << line;
+
+        return;
+    }
+
+    // An ended program answers nothing: what it told last is left to its end.
+    const auto why = whyNoLongerSo (*found);
+
+    if (run->hasEnded())
+        return;
+
+    if (why.isEmpty())
+    {
+        ADD_FAILURE() << "the program dropped a problem unshown that is still so (told at step " << found->step << "): " << line << "\n"
+                      << (found->slot >= 0 ? ask ("slot-reads " + slotName (found->slot)) : juce::String ("it names no slot's read"));
+        return;
+    }
+
+    log ("  dropped unshown, and no longer so (" + why + "): \"" + text + "\"");
+    problemsUnshown.erase (found);
+}
+
+juce::String RandomWindow::whyNoLongerSo (const ToldProblem& problem)
+{
+    if (problem.slot < 0 || run->hasEnded())
+        return {};
+
+    const auto slot = slotName (problem.slot);
+    const auto reads = juce::StringArray::fromLines (ask ("slot-reads " + slot));
+    const auto at = "slot " + slot + " read " + juce::String (problem.read) + ": ";
+    int told = 0;
+
+    while (told < reads.size() && ! reads[told].startsWith (at))
+        ++told;
+
+    // Not yet recorded as told (the control hears of it as the window does): still so.
+    if (told == reads.size())
+        return {};
+
+    if (reads[told].startsWith (at + "read whole since: "))
+        return "slot " + slot + " was read whole since";
+
+    if (reads.size() > told + 1 && reads[told + 1].startsWith ("slot " + slot + " read "))
+        return "a later read of slot " + slot + " told a problem of its own";
+
+    return {};
 }
 
 void RandomWindow::see (const std::vector<Modal>& standing)
@@ -173,17 +232,89 @@ void RandomWindow::start()
     outageAt = 0;
     boxesCounted.clear();
     writesUntold.clear();
+    slotReadsTold = {};
     musician = unknownValues();
+
+    // What the start must tell, by the files on disk before it reads them.
+    const auto toTell = KeptFilesCheck::toTellUnder (home);
+
+    for (const auto& fault : toTell.faults)
+        ADD_FAILURE() << "kept: " << fault;
 
     ProgramRun::Options options { { "--simulated-instrument" }, home };
     options.environment.set ("LUMIVOR_SIM_CONTROL", controlFolder.getFullPathName());
     run = std::make_unique<ProgramRun> (options);
     control = std::make_unique<Control> (controlFolder, *run);
+    expectKeptPatchesTold (toTell);
     ASSERT_TRUE (run->waitForOutput ("Link ready after", runTimeoutMs)) << run->getOutput();
     ASSERT_TRUE (waitFor ([this]
                           { return mainWindow() != 0; },
                           30000));
     log ("started: " + run->lineStartingWith ("Link ready after"));
+}
+
+void RandomWindow::expectKeptPatchesTold (const KeptFilesCheck::ToTell& toTell)
+{
+    // The paths a box names, one a line of its message.
+    const auto named = [] (const Modal& box)
+    {
+        juce::StringArray paths;
+
+        for (const auto& text : box.texts)
+            for (const auto& part : juce::StringArray::fromTokens (text.replace (" / ", "\n"), "\n", {}))
+                if (part.trim().startsWith ("/") && part.trim().length() > 1)
+                    paths.addIfNotAlreadyThere (part.trim());
+
+        return paths;
+    };
+
+    // The box is made before the program takes its first command, and
+    // stands until the musician closes it: its window mapped and drawn soon
+    // (13 s after the launch on two busy cores with the sanitizers).
+    std::optional<Modal> box;
+    juce::String why = "it never stood";
+    const auto began = juce::Time::getMillisecondCounter();
+    auto answered = false;
+
+    waitFor ([&]
+             {
+                 const auto answer = control->ask ("windows", 5000);
+                 answered = answered || answer.isNotEmpty();
+                 box.reset();
+
+                 for (const auto& standing : parseModals (answer))
+                     if (standing.title == "Kept Patches")
+                         box = standing;
+
+                 why = ! box.has_value() ? juce::String ("it never stood") : whyNotOnScreen (*box, screen);
+                 return run->hasEnded() || (answered && toTell.records == 0) || (box.has_value() && why.isEmpty()); },
+             toTell.records > 0 ? 60000 : runTimeoutMs);
+
+    if (toTell.records == 0 && ! box.has_value())
+        return;
+
+    if (toTell.records > 0 && why.isNotEmpty())
+    {
+        ADD_FAILURE() << "the start does not show on the screen which patches the endings before it kept (" << toTell.records
+                      << " record(s) not yet told): the \"Kept Patches\" box: " << why;
+        return;
+    }
+
+    // Files of other homes may be told from the temporary folder every run shares.
+    const auto told = named (*box);
+    const auto homePath = home.getFullPathName() + "/";
+
+    for (const auto& file : toTell.files)
+        if (! told.contains (file.replace ("\"", "'")))
+            ADD_FAILURE() << "the \"Kept Patches\" box does not name " << file << ", which a record not yet told holds; it names:\n"
+                          << told.joinIntoString ("\n");
+
+    for (const auto& path : told)
+        if (path.startsWith (homePath) && ! toTell.files.contains (path) && ! toTell.files.contains (path.replace ("'", "\"")))
+            ADD_FAILURE() << "the \"Kept Patches\" box names " << path << ", which no record not yet told holds";
+
+    log ("  the start's \"Kept Patches\" box stands on the screen after " + juce::String (juce::Time::getMillisecondCounter() - began) + " ms, naming "
+         + juce::String (told.size()) + " file(s); the records not yet told hold " + juce::String (toTell.files.size()));
 }
 
 juce::String RandomWindow::ask (const juce::String& line)
@@ -235,9 +366,10 @@ TEST_P (RandomWindow, EveryBoxIsSeenEveryLossToldAndTheWorkKept)
         {
             endBySignal (step.value);
 
-            if (HasFailure() || i + 1 == steps.size())
+            if (HasFailure())
                 break;
 
+            // The next start tells what the signal kept, also after the last step.
             problemsUnshown.clear();
             start();
             continue;

@@ -29,6 +29,7 @@ QORSimulatorControl::QORSimulatorControl (const juce::File& f,
     : folder (f), instrument (i), editorCore (std::move (core))
 {
     folder.createDirectory();
+    watchSlotReads();
 
     // Woken only when a file arrives: the idle program does not look for
     // commands that are not there.
@@ -99,6 +100,9 @@ void QORSimulatorControl::takeCommands()
 
     if (! commandFile.existsAsFile())
         return;
+
+    // The editor core a reset put in place of the first is watched too.
+    watchSlotReads();
 
     const auto lines = juce::StringArray::fromLines (commandFile.loadFileAsString());
     commandFile.deleteFile();
@@ -191,6 +195,9 @@ juce::String QORSimulatorControl::run (const juce::String& line)
 
     if (command == "find")
         return find (words);
+
+    if (command == "slot-reads")
+        return slotReads (words);
 
     if (command == "slot-name")
         if (auto* core = editorCore(); core != nullptr && slotOf (words[1]) >= 0)

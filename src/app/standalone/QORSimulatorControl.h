@@ -80,6 +80,12 @@
                               begins so), frontmost window first: "at X Y W H
                               enabled|disabled" each
       slot-name A             the name of the slot's patch in the model
+      slot-reads A            each read of the slot that the editor core told
+                              could not be read completely, in the order told:
+                              "slot A read N: read whole since: TEXT" or
+                              "slot A read N: not read whole since: TEXT"
+                              (by the slot's count of whole reads when it was
+                              told); "slot A: none told" when there is none
     and the faults of the instrument (see runFaultCommand).
 
     Only the simulated instrument (and the one edit above) is reachable this
@@ -118,6 +124,9 @@ private:
     juce::String windows() const;
     juce::String modelFiles (const juce::StringArray& words) const;
     juce::String find (const juce::StringArray& words) const;
+    juce::String slotReads (const juce::StringArray& words) const;
+    /** Makes the editor core of now tell the reads it could not complete to the control (once). */
+    void watchSlotReads() const;
 
     const juce::File folder;
     qorsim::SimulatedInstrument& instrument;

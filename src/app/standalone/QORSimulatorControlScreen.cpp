@@ -5,9 +5,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 /*  The control folder's questions about what the window shows (its modal
-    components, the texts and places of its components) and what the program
-    would keep if it ended now.
+    components, the texts and places of its components), what the program
+    would keep if it ended now, and whether the reads of a slot it told could
+    not be completed are still so.
 */
 namespace
 {
@@ -15,7 +18,81 @@ juce::String slotLetter (int slot)
 {
     return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
 }
+
+/** Every read of a slot that an editor core told could not be completed, with
+    the slot's count of whole reads then: a script holds what the window says
+    of it (shown, or dropped as no longer so) against the editor core's own
+    count, not against the window's word.
+*/
+class SlotReadsTold final : public QOREditor::Listener
+{
+public:
+    struct Told
+    {
+        int slot = 0;
+        juce::uint32 wholeReads = 0;
+        juce::String message;
+    };
+
+    /** Never destroyed: a link's thread may tell a read while the program ends. */
+    static SlotReadsTold& get()
+    {
+        static auto* const watch = new SlotReadsTold();
+        return *watch;
+    }
+
+    void connectionStateChanged (bool) override {}
+
+    void slotReadProblemReported (int slot, juce::uint32 wholeReads, const juce::String& message) override
+    {
+        const juce::ScopedLock sl (lock);
+        told.push_back ({ slot, wholeReads, message });
+    }
+
+    std::vector<Told> of (int slot) const
+    {
+        const juce::ScopedLock sl (lock);
+        std::vector<Told> found;
+
+        for (const auto& t : told)
+            if (t.slot == slot)
+                found.push_back (t);
+
+        return found;
+    }
+
+private:
+    SlotReadsTold() = default;
+
+    juce::CriticalSection lock;
+    std::vector<Told> told;
+};
 } // namespace
+
+void QORSimulatorControl::watchSlotReads() const
+{
+    // Added once: the editor core adds no listener twice.
+    if (auto* core = editorCore())
+        core->addListener (&SlotReadsTold::get());
+}
+
+juce::String QORSimulatorControl::slotReads (const juce::StringArray& words) const
+{
+    const auto slot = words[1].length() == 1 ? (int) words[1].toUpperCase()[0] - 'A' : -1;
+    auto* core = editorCore();
+
+    if (! juce::isPositiveAndBelow (slot, 4) || core == nullptr)
+        return "usage: slot-reads A";
+
+    juce::StringArray lines;
+    int n = 0;
+
+    for (const auto& t : SlotReadsTold::get().of (slot))
+        lines.add ("slot " + slotLetter (slot) + " read " + juce::String (++n) + ": "
+                   + (core->wasSlotReadWholeSince (slot, t.wholeReads) ? "read whole since: " : "not read whole since: ") + t.message.replace ("\n", " / "));
+
+    return lines.isEmpty() ? "slot " + slotLetter (slot) + ": none told" : lines.joinIntoString ("\n");
+}
 
 namespace
 {
