@@ -94,24 +94,28 @@ juce::Rectangle<int> windowArea (const juce::String& id)
     return area;
 }
 
-/** The screen saved to this picture, and the number of colours it shows in an area. */
+/** The number of colours the screen shows in an area; the screen is kept as
+    this picture. It is read from a file of its own: copies of this test run
+    side by side write the same picture.
+*/
 size_t coloursOnScreen (const juce::File& picture, juce::Rectangle<int> area)
 {
-    picture.getParentDirectory().createDirectory();
-    picture.deleteFile();
+    juce::TemporaryFile grabbed (".png");
     juce::ChildProcess import;
 
-    if (! import.start (juce::StringArray { "import", "-window", "root", picture.getFullPathName() }))
+    if (! import.start (juce::StringArray { "import", "-window", "root", grabbed.getFile().getFullPathName() }))
         return 0;
 
     import.waitForProcessToFinish (20000);
-    const auto image = juce::ImageFileFormat::loadFrom (picture);
+    const auto image = juce::ImageFileFormat::loadFrom (grabbed.getFile());
     std::set<juce::uint32> colours;
 
     for (int y = area.getY(); y < juce::jmin (area.getBottom(), image.getHeight()); y += 3)
         for (int x = area.getX(); x < juce::jmin (area.getRight(), image.getWidth()); x += 3)
             colours.insert (image.getPixelAt (x, y).getARGB());
 
+    picture.getParentDirectory().createDirectory();
+    grabbed.getFile().copyFileTo (picture);
     return colours.size();
 }
 
