@@ -1,6 +1,7 @@
 #include "QORMainController.h"
 
 #include "QORAnswerBox.h"
+#include "QORBoxPlacement.h"
 #include "QORQuitGuard.h"
 
 #include "view/QORMenus.h"
@@ -617,6 +618,7 @@ void QORMainController::showBox (Box box)
             safeThis->boxClosed (result);
     };
 
+    QORBoxPlacement::placeOver (*dialog, *associated);
     dialog->enterModalState (true, juce::ModalCallbackFunction::create (done), false);
 }
 

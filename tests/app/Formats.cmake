@@ -14,7 +14,7 @@ set (QOR_FORMATS_OUTPUT_DIR "${CMAKE_BINARY_DIR}/out")
 # come before that library on the link line, so the library's copy of the
 # module is never linked in (it would clash at link time if it were).
 set (QOR_JUCE_PROCESSORS_DIR "${JUCE_MODULES_DIR}/juce_audio_processors")
-add_executable (qor_hosting_tests HostingTests.cpp
+add_executable (qor_hosting_tests HostingTests.cpp HostedBoxPlacementTests.cpp
     "${QOR_JUCE_PROCESSORS_DIR}/juce_audio_processors.cpp"
     "${QOR_JUCE_PROCESSORS_DIR}/juce_audio_processors_lv2_libs.cpp")
 qor_standalone_program (qor_hosting_tests)
