@@ -11,7 +11,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include "../helpers/XErrors.h"
+
 #include <functional>
 #include <set>
 
@@ -25,20 +26,7 @@ namespace
 // The plug-in's copy of the framework sets an X error handler of its own,
 // which may be the X library's default (that ends the process at the first
 // harmless error): the host's harmless one is put back each time it runs.
-int ignoreXError (void*, void*)
-{
-    return 0;
-}
-
-void keepXErrorsHarmless()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set (ignoreXError);
-}
+using xerrors::keepXErrorsHarmless;
 
 bool pumpUntil (const std::function<bool()>& condition, int milliseconds)
 {

@@ -3,10 +3,10 @@
 #include "simulator/SimFrames.h"
 #include "simulator/SimModel.h"
 #include "helpers/MessagePump.h"
+#include "helpers/XErrors.h"
 #include "link/QORFrameParser.h"
 #include "view/QORSlotComponent.h"
 
-#include <dlfcn.h>
 
 /*  The slot window on a virtual display: its title, its buttons and panels,
     its notes, and how it follows the slot's patch through its refresh.
@@ -44,19 +44,9 @@ int longestRun (const juce::String& text)
     return longest;
 }
 
-int ignoreXError (void*, void*) { return 0; }
-
 // A bare virtual display has no window manager; some window properties the
 // framework sets name atoms nobody made, which must not end the test.
-void keepXErrorsHarmless()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set (ignoreXError);
-}
+using xerrors::keepXErrorsHarmless;
 
 class SlotWindow : public modulefaces::ModuleFaces
 {
