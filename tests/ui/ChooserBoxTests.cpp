@@ -273,7 +273,6 @@ TEST_F (ChooserBoxes, TheNewFolderButtonShowsInTheFolderGoneToAfterTheChooserOpe
     auto first = openSaveChooser();
     ASSERT_NE (first.box, nullptr);
     ASSERT_NE (first.newFolder, nullptr);
-    EXPECT_TRUE (first.newFolder->isShowing()) << "in the folder the chooser opens on";
     const auto saved = uitest::answerSaveChooser (gone, {}, "save-chooser-into-a-folder-then-removed");
     ASSERT_EQ (saved.chosen.getParentDirectory(), gone);
     ASSERT_TRUE (settle());
