@@ -13,6 +13,9 @@
 */
 namespace QORChooserBoxes
 {
-/** The chooser's New Folder box, from now on, opens drawn with this look. */
+/** The chooser's New Folder box, and the box telling a folder could not be
+    made, from now on open drawn with this look; its New Folder button
+    follows the folder shown.
+*/
 void drawNewFolderBoxWith (juce::FileChooserDialogBox& chooser, juce::LookAndFeel& lookAndFeel);
 } // namespace QORChooserBoxes

@@ -1,13 +1,19 @@
-/*  The boxes the save chooser opens itself (its New Folder box) stand in
-    front of the program's window, drawn, and answer the mouse and the
-    keyboard, after a click on the window's menu bar: the framework brings
-    every modal window forward at such a click, the chooser's window (the
-    program's own) last, and that must not put the box under it. What the
-    screen shows is read from the display.
+/*  The boxes the save chooser opens itself (its New Folder box, and the box
+    telling a folder could not be made) stand in front of the program's
+    window, drawn with its look, and answer the mouse and the keyboard, after
+    a click on the window's menu bar: the framework brings every modal window
+    forward at such a click, the chooser's window (the program's own) last,
+    and that must not put the box under it. Its New Folder button shows in
+    every folder it goes to, whichever folder it opened on. What the screen
+    shows is read from the display.
 */
 #include "UiTestFixture.h"
 
 #include "../app/ScreenCheck.h"
+#include "ui/QORFindInside.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -100,6 +106,50 @@ struct ChooserBoxes : ControllerFixture
         return why;
     }
 
+    // The Save chooser, opened by the command, and the parts of it the musician uses.
+    struct SaveChooser
+    {
+        juce::FileChooserDialogBox* box = nullptr;
+        juce::FileBrowserComponent* browser = nullptr;
+        juce::Button* newFolder = nullptr;
+    };
+
+    SaveChooser openSaveChooser()
+    {
+        SaveChooser c;
+        controller->getCommandManager().invokeDirectly (QORMainController::savePatchCommand, false);
+
+        if (! pumpUntil ([&c]
+                         { return (c.box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent())) != nullptr; }))
+            return {};
+
+        c.browser = findInside<juce::FileBrowserComponent> (*c.box);
+        c.newFolder = findInside<juce::Button> (*c.box, [] (const juce::Button& b)
+                                                { return b.getButtonText() == "New Folder"; });
+        return c;
+    }
+
+    // The musician clicks File on the menu bar while a box stands: the
+    // framework brings the modal windows forward, the program's last.
+    void clickOnTheMenuBar()
+    {
+        uitest::clickOnScreen (menuBar, menuBar.getScreenBounds().getTopLeft() + juce::Point<int> (20, 12));
+        pumpPosted();
+    }
+
+    // What the display shows around the box and the chooser behind it, for a person to look at.
+    void writeScreenPicture (juce::Component& box, juce::Component& chooser, const juce::String& name)
+    {
+        const auto image = uitest::grabScreen (box.getScreenBounds().getUnion (chooser.getScreenBounds()).expanded (20));
+        auto file = juce::File (QOR_PICTURES_DIR).getChildFile (name + ".png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+
+        if (image.isValid() && out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
     juce::Component window;
     juce::MenuBarComponent menuBar { controller.get() };
     ScreenCheck screen;
@@ -109,7 +159,14 @@ struct ChooserBoxes : ControllerFixture
 juce::AlertWindow* newFolderBox()
 {
     auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-    return box != nullptr && box->getName() == "New Folder" && box->isShowing() ? box : nullptr;
+    return box != nullptr && box->getName() == "New Folder" && box->getTextEditor ("Folder Name") != nullptr && box->isShowing() ? box : nullptr;
+}
+
+// The box the chooser opens when the folder named could not be made.
+juce::AlertWindow* folderNotMadeBox()
+{
+    auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    return box != nullptr && box->getDescription().contains ("Couldn't create the folder") && box->isShowing() ? box : nullptr;
 }
 
 TEST_F (ChooserBoxes, TheNewFolderBoxStandsInFrontDrawnAndAnswersAfterAClickOnTheMenuBar)
@@ -198,5 +255,165 @@ TEST_F (ChooserBoxes, TheNewFolderBoxStandsInFrontDrawnAndAnswersAfterAClickOnTh
 
         ASSERT_TRUE (uitest::closeDialog (0));
     }
+}
+} // namespace
+
+namespace
+{
+// The chooser opens on the folder last saved to; when that folder has gone
+// since, the New Folder button shows all the same in the folder the
+// musician goes to next, and a folder is made there.
+TEST_F (ChooserBoxes, TheNewFolderButtonShowsInTheFolderGoneToAfterTheChooserOpenedOnAFolderSinceGone)
+{
+    ASSERT_TRUE (connectAndShow());
+
+    // A patch saved into a folder that is then removed.
+    const auto gone = temp.folder.getChildFile ("gone");
+    ASSERT_TRUE (gone.createDirectory());
+    auto first = openSaveChooser();
+    ASSERT_NE (first.box, nullptr);
+    ASSERT_NE (first.newFolder, nullptr);
+    const auto saved = uitest::answerSaveChooser (gone, {}, "save-chooser-into-a-folder-then-removed");
+    ASSERT_EQ (saved.chosen.getParentDirectory(), gone);
+    ASSERT_TRUE (settle());
+    ASSERT_TRUE (pumpUntil ([&gone]
+                            { return gone.getNumberOfChildFiles (juce::File::findFiles) == 1; }))
+        << "the patch was saved there";
+    ASSERT_EQ (controller->getLastFolder(), gone);
+
+    while (controller->getDialog() != nullptr)
+        ASSERT_TRUE (uitest::closeDialog (0));
+
+    ASSERT_TRUE (gone.deleteRecursively());
+
+    auto chooser = openSaveChooser();
+    ASSERT_NE (chooser.box, nullptr);
+    ASSERT_NE (chooser.browser, nullptr);
+    ASSERT_NE (chooser.newFolder, nullptr);
+    EXPECT_FALSE (chooser.newFolder->isShowing()) << "no folder is made in a folder that is not there";
+
+    // The musician names a folder that is there in the chooser's path box.
+    auto* path = findInside<juce::ComboBox> (*chooser.browser);
+    ASSERT_NE (path, nullptr);
+    path->setText (temp.folder.getFullPathName(), juce::sendNotificationSync);
+    ASSERT_EQ (chooser.browser->getRoot(), temp.folder);
+    EXPECT_TRUE (chooser.newFolder->isShowing()) << "in the folder gone to";
+
+    uitest::clickOnScreen (*chooser.newFolder, chooser.newFolder->getScreenBounds().getCentre());
+    juce::Component::SafePointer<juce::AlertWindow> box;
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return (box = newFolderBox()) != nullptr; }));
+    EXPECT_EQ (waitUntilSeen (*box), "");
+    box->getTextEditor ("Folder Name")->setText ("made", true);
+    ASSERT_TRUE (uitest::clickBoxButton ("Create Folder"));
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return temp.folder.getChildFile ("made").isDirectory(); }));
+
+    // Back in a folder that is not there, the button goes again.
+    chooser.browser->setRoot (gone);
+    EXPECT_FALSE (chooser.newFolder->isShowing());
+    ASSERT_TRUE (uitest::closeDialog (0));
+}
+
+// A folder the chooser cannot make (a file of that name stands there; a
+// folder the musician may not write in) is told in a box drawn as the
+// window's, standing in front of the chooser through a click on the menu bar,
+// that the keyboard and the mouse answer; the chooser stands on after it.
+TEST_F (ChooserBoxes, TheBoxTellingAFolderWasNotMadeStandsInFrontDrawnAndAnswers)
+{
+    ASSERT_TRUE (screen.isOpen());
+    ASSERT_TRUE (connectAndShow());
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File& folder, const juce::String& name)> make;
+    };
+
+    std::vector<Case> cases = {
+        { "a file of that name", [] (const juce::File& folder, const juce::String& name)
+          { return folder.createDirectory() && folder.getChildFile (name).replaceWithText ("not a folder"); } },
+    };
+
+    // The owner writes in a folder without write permission all the same.
+    if (::geteuid() != 0)
+        cases.push_back ({ "a folder not to be written in", [] (const juce::File& folder, const juce::String&)
+                           { return folder.createDirectory() && ::chmod (folder.getFullPathName().toRawUTF8(), 0555) == 0; } });
+
+    enum class Answer
+    {
+        returnKey,
+        okButton
+    };
+
+    int n = 0;
+
+    for (const auto& c : cases)
+        for (const auto answer : { Answer::returnKey, Answer::okButton })
+        {
+            const auto how = answer == Answer::returnKey ? juce::String ("Return") : juce::String ("OK clicked");
+            SCOPED_TRACE (juce::String (c.what) + ", " + how);
+            const auto folder = temp.folder.getChildFile ("in" + juce::String (++n));
+            const juce::String name = "Pads";
+            ASSERT_TRUE (c.make (folder, name));
+
+            auto chooser = openSaveChooser();
+            ASSERT_NE (chooser.box, nullptr);
+            ASSERT_NE (chooser.browser, nullptr);
+            ASSERT_NE (chooser.newFolder, nullptr);
+            chooser.browser->setRoot (folder);
+            ASSERT_TRUE (chooser.newFolder->isShowing());
+
+            uitest::clickOnScreen (*chooser.newFolder, chooser.newFolder->getScreenBounds().getCentre());
+            juce::Component::SafePointer<juce::AlertWindow> asked;
+            ASSERT_TRUE (pumpUntil ([&]
+                                    { return (asked = newFolderBox()) != nullptr; }));
+            EXPECT_EQ (waitUntilSeen (*asked), "");
+
+            if (n == 1)
+                writeScreenPicture (*asked, *chooser.box, "chooser-new-folder-box");
+
+            asked->getTextEditor ("Folder Name")->setText (name, true);
+            ASSERT_TRUE (uitest::clickBoxButton ("Create Folder"));
+
+            juce::Component::SafePointer<juce::AlertWindow> box;
+            ASSERT_TRUE (pumpUntil ([&]
+                                    { return (box = folderNotMadeBox()) != nullptr; }))
+                << "the musician is told the folder was not made";
+            EXPECT_FALSE (folder.getChildFile (name).isDirectory());
+            EXPECT_EQ (&box->getLookAndFeel(), &controller->getWindowLookAndFeel()) << "drawn as the window's boxes";
+            EXPECT_EQ (waitUntilSeen (*box), "") << "as it opens";
+
+            clickOnTheMenuBar();
+            ASSERT_NE (box, nullptr) << "the click left the box standing";
+            ASSERT_EQ (folderNotMadeBox(), box.getComponent());
+            EXPECT_EQ (waitUntilSeen (*box), "") << "after a click on the menu bar";
+
+            if (n == 1)
+                writeScreenPicture (*box, *chooser.box, "chooser-folder-not-made-box");
+
+            ASSERT_TRUE (pumpUntil ([&]
+                                    { return box->isParentOf (juce::Component::getCurrentlyFocusedComponent()) || box->hasKeyboardFocus (false); }))
+                << "the keyboard goes to the box";
+
+            if (answer == Answer::returnKey)
+            {
+                auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                ASSERT_NE (focused, nullptr);
+                ASSERT_NE (focused->getPeer(), nullptr);
+                focused->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+            }
+            else
+            {
+                ASSERT_TRUE (uitest::clickBoxButton ("OK"));
+            }
+
+            EXPECT_TRUE (pumpUntil ([&]
+                                    { return box == nullptr || ! box->isShowing(); }))
+                << "answered";
+            EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), chooser.box) << "the chooser stands on";
+            EXPECT_FALSE (folder.getChildFile (name).isDirectory());
+            ASSERT_TRUE (uitest::closeDialog (0));
+        }
 }
 } // namespace
