@@ -22,6 +22,20 @@ juce::File& lastFolderRef()
     return folder;
 }
 
+/** The last folder used, or the nearest one above it still there (removed
+    since, or on a drive unplugged): a chooser opened on a folder that is gone
+    lists nothing and offers no new folder.
+*/
+juce::File startFolder()
+{
+    auto folder = lastFolderRef();
+
+    while (! folder.isDirectory() && folder.getParentDirectory() != folder)
+        folder = folder.getParentDirectory();
+
+    return folder;
+}
+
 bool hasPatchExtension (const juce::String& fileName)
 {
     return fileName.endsWith (".pch") || fileName.endsWith (".PCH");
@@ -97,7 +111,7 @@ void QORMainController::openPatch()
     pendingCommand = openDialogKind;
     Chooser chooser;
     chooser.title = "Choose a file to open...";
-    chooser.start = lastFolderRef();
+    chooser.start = startFolder();
     chooser.filters = "*.pch;*.PCH";
     chooser.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                     | juce::FileBrowserComponent::canSelectMultipleItems;
@@ -173,7 +187,7 @@ void QORMainController::launchSaveChooser (QORPatch::Ptr patch, std::function<vo
 
     Chooser chooser;
     chooser.title = "Choose a file to save...";
-    chooser.start = lastFolderRef().getChildFile (proposedName);
+    chooser.start = startFolder().getChildFile (proposedName);
     chooser.filters = "*";
     chooser.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
     chooser.onAnswer = [onAnswer = std::move (onAnswer), proposedName] (const juce::File& file)

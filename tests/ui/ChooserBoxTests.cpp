@@ -286,10 +286,16 @@ TEST_F (ChooserBoxes, TheNewFolderButtonShowsInTheFolderGoneToAfterTheChooserOpe
 
     ASSERT_TRUE (gone.deleteRecursively());
 
+    // The chooser opens on the nearest folder still there, and offers New Folder there.
     auto chooser = openSaveChooser();
     ASSERT_NE (chooser.box, nullptr);
     ASSERT_NE (chooser.browser, nullptr);
     ASSERT_NE (chooser.newFolder, nullptr);
+    EXPECT_EQ (chooser.browser->getRoot(), temp.folder);
+    EXPECT_TRUE (chooser.newFolder->isShowing()) << "in the nearest folder still there";
+
+    // In a folder that is not there (the folder gone while the chooser stands) no folder is made.
+    chooser.browser->setRoot (gone);
     EXPECT_FALSE (chooser.newFolder->isShowing()) << "no folder is made in a folder that is not there";
 
     // The musician names a folder that is there in the chooser's path box.

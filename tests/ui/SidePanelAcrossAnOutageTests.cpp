@@ -67,8 +67,12 @@ TEST_F (SidePanelAcrossAnOutage, StaysOpenAndAStoreThatWaitedThereIsTold)
                                     {
                                         auto* box = controller->getDialog();
 
+                                        // Another box first: answered, and gone with it.
                                         if (box != nullptr && box->getName() != "Patch memory")
+                                        {
                                             uitest::clickBoxButton ("OK");
+                                            return false;
+                                        }
 
                                         return box != nullptr && box->getName() == "Patch memory" && uitest::standsOnScreen (*box); },
                                     30000))
