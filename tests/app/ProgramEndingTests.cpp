@@ -22,6 +22,12 @@ namespace
 constexpr int runTimeoutMs = 120000;
 constexpr int threadNotStoppedStatus = 5;
 
+// A signal's quit is given 16 s before it ends whatever stands, and says so
+// in these words; one that ends at once, as it must, ends well before (a
+// loaded machine's slow end and the sanitizer's leak check included).
+constexpr int signalledQuitEndsWithinMs = 12000;
+const juce::String overdueEnding ("the signal's quit outlasted its while");
+
 // The framework's own words, just before it kills a thread.
 const juce::String frameworksWords ("!! killing thread by force !!");
 
@@ -411,8 +417,7 @@ namespace
 // Escape (the musician stays; each way a key can come), the instrument comes
 // back and asks about slot A, and the close button waits for that question.
 // A termination signal then keeps slot A and ends the program as soon as
-// that is done, not at the bound a signal's quit is given (which says it
-// ends "whatever box stands").
+// that is done, not at the bound a signal's quit is given.
 class ProgramSignalledAfterTheQuitBox : public ProgramEnding, public ::testing::WithParamInterface<const char*>
 {
 };
@@ -491,9 +496,11 @@ TEST_P (ProgramSignalledAfterTheQuitBox, EndsOnceTheWorkIsKept)
                                 return run.waitForOutput ("Quit: taken once the box standing is answered", 1000); }))
         << run.getOutput();
 
+    // A close still on its way after the signal ends the program at once too;
+    // only the while a signal's quit is given must not be what ends it.
     run.signal (SIGTERM);
-    EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
-    EXPECT_FALSE (run.getOutput().contains ("whatever box stands")) << run.getOutput();
+    EXPECT_EQ (run.waitForExit (signalledQuitEndsWithinMs), 0) << run.getOutput();
+    EXPECT_FALSE (run.getOutput().contains (overdueEnding)) << run.getOutput();
 
     const auto kept = keptFiles (run);
     ASSERT_EQ (kept.size(), 1) << run.getOutput();
@@ -505,4 +512,183 @@ TEST_P (ProgramSignalledAfterTheQuitBox, EndsOnceTheWorkIsKept)
 INSTANTIATE_TEST_SUITE_P (Keys, ProgramSignalledAfterTheQuitBox, ::testing::Values ("AtItsWindow", "ToTheFocus", "EscapeAtTheMainWindow"),
                           [] (const auto& p)
                           { return std::string (p.param); });
+} // namespace
+
+namespace
+{
+//==============================================================================
+// A termination signal at each moment of a quit the musician began: slot A
+// holds a module added while the instrument was silent; the close button's
+// Quit box stands, or was just answered from the keyboard (Tab, Space,
+// Return), or the instrument came back and its reads are in flight when the
+// close comes, or the held patch's question stands behind the close, or was
+// just answered by Tab and Space; a menu left open, with nothing held. The
+// program ends at once, well before the bound a signal's quit is given, and
+// a slot whose work the instrument may lack is kept in a file that holds its
+// patch.
+struct Moment
+{
+    const char* name;
+    bool holdsSlotA;
+};
+
+class ProgramSignalledDuringAQuit : public ProgramEnding, public ::testing::WithParamInterface<Moment>
+{
+protected:
+    /** The keys given to the box at its own window, as a window manager that focuses it delivers them. */
+    static void keysAt (const juce::String& box, const juce::StringArray& keys)
+    {
+        xdotool ({ "windowfocus", "--sync", box });
+
+        for (const auto& key : keys)
+            xdotool ({ "key", "--window", box, key });
+    }
+
+    /** The boxes of the outage, closed as a window manager closes them, until none came for a while. */
+    void closeTheOutagesBoxes (ProgramRun& run)
+    {
+        for (int quiet = 0; quiet < 20;)
+        {
+            juce::StringArray standing;
+
+            for (const auto& id : windowsNamed ("."))
+                if (const auto name = xdotool ({ "getwindowname", id }).trim(); name.isNotEmpty() && name != "Lumivor")
+                    standing.add (id);
+
+            quiet = standing.isEmpty() ? quiet + 1 : 0;
+
+            for (const auto& box : standing)
+                windowManager->askToClose ((unsigned long) box.getLargeIntValue());
+
+            run.getOutput();
+            juce::Thread::sleep (100);
+        }
+    }
+
+    void closeTheWindow() { windowManager->askToClose ((unsigned long) mainWindow().getLargeIntValue()); }
+
+    /** The Quit box of a close while the link is down, answered "Stay" from the keyboard. */
+    void stayAtTheQuitBox (ProgramRun& run)
+    {
+        keysAt (windowsNamed ("^Quit$")[0], { "Tab", "space", "Return" });
+
+        // What a loaded machine's link tells late comes in front of it: closed, and the box given Return again.
+        ASSERT_TRUE (waitUntil (run, [this]
+                                {
+                                    closeBoxes (*windowManager, linkTrouble);
+
+                                    if (const auto quit = windowsNamed ("^Quit$"); ! quit.isEmpty() && windowsNamed (linkTrouble).isEmpty())
+                                        keysAt (quit[0], { "Return" });
+
+                                    juce::Thread::sleep (500);
+                                    return ! windowShown ("^Quit$"); }))
+            << run.getOutput();
+    }
+
+    /** The instrument back, its question about slot A standing, and the close taken once it is answered. */
+    void questionBehindTheClose (ProgramRun& run)
+    {
+        ASSERT_TRUE (command (run, control, "respond on").isNotEmpty());
+        ASSERT_TRUE (waitUntil (run, []
+                                { return windowShown ("^Patch in Slot A$"); }))
+            << run.getOutput();
+        ASSERT_TRUE (waitUntil (run, [&]
+                                {
+                                    closeTheWindow();
+                                    return run.waitForOutput ("Quit: taken once the box standing is answered", 1000); }))
+            << run.getOutput();
+    }
+};
+
+TEST_P (ProgramSignalledDuringAQuit, EndsAtOnceWithTheWorkKept)
+{
+    const juce::String moment (GetParam().name);
+    ProgramRun run (options());
+    ASSERT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
+
+    if (moment == "MenuOpen")
+    {
+        // The File menu, opened by a click on its name and left open.
+        const auto geometry = juce::StringArray::fromLines (xdotool ({ "getwindowgeometry", "--shell", mainWindow() }));
+        ASSERT_TRUE (waitUntil (run, [&]
+                                {
+                                    closeBoxes (*windowManager, linkTrouble);
+                                    xdotool ({ "mousemove", juce::String (geometry[1].fromFirstOccurrenceOf ("=", false, false).getIntValue() + 28),
+                                               juce::String (geometry[2].fromFirstOccurrenceOf ("=", false, false).getIntValue() + 42), "click", "1" });
+                                    return waitUntil (run, [this, &run]
+                                                      { return command (run, control, "windows").startsWith ("modal"); },
+                                                      3000); }))
+            << command (run, control, "windows");
+    }
+    else
+    {
+        ASSERT_NO_FATAL_FAILURE (holdAnUnconfirmedEdit (run, "A"));
+        closeTheOutagesBoxes (run);
+        closeTheWindow();
+        ASSERT_TRUE (waitUntil (run, []
+                                { return windowShown ("^Quit$"); }))
+            << run.getOutput();
+
+        if (moment == "QuitBoxJustAnswered")
+        {
+            keysAt (windowsNamed ("^Quit$")[0], { "Tab", "space", "Return" });
+        }
+        else if (moment == "ReadsInFlightAtTheClose")
+        {
+            ASSERT_NO_FATAL_FAILURE (stayAtTheQuitBox (run));
+            ASSERT_TRUE (command (run, control, "respond on").isNotEmpty());
+            ASSERT_TRUE (waitUntil (run, [this, &run]
+                                    { return command (run, control, "link").startsWith ("link up"); }))
+                << run.getOutput();
+            closeTheWindow();
+        }
+        else if (moment == "QuestionBehindTheClose")
+        {
+            ASSERT_NO_FATAL_FAILURE (stayAtTheQuitBox (run));
+            ASSERT_NO_FATAL_FAILURE (questionBehindTheClose (run));
+        }
+        else if (moment == "QuestionJustAnsweredByKeys")
+        {
+            ASSERT_NO_FATAL_FAILURE (stayAtTheQuitBox (run));
+            ASSERT_NO_FATAL_FAILURE (questionBehindTheClose (run));
+            keysAt (windowsNamed ("^Patch in Slot A$")[0], { "Tab", "space" });
+        }
+    }
+
+    // What the instrument lacks now, as the musician would be told it. (An
+    // answer just given to the question may reach the instrument before the
+    // signal, or be kept: either way the musician's patch is not lost.)
+    const auto held = command (run, control, "held A");
+    const auto mustKeep = GetParam().holdsSlotA;
+    EXPECT_TRUE (! mustKeep || held.contains ("awaits") || held.contains ("never confirmed")) << held;
+
+    run.signal (SIGTERM);
+
+    EXPECT_EQ (run.waitForExit (signalledQuitEndsWithinMs), 0) << run.getOutput();
+    EXPECT_FALSE (run.getOutput().contains (overdueEnding)) << run.getOutput();
+
+    const auto kept = keptFiles (run);
+
+    if (mustKeep)
+        ASSERT_EQ (kept.size(), 1) << held << "\n"
+                                   << run.getOutput();
+
+    // Whatever was kept holds slot A's patch as the musician left it.
+    for (const auto& file : kept)
+    {
+        EXPECT_TRUE (file.getFileName().contains ("slot A")) << file.getFullPathName();
+        const auto read = readPatchFile (file);
+        ASSERT_TRUE (read.wasOk()) << read.error;
+        EXPECT_EQ (read.patch->polySection.modules.size(), QORProjectPatches::make()[0]->polySection.modules.size() + 1);
+    }
+
+    expectTheSettingsSaved();
+}
+
+INSTANTIATE_TEST_SUITE_P (Moments, ProgramSignalledDuringAQuit,
+                          ::testing::Values (Moment { "QuitBoxStanding", true }, Moment { "QuitBoxJustAnswered", true },
+                                             Moment { "ReadsInFlightAtTheClose", true }, Moment { "QuestionBehindTheClose", true },
+                                             Moment { "QuestionJustAnsweredByKeys", false }, Moment { "MenuOpen", false }),
+                          [] (const auto& p)
+                          { return std::string (p.param.name); });
 } // namespace

@@ -430,7 +430,7 @@ void QORStandaloneApplication::systemRequestedQuit()
     // program at once, with the work kept, whatever it waited for.
     if (terminationSignalled && ! quitWhenReady && ((quitGuard != nullptr && quitGuard->isUnderWay()) || quitFinishing))
     {
-        endNow();
+        endNow ("asked again after a signal");
         return;
     }
 
@@ -556,7 +556,7 @@ bool QORStandaloneApplication::signalledQuitOverdue() const
     return terminationSignalled && juce::Time::getMillisecondCounterHiRes() - firstSignalTime > boundMs;
 }
 
-void QORStandaloneApplication::endNow()
+void QORStandaloneApplication::endNow (const char* why)
 {
     if (endedWithoutWaiting())
         return;
@@ -569,7 +569,7 @@ void QORStandaloneApplication::endNow()
         return;
     }
 
-    std::cout << "Quit: the program ends now, whatever box stands" << std::endl;
+    std::cout << "Quit: the program ends now, whatever box stands (" << why << ")" << std::endl;
     quitFinishing = true;
     quitAfterBoxes = false;
 
@@ -770,7 +770,7 @@ void QORStandaloneApplication::timerCallback()
         // A signal's quit that did not end in its while ends now (the wait
         // for the link's thread has a while of its own).
         if (signalledQuitOverdue() && threadWait == nullptr)
-            endNow();
+            endNow (overdueEnding);
     }
     else if (signalWake != nullptr && signalWake->isWatching())
         stopTimer();
@@ -812,7 +812,7 @@ void QORStandaloneApplication::takeTerminationRequest()
         // saving: only a box it waits for goes, and the box's answer ends the
         // program.
         if (signalledQuitOverdue() || endingNow)
-            endNow();
+            endNow (endingNow ? "asked again after a signal" : overdueEnding);
         else if (quitFinishing)
             juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         else if (quitGuard != nullptr && quitGuard->isUnderWay())

@@ -102,6 +102,13 @@ public:
     */
     static constexpr int displayLostStatus = 4;
 
+    /** What the program says of an ending by a signal whose quit outlasted
+        the while it is given, in its line "Quit: the program ends now,
+        whatever box stands (...)"; a close or another signal meanwhile says
+        "asked again after a signal" there.
+    */
+    static constexpr const char* overdueEnding = "the signal's quit outlasted its while";
+
     /** The exit status of an ending by a thread that did not stop within the
         while it was given (the framework would kill it, which aborts).
     */
@@ -129,7 +136,7 @@ private:
     void quitOnceTheLinkEnded();
     bool endedWithoutWaiting();
     void keepBeforeTheEnd();
-    void endNow();
+    void endNow (const char* why);
     bool signalledQuitOverdue() const;
     void keepUnconfirmedPatches (const juce::String& why);
     void showBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message, std::function<void()> onClosed);
