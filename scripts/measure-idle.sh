@@ -6,13 +6,17 @@
 # display), the four slot windows are tiled, an empty framework window
 # (tools/emptywindow) is opened beside the program, and then both are left
 # alone. Their processor time (in percent of one core) is read from /proc over
-# 10 s, three times (QOR_IDLE_ROUNDS sets another count); the medians, their
-# ratio, each thread's share and wake-ups and the program's resident memory
-# are reported. It fails when the program costs more than 1.3 times the empty
-# window, or holds 250 MB or more. Build the program in Release for figures
-# that mean anything (scripts/run.sh builds one in build-run). On a shared
-# machine the other work moves both figures and their ratio from run to run:
-# measure more than once.
+# the same 10 s, five times (QOR_IDLE_ROUNDS sets another count). Each round
+# gives a ratio of the two read over the same time on the same processors, so
+# a load that comes and goes moves both figures of a round alike; the median
+# of the rounds' ratios is the ratio reported and checked, beside the medians
+# of each figure, each thread's share and wake-ups and the program's resident
+# memory. It fails when the program costs more than 1.3 times the empty
+# window, or holds 250 MB or more. Both programs run on the processors the
+# script was given: pinned with taskset to a few, they share the same ones.
+# Build the program in Release for figures that mean anything (scripts/run.sh
+# builds one in build-run). On a shared machine the other work still moves the
+# ratio from run to run: measure more than once.
 #
 # The empty window is QOR_EMPTY_WINDOW when that is set, else the emptywindow
 # target of the build folder the program lies in, built (with QOR_JOBS jobs,
@@ -150,7 +154,7 @@ for key in processes:
 PYTHON
 }
 
-rounds=${QOR_IDLE_ROUNDS:-3}
+rounds=${QOR_IDLE_ROUNDS:-5}
 for round in $(seq 1 "$rounds"); do
     measure_interval 10 > "$work/round$round"
 done
@@ -170,18 +174,26 @@ median() {
 
 program_cpu=$(median process program 3)
 empty_cpu=$(median process empty 3)
-ratio=$(awk -v p="$program_cpu" -v e="$empty_cpu" 'BEGIN { printf "%.2f", (e > 0 ? p / e : 999) }')
+# Each round's ratio, and their median.
+ratio=$(for f in "$work"/round*; do
+    awk '$1 == "process" && $2 == "program" { p = $3 } $1 == "process" && $2 == "empty" { e = $3 }
+         END { printf "%.4f\n", (e > 0 ? p / e : 999) }' "$f"
+done | sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+rounds_ratios=$(for r in $(seq 1 "$rounds"); do
+    awk '$1 == "process" && $2 == "program" { p = $3 } $1 == "process" && $2 == "empty" { e = $3 }
+         END { printf "%.2f ", (e > 0 ? p / e : 999) }' "$work/round$r"
+done)
 rss=$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')
 empty_rss=$(awk -v k="$empty_rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')
 
 echo "Patches: ${largest[*]}"
 echo "Idle with four slot windows, the screen's refresh rate $rate, the median of $rounds intervals of 10 s:"
-printf '  program:      %6.2f%% of one core, %4d wake-ups a second, %s MB resident\n' "$program_cpu" "$(median process program 4)" "$rss"
-printf '  empty window: %6.2f%% of one core, %4d wake-ups a second, %s MB resident\n' "$empty_cpu" "$(median process empty 4)" "$empty_rss"
-echo "  ratio: $ratio"
+printf '  program:      %6.2f%% of one core, %4.0f wake-ups a second, %s MB resident\n' "$program_cpu" "$(median process program 4)" "$rss"
+printf '  empty window: %6.2f%% of one core, %4.0f wake-ups a second, %s MB resident\n' "$empty_cpu" "$(median process empty 4)" "$empty_rss"
+echo "  ratio: $ratio (the median of the rounds' ratios: ${rounds_ratios% })"
 echo "Their threads (each figure the median of its own):"
 cat "$work"/round* | awk '$1 == "thread" { print $2 }' | sort -u | while read -r name; do
-    printf '  %-28s %6.2f%% %5d wake-ups a second\n' "$name" "$(median thread "$name" 3)" "$(median thread "$name" 4)"
+    printf '  %-28s %6.2f%% %5.0f wake-ups a second\n' "$name" "$(median thread "$name" 3)" "$(median thread "$name" 4)"
 done | sort -k1,1 -s | sort -t: -k1,1r -s
 rm -rf "$work"
 
