@@ -10,6 +10,7 @@
 #include "UiTestFixture.h"
 
 #include "../app/ScreenCheck.h"
+#include "ui/QORColourGrid.h"
 #include "ui/QORFindInside.h"
 
 #include <sys/stat.h>
@@ -25,33 +26,7 @@ using uitest::pumpUntil;
 // display's are read (RRGGBB, row by row).
 juce::String drawnGrid (juce::Component& c)
 {
-    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    constexpr auto cells = ScreenCheck::cells;
-    juce::StringArray colours;
-
-    for (int row = 0; row < cells; ++row)
-        for (int column = 0; column < cells; ++column)
-        {
-            const auto x0 = image.getWidth() * column / cells, x1 = image.getWidth() * (column + 1) / cells;
-            const auto y0 = image.getHeight() * row / cells, y1 = image.getHeight() * (row + 1) / cells;
-            juce::int64 r = 0, g = 0, b = 0, n = 0;
-
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x)
-                {
-                    const auto colour = pixels.getPixelColour (x, y);
-                    r += colour.getRed();
-                    g += colour.getGreen();
-                    b += colour.getBlue();
-                    ++n;
-                }
-
-            n = juce::jmax ((juce::int64) 1, n);
-            colours.add (juce::String::toHexString ((int) ((r / n) << 16 | (g / n) << 8 | (b / n))).paddedLeft ('0', 6));
-        }
-
-    return colours.joinIntoString (" ");
+    return QORColourGrid::of (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f), ScreenCheck::cells);
 }
 
 // The program's window as it stands in the program: the menu bar over the controller.

@@ -1,6 +1,7 @@
 #include "QORSimulatorControl.h"
 
 #include "model/QORPatchFile.h"
+#include "ui/QORColourGrid.h"
 #include "ui/QORQuitGuard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -96,37 +97,6 @@ juce::String QORSimulatorControl::slotReads (const juce::StringArray& words) con
 
 namespace
 {
-/** The mean colours of a 4 x 4 grid over the image, row by row, as RRGGBB. */
-juce::String colourGrid (const juce::Image& image)
-{
-    constexpr int cells = 8;
-    juce::StringArray colours;
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-
-    for (int row = 0; row < cells; ++row)
-        for (int column = 0; column < cells; ++column)
-        {
-            const auto x0 = image.getWidth() * column / cells, x1 = image.getWidth() * (column + 1) / cells;
-            const auto y0 = image.getHeight() * row / cells, y1 = image.getHeight() * (row + 1) / cells;
-            juce::int64 r = 0, g = 0, b = 0, n = 0;
-
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x)
-                {
-                    const auto c = pixels.getPixelColour (x, y);
-                    r += c.getRed();
-                    g += c.getGreen();
-                    b += c.getBlue();
-                    ++n;
-                }
-
-            n = juce::jmax ((juce::int64) 1, n);
-            colours.add (juce::String::toHexString ((int) ((r / n) << 16 | (g / n) << 8 | (b / n))).paddedLeft ('0', 6));
-        }
-
-    return colours.joinIntoString (" ");
-}
-
 /** What the showing components of a window say, as a screen reader reads
     them (each one's accessible title, description and value), one line each
     with its line breaks as " / " and its double quotes as single ones.
@@ -181,7 +151,7 @@ juce::String QORSimulatorControl::windows() const
 
         auto* peer = c->getPeer();
         const auto window = peer != nullptr ? (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
-        const auto drawn = c->getWidth() > 0 && c->getHeight() > 0 ? colourGrid (c->createComponentSnapshot (c->getLocalBounds(), true, 1.0f))
+        const auto drawn = c->getWidth() > 0 && c->getHeight() > 0 ? QORColourGrid::of (c->createComponentSnapshot (c->getLocalBounds(), true, 1.0f))
                                                                    : juce::String ("none");
         lines.add ("modal " + juce::String (i) + " window " + juce::String ((juce::int64) window)
                    + (c->isVisible() ? " visible" : " hidden") + (c->isShowing() ? " showing" : " unshown")
