@@ -1,4 +1,5 @@
 #include "EditTestFixture.h"
+#include "HeldToldListener.h"
 
 #include <algorithm>
 #include <functional>
@@ -16,36 +17,9 @@ using namespace edittest;
 namespace
 {
 /** What the editor told of the patch on offer, and what it read of it then. */
-struct OfferTold final : QOREditor::Listener
+struct OfferTold final : HeldTold
 {
-    explicit OfferTold (QOREditor& e) : editor (e) {}
-
-    void connectionStateChanged (bool) override {}
-
-    void heldPatchAwaitsChoice (int slot) override
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        ++asked[slot];
-    }
-
-    void instrumentPatchChangedOnPanel (int slot) override
-    {
-        const auto changes = editor.getPanelChangesOffered (slot);
-        const std::lock_guard<std::mutex> g (mutex);
-        told[slot].push_back (changes);
-    }
-
-    int askedFor (int slot)
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        return asked[slot];
-    }
-
-    std::vector<QORHeldPatches::PanelChanges> toldFor (int slot)
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        return told[slot];
-    }
+    using HeldTold::HeldTold;
 
     void clear()
     {
@@ -53,11 +27,6 @@ struct OfferTold final : QOREditor::Listener
         asked.clear();
         told.clear();
     }
-
-    QOREditor& editor;
-    std::mutex mutex;
-    std::map<int, int> asked;
-    std::map<int, std::vector<QORHeldPatches::PanelChanges>> told;
 };
 
 class HeldOfferReadAgain : public EditorWithInstrument

@@ -1,4 +1,5 @@
 #include "EditTestFixture.h"
+#include "HeldToldListener.h"
 
 #include "model/QORPatchFile.h"
 #include "simulator/SimModel.h"
@@ -41,11 +42,9 @@ const LostPart lostParts[] = {
 };
 
 /** What the slot showed when the link told that a read of it lost a part. */
-struct ShownAtIncomplete final : QOREditor::Listener
+struct ShownAtIncomplete final : HeldTold
 {
-    explicit ShownAtIncomplete (QOREditor& e) : editor (e) {}
-
-    void connectionStateChanged (bool) override {}
+    using HeldTold::HeldTold;
 
     void problemReported (const juce::String& message) override
     {
@@ -58,44 +57,15 @@ struct ShownAtIncomplete final : QOREditor::Listener
         beingRead.push_back (editor.isSlotBeingRead (0));
     }
 
-    void heldPatchAwaitsChoice (int slot) override
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        ++asked[slot];
-    }
-
     void heldPatchDisplaced (int slot) override
     {
         const std::lock_guard<std::mutex> g (mutex);
         ++displaced[slot];
     }
 
-    void instrumentPatchChangedOnPanel (int slot) override
-    {
-        // What is told can be read in the call: the editor's lock is free.
-        const auto changes = editor.getPanelChangesOffered (slot);
-        const std::lock_guard<std::mutex> g (mutex);
-        told[slot].push_back (changes);
-    }
-
-    int askedFor (int slot)
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        return asked[slot];
-    }
-
-    std::vector<QORHeldPatches::PanelChanges> toldFor (int slot)
-    {
-        const std::lock_guard<std::mutex> g (mutex);
-        return told[slot];
-    }
-
-    QOREditor& editor;
-    std::mutex mutex;
     std::vector<QORPatch::Ptr> shown;
     std::vector<bool> beingRead;
-    std::map<int, int> asked, displaced;
-    std::map<int, std::vector<QORHeldPatches::PanelChanges>> told;
+    std::map<int, int> displaced;
 };
 
 class HeldRead : public EditorWithInstrument
