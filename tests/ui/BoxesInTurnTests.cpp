@@ -35,15 +35,11 @@ struct BoxesInTurn : ControllerFixture
     */
     bool loseTheLink (bool deviceVanishes = false)
     {
-        if (deviceVanishes)
-            device->setPresent (false);
-        else
-            sim.setResponding (false);
+        if (! deviceVanishes)
+            return ControllerFixture::loseTheLink();
 
-        return uitest::pumpUntil ([this]
-                                  { return ! controller->isConnected(); },
-                                  30000)
-               && postedWorkDone();
+        device->setPresent (false);
+        return waitUntilTheLinkIsLost();
     }
 
     /** The instrument answers again; a device that vanished is set up again, as the box asks. */

@@ -16,16 +16,6 @@ namespace
 {
 struct LossTold : uitest::ControllerFixture
 {
-    /** The instrument falls silent until the link is marked lost and the loss handed to this window. */
-    bool loseTheLink()
-    {
-        sim.setResponding (false);
-        return uitest::pumpUntil ([this]
-                                  { return ! controller->isConnected(); },
-                                  30000)
-               && postedWorkDone();
-    }
-
     bool bringTheLinkBack()
     {
         sim.setResponding (true);

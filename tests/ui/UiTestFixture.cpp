@@ -268,6 +268,20 @@ ControllerFixture::~ControllerFixture()
     pumpPosted();
 }
 
+bool ControllerFixture::loseTheLink()
+{
+    sim.setResponding (false);
+    return waitUntilTheLinkIsLost();
+}
+
+bool ControllerFixture::waitUntilTheLinkIsLost()
+{
+    return pumpUntil ([this]
+                      { return ! controller->isConnected(); },
+                      30000)
+           && postedWorkDone();
+}
+
 bool ControllerFixture::settle()
 {
     return pumpUntil ([this]

@@ -125,6 +125,12 @@ protected:
     */
     bool settle();
 
+    /** The instrument falls silent until the link is marked lost and the loss handed to the window. */
+    bool loseTheLink();
+
+    /** Waits until the window counts the link lost and has the loss in hand. */
+    bool waitUntilTheLinkIsLost();
+
     /** Waits for the window's box of this title, closing (as cancelled)
         every other box of the window that stands before it.
     */
