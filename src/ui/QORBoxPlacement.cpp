@@ -5,8 +5,10 @@
 
 namespace
 {
-// A connection of its own: the framework's is not reachable from outside it.
-// Opened at the first box, kept for the others.
+// A connection of its own: a question asked on the framework's would read
+// the events already sent to it into its client queue (see
+// QORQueuedInputWake), where they wait. Opened at the first box, kept for the
+// others.
 Display* ownDisplay()
 {
     static Display* display = XOpenDisplay (nullptr);
