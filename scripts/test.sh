@@ -40,18 +40,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=address,
 cmake --build "$build" -j "$(job_count)"
 
 # The threads of the link and of the editor core (MIDI input, sender,
-# simulated instrument, a view holding a replaced patch), the module-type
-# table built from two threads, and what reads the model they write (the
-# module faces and controls, the processor and its restores, the editor
-# window), under ThreadSanitizer: a separate build of those tests alone; ctest
-# runs only what was built (the other executables would show up as *_NOT_BUILT
-# entries, and the plug-in formats' tests, which run the built plug-ins and
-# program, have nothing built to run here).
+# simulated instrument, the editor's lock around the model they write and
+# read, the random edits with faults) and the module-type table built from two
+# threads, under ThreadSanitizer: a build of those layers and their tests
+# alone, without the framework's windows (QOR_BUILD_GUI off), which would
+# double what this build compiles and runs.
 tsan=build-tsan
-tsan_targets=(qor_link_tests qor_catalogue_tests qor_editor_tests qor_random_edit_tests
-    qor_view_tests qor_graph_tests qor_module_face_tests qor_parameter_tests qor_face_tests
-    qor_app_tests qor_app_gui_tests qor_ui_tests qor_patch_view_tests qor_slot_window_tests qor_panel_tests
-    qor_synth_panel_tests)
 
 # The ThreadSanitizer and fuzzing builds compile while the tests run: those
 # spend much of their time waiting (on the link's pacing, on the programs they
@@ -63,8 +57,9 @@ step "ThreadSanitizer and fuzzing builds start beside the tests"
 set -m
 (
     set -e
-    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=thread -DQOR_BUILD_BENCHMARKS=OFF "${quick[@]}"
-    nice -n 19 cmake --build "$tsan" -j "$(job_count 0 $((2 * 1024 * 1024)))" --target "${tsan_targets[@]}"
+    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=thread -DQOR_BUILD_BENCHMARKS=OFF \
+        -DQOR_BUILD_GUI=OFF "${quick[@]}"
+    nice -n 19 cmake --build "$tsan" -j "$(job_count 0 $((2 * 1024 * 1024)))"
     touch "$logs/tsan.built"
     QOR_FUZZ_BUILD_ONLY=1 nice -n 19 bash scripts/fuzz.sh
 ) >"$logs/builds.out" 2>&1 &
@@ -96,14 +91,9 @@ until [ -f "$logs/tsan.built" ]; do
     sleep 2
 done
 
-# The program's own tests (the plug-in formats, the window worked at random)
-# have no program built here. The settings file's suite and the largest saved
-# state's read and write data
-# on one thread (they take minutes under this sanitizer and find nothing
-# there).
 step "ThreadSanitizer tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir "$tsan" --output-on-failure -j "$(test_job_count 2560)" -E '_NOT_BUILT$|^Formats[.]|^RandomWindow[.]|^SettingsFile$|^LargestProcessorState$' | tee "$logs/tsan.log"
+    ctest --test-dir "$tsan" --output-on-failure -j "$(test_job_count 2560)" | tee "$logs/tsan.log"
 
 step "waiting for the fuzzing build"
 wait "$builds" || builds_failed fuzzing

@@ -50,7 +50,17 @@ qor_standalone_program (qor_program_tests)
 target_link_libraries (qor_program_tests PRIVATE qor_test_main qor::catalogue qor_project_patches X11)
 target_compile_definitions (qor_program_tests PRIVATE QOR_STANDALONE_PROGRAM="$<TARGET_FILE:Lumivor_Standalone>")
 add_dependencies (qor_program_tests Lumivor_Standalone)
-add_test (NAME Formats.Program COMMAND ${QOR_XVFB_RUN} $<TARGET_FILE:qor_program_tests>)
+# Three parts, each with a display of its own, so that on a machine of few
+# cores the longest of them, not all of them one after another, is what the
+# run waits for at its end; the last takes every suite the first two don't.
+foreach (part IN ITEMS "Program|ProgramTest.*:Displays/*:AfterMilliseconds/*"
+                       "ProgramQuit|ProgramQuit.*"
+                       "ProgramSignalsAndSettings|-ProgramTest.*:Displays/*:AfterMilliseconds/*:ProgramQuit.*")
+    string (REPLACE "|" ";" part "${part}")
+    list (GET part 0 name)
+    list (GET part 1 filter)
+    add_test (NAME Formats.${name} COMMAND ${QOR_XVFB_RUN} $<TARGET_FILE:qor_program_tests> --gtest_filter=${filter})
+endforeach()
 
 # Its endings: what may end it, and a quit that waits for the link's thread.
 add_executable (qor_program_ending_tests ProgramEndingTests.cpp ProgramRun.cpp WindowManagerClose.cpp)
@@ -81,7 +91,7 @@ add_test (NAME Formats.Acceptance
 # The longest tests of the run: with a COST above every other test's (0, or
 # what ctest measured last time), a parallel ctest starts them first instead
 # of leaving them to run alone at the end.
-set_tests_properties (Formats.Hosting Formats.Program Formats.DrivenThroughItsWindow Formats.SurvivesTheInstrumentsFaults
+set_tests_properties (Formats.Hosting Formats.Program Formats.ProgramQuit Formats.ProgramSignalsAndSettings Formats.DrivenThroughItsWindow Formats.SurvivesTheInstrumentsFaults
                       Formats.Acceptance PROPERTIES TIMEOUT ${QOR_SUITE_TIMEOUT} COST 1000)
 # The driving scripts read the real patch files from the folder this build names.
 set_tests_properties (Formats.DrivenThroughItsWindow Formats.SurvivesTheInstrumentsFaults Formats.Acceptance

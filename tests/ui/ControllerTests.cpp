@@ -110,8 +110,10 @@ TEST_F (Controller, AConfirmedMidiSetupOpensTheChosenDevicesByIdentifier)
                                     { return controller->getMidiComponent()->inputBox->getSelectedId() == 1
                                              && controller->getMidiComponent()->outputBox->getSelectedId() == 1; }));
 
-    // The loss was told in front of the dialog, which comes back as it stood once that box is closed.
-    EXPECT_EQ (dialogTitle(), "Communication Lost");
+    // The loss is told in front of the dialog, which comes back as it stood once that box is closed.
+    ASSERT_TRUE (uitest::pumpUntil ([this]
+                                    { return dialogTitle() == "Communication Lost"; }))
+        << dialogTitle();
     ASSERT_TRUE (uitest::clickBoxButton ("OK"));
     EXPECT_EQ (dialogTitle(), "Midi");
 
