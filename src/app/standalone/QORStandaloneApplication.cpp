@@ -9,11 +9,14 @@
 #include "standalone/QORThreadStopWatch.h"
 #include "link/QORThreadStop.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <iostream>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -178,33 +181,45 @@ juce::String describeEnding (int signalNumber)
 
 //==============================================================================
 /*  Wakes the message thread for a termination signal without a timer that
-    polls for it: the handler writes a byte into a pipe the framework's message
-    loop watches, so the idle program sleeps until a signal comes. Where the
-    pipe cannot be made, the application's timer keeps looking instead.
+    polls for it: the handler writes a byte into a pipe, and a small thread of
+    the program's own, asleep on the pipe, posts the wake to the message
+    queue, where it is taken in the queue's order. Not a pipe the message loop
+    watches itself: the loop reads its queue until that is empty before it
+    looks at anything else, and a loaded machine (timers, repaints, the link's
+    frames, each posted) can keep the queue from emptying for seconds. Where
+    the pipe or the thread cannot be made, the application's timer keeps
+    looking instead.
 */
 class QORStandaloneApplication::SignalWake final
 {
 public:
-    explicit SignalWake (std::function<void()> callback) : onWake (std::move (callback))
+    explicit SignalWake (std::function<void()> callback)
+        : onWake (std::make_shared<std::function<void()>> (std::move (callback)))
     {
         int ends[2];
 
-        if (::pipe2 (ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        // The handler's end never blocks (a full pipe holds a wake not yet
+        // taken); the thread's end does, so that it sleeps.
+        if (::pipe2 (ends, O_CLOEXEC) != 0)
             return;
 
+        ::fcntl (ends[1], F_SETFL, O_NONBLOCK);
+
+        try
+        {
+            waiter = std::thread ([this, fd = ends[0]]
+                                  { wait (fd); });
+        }
+        catch (const std::system_error&)
+        {
+            ::close (ends[0]);
+            ::close (ends[1]);
+            return;
+        }
+
         readEnd = ends[0];
-        signalPipe = ends[1];
-
-        juce::LinuxEventLoop::registerFdCallback (readEnd, [this] (int fd)
-                                                  {
-                                                      // Signals that came together are one wake.
-                                                      char bytes[64];
-
-                                                      while (::read (fd, bytes, sizeof (bytes)) > 0)
-                                                      {
-                                                      }
-
-                                                      onWake(); });
+        writeEnd = ends[1];
+        signalPipe = writeEnd;
     }
 
     ~SignalWake()
@@ -212,16 +227,48 @@ public:
         if (readEnd < 0)
             return;
 
-        juce::LinuxEventLoop::unregisterFdCallback (readEnd);
-        ::close (signalPipe.exchange (-1));
+        // The handler writes no more; the byte written here ends the thread.
+        signalPipe = -1;
+        stopping = true;
+        const char byte = 0;
+        [[maybe_unused]] const auto written = ::write (writeEnd, &byte, 1);
+        waiter.join();
+
+        // The write end stays open: a handler that took it just before may still write there.
         ::close (readEnd);
     }
 
     bool isWatching() const noexcept { return readEnd >= 0; }
 
 private:
-    std::function<void()> onWake;
-    int readEnd = -1;
+    void wait (int fd)
+    {
+        for (;;)
+        {
+            char bytes[64];
+            const auto got = ::read (fd, bytes, sizeof (bytes));
+
+            // A signal handled on this very thread breaks the read off.
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got <= 0 || stopping.load())
+                return;
+
+            // Signals that came together are one wake. Taken after the
+            // messages already posted, never after the rest of a flood.
+            juce::MessageManager::callAsync ([weak = std::weak_ptr<std::function<void()>> (onWake)]
+                                             {
+                                                 if (const auto wake = weak.lock())
+                                                     (*wake)(); });
+        }
+    }
+
+    // Let go (on the message thread) before a wake posted late could run it.
+    std::shared_ptr<std::function<void()>> onWake;
+    std::thread waiter;
+    std::atomic<bool> stopping { false };
+    int readEnd = -1, writeEnd = -1;
 };
 
 //==============================================================================
