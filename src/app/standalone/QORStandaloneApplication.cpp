@@ -32,8 +32,8 @@ static_assert (std::atomic<bool>::is_always_lock_free);
 std::atomic<int> firstEndingSignal { 0 };
 static_assert (std::atomic<int>::is_always_lock_free);
 
-// The write end of the pipe the message loop watches for a signal (-1: none).
-std::atomic<int> signalPipe { -1 };
+// The write ends of the pipes that wake the message thread for a signal (-1: none).
+std::atomic<int> signalPipe { -1 }, loopPipe { -1 };
 static_assert (std::atomic<int>::is_always_lock_free);
 
 extern "C" void requestTermination (int);
@@ -45,11 +45,12 @@ void requestTermination (int signalNumber)
     terminationRequested = true;
 
     // A full pipe already holds a wake that has not been taken.
-    if (const auto fd = signalPipe.load(); fd >= 0)
-    {
-        const char byte = 1;
-        [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
-    }
+    for (const auto* pipe : { &signalPipe, &loopPipe })
+        if (const auto fd = pipe->load(); fd >= 0)
+        {
+            const char byte = 1;
+            [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
+        }
 }
 
 /** The wrapper's window, whose close button asks the program to quit as the
@@ -181,14 +182,14 @@ juce::String describeEnding (int signalNumber)
 
 //==============================================================================
 /*  Wakes the message thread for a termination signal without a timer that
-    polls for it: the handler writes a byte into a pipe, and a small thread of
-    the program's own, asleep on the pipe, posts the wake to the message
-    queue, where it is taken in the queue's order. Not a pipe the message loop
-    watches itself: the loop reads its queue until that is empty before it
-    looks at anything else, and a loaded machine (timers, repaints, the link's
-    frames, each posted) can keep the queue from emptying for seconds. Where
-    the pipe or the thread cannot be made, the application's timer keeps
-    looking instead.
+    polls for it, two ways, whichever comes first: the handler writes a byte
+    into a pipe the message loop watches, and into one a small thread of the
+    program's own sleeps on, which posts the wake to the message queue, where
+    it is taken in the queue's order. The loop alone would not do: it reads
+    its queue until that is empty before it looks at anything else, and a
+    loaded machine (timers, repaints, the link's frames, each posted) can keep
+    the queue from emptying for seconds. Where neither can be made, the
+    application's timer keeps looking instead.
 */
 class QORStandaloneApplication::SignalWake final
 {
@@ -220,21 +221,46 @@ public:
         readEnd = ends[0];
         writeEnd = ends[1];
         signalPipe = writeEnd;
+
+        if (::pipe2 (ends, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+
+        loopReadEnd = ends[0];
+        loopPipe = ends[1];
+        juce::LinuxEventLoop::registerFdCallback (loopReadEnd, [weak = std::weak_ptr<std::function<void()>> (onWake)] (int fd)
+                                                  {
+                                                      // Signals that came together are one wake.
+                                                      char bytes[64];
+
+                                                      while (::read (fd, bytes, sizeof (bytes)) > 0)
+                                                      {
+                                                      }
+
+                                                      if (const auto wake = weak.lock())
+                                                          (*wake)(); });
     }
 
     ~SignalWake()
     {
+        // The handler writes no more; the write ends stay open: a handler
+        // that took one just before may still write there.
+        loopPipe = -1;
+
+        if (loopReadEnd >= 0)
+        {
+            juce::LinuxEventLoop::unregisterFdCallback (loopReadEnd);
+            ::close (loopReadEnd);
+        }
+
         if (readEnd < 0)
             return;
 
-        // The handler writes no more; the byte written here ends the thread.
+        // The byte written here ends the thread.
         signalPipe = -1;
         stopping = true;
         const char byte = 0;
         [[maybe_unused]] const auto written = ::write (writeEnd, &byte, 1);
         waiter.join();
-
-        // The write end stays open: a handler that took it just before may still write there.
         ::close (readEnd);
     }
 
@@ -268,7 +294,7 @@ private:
     std::shared_ptr<std::function<void()>> onWake;
     std::thread waiter;
     std::atomic<bool> stopping { false };
-    int readEnd = -1, writeEnd = -1;
+    int readEnd = -1, writeEnd = -1, loopReadEnd = -1;
 };
 
 //==============================================================================
