@@ -692,3 +692,37 @@ INSTANTIATE_TEST_SUITE_P (Moments, ProgramSignalledDuringAQuit,
                           [] (const auto& p)
                           { return std::string (p.param.name); });
 } // namespace
+
+namespace
+{
+//==============================================================================
+// A termination signal while the message queue is never empty, as on a
+// loaded machine whose message thread falls behind what the timers, the
+// repaints and the link post to it: slot A holds a module the silent
+// instrument never confirmed, the queue is kept full, and the signal comes.
+// The program takes it in the queue's order, not once the queue has emptied:
+// it ends well before the bound a signal's quit is given, with slot A kept
+// and the settings saved, whichever signal it was.
+class ProgramSignalledWhileMessagesFlood : public ProgramEnding, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (ProgramSignalledWhileMessagesFlood, TakesTheSignalAndEndsWithTheWorkKept)
+{
+    ProgramRun run (options());
+    ASSERT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
+    ASSERT_NO_FATAL_FAILURE (holdAnUnconfirmedEdit (run, "A"));
+    ASSERT_EQ (command (run, control, "flood-messages"), "the message queue is kept full") << run.getOutput();
+
+    run.signal (GetParam());
+
+    EXPECT_EQ (run.waitForExit (signalledQuitEndsWithinMs), 0) << run.getOutput();
+    EXPECT_FALSE (run.getOutput().contains (overdueEnding)) << run.getOutput();
+    expectKept (run, *QORProjectPatches::make()[0], QORProjectPatches::make()[0]->name);
+    expectTheSettingsSaved();
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, ProgramSignalledWhileMessagesFlood, ::testing::Values (SIGTERM, SIGINT),
+                          [] (const auto& p)
+                          { return std::string (p.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
+} // namespace

@@ -16,6 +16,16 @@ juce::String slotLetter (int slot)
     return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
 }
 
+/** Posts itself again each time it runs, so that the message queue is never
+    empty, as long as the condition holds.
+*/
+void floodMessages (std::function<bool()> goesOn)
+{
+    if (goesOn())
+        juce::MessageManager::callAsync ([goesOn = std::move (goesOn)]() mutable
+                                         { floodMessages (std::move (goesOn)); });
+}
+
 int slotOf (const juce::String& word)
 {
     const auto slot = (int) word.toUpperCase()[0] - 'A';
@@ -166,6 +176,17 @@ juce::String QORSimulatorControl::run (const juce::String& line)
 
     if (command == "link")
         return link();
+
+    if (command == "flood-messages")
+    {
+        // Until the quit's last step: the link's thread, whose frames a
+        // loaded machine's queue is full of, has stopped.
+        floodMessages ([editorCore = editorCore]
+                       {
+                           auto* core = editorCore();
+                           return core != nullptr && core->protocol != nullptr && ! core->protocol->getSender().isStopped(); });
+        return "the message queue is kept full";
+    }
 
     if (command == "reconnect")
     {

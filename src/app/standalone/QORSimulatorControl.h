@@ -42,6 +42,11 @@
                               program's output says "Simulated instrument: the
                               link's write held MS ms" as the wait begins
       link                    "link down", "link up, reading" or "link up, ready"
+      flood-messages          keeps the program's message queue from ever
+                              emptying, as on a loaded machine whose message
+                              thread falls behind what is posted to it, until
+                              the link's thread has stopped (the quit's last
+                              step): "the message queue is kept full"
       reconnect               sets the link up anew on the devices open, as the
                               Midi dialog's OK does (the link's thread stopped
                               on the message thread first): "link set up anew"

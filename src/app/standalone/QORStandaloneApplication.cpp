@@ -9,11 +9,14 @@
 #include "standalone/QORThreadStopWatch.h"
 #include "link/QORThreadStop.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <iostream>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -29,8 +32,8 @@ static_assert (std::atomic<bool>::is_always_lock_free);
 std::atomic<int> firstEndingSignal { 0 };
 static_assert (std::atomic<int>::is_always_lock_free);
 
-// The write end of the pipe the message loop watches for a signal (-1: none).
-std::atomic<int> signalPipe { -1 };
+// The write ends of the pipes that wake the message thread for a signal (-1: none).
+std::atomic<int> signalPipe { -1 }, loopPipe { -1 };
 static_assert (std::atomic<int>::is_always_lock_free);
 
 extern "C" void requestTermination (int);
@@ -42,11 +45,12 @@ void requestTermination (int signalNumber)
     terminationRequested = true;
 
     // A full pipe already holds a wake that has not been taken.
-    if (const auto fd = signalPipe.load(); fd >= 0)
-    {
-        const char byte = 1;
-        [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
-    }
+    for (const auto* pipe : { &signalPipe, &loopPipe })
+        if (const auto fd = pipe->load(); fd >= 0)
+        {
+            const char byte = 1;
+            [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
+        }
 }
 
 /** The wrapper's window, whose close button asks the program to quit as the
@@ -178,24 +182,52 @@ juce::String describeEnding (int signalNumber)
 
 //==============================================================================
 /*  Wakes the message thread for a termination signal without a timer that
-    polls for it: the handler writes a byte into a pipe the framework's message
-    loop watches, so the idle program sleeps until a signal comes. Where the
-    pipe cannot be made, the application's timer keeps looking instead.
+    polls for it, two ways, whichever comes first: the handler writes a byte
+    into a pipe the message loop watches, and into one a small thread of the
+    program's own sleeps on, which posts the wake to the message queue, where
+    it is taken in the queue's order. The loop alone would not do: it reads
+    its queue until that is empty before it looks at anything else, and a
+    loaded machine (timers, repaints, the link's frames, each posted) can keep
+    the queue from emptying for seconds. Where neither can be made, the
+    application's timer keeps looking instead.
 */
 class QORStandaloneApplication::SignalWake final
 {
 public:
-    explicit SignalWake (std::function<void()> callback) : onWake (std::move (callback))
+    explicit SignalWake (std::function<void()> callback)
+        : onWake (std::make_shared<std::function<void()>> (std::move (callback)))
     {
         int ends[2];
+
+        // The handler's end never blocks (a full pipe holds a wake not yet
+        // taken); the thread's end does, so that it sleeps.
+        if (::pipe2 (ends, O_CLOEXEC) != 0)
+            return;
+
+        ::fcntl (ends[1], F_SETFL, O_NONBLOCK);
+
+        try
+        {
+            waiter = std::thread ([this, fd = ends[0]]
+                                  { wait (fd); });
+        }
+        catch (const std::system_error&)
+        {
+            ::close (ends[0]);
+            ::close (ends[1]);
+            return;
+        }
+
+        readEnd = ends[0];
+        writeEnd = ends[1];
+        signalPipe = writeEnd;
 
         if (::pipe2 (ends, O_CLOEXEC | O_NONBLOCK) != 0)
             return;
 
-        readEnd = ends[0];
-        signalPipe = ends[1];
-
-        juce::LinuxEventLoop::registerFdCallback (readEnd, [this] (int fd)
+        loopReadEnd = ends[0];
+        loopPipe = ends[1];
+        juce::LinuxEventLoop::registerFdCallback (loopReadEnd, [weak = std::weak_ptr<std::function<void()>> (onWake)] (int fd)
                                                   {
                                                       // Signals that came together are one wake.
                                                       char bytes[64];
@@ -204,24 +236,65 @@ public:
                                                       {
                                                       }
 
-                                                      onWake(); });
+                                                      if (const auto wake = weak.lock())
+                                                          (*wake)(); });
     }
 
     ~SignalWake()
     {
+        // The handler writes no more; the write ends stay open: a handler
+        // that took one just before may still write there.
+        loopPipe = -1;
+
+        if (loopReadEnd >= 0)
+        {
+            juce::LinuxEventLoop::unregisterFdCallback (loopReadEnd);
+            ::close (loopReadEnd);
+        }
+
         if (readEnd < 0)
             return;
 
-        juce::LinuxEventLoop::unregisterFdCallback (readEnd);
-        ::close (signalPipe.exchange (-1));
+        // The byte written here ends the thread.
+        signalPipe = -1;
+        stopping = true;
+        const char byte = 0;
+        [[maybe_unused]] const auto written = ::write (writeEnd, &byte, 1);
+        waiter.join();
         ::close (readEnd);
     }
 
     bool isWatching() const noexcept { return readEnd >= 0; }
 
 private:
-    std::function<void()> onWake;
-    int readEnd = -1;
+    void wait (int fd)
+    {
+        for (;;)
+        {
+            char bytes[64];
+            const auto got = ::read (fd, bytes, sizeof (bytes));
+
+            // A signal handled on this very thread breaks the read off.
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got <= 0 || stopping.load())
+                return;
+
+            // Signals that came together are one wake. Taken after the
+            // messages already posted, never after the rest of a flood.
+            juce::MessageManager::callAsync ([weak = std::weak_ptr<std::function<void()>> (onWake)]
+                                             {
+                                                 if (const auto wake = weak.lock())
+                                                     (*wake)(); });
+        }
+    }
+
+    // Let go (on the message thread) before a wake posted late could run it.
+    std::shared_ptr<std::function<void()>> onWake;
+    std::thread waiter;
+    std::atomic<bool> stopping { false };
+    int readEnd = -1, writeEnd = -1, loopReadEnd = -1;
 };
 
 //==============================================================================
