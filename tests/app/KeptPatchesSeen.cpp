@@ -5,6 +5,29 @@
 #include "simulator/SimCompare.h"
 #include "simulator/SimModel.h"
 
+#include <X11/Xlib.h>
+
+namespace
+{
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+/** A window gone between a search and a look at it is no fault of the
+    test's: while a look stands, X errors are ignored, whatever handler a
+    window manager's stand-in left behind when it went (its default ends
+    the process).
+*/
+struct IgnoringXErrors
+{
+    IgnoringXErrors() : previous (XSetErrorHandler (ignoreXError)) {}
+    ~IgnoringXErrors() { XSetErrorHandler (previous); }
+
+    XErrorHandler previous;
+};
+} // namespace
+
 namespace KeptPatchesSeen
 {
 juce::StringArray pathsNamedIn (const Modal& box)
@@ -21,6 +44,7 @@ juce::StringArray pathsNamedIn (const Modal& box)
 
 std::optional<Modal> findBox (const juce::String& windowsAnswer, ScreenCheck& screen, juce::String& why)
 {
+    const IgnoringXErrors ignoring;
     std::optional<Modal> box;
 
     for (const auto& standing : parseModals (windowsAnswer))
@@ -65,6 +89,7 @@ bool waitUntilGone (const AskWindows& ask, ScreenCheck& screen, const Modal& box
 {
     return waitFor ([&]
                     {
+                        const IgnoringXErrors ignoring;
                         juce::String why;
                         const auto answer = ask();
                         return answer.isNotEmpty() && ! findBox (answer, screen, why).has_value() && ! screen.isViewable (box.window)
@@ -74,6 +99,8 @@ bool waitUntilGone (const AskWindows& ask, ScreenCheck& screen, const Modal& box
 
 bool titledWindowOnScreen (ScreenCheck& screen, const juce::String& title)
 {
+    const IgnoringXErrors ignoring;
+
     for (const auto& id : juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^" + title + "$" }).trim()))
         if (screen.isViewable ((unsigned long) id.getLargeIntValue()))
             return true;
