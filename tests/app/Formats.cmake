@@ -45,9 +45,12 @@ add_test (NAME Formats.LV2Info
                   -P ${CMAKE_CURRENT_SOURCE_DIR}/CheckLv2Info.cmake)
 
 # The standalone program, run for real with the simulated instrument.
-add_executable (qor_program_tests ProgramTests.cpp ProgramQuitTests.cpp ProgramSettingsTests.cpp ProgramRun.cpp WindowManagerClose.cpp)
+# What it tells of kept patches is read from the screen, and the kept files
+# are held against its model's patches with the simulator's comparison.
+add_executable (qor_program_tests ProgramTests.cpp ProgramQuitTests.cpp ProgramSettingsTests.cpp ProgramRun.cpp WindowManagerClose.cpp
+                KeptPatchesSeen.cpp RandomWindowScreen.cpp ScreenCheck.cpp)
 qor_standalone_program (qor_program_tests)
-target_link_libraries (qor_program_tests PRIVATE qor_test_main qor::catalogue qor_project_patches X11)
+target_link_libraries (qor_program_tests PRIVATE qor_test_main qor::catalogue qor::instrument_sim qor_project_patches X11)
 target_compile_definitions (qor_program_tests PRIVATE QOR_STANDALONE_PROGRAM="$<TARGET_FILE:Lumivor_Standalone>")
 add_dependencies (qor_program_tests Lumivor_Standalone)
 # Three parts, each with a display of its own, so that on a machine of few
@@ -63,9 +66,10 @@ foreach (part IN ITEMS "Program|ProgramTest.*:Displays/*:AfterMilliseconds/*"
 endforeach()
 
 # Its endings: what may end it, and a quit that waits for the link's thread.
-add_executable (qor_program_ending_tests ProgramEndingTests.cpp ProgramRun.cpp WindowManagerClose.cpp)
+add_executable (qor_program_ending_tests ProgramEndingTests.cpp ProgramRun.cpp WindowManagerClose.cpp KeptPatchesSeen.cpp RandomWindowScreen.cpp
+                ScreenCheck.cpp)
 qor_standalone_program (qor_program_ending_tests)
-target_link_libraries (qor_program_ending_tests PRIVATE qor_test_main qor::catalogue qor_project_patches X11)
+target_link_libraries (qor_program_ending_tests PRIVATE qor_test_main qor::catalogue qor::instrument_sim qor_project_patches X11)
 target_compile_definitions (qor_program_ending_tests PRIVATE QOR_STANDALONE_PROGRAM="$<TARGET_FILE:Lumivor_Standalone>")
 add_dependencies (qor_program_ending_tests Lumivor_Standalone)
 add_test (NAME Formats.ProgramEndings COMMAND ${QOR_XVFB_RUN} $<TARGET_FILE:qor_program_ending_tests>)

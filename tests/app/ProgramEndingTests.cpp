@@ -1,3 +1,4 @@
+#include "KeptPatchesSeen.h"
 #include "ProgramRun.h"
 #include "WindowManagerClose.h"
 
@@ -119,10 +120,13 @@ protected:
     {
         home.deleteRecursively();
         control.deleteRecursively();
+        models.deleteRecursively();
     }
 
-    ProgramRun::Options options() const
+    ProgramRun::Options options()
     {
+        // The test's own patch files lie in the home folder before the start.
+        patchesBefore = KeptPatchesSeen::patchFilesUnder (home);
         ProgramRun::Options o { { "--simulated-instrument" }, home };
         o.environment.set ("LUMIVOR_SIM_CONTROL", control.getFullPathName());
         return o;
@@ -218,35 +222,43 @@ protected:
         ASSERT_TRUE (waitUntil (run, [this, &run, slot]
                                 { return command (run, control, "held " + slot).contains ("never confirmed"); }))
             << run.getOutput();
+        takeTheModel (run);
     }
 
-    /** The files the output says were kept. */
-    static juce::Array<juce::File> keptFiles (ProgramRun& run)
+    /** The slots' patches (and those set aside) as the program would keep them now, for the kept files to be held against. */
+    void takeTheModel (ProgramRun& run)
     {
-        juce::Array<juce::File> files;
+        ASSERT_TRUE (command (run, control, "model-files \"" + models.getFullPathName() + "\"").startsWith ("slot")) << run.getOutput();
+    }
 
-        for (const auto& line : run.getLines())
-            if (line.startsWith ("Kept patches: /"))
-                files.add (juce::File (line.fromFirstOccurrenceOf ("Kept patches: ", false, false)));
-
+    /** The patch files the program kept under the home folder, as the musician finds them on disk. */
+    juce::Array<juce::File> keptFiles() const
+    {
+        auto files = KeptPatchesSeen::patchFilesUnder (home);
+        files.removeValuesIn (patchesBefore);
         return files;
     }
 
-    /** One kept file, holding this patch with one module more than it. */
-    static void expectKept (ProgramRun& run, const QORPatch& patch, const juce::String& name)
+    /** One kept file, holding this patch with one module more than it, as
+        the model held it (its file of "model-files").
+    */
+    void expectKept (const QORPatch& patch, const juce::String& name, const juce::String& modelFile)
     {
-        const auto files = keptFiles (run);
-        ASSERT_EQ (files.size(), 1) << run.getOutput();
+        const auto files = keptFiles();
+        ASSERT_EQ (files.size(), 1) << home.getFullPathName();
 
         const auto read = readPatchFile (files[0]);
         ASSERT_TRUE (read.wasOk()) << read.error;
         EXPECT_EQ (read.patch->name, name);
         EXPECT_EQ (read.patch->polySection.modules.size(), patch.polySection.modules.size() + 1);
+        EXPECT_EQ (KeptPatchesSeen::differenceFromModel (files[0], models.getChildFile (modelFile)), juce::String()) << files[0].getFullPathName();
     }
 
     std::unique_ptr<WindowManagerStandIn> windowManager = std::make_unique<WindowManagerStandIn>();
     juce::File home { juce::File::createTempFile ("lumivor-home") };
     juce::File control { juce::File::createTempFile ("lumivor-control") };
+    juce::File models { juce::File::createTempFile ("lumivor-models") };
+    juce::Array<juce::File> patchesBefore;
 };
 
 //==============================================================================
@@ -313,10 +325,11 @@ TEST_F (ProgramEnding, APatchNamedWithTheFrameworksWordsIsSetAsideAndKept)
         << run.getOutput();
     EXPECT_FALSE (run.hasEnded()) << run.getOutput();
     EXPECT_TRUE (command (run, control, "link").startsWith ("link up")) << run.getOutput();
+    takeTheModel (run);
 
     run.signal (SIGTERM);
     EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
-    expectKept (run, *patch, frameworksWords);
+    expectKept (*patch, frameworksWords, "set aside 1.pch");
     expectTheSettingsSaved();
 }
 
@@ -337,7 +350,7 @@ TEST_F (ProgramEnding, ItsOwnStopOfTheLinksThreadPastItsWhileEndsItWithTheWorkKe
 
     EXPECT_EQ (run.waitForExit (runTimeoutMs), threadNotStoppedStatus) << run.getOutput();
     EXPECT_TRUE (run.getOutput().contains ("did not stop within the while it was given")) << run.getOutput();
-    expectKept (run, *QORProjectPatches::make()[1], QORProjectPatches::make()[1]->name);
+    expectKept (*QORProjectPatches::make()[1], QORProjectPatches::make()[1]->name, "B.pch");
     expectTheSettingsSaved();
 }
 } // namespace
@@ -397,7 +410,7 @@ TEST_P (ProgramQuitWaitingForTheLink, AnswersAndASecondRequestEndsItAtOnce)
     EXPECT_FALSE (run.getOutput().contains ("did not stop within the while it was given")) << run.getOutput();
 
     if (GetParam().firstBySignal)
-        expectKept (run, *QORProjectPatches::make()[1], QORProjectPatches::make()[1]->name);
+        expectKept (*QORProjectPatches::make()[1], QORProjectPatches::make()[1]->name, "B.pch");
 
     expectTheSettingsSaved();
 }
@@ -502,12 +515,13 @@ TEST_P (ProgramSignalledAfterTheQuitBox, EndsOnceTheWorkIsKept)
     EXPECT_EQ (run.waitForExit (signalledQuitEndsWithinMs), 0) << run.getOutput();
     EXPECT_FALSE (run.getOutput().contains (overdueEnding)) << run.getOutput();
 
-    const auto kept = keptFiles (run);
-    ASSERT_EQ (kept.size(), 1) << run.getOutput();
-    EXPECT_TRUE (kept[0].getFileName().contains ("slot A")) << run.getOutput();
+    const auto kept = keptFiles();
+    ASSERT_EQ (kept.size(), 1) << home.getFullPathName();
+    EXPECT_TRUE (kept[0].getFileName().contains ("slot A")) << kept[0].getFullPathName();
     const auto read = readPatchFile (kept[0]);
     ASSERT_TRUE (read.wasOk()) << read.error;
     EXPECT_EQ (read.patch->polySection.modules.size(), QORProjectPatches::make()[0]->polySection.modules.size() + 1);
+    EXPECT_EQ (KeptPatchesSeen::differenceFromModel (kept[0], models.getChildFile ("A.pch")), juce::String()) << kept[0].getFullPathName();
 }
 INSTANTIATE_TEST_SUITE_P (Keys, ProgramSignalledAfterTheQuitBox, ::testing::Values ("AtItsWindow", "ToTheFocus", "EscapeAtTheMainWindow"),
                           [] (const auto& p)
@@ -667,7 +681,7 @@ TEST_P (ProgramSignalledDuringAQuit, EndsAtOnceWithTheWorkKept)
     EXPECT_EQ (run.waitForExit (signalledQuitEndsWithinMs), 0) << run.getOutput();
     EXPECT_FALSE (run.getOutput().contains (overdueEnding)) << run.getOutput();
 
-    const auto kept = keptFiles (run);
+    const auto kept = keptFiles();
 
     if (mustKeep)
         ASSERT_EQ (kept.size(), 1) << held << "\n"
@@ -680,6 +694,7 @@ TEST_P (ProgramSignalledDuringAQuit, EndsAtOnceWithTheWorkKept)
         const auto read = readPatchFile (file);
         ASSERT_TRUE (read.wasOk()) << read.error;
         EXPECT_EQ (read.patch->polySection.modules.size(), QORProjectPatches::make()[0]->polySection.modules.size() + 1);
+        EXPECT_EQ (KeptPatchesSeen::differenceFromModel (file, models.getChildFile ("A.pch")), juce::String()) << file.getFullPathName();
     }
 
     expectTheSettingsSaved();

@@ -1,3 +1,4 @@
+#include "KeptPatchesSeen.h"
 #include "ProgramRun.h"
 #include "WindowManagerClose.h"
 
@@ -32,12 +33,18 @@ struct Home
         control.createDirectory();
     }
 
-    ~Home() { folder.deleteRecursively(); }
+    ~Home()
+    {
+        folder.deleteRecursively();
+        models.deleteRecursively();
+    }
 
     juce::File settingsFile() const { return folder.getChildFile (".config/Lumivor.settings"); }
 
     juce::File folder { juce::File::createTempFile ("lumivor-home") };
     juce::File control { folder.getChildFile ("control") };
+    /** The model's patches, apart from the files the program keeps under the home folder. */
+    juce::File models { juce::File::createTempFile ("lumivor-models") };
 };
 
 /** Waits until the condition holds, looking every 50 ms; false when the bound passed first. */
@@ -57,17 +64,7 @@ bool waitUntil (const std::function<bool()>& condition, juce::uint32 timeoutMs =
 /** Runs one command through the control folder; its answer (empty when none came). */
 juce::String command (const juce::File& control, const juce::String& line)
 {
-    const auto reply = control.getChildFile ("reply");
-    reply.deleteFile();
-    const auto part = control.getChildFile ("command.part");
-    part.replaceWithText (line + "\n");
-    part.moveFileTo (control.getChildFile ("command"));
-
-    if (! waitUntil ([&reply]
-                     { return reply.existsAsFile() && reply.loadFileAsString().contains ("done"); }))
-        return {};
-
-    return reply.loadFileAsString().upToLastOccurrenceOf ("done", false, false).trim();
+    return askControl (control, line);
 }
 
 bool windowShown (const juce::String& name)
@@ -107,67 +104,95 @@ protected:
         ASSERT_TRUE (waitUntil ([&control]
                                 { return command (control, "held B").contains ("never confirmed"); }))
             << run.getOutput();
+        takeTheModel (control);
     }
 
-    /** The files the output says were kept, and those a start says it tells of. */
-    static juce::Array<juce::File> filesNamed (ProgramRun& run, const juce::String& prefix = "Kept patches: /")
+    /** The slots' patches as the program would keep them now, for the kept files to be held against. */
+    void takeTheModel (const juce::File& control) const
     {
-        juce::Array<juce::File> files;
+        ASSERT_TRUE (command (control, "model-files \"" + modelFolder (control).getFullPathName() + "\"").contains ("slot B"));
+    }
 
-        for (const auto& line : run.getLines())
-            if (line.startsWith (prefix))
-                files.add (juce::File (line.fromFirstOccurrenceOf (prefix.trimCharactersAtEnd ("/"), false, false)));
+    /** Where the model's patches of the program with that control folder are written, outside the home folder. */
+    juce::File modelFolder (const juce::File& control) const { return home.models.getChildFile (control.getFileName()); }
+
+    /** The boxes the program with that control folder holds, as it answers "windows". */
+    static KeptPatchesSeen::AskWindows windowsOf (const juce::File& control)
+    {
+        return [control]
+        { return command (control, "windows"); };
+    }
+
+    /** The patch files kept under the home folder, as the musician finds them on disk. */
+    juce::Array<juce::File> keptOnDisk() const { return KeptPatchesSeen::patchFilesUnder (home.folder); }
+
+    /** That many files kept (in that place, beside the settings file unless
+        said), each reading back as slot B's patch as the model of each
+        program that kept one held it: under the patch's own name, with the
+        module added.
+    */
+    juce::Array<juce::File> expectSlotBKeptFiles (int count, const juce::File& place = {}, const juce::StringArray& controls = {})
+    {
+        const auto files = keptOnDisk();
+        EXPECT_EQ (files.size(), count) << home.folder.getFullPathName();
+
+        if (files.size() != count)
+            return {};
+
+        const auto where = place != juce::File() ? place : home.settingsFile().getParentDirectory();
+        const auto made = QORProjectPatches::make()[1];
+
+        for (const auto& file : files)
+        {
+            EXPECT_TRUE (file.isAChildOf (where)) << file.getFullPathName();
+
+            const auto read = readPatchFile (file);
+            EXPECT_TRUE (read.wasOk()) << read.error;
+
+            if (! read.wasOk())
+                return {};
+
+            EXPECT_EQ (read.patch->name, made->name);
+            EXPECT_EQ (read.patch->polySection.modules.size(), made->polySection.modules.size() + 1);
+
+            for (const auto& control : controls.isEmpty() ? juce::StringArray { home.control.getFullPathName() } : controls)
+                EXPECT_EQ (KeptPatchesSeen::differenceFromModel (file, modelFolder (juce::File (control)).getChildFile ("B.pch")), juce::String())
+                    << file.getFullPathName();
+        }
 
         return files;
     }
 
-    static juce::Array<juce::File> filesToldOf (ProgramRun& run) { return filesNamed (run, "Kept patches: told of /"); }
-
-    /** One file in that place (beside the settings file unless said), holding
-        slot B's patch under its own name, with the module added.
-    */
-    juce::File expectSlotBKept (ProgramRun& run, const juce::File& place = {})
+    /** One file kept, holding slot B's patch. */
+    juce::File expectSlotBKept (const juce::File& place = {})
     {
-        const auto files = filesNamed (run);
-        EXPECT_EQ (files.size(), 1) << run.getOutput();
-
-        if (files.size() != 1)
-            return {};
-
-        const auto& file = files.getReference (0);
-        const auto where = place != juce::File() ? place : home.settingsFile().getParentDirectory();
-        EXPECT_TRUE (file.isAChildOf (where)) << file.getFullPathName() << "\n"
-                                              << run.getOutput();
-
-        const auto read = readPatchFile (file);
-        EXPECT_TRUE (read.wasOk()) << read.error;
-
-        if (! read.wasOk())
-            return {};
-
-        const auto made = QORProjectPatches::make()[1];
-        EXPECT_EQ (read.patch->name, made->name);
-        EXPECT_EQ (read.patch->polySection.modules.size(), made->polySection.modules.size() + 1);
-        return file;
+        const auto files = expectSlotBKeptFiles (1, place);
+        return files.isEmpty() ? juce::File() : files[0];
     }
 
-    /** Starts the program, which tells of the kept files in a box. */
-    std::unique_ptr<ProgramRun> startTelling (const juce::Array<juce::File>& files)
+    /** Starts the program, which tells of the kept files in a box standing
+        on the screen, mapped and drawn, that names each of them and no other.
+    */
+    std::pair<std::unique_ptr<ProgramRun>, std::optional<Modal>> startTelling (const juce::Array<juce::File>& files)
     {
-        auto run = std::make_unique<ProgramRun> (ProgramRun::Options { { "--simulated-instrument" }, home.folder });
-        EXPECT_TRUE (run->waitForOutput ("Kept patches: told at start", runTimeoutMs)) << run->getOutput();
-        EXPECT_TRUE (waitUntil ([]
-                                { return windowShown ("^Kept Patches$"); }))
-            << run->getOutput();
+        auto run = std::make_unique<ProgramRun> (withControl());
+        juce::String why;
+        auto box = KeptPatchesSeen::waitForBox (windowsOf (home.control), screen, runTimeoutMs, why, [&run]
+                                                { return run->hasEnded(); });
+        EXPECT_TRUE (box.has_value()) << "the start shows no \"Kept Patches\" box on the screen: " << why << "\n"
+                                      << run->getOutput();
 
-        auto told = filesToldOf (*run);
+        if (! box.has_value())
+            return { std::move (run), box };
+
+        const auto told = KeptPatchesSeen::pathsNamedIn (*box);
 
         for (const auto& file : files)
-            EXPECT_TRUE (told.contains (file)) << file.getFullPathName() << "\n"
-                                               << run->getOutput();
+            EXPECT_TRUE (told.contains (file.getFullPathName().replace ("\"", "'"))) << file.getFullPathName() << " is not named in the box, which says:\n"
+                                                                                     << box->says();
 
-        EXPECT_EQ (told.size(), files.size()) << run->getOutput();
-        return run;
+        EXPECT_EQ (told.size(), files.size()) << box->says();
+        return { std::move (run), box };
     }
 
     /** The next start tells the files until the musician closed its box; after that, no start does. */
@@ -176,25 +201,32 @@ protected:
         {
             WindowManagerStandIn windowManager;
             ASSERT_TRUE (windowManager.isConnected());
-            auto run = startTelling (files);
+            auto [run, box] = startTelling (files);
+            ASSERT_TRUE (box.has_value());
 
-            // As a window manager closes it; a search can miss a window while
-            // others come and go, so it is looked for until the close is told.
-            EXPECT_TRUE (waitUntil ([&run, &windowManager]
+            // As a window manager closes it, until it is gone from the screen.
+            EXPECT_TRUE (waitUntil ([&, &box = box]
                                     {
-                                        for (const auto& id : juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^Kept Patches$" }).trim()))
-                                            windowManager.askToClose ((unsigned long) id.getLargeIntValue());
-
-                                        return run->waitForOutput ("Kept patches: the box was closed", 500); }))
+                                        windowManager.askToClose (box->window);
+                                        return KeptPatchesSeen::waitUntilGone (windowsOf (home.control), screen, *box, 1000); }))
                 << run->getOutput();
 
+            // The record is marked told once the box's answer is taken: the signal waits for that moment.
+            run->waitForOutput ("Kept patches: the box was closed", 30000);
             run->signal (SIGTERM);
             EXPECT_EQ (run->waitForExit (runTimeoutMs), 0) << run->getOutput();
         }
 
-        ProgramRun after ({ { "--simulated-instrument", "--quit-when-ready" }, home.folder });
+        // The box would be made before the program takes its first command.
+        ProgramRun after (withControl());
+        ASSERT_TRUE (after.waitForOutput ("Link ready after", runTimeoutMs)) << after.getOutput();
+        const auto answer = command (home.control, "windows");
+        ASSERT_TRUE (answer.isNotEmpty()) << after.getOutput();
+        juce::String why;
+        EXPECT_FALSE (KeptPatchesSeen::findBox (answer, screen, why).has_value()) << answer;
+        EXPECT_FALSE (KeptPatchesSeen::titledWindowOnScreen (screen, KeptPatchesSeen::boxTitle));
+        after.signal (SIGTERM);
         EXPECT_EQ (after.waitForExit (runTimeoutMs), 0) << after.getOutput();
-        EXPECT_FALSE (after.getOutput().contains ("Kept patches: told")) << after.getOutput();
     }
 
     /** The names of the values the settings file holds. */
@@ -226,6 +258,7 @@ protected:
     }
 
     Home home;
+    ScreenCheck screen;
 };
 
 TEST_F (ProgramQuit, ASignalKeepsTheHeldPatchInAFileAndTheNextStartSaysWhere)
@@ -235,14 +268,15 @@ TEST_F (ProgramQuit, ASignalKeepsTheHeldPatchInAFileAndTheNextStartSaysWhere)
 
     run.signal (SIGTERM);
     EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
-    const auto file = expectSlotBKept (run);
+    const auto file = expectSlotBKept();
 
     // A start ended while its box stands has not told the musician: the next one tells again.
     {
-        auto telling = startTelling ({ file });
+        auto [telling, box] = startTelling ({ file });
+        ASSERT_TRUE (box.has_value());
+        EXPECT_TRUE (screen.isViewable (box->window)) << "the box went before the signal";
         telling->signal (SIGTERM);
         EXPECT_EQ (telling->waitForExit (runTimeoutMs), 0) << telling->getOutput();
-        EXPECT_FALSE (telling->getOutput().contains ("the box was closed")) << telling->getOutput();
     }
 
     expectTheNextStartTellsIt ({ file });
@@ -285,7 +319,7 @@ TEST_F (ProgramQuit, ACloseWhileTheHeldPatchQuestionStandsLeavesItStanding)
 
     run.signal (SIGTERM);
     EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
-    expectSlotBKept (run);
+    expectSlotBKept();
 }
 
 // The display the program runs on goes away under it (its X server killed):
@@ -303,7 +337,7 @@ TEST_F (ProgramQuit, TheDisplayLostKeepsTheHeldPatchAndTheState)
 
     EXPECT_EQ (run.waitForExit (runTimeoutMs), displayLostStatus) << run.getOutput();
     EXPECT_TRUE (run.getOutput().contains ("Display: the connection to the display was lost")) << run.getOutput();
-    const auto file = expectSlotBKept (run);
+    const auto file = expectSlotBKept();
     EXPECT_TRUE (home.settingsFile().existsAsFile());
     EXPECT_NE (home.settingsFile().getLastModificationTime(), settingsBefore);
     expectTheNextStartTellsIt ({ file });
@@ -324,7 +358,7 @@ TEST_F (ProgramQuit, AnEndingThatCannotKeepThePatchLeavesWordForTheNextStart)
 
     run.signal (SIGTERM);
     EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
-    EXPECT_TRUE (filesNamed (run).isEmpty()) << run.getOutput();
+    EXPECT_TRUE (keptOnDisk().isEmpty()) << keptOnDisk()[0].getFullPathName();
 
     const auto records = home.folder.findChildFiles (juce::File::findFiles, true, "kept.json", juce::File::FollowSymlinks::no);
     ASSERT_EQ (records.size(), 1) << run.getOutput();
@@ -334,13 +368,12 @@ TEST_F (ProgramQuit, AnEndingThatCannotKeepThePatchLeavesWordForTheNextStart)
     EXPECT_TRUE (record["notKept"].getArray() != nullptr && record["notKept"].getArray()->contains ("Slot B was not kept"))
         << records[0].loadFileAsString();
 
-    ProgramRun next ({ { "--simulated-instrument" }, home.folder });
-    EXPECT_TRUE (next.waitForOutput ("Kept patches: told at start", runTimeoutMs)) << next.getOutput();
-    EXPECT_TRUE (waitUntil ([]
-                            { return windowShown ("^Kept Patches$"); }))
-        << next.getOutput();
-    next.signal (SIGTERM);
-    EXPECT_EQ (next.waitForExit (runTimeoutMs), 0) << next.getOutput();
+    // The box names no file, and says which slot was not kept.
+    auto [next, box] = startTelling ({});
+    ASSERT_TRUE (box.has_value());
+    EXPECT_TRUE (box->says().contains ("Slot B was not kept")) << box->says();
+    next->signal (SIGTERM);
+    EXPECT_EQ (next->waitForExit (runTimeoutMs), 0) << next->getOutput();
 }
 } // namespace
 
@@ -366,7 +399,7 @@ TEST_P (ProgramEndedBy, KeepsTheHeldSlotOnceAndSavesTheSettings)
 
     run.signal (GetParam().number);
     EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
-    expectSlotBKept (run);
+    expectSlotBKept();
 
     const auto saved = savedSettings();
     EXPECT_TRUE (saved.contains ("filterState")) << home.settingsFile().loadFileAsString();
@@ -390,7 +423,7 @@ TEST_F (ProgramQuit, SignalsAfterTheFirstNeitherCutTheEndingShortNorKeepAgain)
         run.signal (s);
 
     EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
-    expectSlotBKept (run);
+    expectSlotBKept();
 
     const auto saved = savedSettings();
     EXPECT_TRUE (saved.contains ("filterState")) << home.settingsFile().loadFileAsString();
@@ -418,10 +451,11 @@ TEST_F (ProgramQuit, TwoCopiesEndedTogetherAreBothToldAtTheNextStart)
     EXPECT_EQ (first.waitForExit (runTimeoutMs), 0) << first.getOutput();
     EXPECT_EQ (second.waitForExit (runTimeoutMs), 0) << second.getOutput();
 
-    const auto one = expectSlotBKept (first);
-    const auto other = expectSlotBKept (second);
-    EXPECT_NE (one, other);
-    expectTheNextStartTellsIt ({ one, other });
+    // Both read back as slot B's patch as each copy's model held it.
+    const auto both = expectSlotBKeptFiles (2, {}, { home.control.getFullPathName(), otherControl.getFullPathName() });
+    ASSERT_EQ (both.size(), 2);
+    EXPECT_NE (both[0], both[1]);
+    expectTheNextStartTellsIt (both);
 }
 
 //==============================================================================
@@ -448,12 +482,13 @@ TEST_P (ProgramKeepingWhere, KeepsTheHeldPatchAndTheNextStartTellsWhere)
 
     run.signal (SIGTERM);
     EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
-    const auto file = expectSlotBKept (run, home.folder.getChildFile (GetParam().place));
+    const auto file = expectSlotBKept (home.folder.getChildFile (GetParam().place));
     ASSERT_NE (file, juce::File());
 
-    ProgramRun next ({ { "--simulated-instrument", "--quit-when-ready" }, home.folder });
-    EXPECT_EQ (next.waitForExit (runTimeoutMs), 0) << next.getOutput();
-    EXPECT_EQ (filesToldOf (next), juce::Array<juce::File> { file }) << next.getOutput();
+    auto [next, box] = startTelling ({ file });
+    EXPECT_TRUE (box.has_value());
+    next->signal (SIGTERM);
+    EXPECT_EQ (next->waitForExit (runTimeoutMs), 0) << next->getOutput();
 }
 
 // A file where a folder is wanted cannot be a folder, whoever runs the test.
@@ -614,6 +649,7 @@ TEST_P (ProgramKeysAtTheQuitBox, ThenStayThenASignalEndsTheProgram)
     ASSERT_TRUE (waitUntil ([this]
                             { return command (home.control, "held A").contains ("never confirmed"); }))
         << run.getOutput();
+    takeTheModel (home.control);
 
     // Every window but the program's own, by id and name.
     const auto boxes = []
@@ -689,10 +725,10 @@ TEST_P (ProgramKeysAtTheQuitBox, ThenStayThenASignalEndsTheProgram)
     run.signal (SIGTERM);
     EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
 
-    const auto kept = filesNamed (run);
+    const auto kept = keptOnDisk();
     ASSERT_EQ (kept.size(), 1) << run.getOutput();
-    EXPECT_TRUE (kept[0].getFileName().contains ("slot A")) << run.getOutput();
-    EXPECT_TRUE (readPatchFile (kept[0]).wasOk());
+    EXPECT_TRUE (kept[0].getFileName().contains ("slot A")) << kept[0].getFullPathName();
+    EXPECT_EQ (KeptPatchesSeen::differenceFromModel (kept[0], modelFolder (home.control).getChildFile ("A.pch")), juce::String());
 }
 
 INSTANTIATE_TEST_SUITE_P (Keys, ProgramKeysAtTheQuitBox, ::testing::Values ("AtItsWindow", "ToTheFocus", "EscapeAtTheMainWindow"),

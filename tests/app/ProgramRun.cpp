@@ -268,6 +268,27 @@ juce::String xdotool (const juce::StringArray& arguments)
     return output;
 }
 
+juce::String askControl (const juce::File& control, const juce::String& line, int timeoutMs)
+{
+    // The command appears whole: the program never reads half of it.
+    const auto reply = control.getChildFile ("reply");
+    reply.deleteFile();
+    const auto part = control.getChildFile ("command.part");
+    part.replaceWithText (line + "\n");
+    part.moveFileTo (control.getChildFile ("command"));
+
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;;)
+    {
+        if (reply.existsAsFile() && reply.loadFileAsString().contains ("done"))
+            return reply.loadFileAsString().upToLastOccurrenceOf ("done", false, false).trim();
+
+        if (juce::Time::getMillisecondCounter() >= end)
+            return {};
+
+        juce::Thread::sleep (50);
+    }
+}
+
 //==============================================================================
 PrivateDisplay::PrivateDisplay()
 {

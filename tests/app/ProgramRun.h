@@ -89,6 +89,11 @@ private:
 */
 juce::String xdotool (const juce::StringArray& arguments);
 
+/** Runs one command through a program's control folder (LUMIVOR_SIM_CONTROL);
+    its answer, empty when none came in time.
+*/
+juce::String askControl (const juce::File& control, const juce::String& line, int timeoutMs = 60000);
+
 /** An X server of the test's own (Xvfb) on a display number no other test
     takes, which the test may kill under a program.
 */

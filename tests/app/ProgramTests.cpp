@@ -1,3 +1,4 @@
+#include "KeptPatchesSeen.h"
 #include "ProgramRun.h"
 
 #include "catalogue/QORModuleCatalogue.h"
@@ -316,10 +317,26 @@ TEST_F (ProgramTest, ARecordOfKeptPatchesNestedDeepIsNamedAndTheProgramStarts)
     const std::string nested (250000, '[');
     ASSERT_TRUE (ending.getChildFile ("kept.json").replaceWithData (nested.data(), nested.size()));
 
-    const auto output = runUntilReady (home);
-    EXPECT_TRUE (output.contains ("Link ready after")) << output;
-    EXPECT_TRUE (output.contains ("Kept patches: told at start")) << output;
-    EXPECT_TRUE (output.contains ("Kept patches: not read: " + ending.getChildFile ("kept.json").getFullPathName())) << output;
+    const auto control = home.folder.getChildFile ("control");
+    ASSERT_TRUE (control.createDirectory());
+    ProgramRun::Options options { { "--simulated-instrument" }, home.folder };
+    options.environment.set ("LUMIVOR_SIM_CONTROL", control.getFullPathName());
+    ProgramRun run (options);
+    EXPECT_TRUE (run.waitForOutput ("Link ready after", runTimeoutMs)) << run.getOutput();
+
+    // The box stands on the screen, mapped and drawn, and names the record it could not read.
+    ScreenCheck screen;
+    juce::String why;
+    const auto box = KeptPatchesSeen::waitForBox ([&control]
+                                                  { return askControl (control, "windows"); },
+                                                  screen, runTimeoutMs, why, [&run]
+                                                  { return run.hasEnded(); });
+    ASSERT_TRUE (box.has_value()) << "no \"Kept Patches\" box on the screen: " << why << "\n"
+                                  << run.getOutput();
+    EXPECT_TRUE (box->says().contains (wordsOf (ending.getChildFile ("kept.json").getFullPathName()))) << box->says();
+
+    run.signal (SIGTERM);
+    EXPECT_EQ (run.waitForExit (runTimeoutMs), 0) << run.getOutput();
 }
 
 TEST_F (ProgramTest, AReadOnlySettingsFileIsReadAndLeftAsItIs)

@@ -1,3 +1,4 @@
+#include "KeptPatchesSeen.h"
 #include "RandomWindowFixture.h"
 
 #include <optional>
@@ -255,19 +256,6 @@ void RandomWindow::start()
 
 void RandomWindow::expectKeptPatchesTold (const KeptFilesCheck::ToTell& toTell)
 {
-    // The paths a box names, one a line of its message.
-    const auto named = [] (const Modal& box)
-    {
-        juce::StringArray paths;
-
-        for (const auto& text : box.texts)
-            for (const auto& part : juce::StringArray::fromTokens (text.replace (" / ", "\n"), "\n", {}))
-                if (part.trim().startsWith ("/") && part.trim().length() > 1)
-                    paths.addIfNotAlreadyThere (part.trim());
-
-        return paths;
-    };
-
     // The box is made before the program takes its first command, and
     // stands until the musician closes it: its window mapped and drawn soon
     // (13 s after the launch on two busy cores with the sanitizers).
@@ -280,13 +268,7 @@ void RandomWindow::expectKeptPatchesTold (const KeptFilesCheck::ToTell& toTell)
              {
                  const auto answer = control->ask ("windows", 5000);
                  answered = answered || answer.isNotEmpty();
-                 box.reset();
-
-                 for (const auto& standing : parseModals (answer))
-                     if (standing.title == "Kept Patches")
-                         box = standing;
-
-                 why = ! box.has_value() ? juce::String ("it never stood") : whyNotOnScreen (*box, screen);
+                 box = KeptPatchesSeen::findBox (answer, screen, why);
                  return run->hasEnded() || (answered && toTell.records == 0) || (box.has_value() && why.isEmpty()); },
              toTell.records > 0 ? 60000 : runTimeoutMs);
 
@@ -301,7 +283,7 @@ void RandomWindow::expectKeptPatchesTold (const KeptFilesCheck::ToTell& toTell)
     }
 
     // Files of other homes may be told from the temporary folder every run shares.
-    const auto told = named (*box);
+    const auto told = KeptPatchesSeen::pathsNamedIn (*box);
     const auto homePath = home.getFullPathName() + "/";
 
     for (const auto& file : toTell.files)
