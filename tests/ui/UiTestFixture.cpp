@@ -1,5 +1,6 @@
 #include "UiTestFixture.h"
 
+#include "helpers/DisplayReads.h"
 #include "helpers/XErrors.h"
 
 
@@ -116,19 +117,7 @@ ChooserAnswer answerSaveChooser (const juce::File& folder, const juce::String& t
 
 juce::Image grabScreen (juce::Rectangle<int> area)
 {
-    const auto file = juce::File::createTempFile (".png");
-    juce::ChildProcess tool;
-    const juce::StringArray command { "import", "-window", "root", "-crop",
-                                      juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY()),
-                                      "png:" + file.getFullPathName() };
-
-    if (! tool.start (command, 0) || ! pumpUntil ([&tool]
-                                                  { return ! tool.isRunning(); }))
-        return {};
-
-    auto image = juce::ImageFileFormat::loadFrom (file);
-    file.deleteFile();
-    return image;
+    return displayreads::screenPixels (area);
 }
 
 double shareShownAsDrawn (juce::Component& window, juce::Rectangle<int> screenArea)
@@ -144,11 +133,17 @@ double shareShownAsDrawn (juce::Component& window, juce::Rectangle<int> screenAr
     if (shown.getWidth() != drawn.getWidth() || shown.getHeight() != drawn.getHeight())
         return -2.0;
 
+    // The colours alone count (what the display shows is opaque): a pixel's
+    // colour with its alpha made full, as Colour::withAlpha (1.0f) gives it.
+    const juce::Image::BitmapData drawnPixels (drawn, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData shownPixels (shown, juce::Image::BitmapData::readOnly);
+    const auto opaque = [] (const juce::Image::BitmapData& pixels, int x, int y)
+    { return pixels.getPixelColour (x, y).getARGB() | 0xff000000u; };
     int same = 0;
 
     for (int y = 0; y < drawn.getHeight(); ++y)
         for (int x = 0; x < drawn.getWidth(); ++x)
-            same += drawn.getPixelAt (x, y).withAlpha (1.0f) == shown.getPixelAt (x, y).withAlpha (1.0f) ? 1 : 0;
+            same += opaque (drawnPixels, x, y) == opaque (shownPixels, x, y) ? 1 : 0;
 
     return (double) same / (double) (drawn.getWidth() * drawn.getHeight());
 }
@@ -157,19 +152,7 @@ bool isViewableOnDisplay (juce::Component& window)
 {
     auto* peer = window.getPeer();
 
-    if (peer == nullptr)
-        return false;
-
-    juce::ChildProcess tool;
-    const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle());
-
-    if (! tool.start (juce::StringArray { "xwininfo", "-id", id }))
-        return false;
-
-    // Its few lines fit the pipe: read once it has ended.
-    return pumpUntil ([&tool]
-                      { return ! tool.isRunning(); })
-           && tool.readAllProcessOutput().contains ("Map State: IsViewable");
+    return peer != nullptr && displayreads::isViewable ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
 }
 
 bool standsOnScreen (juce::Component& box)

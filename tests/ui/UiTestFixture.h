@@ -60,8 +60,9 @@ bool closeDialog (int result);
 */
 void clickOnScreen (juce::Component& inWindow, juce::Point<int> screen);
 
-/** The screen's pixels in an area, as the display shows them (read with
-    ImageMagick's import; invalid when they could not be read).
+/** The screen's pixels in an area, as the display shows them (read from the
+    root window; of an area partly off the screen, the part on it; invalid
+    when they could not be read).
 */
 juce::Image grabScreen (juce::Rectangle<int> area);
 
