@@ -733,7 +733,7 @@ TEST_P (ProgramSignalledWhileMessagesFlood, TakesTheSignalAndEndsWithTheWorkKept
 
     EXPECT_EQ (run.waitForExit (signalledQuitEndsWithinMs), 0) << run.getOutput();
     EXPECT_FALSE (run.getOutput().contains (overdueEnding)) << run.getOutput();
-    expectKept (run, *QORProjectPatches::make()[0], QORProjectPatches::make()[0]->name);
+    expectKept (*QORProjectPatches::make()[0], QORProjectPatches::make()[0]->name, "A.pch");
     expectTheSettingsSaved();
 }
 
