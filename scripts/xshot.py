@@ -70,6 +70,74 @@ def shift_of(mask):
     return shift, mask
 
 
+class ShmSegmentInfo(ctypes.Structure):
+    _fields_ = [("shmseg", ctypes.c_ulong), ("shmid", ctypes.c_int), ("shmaddr", ctypes.c_void_p),
+                ("readOnly", ctypes.c_int)]
+
+
+X_ERRORS = []
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+    lambda display, event: X_ERRORS.append(event) or 0)
+
+
+def shm_image(x11, display, screen, root, x, y, w, h):
+    """The area read through shared memory: a whole screen sent over the
+    socket costs both the server and this process more than the rest of a
+    screenshot. None where the display cannot share memory with us."""
+    try:
+        xext = ctypes.CDLL("libXext.so.6")
+        libc = ctypes.CDLL(None, use_errno=True)
+    except OSError:
+        return None
+    xext.XShmQueryExtension.argtypes = [ctypes.c_void_p]
+    if not xext.XShmQueryExtension(display):
+        return None
+    x11.XDefaultVisual.restype = ctypes.c_void_p
+    x11.XDefaultVisual.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XDefaultDepth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+    x11.XSetErrorHandler.restype = ctypes.c_void_p
+    xext.XShmCreateImage.restype = ctypes.POINTER(XImage)
+    xext.XShmCreateImage.argtypes = [
+        ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_void_p,
+        ctypes.POINTER(ShmSegmentInfo), ctypes.c_uint, ctypes.c_uint
+    ]
+    xext.XShmAttach.argtypes = [ctypes.c_void_p, ctypes.POINTER(ShmSegmentInfo)]
+    xext.XShmGetImage.argtypes = [
+        ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XImage), ctypes.c_int, ctypes.c_int,
+        ctypes.c_ulong
+    ]
+    libc.shmget.argtypes = [ctypes.c_int, ctypes.c_size_t, ctypes.c_int]
+    libc.shmat.restype = ctypes.c_void_p
+    libc.shmat.argtypes = [ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+    libc.shmctl.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_void_p]
+    info = ShmSegmentInfo()
+    image = xext.XShmCreateImage(display, x11.XDefaultVisual(display, screen),
+                                 x11.XDefaultDepth(display, screen), ZPIXMAP, None,
+                                 ctypes.byref(info), w, h)
+    if not image:
+        return None
+    info.shmid = libc.shmget(0, image.contents.bytes_per_line * h, 0o1600)  # IPC_CREAT, 0600
+    if info.shmid < 0:
+        return None
+    address = libc.shmat(info.shmid, None, 0)
+    # Removed once both sides let go of it, whatever happens to this process.
+    if address in (None, ctypes.c_void_p(-1).value):
+        libc.shmctl(info.shmid, 0, None)
+        return None
+    info.shmaddr = address
+    image.contents.data = ctypes.cast(address, ctypes.POINTER(ctypes.c_char))
+    previous = x11.XSetErrorHandler(ctypes.cast(ERROR_HANDLER, ctypes.c_void_p))
+    attached = xext.XShmAttach(display, ctypes.byref(info))
+    x11.XSync(display, 0)
+    libc.shmctl(info.shmid, 0, None)  # IPC_RMID
+    got = attached and not X_ERRORS and xext.XShmGetImage(display, root, image, x, y, ALL_PLANES)
+    x11.XSync(display, 0)
+    x11.XSetErrorHandler(previous)
+    return image if got and not X_ERRORS else None
+
+
 def grab(area):
     """The RGB bytes of the area (x, y, w, h) cut to the screen, and its
     width and height; None when nothing of it is on the screen."""
@@ -85,15 +153,16 @@ def grab(area):
     if x1 <= x0 or y1 <= y0:
         return None
     w, h = x1 - x0, y1 - y0
-    image = x11.XGetImage(display, x11.XDefaultRootWindow(display), x0, y0, w, h,
-                          ALL_PLANES, ZPIXMAP)
+    root = x11.XDefaultRootWindow(display)
+    image = shm_image(x11, display, screen, root, x0, y0, w, h) or x11.XGetImage(
+        display, root, x0, y0, w, h, ALL_PLANES, ZPIXMAP)
     if not image:
         sys.exit("xshot.py: the screen could not be read")
     im = image.contents
-    # Read in place: a copy of a whole screen costs as much as converting it.
-    size = im.bytes_per_line * h
-    address = ctypes.cast(im.data, ctypes.c_void_p).value
-    raw = memoryview((ctypes.c_ubyte * size).from_address(address)).cast("B")
+    # Read where the image lies: a copy of a whole screen costs as much as
+    # converting it (slicing a ctypes char array gives bytes at C speed).
+    raw = (ctypes.c_char * (im.bytes_per_line * h)).from_address(
+        ctypes.cast(im.data, ctypes.c_void_p).value)
     x11.XCloseDisplay(display)
     return to_rgb(raw, im, w, h), w, h
 
@@ -104,13 +173,13 @@ def to_rgb(raw, im, w, h):
     if im.bits_per_pixel == 32 and all(m == 0xFF for _, m in masks):
         # The usual 24-bit true colour: each channel is one byte of the four.
         rows = raw if im.bytes_per_line == w * 4 else b"".join(
-            bytes(raw[r * im.bytes_per_line:r * im.bytes_per_line + w * 4]) for r in range(h))
+            raw[r * im.bytes_per_line:r * im.bytes_per_line + w * 4] for r in range(h))
         for channel, (shift, _) in enumerate(masks):
             byte = shift // 8 if im.byte_order == 0 else 3 - shift // 8
             rgb[channel::3] = rows[byte::4]
-        return bytes(rgb)
+        return rgb
     # Any other visual, pixel by pixel (slow, but only on unusual displays).
-    raw = bytes(raw)
+    raw = raw.raw
     size = im.bits_per_pixel // 8
     order = "little" if im.byte_order == 0 else "big"
     for r in range(h):
@@ -127,10 +196,15 @@ def png(rgb, w, h):
         return (struct.pack(">I", len(body)) + kind + body +
                 struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
 
-    stride = w * 3
-    rows = b"".join(b"\0" + rgb[r * stride:(r + 1) * stride] for r in range(h))
+    # Rows unfiltered, each fed on its own: no second copy of the picture.
+    stride, packer, data = w * 3, zlib.compressobj(1), []
+    view = memoryview(rgb)
+    for r in range(h):
+        data.append(packer.compress(b"\0"))
+        data.append(packer.compress(view[r * stride:(r + 1) * stride]))
+    data.append(packer.flush())
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows, 1)) + chunk(b"IEND", b""))
+            chunk(b"IDAT", b"".join(data)) + chunk(b"IEND", b""))
 
 
 def gray(rgb):
