@@ -122,7 +122,6 @@ def shm_image(x11, display, screen, root, x, y, w, h):
     if info.shmid < 0:
         return None
     address = libc.shmat(info.shmid, None, 0)
-    # Removed once both sides let go of it, whatever happens to this process.
     if address in (None, ctypes.c_void_p(-1).value):
         libc.shmctl(info.shmid, 0, None)
         return None
@@ -131,6 +130,8 @@ def shm_image(x11, display, screen, root, x, y, w, h):
     previous = x11.XSetErrorHandler(ctypes.cast(ERROR_HANDLER, ctypes.c_void_p))
     attached = xext.XShmAttach(display, ctypes.byref(info))
     x11.XSync(display, 0)
+    # Marked for removal at once: it goes when both sides let go of it,
+    # whatever happens to this process.
     libc.shmctl(info.shmid, 0, None)  # IPC_RMID
     got = attached and not X_ERRORS and xext.XShmGetImage(display, root, image, x, y, ALL_PLANES)
     x11.XSync(display, 0)
