@@ -97,7 +97,7 @@ type_into_box() {
 # The middle of the lowest text box in the screen column X from Y down over
 # H pixels: between the last two of its bright border lines.
 text_box_middle() {
-    import -window root -crop "1x$3+$1+$2" +repage -colorspace gray -depth 8 gray:- 2> /dev/null | od -An -v -tu1 -w1 \
+    xshot gray "$1" "$2" 1 "$3" 2> /dev/null | od -An -v -tu1 -w1 \
         | awk -v top="$2" '$1 > 120 { previous = last; last = NR }
                            END { gap = last - previous; if (!previous || gap < 14 || gap > 40) exit 1; print top + int((previous + last) / 2) - 1 }'
 }

@@ -20,11 +20,19 @@ enter_display() {
     rm -f "$out"/*.png "$log"
 }
 
+# Screenshots and screen probes (scripts/xshot.py) read only the area asked.
+# Debian's interpreter is called directly, without the site packages: a
+# version manager's shim first in PATH costs about a second per call.
+xshot_python=/usr/bin/python3
+[ -x "$xshot_python" ] || xshot_python=python3
+xshot_script=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/xshot.py")
+xshot() { "$xshot_python" -S "$xshot_script" "$@"; }
+
 step=0
 shot() {
     step=$((step + 1))
     sleep 0.4 # the window repaints after the event
-    import -window root "$(printf '%s/%02d-%s.png' "$out" "$step" "$1")"
+    xshot png "$(printf '%s/%02d-%s.png' "$out" "$step" "$1")"
 }
 
 fail() {
@@ -73,7 +81,7 @@ menu() { click $((ex + $1)) $((ey + 12)); }
 
 # The brightest value (0 to 1) of a screen area W x H at X, Y.
 brightest() {
-    import -window root -crop "$3x$4+$1+$2" +repage -format '%[fx:maxima.intensity]' info: 2> /dev/null
+    xshot max "$1" "$2" "$3" "$4" 2> /dev/null
 }
 
 # Opens the File menu once its commands are enabled (their texts are drawn
@@ -255,7 +263,7 @@ end_program() {
 
 # What a screen area W x H at X, Y shows, as a checksum.
 area_sum() {
-    import -window root -crop "$3x$4+$1+$2" +repage rgb:- 2> /dev/null | md5sum | cut -d' ' -f1
+    xshot rgb "$1" "$2" "$3" "$4" 2> /dev/null | md5sum | cut -d' ' -f1
 }
 
 # Waits until a screen area (X Y W H) shows something else than the checksum

@@ -51,7 +51,7 @@ screenshot="$(pwd)/out/lumivor-screenshot.png"
     cat "$log"
     if grep -q "Link ready after" "$log"; then
         sleep 1 # the window repaints with what was read
-        import -window root "$2"
+        python3 "$3" png "$2"
         echo "Screenshot of the editor with the link ready: $2"
         status=0
     else
@@ -62,4 +62,4 @@ screenshot="$(pwd)/out/lumivor-screenshot.png"
     wait "$pid"
     rm -f "$log"
     exit $status
-' run-editor "$(pwd)/$program" "$screenshot"
+' run-editor "$(pwd)/$program" "$screenshot" "$(pwd)/scripts/xshot.py"
